@@ -1,0 +1,27 @@
+# One static library per source folder. Sources are collected from the folder itself
+# (sub-folders named "main" hold program entries and are left out).
+function(kz_add_library name dir)
+    file(GLOB sources CONFIGURE_DEPENDS
+        "${CMAKE_SOURCE_DIR}/${dir}/*.cpp"
+        "${CMAKE_SOURCE_DIR}/${dir}/*.h")
+    add_library(${name} STATIC ${sources})
+    if(NOT sources)
+        target_sources(${name} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
+    endif()
+    target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC kz_juce)
+    target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# One GoogleTest executable per test folder, registered with CTest.
+# kz_add_test(<name> <folder> LIBS <libs...>)
+function(kz_add_test name dir)
+    cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp")
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} kz_test_support)
+    target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "KZ_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+endfunction()

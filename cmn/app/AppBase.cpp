@@ -1,0 +1,441 @@
+#include "cmn/app/AppBase.h"
+
+#include "cmn/app/Application.h"
+#include "cmn/app/FileURL.h"
+#include "cmn/app/FrameWndBase.h"
+#include "cmn/app/SettingsFile.h"
+#include "cmn/app/SysErrorHandler.h"
+#include "cmn/app/Version.h"
+#include "cmn/ui/BaseLookAndFeel.h"
+#include "cmn/ui/DarkGrayLookAndFeel.h"
+#include "cmn/ui/StandardLookAndFeel.h"
+
+namespace cmn
+{
+std::atomic<AppBase*> AppBase::registeredInstance { nullptr };
+
+namespace
+{
+    const juce::Identifier darkThemeKey ("dark.theme");
+    const juce::String windowPosKey ("wnd.pos");
+
+    juce::String recentFilesKey (const juce::String& category) { return "recent_" + category + "_files"; }
+    juce::String recentDirsKey (const juce::String& category) { return "recent_" + category + "_dirs"; }
+} // namespace
+
+AppBase::AppBase()
+{
+    lightTheme = std::make_unique<StandardLookAndFeel>();
+    darkTheme = std::make_unique<DarkGrayLookAndFeel>();
+    crashHandler = std::make_unique<SysErrorHandler>();
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
+
+    // WAV first, so that it is the default format; AIFF, FLAC and Ogg Vorbis follow.
+    // (Windows Media has no counterpart on this platform.)
+    audioFormats.registerBasicFormats();
+}
+
+AppBase::~AppBase()
+{
+    tooltipWindow.reset();
+
+    if (! released)
+        releaseResources();
+
+    masterReference.clear();
+
+    // Nothing may keep drawing with a theme that is about to be destroyed.
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i))
+            c->sendLookAndFeelChange();
+
+    mainWindow.reset();
+    settings.reset();
+    commandManager.reset();
+}
+
+//==============================================================================
+void AppBase::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    if (dynamic_cast<Application*> (juce::JUCEApplication::getInstance()) != nullptr)
+        commands.add (juce::StandardApplicationCommandIDs::quit);
+
+    if (auto* frame = dynamic_cast<FrameWndBase*> (mainWindow.get()))
+        frame->getClientCommands (commands);
+}
+
+void AppBase::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->getCommandInfo (commandID, result);
+}
+
+bool AppBase::perform (const InvocationInfo& info)
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        return app->perform (info);
+
+    return false;
+}
+
+//==============================================================================
+void AppBase::initialise()
+{
+    getProperties();
+    loadRecentLists();
+
+    // The embedded browser's engine setting is a Windows registry value: nothing to do here.
+
+    lightTheme->applyColourScheme();
+    darkTheme->applyColourScheme();
+
+    const bool dark = getProperties().getBoolValue (darkThemeKey, true);
+    applyTheme (dark ? static_cast<juce::LookAndFeel&> (*darkTheme) : static_cast<juce::LookAndFeel&> (*lightTheme));
+
+    released = false;
+}
+
+void AppBase::releaseResources()
+{
+    if (released)
+        return;
+
+    saveSettings();
+    settings.reset();
+    commandManager.reset();
+    released = true;
+}
+
+juce::String AppBase::getApplicationName() const { return Version::current().getApplicationName(); }
+juce::String AppBase::getProductName() const { return Version::current().getProductName(); }
+
+juce::String AppBase::getVersionString() const
+{
+    return juce::String (Version::currentVersionText) + " " + getEditionSuffix();
+}
+
+void AppBase::startup (const juce::String& cmdLine)
+{
+    commandLine = cmdLine;
+    mainWindow = createMainWindow (cmdLine);
+
+    if (mainWindow != nullptr)
+    {
+        mainWindow->setVisible (true);
+        mainWindow->toFront (juce::Component::getCurrentlyModalComponent() == nullptr);
+    }
+
+    menuItemsChanged();
+}
+
+void AppBase::closeMainWindow()
+{
+    while (auto* modal = juce::Component::getCurrentlyModalComponent())
+        modal->exitModalState (0);
+
+    if (auto* doc = dynamic_cast<juce::DocumentWindow*> (mainWindow.get()))
+        doc->setMenuBar (nullptr);
+
+    mainWindow.reset();
+}
+
+void AppBase::requestQuit()
+{
+    if (auto* frame = dynamic_cast<FrameWndBase*> (mainWindow.get()))
+        if (! frame->canQuit())
+            return;
+
+    juce::JUCEApplicationBase::quit();
+}
+
+int AppBase::setTheme (int theme)
+{
+    if (theme == 0)
+    {
+        applyTheme (*lightTheme);
+        return 0;
+    }
+
+    applyTheme (*darkTheme);
+    return 2;
+}
+
+void AppBase::applyTheme (juce::LookAndFeel& theme)
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (&theme);
+
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i))
+            c->sendLookAndFeelChange();
+}
+
+juce::LookAndFeel& AppBase::getLightTheme() { return *lightTheme; }
+juce::LookAndFeel& AppBase::getDarkTheme() { return *darkTheme; }
+
+juce::String AppBase::getDataFolderName (bool shared) const
+{
+    return shared ? juce::String ("Shared") : getProductName();
+}
+
+//==============================================================================
+juce::PropertiesFile& AppBase::getProperties()
+{
+    if (settings == nullptr)
+    {
+        settings = std::make_unique<SettingsFile> (getUserDataFile (getProductName(), "cfg"));
+        settingsAboutToLoad (*settings);
+        settings->reload();
+        settingsLoaded (*settings);
+    }
+
+    return *settings;
+}
+
+void AppBase::saveSettings()
+{
+    if (settings != nullptr)
+        settings->saveIfNeeded();
+}
+
+juce::File AppBase::getUserDataFile (const juce::String& name, const juce::String& suffix, int) const
+{
+    auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+
+    if (base == juce::File())
+        return {};
+
+    auto folder = base.getChildFile (getProductName());
+
+    if (suffix.startsWith ("."))
+        return folder.getChildFile (name).withFileExtension (suffix);
+
+    return folder.getChildFile (name + "." + suffix);
+}
+
+int AppBase::getRowHeight() const
+{
+    auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
+
+    if (auto* base = dynamic_cast<BaseLookAndFeel*> (&lf))
+        return juce::roundToInt (2.6 * base->getBaseFontHeight());
+
+    return juce::roundToInt (2.6 * 15.0);
+}
+
+std::unique_ptr<juce::ResizableWindow> AppBase::createMainWindow (const juce::String&)
+{
+    return nullptr;
+}
+
+void AppBase::menuItemsChanged()
+{
+    if (auto* model = dynamic_cast<juce::MenuBarModel*> (mainWindow.get()))
+        model->menuItemsChanged();
+    else if (auto* componentModel = dynamic_cast<juce::MenuBarModel*> (mainComponent))
+        componentModel->menuItemsChanged();
+}
+
+juce::String AppBase::getCommandName (juce::CommandID commandID)
+{
+    if (auto* info = getCommandManager().getCommandForID (commandID))
+        return info->shortName;
+
+    return {};
+}
+
+juce::String AppBase::getCommandDescription (juce::CommandID commandID)
+{
+    if (auto* info = getCommandManager().getCommandForID (commandID))
+        return info->description;
+
+    return {};
+}
+
+bool AppBase::invokeCommand (juce::CommandID commandID, bool async)
+{
+    if (getCommandManager().getCommandForID (commandID) != nullptr)
+        return getCommandManager().invokeDirectly (commandID, async);
+
+    juce::ApplicationCommandTarget::InvocationInfo info (commandID);
+    info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::direct;
+
+    for (auto* target : { dynamic_cast<juce::ApplicationCommandTarget*> (mainComponent),
+                          dynamic_cast<juce::ApplicationCommandTarget*> (mainWindow.get()) })
+    {
+        if (target != nullptr)
+            return target->invoke (info, async);
+    }
+
+    return false;
+}
+
+juce::ApplicationCommandManager& AppBase::getCommandManager()
+{
+    if (commandManager == nullptr)
+        commandManager = std::make_unique<juce::ApplicationCommandManager>();
+
+    return *commandManager;
+}
+
+//==============================================================================
+void AppBase::registerRecentCategory (const juce::String& category)
+{
+    if (recentFiles.count (category) != 0)
+        return;
+
+    recentFiles[category] = RecentURLList();
+    recentFolders[category] = RecentURLList();
+}
+
+void AppBase::readRecentList (RecentURLList& list, const juce::String& stored)
+{
+    auto text = stored.trim();
+
+    if (text.isEmpty())
+        return;
+
+    juce::StringArray lines;
+    lines.addLines (text);
+    list.setItems (lines);
+}
+
+void AppBase::loadRecentLists()
+{
+    auto& props = getProperties();
+
+    for (auto& [category, files] : recentFiles)
+    {
+        readRecentList (files, props.getValue (recentFilesKey (category)));
+        readRecentList (recentFolders[category], props.getValue (recentDirsKey (category)));
+    }
+}
+
+void AppBase::storeRecentLists (const juce::String& category)
+{
+    auto& props = getProperties();
+    props.setValue (recentFilesKey (category), recentFiles[category].getItems().joinIntoString ("\n"));
+    props.setValue (recentDirsKey (category), recentFolders[category].getItems().joinIntoString ("\n"));
+}
+
+void AppBase::addRecentFile (const juce::String& category, const FileURL& url)
+{
+    auto files = recentFiles.find (category);
+    auto folders = recentFolders.find (category);
+
+    if (files == recentFiles.end() || folders == recentFolders.end())
+        return;
+
+    files->second.addURL (url);
+
+    if (url.isLocalFile())
+        folders->second.addItem (url.getParentDirectoryPath());
+
+    storeRecentLists (category);
+}
+
+const juce::StringArray& AppBase::getRecentFiles (const juce::String& category) const
+{
+    static const juce::StringArray empty;
+    auto it = recentFiles.find (category);
+    return it != recentFiles.end() ? it->second.getItems() : empty;
+}
+
+juce::File AppBase::getRecentFolder (const juce::String& category, const juce::File& fallback)
+{
+    auto it = recentFolders.find (category);
+
+    if (it != recentFolders.end())
+    {
+        auto& list = it->second;
+        auto items = list.getItems();
+
+        for (int i = items.size(); --i >= 0;)
+            if (items[i].isEmpty() || ! juce::File::isAbsolutePath (items[i]) || ! juce::File (items[i]).exists())
+                items.remove (i);
+
+        list.setItems (items);
+
+        if (! items.isEmpty())
+            return juce::File (items[0]);
+    }
+
+    if (fallback != juce::File() && fallback.exists())
+        return fallback;
+
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+//==============================================================================
+void AppBase::saveWindowPos (const juce::String& state)
+{
+    getProperties().setValue (windowPosKey, state);
+}
+
+juce::String AppBase::getSavedWindowPos()
+{
+    auto stored = getProperties().getValue (windowPosKey);
+
+    if (stored.isNotEmpty())
+        return stored;
+
+    auto area = getMainWorkArea();
+    return defaultWindowPos (area.getWidth(), area.getHeight());
+}
+
+juce::String AppBase::defaultWindowPos (int workWidth, int workHeight)
+{
+    const int w = juce::jmin (1366, workWidth);
+    const int h = juce::jmin (800, workHeight);
+    const int x = (workWidth - w) / 2;
+    const int y = (workHeight - h) / 2;
+    return juce::String (x) + " " + juce::String (y) + " " + juce::String (w) + " " + juce::String (h);
+}
+
+AppBase::WindowLimits AppBase::windowLimitsFor (int workWidth, int workHeight)
+{
+    return { juce::jmin (1024, workWidth), juce::jmin (640, workHeight), workWidth, workHeight };
+}
+
+juce::Rectangle<int> AppBase::getMainWorkArea() const
+{
+    auto& displays = juce::Desktop::getInstance().getDisplays();
+
+    if (auto* main = displays.getPrimaryDisplay())
+        return main->userArea;
+
+    if (! displays.displays.isEmpty())
+        return displays.displays.getReference (0).userArea;
+
+    return { 0, 0, 1366, 800 };
+}
+
+AppBase::WindowLimits AppBase::getWindowLimits() const
+{
+    auto area = getMainWorkArea();
+    return windowLimitsFor (area.getWidth(), area.getHeight());
+}
+
+void AppBase::saveWindowState (juce::ResizableWindow* window)
+{
+    if (window == nullptr)
+        window = mainWindow.get();
+
+    if (window != nullptr)
+        saveWindowPos (window->getWindowStateAsString());
+}
+
+void AppBase::restoreWindowState (juce::ResizableWindow* window)
+{
+    if (window == nullptr)
+        window = mainWindow.get();
+
+    if (window == nullptr)
+        return;
+
+    auto limits = getWindowLimits();
+    window->setResizeLimits (limits.minWidth, limits.minHeight, 10000, 10000);
+    window->restoreWindowStateFromString (getSavedWindowPos());
+}
+} // namespace cmn

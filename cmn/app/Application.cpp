@@ -1,0 +1,217 @@
+#include "cmn/app/Application.h"
+
+#include "cmn/app/AppBase.h"
+#include "cmn/app/FloatingWindow.h"
+#include "cmn/app/SingleInstance.h"
+
+namespace cmn
+{
+class Application::UpdateAppForegroundStateDamper : public juce::Timer
+{
+public:
+    explicit UpdateAppForegroundStateDamper (Application& a) : app (a) { startTimer (150); }
+
+    void timerCallback() override
+    {
+        stopTimer();
+        app.applyForegroundState();
+    }
+
+private:
+    Application& app;
+};
+
+namespace
+{
+    /** Retries a quit every 500 ms until no modal component is left; owns itself. */
+    class AsyncQuitRetrier : private juce::Timer
+    {
+    public:
+        AsyncQuitRetrier() { startTimer (500); }
+
+        void timerCallback() override
+        {
+            stopTimer();
+            delete this;
+
+            if (auto* app = juce::JUCEApplication::getInstance())
+                app->systemRequestedQuit();
+        }
+    };
+} // namespace
+
+Application::Application() = default;
+
+Application::~Application()
+{
+    damper.reset();
+    stopTimer();
+    singleInstance.reset();
+}
+
+const juce::String Application::getApplicationName()
+{
+    if (auto* app = getAppObject())
+        return app->getApplicationName();
+
+    return "Kestrum Zoom";
+}
+
+const juce::String Application::getApplicationVersion()
+{
+    if (auto* app = getAppObject())
+        return app->getVersionString();
+
+    return {};
+}
+
+bool Application::moreThanOneInstanceAllowed()
+{
+    getAppObject();
+    return true;
+}
+
+void Application::initialise (const juce::String& commandLine)
+{
+    auto* app = getAppObject();
+    const auto name = app->getApplicationName();
+
+    singleInstance = std::make_unique<SingleInstance> (name, app->getUserDataFile ("instance", "lock").getParentDirectory());
+
+    if (! singleInstance->acquire())
+    {
+        // Another instance runs: hand it our command line and end without a window. The
+        // application object stays released, so nothing is saved on the way out.
+        secondInstance = true;
+        singleInstance->sendToRunningInstance (name + "/" + commandLine);
+        singleInstance.reset();
+        quit();
+        return;
+    }
+
+    singleInstance->startListening ([this, name] (const juce::String& message)
+    {
+        if (message.startsWith (name + "/"))
+            anotherInstanceStarted (message.substring (name.length() + 1));
+    });
+
+    app->initialise();
+    app->startup (commandLine);
+    startTimer (50);
+}
+
+void Application::shutdown()
+{
+    stopTimer();
+
+    if (singleInstance != nullptr)
+        singleInstance->stopListening();
+
+    if (auto* app = getAppObject())
+    {
+        app->closeMainWindow();
+        app->releaseResources();
+    }
+}
+
+void Application::anotherInstanceStarted (const juce::String& commandLine)
+{
+    auto* app = getAppObject();
+
+    if (app == nullptr)
+        return;
+
+    app->setCommandLine (commandLine);
+
+    if (auto* window = app->getMainWindow())
+    {
+        if (auto* top = window->getTopLevelComponent())
+        {
+            if (auto* peer = top->getPeer())
+                if (peer->isMinimised())
+                    peer->setMinimised (false);
+
+            top->toFront (true);
+        }
+    }
+}
+
+void Application::systemRequestedQuit()
+{
+    const int numModal = juce::Component::getNumCurrentlyModalComponents();
+
+    // End the oldest first, as the user opened them.
+    juce::Array<juce::Component*> modals;
+
+    for (int i = numModal; --i >= 0;)
+        modals.add (juce::Component::getCurrentlyModalComponent (i));
+
+    for (auto* c : modals)
+        c->exitModalState (0);
+
+    if (numModal > 0)
+    {
+        new AsyncQuitRetrier();
+        return;
+    }
+
+    if (auto* app = getAppObject())
+        app->requestQuit();
+    else
+        quit();
+}
+
+juce::String Application::describeException (const std::exception* e)
+{
+    return e != nullptr ? juce::String (e->what()) : juce::String();
+}
+
+void Application::unhandledException (const std::exception* e, const juce::String&, int)
+{
+    auto text = describeException (e);
+
+    if (text.isEmpty())
+        return;
+
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Error!", text, "Ok");
+}
+
+bool Application::isAppInForeground() const
+{
+    if (! juce::Process::isForegroundProcess())
+        return false;
+
+    auto* app = const_cast<Application*> (this)->getAppObject();
+
+    if (app == nullptr || app->getMainWindow() == nullptr)
+        return true;
+
+    return app->getMainWindow()->isShowing() && ! app->getMainWindow()->isMinimised();
+}
+
+void Application::timerCallback()
+{
+    const bool foreground = isAppInForeground();
+
+    if (foreground == lastSeenForeground)
+        return;
+
+    lastSeenForeground = foreground;
+    damper = std::make_unique<UpdateAppForegroundStateDamper> (*this);
+}
+
+void Application::applyForegroundState()
+{
+    const bool foreground = isAppInForeground();
+
+    if (foreground == appliedForeground)
+        return;
+
+    appliedForeground = foreground;
+
+    if (lastSeenForeground)
+        FloatingWindow::showAll();
+    else
+        FloatingWindow::hideAll();
+}
+} // namespace cmn

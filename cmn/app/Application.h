@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace cmn
+{
+class AppBase;
+class SingleInstance;
+
+/** The framework application that JUCE creates at the program entry. It starts and stops the
+    application object, keeps one instance per user, tracks whether the program is in the
+    foreground and handles quit requests. The product supplies its application object. */
+class Application : public juce::JUCEApplication, private juce::Timer
+{
+public:
+    Application();
+    ~Application() override;
+
+    /** The product's application object, created on first use. The product's own destructor
+        deletes it. */
+    virtual AppBase* getAppObject() = 0;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    /** Creates the application object. The one-instance rule is kept by our own per-user lock
+        (see initialise), so the framework's own handling is switched off here. */
+    bool moreThanOneInstanceAllowed() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+    void suspended() override {}
+    void resumed() override {}
+    void unhandledException (const std::exception* e, const juce::String& sourceFile, int lineNumber) override;
+
+    /** The foreground rule: our process owns the focused window (or none is focused) and the
+        main window, when there is one, is showing. */
+    bool isAppInForeground() const;
+
+    /** True when this process found another instance running and handed its command line over. */
+    bool isSecondInstance() const noexcept { return secondInstance; }
+
+    /** The text shown for an exception that reaches the message loop (empty shows nothing). */
+    static juce::String describeException (const std::exception* e);
+
+private:
+    class UpdateAppForegroundStateDamper;
+    friend class UpdateAppForegroundStateDamper;
+
+    void timerCallback() override;
+    void applyForegroundState();
+
+    bool lastSeenForeground = false;
+    bool appliedForeground = false;
+    std::unique_ptr<UpdateAppForegroundStateDamper> damper;
+    std::unique_ptr<SingleInstance> singleInstance;
+    bool secondInstance = false;
+};
+} // namespace cmn

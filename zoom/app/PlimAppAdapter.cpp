@@ -1,0 +1,231 @@
+#include "zoom/app/PlimAppAdapter.h"
+
+#include "zoom/app/PlimMain.h"
+#include "zoom/device/PlimHrdwDeviceManager.h"
+#include "zoom/views/CommandIDs.h"
+#include "zoom/views/PlimClientWnd.h"
+#include "zoom/views/PlimFrameWindow.h"
+
+#ifndef KZ_PEDAL_MAKER_URL
+ #define KZ_PEDAL_MAKER_URL "https://zoomcorp.com"
+#endif
+
+using Keys = PlimAppAdapter::Keys;
+
+PlimAppAdapter::PlimAppAdapter (PlimMain& application) : app (application)
+{
+    app.registerRecentCategory ("backup");
+    app.registerRecentCategory ("preset");
+    startTimer (3000);
+}
+
+PlimAppAdapter::~PlimAppAdapter()
+{
+    stopTimer();
+    deviceManager.reset();
+}
+
+std::unique_ptr<juce::ResizableWindow> PlimAppAdapter::createMainWindow()
+{
+    deviceManager = std::make_shared<PlimHrdwDeviceManager>();
+
+    auto client = std::make_shared<PlimClientWnd> (deviceManager);
+
+    if (! client->initialise())
+        return nullptr;
+
+    return std::make_unique<PlimFrameWindow> (app.getApplicationName(), deviceManager, client);
+}
+
+void PlimAppAdapter::releaseDeviceManager()
+{
+    deviceManager.reset();
+}
+
+void PlimAppAdapter::writeDefaultSettings (juce::PropertiesFile& settings)
+{
+    settings.setValue (Keys::checkUpdatesOnStartup, false);
+    settings.setValue (Keys::dontShowQuickStart, false);
+    settings.setValue (Keys::warmIndicatorsColour, true);
+    settings.setValue (Keys::backupNameTemplate, "'%dev' %d-%b-%Y %I-%M %p");
+    settings.setValue (Keys::autoSaveChanges, false);
+    settings.setValue (Keys::flatEffectControls, false);
+    settings.setValue (Keys::changeParamOnRelease, true);
+}
+
+juce::ApplicationCommandManager& PlimAppAdapter::getCommandManager() { return app.getCommandManager(); }
+juce::PropertiesFile& PlimAppAdapter::getProperties() { return app.getProperties(); }
+void PlimAppAdapter::setMainComponent (juce::Component* component) { app.setMainComponent (component); }
+juce::Component* PlimAppAdapter::getMainComponent() { return app.getMainComponent(); }
+juce::String PlimAppAdapter::getCommandName (juce::CommandID id) { return app.getCommandName (id); }
+juce::String PlimAppAdapter::getCommandDescription (juce::CommandID id) { return app.getCommandDescription (id); }
+
+//==============================================================================
+void PlimAppAdapter::storeAndSave (const char* key, const juce::var& value)
+{
+    getProperties().setValue (key, value);
+    app.saveSettings();
+}
+
+void PlimAppAdapter::loadWarmIndicatorsColour (juce::PropertiesFile& settings)
+{
+    warmIndicators = settings.getBoolValue (Keys::warmIndicatorsColour, true);
+}
+
+void PlimAppAdapter::setWarmIndicatorsColour (bool warm)
+{
+    if (warm == warmIndicators)
+        return;
+
+    warmIndicators = warm;
+    storeAndSave (Keys::warmIndicatorsColour, warm);
+}
+
+bool PlimAppAdapter::getCheckUpdatesOnStartup() { return getProperties().getBoolValue (Keys::checkUpdatesOnStartup, true); }
+void PlimAppAdapter::setCheckUpdatesOnStartup (bool value) { storeAndSave (Keys::checkUpdatesOnStartup, value); }
+
+bool PlimAppAdapter::isQuickStartSuppressed()
+{
+    return getProperties().getBoolValue (Keys::dontShowQuickStart, false) || quickStartSuppressedForRun;
+}
+
+void PlimAppAdapter::setDontShowQuickStart (bool value) { storeAndSave (Keys::dontShowQuickStart, value); }
+
+bool PlimAppAdapter::isOnlineGuideSuppressed()
+{
+    return getProperties().getBoolValue (Keys::dontShowOnlineGuide, false) || onlineGuideSuppressedForRun;
+}
+
+void PlimAppAdapter::setDontShowOnlineGuide (bool value) { storeAndSave (Keys::dontShowOnlineGuide, value); }
+
+juce::String PlimAppAdapter::getBackupNameTemplate() { return getProperties().getValue (Keys::backupNameTemplate, {}); }
+void PlimAppAdapter::setBackupNameTemplate (const juce::String& value) { storeAndSave (Keys::backupNameTemplate, value); }
+bool PlimAppAdapter::getAutoSaveChanges() { return getProperties().getBoolValue (Keys::autoSaveChanges, false); }
+void PlimAppAdapter::setAutoSaveChanges (bool value) { storeAndSave (Keys::autoSaveChanges, value); }
+bool PlimAppAdapter::getFlatEffectControls() { return getProperties().getBoolValue (Keys::flatEffectControls, false); }
+void PlimAppAdapter::setFlatEffectControls (bool value) { storeAndSave (Keys::flatEffectControls, value); }
+bool PlimAppAdapter::getChangeParamOnRelease() { return getProperties().getBoolValue (Keys::changeParamOnRelease, false); }
+void PlimAppAdapter::setChangeParamOnRelease (bool value) { storeAndSave (Keys::changeParamOnRelease, value); }
+bool PlimAppAdapter::getPreventScreensaver() { return getProperties().getBoolValue (Keys::preventScreensaver, false); }
+
+void PlimAppAdapter::setPreventScreensaver (bool value)
+{
+    juce::Desktop::setScreenSaverEnabled (! value);
+    storeAndSave (Keys::preventScreensaver, value);
+}
+
+bool PlimAppAdapter::getHaveAnyBackup() { return getProperties().getBoolValue (Keys::haveAnyBackup, false); }
+void PlimAppAdapter::setHaveAnyBackup() { storeAndSave (Keys::haveAnyBackup, true); }
+
+void PlimAppAdapter::saveKeyMappings()
+{
+    auto& props = getProperties();
+    props.removeValue (Keys::shortcuts);
+
+    if (auto* mappings = getCommandManager().getKeyMappings())
+        if (auto xml = mappings->createXml (true))
+            props.setValue (Keys::shortcuts, xml.get());
+
+    app.saveSettings();
+}
+
+void PlimAppAdapter::restoreKeyMappings()
+{
+    auto* mappings = getCommandManager().getKeyMappings();
+
+    if (mappings == nullptr)
+        return;
+
+    mappings->resetToDefaultMappings();
+
+    if (auto xml = getProperties().getXmlValue (Keys::shortcuts))
+        mappings->restoreFromXml (*xml);
+}
+
+//==============================================================================
+void PlimAppAdapter::beginBusy()
+{
+    ++busyCount;
+    idle = false;
+}
+
+void PlimAppAdapter::endBusy()
+{
+    if (--busyCount == 0)
+        idle = true;
+}
+
+bool PlimAppAdapter::isIdle() const
+{
+    if (juce::Component::getNumCurrentlyModalComponents() > 0)
+        return false;
+
+    return idle;
+}
+
+bool PlimAppAdapter::isViewTransitionRunning() const
+{
+    if (auto* client = dynamic_cast<PlimClientWnd*> (app.getMainComponent()))
+        return client->isViewTransitionRunning();
+
+    return false;
+}
+
+bool PlimAppAdapter::hasClipboardPatch() const
+{
+    // Only an editor view can hold a copied patch; none exists yet.
+    return false;
+}
+
+void PlimAppAdapter::postInitOnStartup()
+{
+    app.invokeCommandAsync (CommandIDs::initOnStartup);
+}
+
+void PlimAppAdapter::showWarningMessage (const juce::String& text)
+{
+    if (text.isEmpty())
+        return;
+
+    juce::MessageManager::callAsync ([text]
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Warning", text, "OK");
+    });
+}
+
+void PlimAppAdapter::timerCallback()
+{
+    if (deviceManager == nullptr)
+        return;
+
+    if (deviceManager->isScanningStarted())
+    {
+        stopTimer();
+        return;
+    }
+
+    postInitOnStartup();
+}
+
+//==============================================================================
+const juce::String& PlimAppAdapter::getTrademarkNoticeTitle()
+{
+    static const juce::String text ("Trademark Legal Notice");
+    return text;
+}
+
+const juce::String& PlimAppAdapter::getPedalTrademarkNotice()
+{
+    static const juce::String text ("Zoom is trademark of ZOOM Corporation (" + juce::String (KZ_PEDAL_MAKER_URL)
+                                    + "), registered in the U.S. and/or other countries.");
+    return text;
+}
+
+const juce::String& PlimAppAdapter::getGeneralTrademarkNotice()
+{
+    static const juce::String text (
+        "All product names, trademarks and registered trademarks are property of their respective owners. "
+        "All companies, products and service names \n used in this application are for identification purposes "
+        "only. Use of these names, trademarks and brands does not imply endorsement.");
+    return text;
+}

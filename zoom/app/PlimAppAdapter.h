@@ -1,0 +1,109 @@
+#pragma once
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <memory>
+
+class PlimMain;
+class PlimHrdwDeviceManager;
+
+/** The product's companion of the application object: default settings and typed accessors of
+    the product's keys, the main window's construction, the busy counter that holds back the
+    device scan, the start-up timer and the legal notices. Runs on the message thread. */
+class PlimAppAdapter : private juce::Timer
+{
+public:
+    /** Settings keys of the product. */
+    struct Keys
+    {
+        static constexpr const char* checkUpdatesOnStartup = "check.updates.on.startup";
+        static constexpr const char* dontShowQuickStart = "plim.dont.show.quick.start";
+        static constexpr const char* dontShowOnlineGuide = "plim.dont.show.online.guide";
+        static constexpr const char* warmIndicatorsColour = "warm.indicators.color";
+        static constexpr const char* backupNameTemplate = "backup.name.template";
+        static constexpr const char* autoSaveChanges = "auto.save.changes";
+        static constexpr const char* flatEffectControls = "flat.effect.controls";
+        static constexpr const char* changeParamOnRelease = "change.param.on.release";
+        static constexpr const char* preventScreensaver = "plim.prevent.screensaver";
+        static constexpr const char* haveAnyBackup = "have.any.backup";
+        static constexpr const char* shortcuts = "sortcuts";
+    };
+
+    explicit PlimAppAdapter (PlimMain& app);
+    ~PlimAppAdapter() override;
+
+    /** Builds the device manager, the client window and the frame window, in that order. */
+    std::unique_ptr<juce::ResizableWindow> createMainWindow();
+    void releaseDeviceManager();
+    std::shared_ptr<PlimHrdwDeviceManager> getDeviceManager() const { return deviceManager; }
+
+    /** Writes the seven product defaults, before the stored file is read over them. */
+    static void writeDefaultSettings (juce::PropertiesFile& settings);
+
+    virtual juce::ApplicationCommandManager& getCommandManager();
+    virtual juce::PropertiesFile& getProperties();
+    virtual void setMainComponent (juce::Component* component);
+    virtual juce::Component* getMainComponent();
+    virtual juce::String getCommandName (juce::CommandID commandID);
+    virtual juce::String getCommandDescription (juce::CommandID commandID);
+
+    //==============================================================================
+    void loadWarmIndicatorsColour (juce::PropertiesFile& settings);
+    bool getWarmIndicatorsColour() const noexcept { return warmIndicators; }
+    void setWarmIndicatorsColour (bool warm);
+
+    bool getCheckUpdatesOnStartup();
+    void setCheckUpdatesOnStartup (bool value);
+    bool isQuickStartSuppressed();
+    void setDontShowQuickStart (bool value);
+    void suppressQuickStartForSession() noexcept { quickStartSuppressedForRun = true; }
+    bool isOnlineGuideSuppressed();
+    void setDontShowOnlineGuide (bool value);
+    void suppressOnlineGuideForSession() noexcept { onlineGuideSuppressedForRun = true; }
+    juce::String getBackupNameTemplate();
+    void setBackupNameTemplate (const juce::String& value);
+    bool getAutoSaveChanges();
+    void setAutoSaveChanges (bool value);
+    bool getFlatEffectControls();
+    void setFlatEffectControls (bool value);
+    bool getChangeParamOnRelease();
+    void setChangeParamOnRelease (bool value);
+    bool getPreventScreensaver();
+    void setPreventScreensaver (bool value);
+    bool getHaveAnyBackup();
+    void setHaveAnyBackup();
+
+    /** Stores the key mappings that differ from the defaults under "sortcuts" and saves. */
+    void saveKeyMappings();
+    /** Restores the key mappings stored under "sortcuts", if any. */
+    void restoreKeyMappings();
+
+    //==============================================================================
+    void beginBusy();
+    void endBusy();
+    int getBusyCount() const noexcept { return busyCount; }
+    /** False while a modal component is active or the busy counter is raised. */
+    bool isIdle() const;
+    bool isViewTransitionRunning() const;
+    bool hasClipboardPatch() const;
+    void postInitOnStartup();
+    juce::String getEditionSuffix() const { return " free"; }
+    void showWarningMessage (const juce::String& text);
+
+    //==============================================================================
+    static const juce::String& getTrademarkNoticeTitle();
+    static const juce::String& getPedalTrademarkNotice();
+    static const juce::String& getGeneralTrademarkNotice();
+
+private:
+    void timerCallback() override;
+    void storeAndSave (const char* key, const juce::var& value);
+
+    std::shared_ptr<PlimHrdwDeviceManager> deviceManager;
+    PlimMain& app;
+    bool warmIndicators = true;
+    bool idle = true;
+    int busyCount = 0;
+    bool quickStartSuppressedForRun = false;
+    bool onlineGuideSuppressedForRun = false;
+};

@@ -1,0 +1,121 @@
+#include "zoom/app/PlimMain.h"
+
+#include "zoom/views/CommandIDs.h"
+
+#ifndef KZ_CONTACT_URL
+ #define KZ_CONTACT_URL "https://kestrum.example/contact"
+#endif
+
+std::atomic<PlimMain*> PlimMain::instance { nullptr };
+
+namespace
+{
+    juce::CriticalSection& singletonLock()
+    {
+        static juce::CriticalSection lock;
+        return lock;
+    }
+
+    bool creatingNow = false;
+} // namespace
+
+PlimMain::PlimMain() = default;
+
+PlimMain::~PlimMain()
+{
+    adapter.reset();
+}
+
+PlimMain* PlimMain::getInstance()
+{
+    if (auto* existing = instance.load())
+        return existing;
+
+    const juce::ScopedLock sl (singletonLock());
+
+    if (instance.load() == nullptr && ! creatingNow)
+    {
+        creatingNow = true;
+        auto* app = new PlimMain();
+        app->adapter = std::make_unique<PlimAppAdapter> (*app);
+        instance.store (app);
+        cmn::AppBase::registerInstance (app);
+        creatingNow = false;
+    }
+
+    return instance.load();
+}
+
+void PlimMain::deleteInstance()
+{
+    const juce::ScopedLock sl (singletonLock());
+
+    if (auto* app = instance.exchange (nullptr))
+    {
+        cmn::AppBase::registerInstance (nullptr);
+        delete app;
+    }
+}
+
+PlimAppAdapter* PlimMain::getAdapter()
+{
+    auto* app = getInstance();
+    return app != nullptr ? app->adapter.get() : nullptr;
+}
+
+PlimAppAdapter* PlimMain::getAdapterIfReady()
+{
+    auto* app = instance.load();
+    return app != nullptr ? app->adapter.get() : nullptr;
+}
+
+void PlimMain::releaseResources()
+{
+    if (adapter != nullptr)
+        adapter->releaseDeviceManager();
+
+    cmn::AppBase::releaseResources();
+}
+
+juce::String PlimMain::getContactUrl() const
+{
+    return KZ_CONTACT_URL;
+}
+
+void PlimMain::settingsAboutToLoad (juce::PropertiesFile& settings)
+{
+    PlimAppAdapter::writeDefaultSettings (settings);
+}
+
+void PlimMain::settingsLoaded (juce::PropertiesFile& settings)
+{
+    if (adapter != nullptr)
+        adapter->loadWarmIndicatorsColour (settings);
+}
+
+void PlimMain::postInitOnStartup()
+{
+    invokeCommandAsync (CommandIDs::initOnStartup);
+}
+
+void PlimMain::beginBusy()
+{
+    if (adapter != nullptr)
+        adapter->beginBusy();
+}
+
+void PlimMain::endBusy()
+{
+    if (adapter != nullptr)
+        adapter->endBusy();
+}
+
+std::unique_ptr<juce::ResizableWindow> PlimMain::createMainWindow (const juce::String&)
+{
+    return adapter != nullptr ? adapter->createMainWindow() : nullptr;
+}
+
+bool PlimMain::hasClipboardPatch() const
+{
+    return adapter != nullptr && adapter->hasClipboardPatch();
+}

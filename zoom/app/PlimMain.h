@@ -1,0 +1,46 @@
+#pragma once
+
+#include "cmn/app/AppBase.h"
+#include "zoom/app/PlimAppAdapter.h"
+
+#include <atomic>
+#include <memory>
+
+/** The product's application object: the one cmn::AppBase of the process, created on first
+    use behind a lock. */
+class PlimMain : public cmn::AppBase
+{
+public:
+    ~PlimMain() override;
+
+    /** The application object, created on first use; none while it is being constructed.
+        Safe from any thread. */
+    static PlimMain* getInstance();
+    static PlimMain* getInstanceWithoutCreating() noexcept { return instance.load(); }
+    /** Deletes the application object, if any. */
+    static void deleteInstance();
+
+    /** The adapter of the application object (created on first use). */
+    static PlimAppAdapter* getAdapter();
+    /** The adapter when the application object exists, else none. */
+    static PlimAppAdapter* getAdapterIfReady();
+
+    void releaseResources() override;
+    juce::String getContactUrl() const override;
+    juce::String getEditionSuffix() const override { return " free"; }
+    void settingsAboutToLoad (juce::PropertiesFile& settings) override;
+    void settingsLoaded (juce::PropertiesFile& settings) override;
+    void postInitOnStartup() override;
+    void beginBusy() override;
+    void endBusy() override;
+    std::unique_ptr<juce::ResizableWindow> createMainWindow (const juce::String& commandLine) override;
+    bool hasClipboardPatch() const override;
+
+    PlimAppAdapter& getProductAdapter() noexcept { return *adapter; }
+
+private:
+    PlimMain();
+
+    static std::atomic<PlimMain*> instance;
+    std::unique_ptr<PlimAppAdapter> adapter;
+};

@@ -1,0 +1,3 @@
+#include "zoom/app/PlimApplication.h"
+
+START_JUCE_APPLICATION (PlimApplication)

@@ -1,0 +1,78 @@
+#include "zoom/views/PlimClientWnd.h"
+
+#include "zoom/app/PlimMain.h"
+#include "zoom/device/PlimHrdwDeviceManager.h"
+#include "zoom/views/CommandIDs.h"
+
+PlimClientWnd::PlimClientWnd (std::shared_ptr<PlimHrdwDeviceManager> manager)
+    : deviceManager (std::move (manager))
+{
+    setOpaque (true);
+}
+
+PlimClientWnd::~PlimClientWnd()
+{
+    stopTimer();
+
+    if (auto* adapter = PlimMain::getAdapterIfReady())
+        adapter->saveKeyMappings();
+}
+
+bool PlimClientWnd::initialise()
+{
+    if (! cmn::ClientWndBase::initialise())
+        return false;
+
+    auto* adapter = PlimMain::getAdapterIfReady();
+
+    if (adapter != nullptr)
+    {
+        auto& commands = adapter->getCommandManager();
+        commands.registerAllCommandsForTarget (this);
+        adapter->restoreKeyMappings();
+        addKeyListener (commands.getKeyMappings());
+    }
+
+    // The start-up step runs 2000 ms from now unless something started the scan before.
+    startTimer (2000);
+    return true;
+}
+
+void PlimClientWnd::timerCallback()
+{
+    stopTimer();
+
+    if (deviceManager != nullptr && ! deviceManager->isScanningStarted())
+        initOnStartup();
+}
+
+void PlimClientWnd::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.add (CommandIDs::initOnStartup);
+}
+
+void PlimClientWnd::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    if (commandID == CommandIDs::initOnStartup)
+    {
+        result.setInfo ("Initialize on startup", "Starts looking for pedals", "General", 0);
+        result.flags |= juce::ApplicationCommandInfo::hiddenFromKeyEditor;
+    }
+}
+
+bool PlimClientWnd::perform (const InvocationInfo& info)
+{
+    if (info.commandID == CommandIDs::initOnStartup)
+    {
+        initOnStartup();
+        return true;
+    }
+
+    return false;
+}
+
+void PlimClientWnd::initOnStartup()
+{
+    if (deviceManager != nullptr && ! deviceManager->isScanningStarted())
+        deviceManager->startScanning();
+}
