@@ -1,9 +1,16 @@
 # One static library per source folder. Sources are collected from the folder itself
 # (sub-folders named "main" hold program entries and are left out).
+# KZ_EXCLUDE_FOLDERS (a developer's option) builds the listed folders as empty libraries, to work
+# on one part of the tree while another is half-written.
+set(KZ_EXCLUDE_FOLDERS "" CACHE STRING "Folders to build as empty libraries (development only)")
+
 function(kz_add_library name dir)
     file(GLOB sources CONFIGURE_DEPENDS
         "${CMAKE_SOURCE_DIR}/${dir}/*.cpp"
         "${CMAKE_SOURCE_DIR}/${dir}/*.h")
+    if(dir IN_LIST KZ_EXCLUDE_FOLDERS)
+        set(sources "")
+    endif()
     add_library(${name} STATIC ${sources})
     if(NOT sources)
         target_sources(${name} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
@@ -18,6 +25,9 @@ endfunction()
 function(kz_add_test name dir)
     cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp")
+    if(NOT sources)
+        return()
+    endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${T_LIBS} kz_test_support)
     target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)

@@ -199,9 +199,19 @@ void AppBase::saveSettings()
         settings->saveIfNeeded();
 }
 
+juce::File AppBase::getUserApplicationDataFolder()
+{
+    // JUCE reads only user-dirs.dirs; the environment variable comes first by the XDG rules.
+    if (auto* configHome = std::getenv ("XDG_CONFIG_HOME"))
+        if (juce::File::isAbsolutePath (configHome))
+            return juce::File (configHome);
+
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+}
+
 juce::File AppBase::getUserDataFile (const juce::String& name, const juce::String& suffix, int) const
 {
-    auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    auto base = getUserApplicationDataFolder();
 
     if (base == juce::File())
         return {};

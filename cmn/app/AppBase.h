@@ -116,6 +116,9 @@ public:
         names no such folder. A suffix starting with "." replaces the name's extension. */
     juce::File getUserDataFile (const juce::String& name, const juce::String& suffix, int unused = 0) const;
 
+    /** The user's application-data folder ($XDG_CONFIG_HOME, else ~/.config). */
+    static juce::File getUserApplicationDataFolder();
+
     /** Creates empty recent-file and recent-folder lists for a new category. */
     void registerRecentCategory (const juce::String& category);
     void addRecentFile (const juce::String& category, const FileURL& url);

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "cmn/app/AppBase.h"
+#include "cmn/app/OnlineUtils.h"
+#include "cmn/app/SingleInstance.h"
+#include "cmn/app/SysErrorHandler.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestSupport.h"
+
+#include <csignal>
+
+namespace
+{
+TEST (OnlineUtils, FirstReachableProbeWins)
+{
+    kz::test::LocalHttpServer server;
+    juce::StringArray hosts { kz::test::LocalHttpServer::unusedUrl(), kz::test::LocalHttpServer::unusedUrl(),
+                              kz::test::LocalHttpServer::unusedUrl(), server.getUrl() };
+
+    std::atomic<int> answer { -1 };
+    juce::Thread::launch ([&] { answer = cmn::OnlineUtils::isInternetAvailable (hosts, 2000) ? 1 : 0; });
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return answer.load() >= 0; }, 15000));
+    EXPECT_EQ (answer.load(), 1);
+    EXPECT_EQ (server.getRequestCount(), 1);
+}
+
+TEST (OnlineUtils, NoReachableProbeMeansOffline)
+{
+    juce::StringArray hosts { kz::test::LocalHttpServer::unusedUrl(), kz::test::LocalHttpServer::unusedUrl() };
+    std::atomic<int> answer { -1 };
+    juce::Thread::launch ([&] { answer = cmn::OnlineUtils::isInternetAvailable (hosts, 2000) ? 1 : 0; });
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return answer.load() >= 0; }, 15000));
+    EXPECT_EQ (answer.load(), 0);
+}
+
+TEST (OnlineUtils, AsyncProbeAnswersOnTheMessageThread)
+{
+    // With no application object the built-in probe list (reserved .example hosts) is used,
+    // which never resolves: the answer is "offline", delivered on the message thread.
+    bool called = false, onMessageThread = false, available = true;
+    cmn::OnlineUtils::isInternetAvailableAsync ([&] (bool a)
+    {
+        called = true;
+        available = a;
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    });
+
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return called; }, 30000));
+    EXPECT_TRUE (onMessageThread);
+    EXPECT_FALSE (available);
+}
+
+TEST (OnlineUtils, NoConnectionMessage)
+{
+    EXPECT_TRUE (cmn::OnlineUtils::getNoConnectionMessage().startsWith (
+        "No internet sites seem to be accessible from your computer.. Before trying again"));
+}
+
+//==============================================================================
+TEST (SingleInstance, SecondHolderIsRefusedAndReachesTheFirst)
+{
+    kz::test::TempFolder runtime;
+    cmn::SingleInstance first ("Kestrum Zoom Test", runtime.get());
+    cmn::SingleInstance second ("Kestrum Zoom Test", runtime.get());
+
+    setenv ("XDG_RUNTIME_DIR", runtime.get().getFullPathName().toRawUTF8(), 1);
+    ASSERT_TRUE (first.acquire());
+    EXPECT_FALSE (second.acquire());
+
+    juce::StringArray received;
+    bool onMessageThread = false;
+    first.startListening ([&] (const juce::String& m)
+    {
+        received.add (m);
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    });
+
+    EXPECT_TRUE (second.sendToRunningInstance (juce::String::fromUTF8 ("Kestrum Zoom/--open \"/tmp/a b.zg3n\" \xc3\xa9")));
+    EXPECT_TRUE (second.sendToRunningInstance ("Kestrum Zoom/"));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return received.size() == 2; }, 3000));
+    EXPECT_EQ (received[0], juce::String::fromUTF8 ("Kestrum Zoom/--open \"/tmp/a b.zg3n\" \xc3\xa9"));
+    EXPECT_EQ (received[1], "Kestrum Zoom/");
+    EXPECT_TRUE (onMessageThread);
+
+    // After the first one stops, nobody listens and the lock is free again.
+    first.stopListening();
+    EXPECT_FALSE (second.sendToRunningInstance ("late"));
+    unsetenv ("XDG_RUNTIME_DIR");
+}
+
+TEST (SingleInstance, LockIsReleasedWithItsHolder)
+{
+    kz::test::TempFolder runtime;
+    setenv ("XDG_RUNTIME_DIR", runtime.get().getFullPathName().toRawUTF8(), 1);
+    {
+        cmn::SingleInstance first ("Kestrum Zoom Test", runtime.get());
+        ASSERT_TRUE (first.acquire());
+    }
+    cmn::SingleInstance next ("Kestrum Zoom Test", runtime.get());
+    EXPECT_TRUE (next.acquire());
+    unsetenv ("XDG_RUNTIME_DIR");
+}
+
+//==============================================================================
+TEST (SysErrorHandlerDeathTest, FaultEndsProcessWithExitCodeOne)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            cmn::SysErrorHandler handler;
+            std::raise (SIGSEGV);
+        },
+        ::testing::ExitedWithCode (1), "");
+}
+
+//==============================================================================
+struct WindowCase
+{
+    int w, h;
+    const char* state;
+    int minW, minH;
+};
+
+class DefaultWindowState : public ::testing::TestWithParam<WindowCase>
+{
+};
+
+TEST_P (DefaultWindowState, CentresAtMost1366By800)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (cmn::AppBase::defaultWindowPos (c.w, c.h), juce::String (c.state));
+    auto limits = cmn::AppBase::windowLimitsFor (c.w, c.h);
+    EXPECT_EQ (limits.minWidth, c.minW);
+    EXPECT_EQ (limits.minHeight, c.minH);
+    EXPECT_EQ (limits.workWidth, c.w);
+    EXPECT_EQ (limits.workHeight, c.h);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, DefaultWindowState,
+                          ::testing::Values (WindowCase { 1920, 1040, "277 120 1366 800", 1024, 640 },
+                                             WindowCase { 1280, 720, "0 0 1280 720", 1024, 640 },
+                                             WindowCase { 1367, 801, "0 0 1366 800", 1024, 640 },
+                                             WindowCase { 800, 600, "0 0 800 600", 800, 600 }));
+} // namespace

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+#include "zoom/app/PlimApplication.h"
+#include "zoom/device/PlimHrdwDeviceManager.h"
+#include "zoom/views/PlimClientWnd.h"
+
+#include <csignal>
+#include <sys/wait.h>
+
+namespace
+{
+juce::File applicationBinary()
+{
+    if (auto* dir = std::getenv ("KZ_TEST_BIN_DIR"))
+        return juce::File (dir).getChildFile ("KestrumZoom");
+
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+        .getParentDirectory()
+        .getSiblingFile ("bin")
+        .getChildFile ("KestrumZoom");
+}
+
+/** Starts a process with the current environment; returns its pid. */
+pid_t spawn (const juce::StringArray& args)
+{
+    std::vector<std::string> storage;
+    for (auto& a : args)
+        storage.push_back (a.toStdString());
+
+    std::vector<char*> argv;
+    for (auto& s : storage)
+        argv.push_back (s.data());
+    argv.push_back (nullptr);
+
+    const pid_t pid = ::fork();
+
+    if (pid == 0)
+    {
+        ::execv (argv[0], argv.data());
+        ::_exit (127);
+    }
+
+    return pid;
+}
+
+/** Waits up to the time-out for the process to end; its exit code, or -1 when still running. */
+int waitForExit (pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; waited <= timeoutMs; waited += 20)
+    {
+        int status = 0;
+
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    return -1;
+}
+
+class RunningApplication : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv ("XDG_RUNTIME_DIR", runtime.get().getFullPathName().toRawUTF8(), 1);
+        application = std::make_unique<PlimApplication>();
+        application->initialise ("--first");
+    }
+
+    void TearDown() override
+    {
+        application->shutdown();
+        application.reset();
+        unsetenv ("XDG_RUNTIME_DIR");
+    }
+
+    PlimMain& app() { return *PlimMain::getInstanceWithoutCreating(); }
+
+    kz::test::ScopedConfigHome config;
+    kz::test::TempFolder runtime;
+    std::unique_ptr<PlimApplication> application;
+};
+
+TEST_F (RunningApplication, ShowsItsMainWindowInTheDarkTheme)
+{
+    auto* window = app().getMainWindow();
+    ASSERT_NE (window, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return window->isShowing(); }, 3000));
+    EXPECT_EQ (window->getName(), "Kestrum Zoom");
+    EXPECT_EQ (app().getCommandLine(), "--first");
+    EXPECT_NE (dynamic_cast<PlimClientWnd*> (app().getMainComponent()), nullptr);
+
+    auto limits = app().getWindowLimits();
+    EXPECT_GE (window->getWidth(), juce::jmin (1024, limits.workWidth));
+
+    kz::test::pump (300);
+    auto* client = app().getMainComponent();
+    auto snapshot = client->createComponentSnapshot (client->getLocalBounds());
+    auto centre = snapshot.getPixelAt (snapshot.getWidth() / 2, snapshot.getHeight() / 2);
+    EXPECT_LT (centre.getBrightness(), 0.3f) << "the default theme is the dark one";
+    EXPECT_TRUE (kz::test::saveSnapshot (*client, "main-window-dark").existsAsFile());
+}
+
+TEST_F (RunningApplication, ScanningStartsThroughTheDeferredStartUpStep)
+{
+    auto manager = app().getProductAdapter().getDeviceManager();
+    ASSERT_NE (manager, nullptr);
+    EXPECT_FALSE (manager->isScanningStarted());
+    kz::test::pump (1500);
+    EXPECT_FALSE (manager->isScanningStarted()) << "not before 2000 ms";
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return manager->isScanningStarted(); }, 1500));
+}
+
+TEST_F (RunningApplication, SecondStartHandsOverItsCommandLineAndShowsNoWindow)
+{
+    auto binary = applicationBinary();
+    ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
+
+    const auto pid = spawn ({ binary.getFullPathName(), "--open", "/tmp/a+b.zg3n" });
+    const int code = waitForExit (pid, 10000);
+
+    if (code < 0)
+        ::kill (pid, SIGKILL);
+
+    EXPECT_EQ (code, 0) << "the second start ends by itself";
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return app().getCommandLine() == "--open /tmp/a+b.zg3n"; }, 3000))
+        << app().getCommandLine();
+
+    // The second process saved nothing: the settings folder holds only what the first wrote.
+    auto settings = config.get().getChildFile ("Kestrum Zoom").getChildFile ("Kestrum Zoom.cfg");
+    EXPECT_FALSE (settings.getSiblingFile ("Kestrum Zoom.cfg.bak").exists());
+}
+
+TEST_F (RunningApplication, AnotherInstanceRestoresAMinimisedWindow)
+{
+    auto* window = app().getMainWindow();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return window->isShowing(); }, 3000));
+    window->setMinimised (true);
+
+    if (! kz::test::waitUntil ([&] { return window->isMinimised(); }, 2000))
+        GTEST_SKIP() << "no window manager to minimise the window";
+
+    application->anotherInstanceStarted ("again");
+    EXPECT_EQ (app().getCommandLine(), "again");
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return ! window->isMinimised(); }, 2000));
+}
+} // namespace
