@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+/** The millisecond clock of the device layer. Timers, time-outs, pauses and time stamps read it
+    instead of the system, so that tests can run them in virtual time with a ManualDeviceClock.
+    Times are values of a 32-bit millisecond counter that wraps; compare them as differences. */
+class DeviceClock
+{
+public:
+    virtual ~DeviceClock() = default;
+
+    /** The current counter value in milliseconds. */
+    virtual juce::uint32 now() const = 0;
+
+    /** Pauses the calling thread for at least ms milliseconds of this clock's time. */
+    virtual void sleep (int ms) = 0;
+
+    /** Waits until the event is signalled (true) or ms milliseconds of this clock's time have
+        passed (false). A negative ms waits without limit. */
+    virtual bool wait (juce::WaitableEvent& event, int ms) = 0;
+
+    /** The process-wide clock of the system's millisecond counter. */
+    static std::shared_ptr<DeviceClock> getSystemClock();
+};
+
+/** The system's millisecond counter (juce::Time::getMillisecondCounter). */
+class SystemDeviceClock : public DeviceClock
+{
+public:
+    juce::uint32 now() const override;
+    void sleep (int ms) override;
+    bool wait (juce::WaitableEvent& event, int ms) override;
+};
