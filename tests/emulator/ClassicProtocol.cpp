@@ -1,0 +1,130 @@
+#include "emulator/ClassicProtocol.h"
+
+#include "emulator/PedalEmulator.h"
+
+namespace kz::emu
+{
+namespace
+{
+juce::MemoryBlock toBlock (const juce::MidiMessage& message)
+{
+    return { message.getRawData(), (size_t) message.getRawDataSize() };
+}
+} // namespace
+
+ClassicProtocol::ClassicProtocol() : ClassicProtocol (Options()) {}
+
+ClassicProtocol::ClassicProtocol (Options optionsToUse) : options (optionsToUse) {}
+
+void ClassicProtocol::attached (PedalEmulator& pedal)
+{
+    const auto familyId = pedal.getSpec().familyId;
+    for (int cell = 0; cell < pedal.getNumCells(); ++cell)
+        if (pedal.getCellImage (cell).isEmpty())
+            pedal.setCellImage (cell, makePlaceholderImage (familyId, cell, options.placeholderDataSize));
+
+    pedal.setCurrentCell (pedal.getCurrentCell());
+}
+
+bool ClassicProtocol::handleMessage (PedalEmulator& pedal, const juce::MidiMessage& message)
+{
+    const auto* raw = message.getRawData();
+    const auto size = message.getRawDataSize();
+
+    if (size == 2 && raw[0] == 0xC0)
+    {
+        pedal.setCurrentCell (raw[1]);
+        if (options.echoProgramChange && raw[1] < pedal.getNumCells())
+            pedal.reply (juce::MidiMessage::programChange (1, raw[1]));
+        return true;
+    }
+
+    if (size == 3 && raw[0] == 0xB0 && raw[1] == 0x4A)
+    {
+        pedal.setTunerOn (raw[2] >= 0x40);
+        return true;
+    }
+
+    if (size == 6 && pedal.isOwnCommand (message, 0x33))
+    {
+        pedal.reply (juce::MidiMessage::programChange (1, pedal.getCurrentCell()));
+        return true;
+    }
+
+    if (size == 6 && pedal.isOwnCommand (message, 0x29))
+    {
+        const auto image = pedal.getEditBuffer();
+        if (!image.isEmpty())
+            pedal.reply (juce::MidiMessage (image.getData(), (int) image.getSize()));
+        return true;
+    }
+
+    if (size == 9 && pedal.isOwnCommand (message, 0x09) && raw[5] == 0 && raw[6] == 0)
+    {
+        const int cell = raw[7];
+        if (cell < pedal.getNumCells() && !pedal.isCellReplyDropped (cell))
+            pedal.reply (makeCellDump (pedal.getSpec().familyId, cell, pedal.getCellImage (cell)));
+        return true;
+    }
+
+    if (pedal.isOwnCommand (message, 0x28))
+    {
+        pedal.setEditBuffer (toBlock (message));
+        if (options.storeEditBufferWrites)
+            pedal.setCellImage (pedal.getCurrentCell(), toBlock (message));
+        if (options.acknowledgeWrites)
+            pedal.reply ({ 0xF0, 0x52, 0x00, (juce::uint8) pedal.getSpec().familyId, 0x00, 0x00, 0xF7 });
+        return true;
+    }
+
+    return false;
+}
+
+juce::MemoryBlock ClassicProtocol::makePlaceholderImage (int familyId, int cell, int dataSize)
+{
+    juce::MemoryBlock image;
+    const juce::uint8 head[] = { 0xF0, 0x52, 0x00, (juce::uint8) familyId, 0x28 };
+    image.append (head, sizeof (head));
+    for (int i = 0; i < dataSize; ++i)
+    {
+        const auto byte = (juce::uint8) ((cell * 7 + i * 3 + 1) & 0x7F);
+        image.append (&byte, 1);
+    }
+    const juce::uint8 end = 0xF7;
+    image.append (&end, 1);
+    return image;
+}
+
+juce::MidiMessage ClassicProtocol::makeCellDump (int familyId, int cell, const juce::MemoryBlock& image)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (image.getData());
+    // The data is what lies between the edit-buffer header (5 bytes) and the closing F7.
+    const size_t dataSize = image.getSize() >= 6 ? image.getSize() - 6 : 0;
+    const auto* data = dataSize > 0 ? bytes + 5 : nullptr;
+
+    std::vector<juce::uint8> dump { 0xF0, 0x52, 0x00, (juce::uint8) familyId, 0x08, 0x00, 0x00,
+                                    (juce::uint8) (cell & 0x7F), (juce::uint8) (dataSize & 0x7F),
+                                    (juce::uint8) ((dataSize >> 7) & 0x7F) };
+    if (data != nullptr)
+        dump.insert (dump.end(), data, data + dataSize);
+
+    auto crc = crc32 (data, dataSize);
+    for (int i = 0; i < 5; ++i, crc >>= 7)
+        dump.push_back ((juce::uint8) (crc & 0x7F));
+
+    dump.push_back (0xF7);
+    return juce::MidiMessage (dump.data(), (int) dump.size());
+}
+
+juce::uint32 ClassicProtocol::crc32 (const juce::uint8* data, size_t size)
+{
+    juce::uint32 crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+} // namespace kz::emu

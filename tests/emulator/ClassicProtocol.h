@@ -1,0 +1,56 @@
+#pragma once
+
+#include "emulator/EmulatorProtocol.h"
+
+#include <juce_core/juce_core.h>
+
+namespace kz::emu
+{
+/** The requests every classic pedal (1on and MS families) answers. Cell images and the edit buffer
+    are whole edit-buffer messages F0 52 00 <family id> 28 <data> F7.
+
+    - F0 52 00 id 33 F7: the current cell, answered with the program change C0 n.
+    - F0 52 00 id 29 F7: the edit buffer, answered with its image.
+    - F0 52 00 id 09 00 00 n F7: cell n, answered with F0 52 00 id 08 00 00 n, the data length in two
+      7-bit groups (low first), the data, the CRC-32 of the data in five 7-bit groups (low first), F7.
+      Cells outside the pedal and dropped cells get no answer.
+    - C0 n: selects cell n (the edit buffer takes its image).
+    - F0 52 00 id 28 … F7: replaces the edit buffer.
+    - B0 4A v: tuner on (v ≥ 40 hex) or off. */
+class ClassicProtocol : public EmulatorProtocol
+{
+public:
+    /** Pedal behaviour that real pedals may not share. */
+    struct Options
+    {
+        /** Answer an edit-buffer write with the acknowledgement F0 52 00 id 00 00 F7. */
+        bool acknowledgeWrites = true;
+        /** An edit-buffer write also becomes the current cell's image (the pedal keeps it). */
+        bool storeEditBufferWrites = true;
+        /** Answer a program change from the program with the same program change. */
+        bool echoProgramChange = false;
+        /** Data bytes of the made-up image of a cell that has none. */
+        int placeholderDataSize = 16;
+    };
+
+    /** A protocol with the default options. */
+    ClassicProtocol();
+    /** A protocol with the given options. */
+    explicit ClassicProtocol (Options options);
+
+    /** Gives every cell without an image a made-up one (different per cell) and loads the current
+        cell into the edit buffer. */
+    void attached (PedalEmulator& pedal) override;
+    bool handleMessage (PedalEmulator& pedal, const juce::MidiMessage& message) override;
+
+    /** The made-up image of a cell: F0 52 00 id 28, dataSize bytes that depend on the cell, F7. */
+    static juce::MemoryBlock makePlaceholderImage (int familyId, int cell, int dataSize);
+    /** The pedal's answer to the data request of a cell with the given image. */
+    static juce::MidiMessage makeCellDump (int familyId, int cell, const juce::MemoryBlock& image);
+    /** CRC-32 (reflected, polynomial EDB88320) of bytes. */
+    static juce::uint32 crc32 (const juce::uint8* data, size_t size);
+
+private:
+    Options options;
+};
+} // namespace kz::emu

@@ -1,0 +1,286 @@
+#include "emulator/PedalEmulator.h"
+
+namespace kz::emu
+{
+PedalSpec PedalSpec::forModel (PlimModel model, const juce::String& portName)
+{
+    const auto& row = PlimModelRecord::get (model);
+
+    PedalSpec spec;
+    spec.portName = portName.isNotEmpty() ? portName : row.displayName.toUpperCase();
+    spec.familyId = row.familyId;
+    spec.subType = row.subType == PlimModelRecord::anySubType ? 0 : row.subType;
+    spec.firmware = row.getLatestFirmware();
+
+    switch (model)
+    {
+        case PlimModel::Ms50g:
+        case PlimModel::Ms60b:
+        case PlimModel::Ms70cdr:
+            spec.numCells = 50;
+            break;
+        case PlimModel::B1on:
+        case PlimModel::B1Xon:
+        case PlimModel::G1onAK:
+        case PlimModel::G1on:
+        case PlimModel::G1Xon:
+        case PlimModel::G1XonK:
+            spec.numCells = 100;
+            break;
+        default:
+            spec.numCells = 0;
+            break;
+    }
+    return spec;
+}
+
+PedalEmulator::PedalEmulator (VirtualMidiPortSystem& portsToUse, PedalSpec specToUse,
+                              std::shared_ptr<DeviceClock> clockToUse)
+    : ports (portsToUse)
+    , spec (std::move (specToUse))
+    , clock (clockToUse != nullptr ? std::move (clockToUse) : DeviceClock::getSystemClock())
+    , cells ((size_t) juce::jmax (0, spec.numCells))
+{
+    pair = ports.addPair (spec.portName);
+    pair->setReceiver ([this] (const juce::MidiMessage& message) { receive (message); });
+}
+
+PedalEmulator::~PedalEmulator()
+{
+    pair->setReceiver (nullptr);
+    ports.removePair (pair);
+}
+
+void PedalEmulator::addProtocol (std::unique_ptr<EmulatorProtocol> protocol)
+{
+    const juce::ScopedLock sl (lock);
+    protocol->attached (*this);
+    protocols.push_back (std::move (protocol));
+}
+
+void PedalEmulator::plugIn()
+{
+    ports.plugIn (pair);
+}
+
+void PedalEmulator::unplug()
+{
+    ports.removePair (pair);
+}
+
+bool PedalEmulator::isEditMode() const
+{
+    const juce::ScopedLock sl (lock);
+    return editMode;
+}
+
+void PedalEmulator::setEditMode (bool on)
+{
+    const juce::ScopedLock sl (lock);
+    editMode = on;
+}
+
+int PedalEmulator::getCurrentCell() const
+{
+    const juce::ScopedLock sl (lock);
+    return currentCell;
+}
+
+void PedalEmulator::setCurrentCell (int cell)
+{
+    const juce::ScopedLock sl (lock);
+    if (!juce::isPositiveAndBelow (cell, spec.numCells))
+        return;
+
+    currentCell = cell;
+    editBuffer = cells[(size_t) cell];
+}
+
+void PedalEmulator::pressCell (int cell)
+{
+    const juce::ScopedLock sl (lock);
+    if (!juce::isPositiveAndBelow (cell, spec.numCells))
+        return;
+
+    setCurrentCell (cell);
+    reply (juce::MidiMessage::programChange (1, cell));
+}
+
+juce::MemoryBlock PedalEmulator::getCellImage (int cell) const
+{
+    const juce::ScopedLock sl (lock);
+    return juce::isPositiveAndBelow (cell, spec.numCells) ? cells[(size_t) cell] : juce::MemoryBlock();
+}
+
+void PedalEmulator::setCellImage (int cell, const juce::MemoryBlock& image)
+{
+    const juce::ScopedLock sl (lock);
+    if (juce::isPositiveAndBelow (cell, spec.numCells))
+        cells[(size_t) cell] = image;
+}
+
+juce::MemoryBlock PedalEmulator::getEditBuffer() const
+{
+    const juce::ScopedLock sl (lock);
+    return editBuffer;
+}
+
+void PedalEmulator::setEditBuffer (const juce::MemoryBlock& image)
+{
+    const juce::ScopedLock sl (lock);
+    editBuffer = image;
+}
+
+bool PedalEmulator::isTunerOn() const
+{
+    const juce::ScopedLock sl (lock);
+    return tunerOn;
+}
+
+void PedalEmulator::setTunerOn (bool on)
+{
+    const juce::ScopedLock sl (lock);
+    tunerOn = on;
+}
+
+void PedalEmulator::setMuteFrom (int n)
+{
+    const juce::ScopedLock sl (lock);
+    muteFrom = juce::jmax (0, n);
+}
+
+void PedalEmulator::setDropCellReply (int cell, bool drop)
+{
+    const juce::ScopedLock sl (lock);
+    if (drop)
+        droppedCellReplies.insert (cell);
+    else
+        droppedCellReplies.erase (cell);
+}
+
+bool PedalEmulator::isCellReplyDropped (int cell) const
+{
+    const juce::ScopedLock sl (lock);
+    return droppedCellReplies.count (cell) != 0;
+}
+
+void PedalEmulator::setIdentityFault (IdentityFault fault)
+{
+    const juce::ScopedLock sl (lock);
+    identityFault = fault;
+}
+
+void PedalEmulator::setReportedFamilyId (int familyId)
+{
+    const juce::ScopedLock sl (lock);
+    reportedFamilyId = familyId;
+}
+
+void PedalEmulator::setPortOpenFailure (bool failInput, bool failOutput)
+{
+    pair->setOpenFailure (failInput, failOutput);
+}
+
+void PedalEmulator::setLatency (int ms)
+{
+    const juce::ScopedLock sl (lock);
+    latencyMs = juce::jmax (0, ms);
+}
+
+int PedalEmulator::getNumReceived() const
+{
+    const juce::ScopedLock sl (lock);
+    return received;
+}
+
+void PedalEmulator::reply (const juce::MidiMessage& message)
+{
+    int delay;
+    {
+        const juce::ScopedLock sl (lock);
+        delay = latencyMs;
+    }
+    traffic.add (clock->now(), TrafficLog::Direction::fromPedal, message);
+    pair->sendToHost (message, delay);
+}
+
+void PedalEmulator::reply (std::initializer_list<juce::uint8> bytes)
+{
+    const std::vector<juce::uint8> data (bytes);
+    reply (juce::MidiMessage (data.data(), (int) data.size()));
+}
+
+bool PedalEmulator::isOwnCommand (const juce::MidiMessage& message, int command, int minSize) const
+{
+    const auto* raw = message.getRawData();
+    const auto size = message.getRawDataSize();
+    return size >= juce::jmax (6, minSize) && raw[0] == 0xF0 && raw[1] == 0x52 && raw[2] == 0x00
+           && raw[3] == spec.familyId && raw[4] == command && raw[size - 1] == 0xF7;
+}
+
+juce::MidiMessage PedalEmulator::makeIdentityReply() const
+{
+    const juce::ScopedLock sl (lock);
+
+    const auto family = reportedFamilyId >= 0 ? reportedFamilyId : spec.familyId;
+    std::vector<juce::uint8> bytes { 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, (juce::uint8) family, 0x00,
+                                     (juce::uint8) spec.subType, 0x00 };
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back (i < spec.firmware.length() ? (juce::uint8) (spec.firmware[i] & 0x7F) : 0);
+
+    switch (identityFault)
+    {
+        case IdentityFault::shortReply:
+            bytes.pop_back();
+            break;
+        case IdentityFault::longReply:
+            bytes.push_back (0);
+            break;
+        case IdentityFault::deviceByte7F:
+            bytes[2] = 0x7F;
+            break;
+        case IdentityFault::none:
+            break;
+    }
+
+    bytes.push_back (0xF7);
+    return juce::MidiMessage (bytes.data(), (int) bytes.size());
+}
+
+void PedalEmulator::receive (const juce::MidiMessage& message)
+{
+    traffic.add (clock->now(), TrafficLog::Direction::toPedal, message);
+
+    const juce::ScopedLock sl (lock);
+    ++received;
+    if (muteFrom > 0 && received >= muteFrom)
+        return;
+
+    for (auto& protocol : protocols)
+        if (protocol->handleMessage (*this, message))
+            return;
+
+    handleCommon (message);
+}
+
+bool PedalEmulator::handleCommon (const juce::MidiMessage& message)
+{
+    const auto* raw = message.getRawData();
+    const auto size = message.getRawDataSize();
+
+    // Universal identity request; any device byte (00 or 7F "all") is accepted.
+    if (size == 6 && raw[0] == 0xF0 && raw[1] == 0x7E && raw[3] == 0x06 && raw[4] == 0x01 && raw[5] == 0xF7)
+    {
+        reply (makeIdentityReply());
+        return true;
+    }
+
+    if (size == 6 && (isOwnCommand (message, 0x50) || isOwnCommand (message, 0x51)))
+    {
+        editMode = raw[4] == 0x50;
+        return true;
+    }
+
+    return false;
+}
+} // namespace kz::emu

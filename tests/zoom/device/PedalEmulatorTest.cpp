@@ -1,0 +1,273 @@
+#include "HostRecorder.h"
+
+#include "emulator/ClassicProtocol.h"
+#include "emulator/PedalEmulator.h"
+#include "zoom/device/ManualDeviceClock.h"
+
+#include <gtest/gtest.h>
+
+using namespace kz::emu;
+using Bytes = std::vector<juce::uint8>;
+
+namespace
+{
+constexpr juce::uint8 ms50g = 0x58;
+
+/** An MS-50G with the classic protocol and a connected program side. */
+struct ClassicPedalFixture : public ::testing::Test
+{
+    void SetUp() override
+    {
+        pedal = std::make_unique<PedalEmulator> (ports, PedalSpec::forModel (PlimModel::Ms50g, "ZOOM MS Series"),
+                                                 clock);
+        pedal->addProtocol (std::make_unique<ClassicProtocol>());
+        ASSERT_TRUE (host.open (ports, "ZOOM MS Series"));
+    }
+
+    void TearDown() override
+    {
+        host.input.reset();
+        pedal.reset();
+    }
+
+    /** Sends a request and returns the pedal's answer, or an empty vector when none comes. */
+    Bytes ask (std::initializer_list<juce::uint8> request, int timeoutMs = 500)
+    {
+        host.clear();
+        host.send (request);
+        return host.waitFor (1, timeoutMs) ? HostRecorder::bytesOf (host.at (0)) : Bytes();
+    }
+
+    /** True when the pedal has handled n messages (so a missing answer is really missing). */
+    bool handled (int n)
+    {
+        return waitForCondition ([&] { return pedal->getNumReceived() >= n; });
+    }
+
+    VirtualMidiPortSystem ports;
+    std::shared_ptr<ManualDeviceClock> clock = std::make_shared<ManualDeviceClock> (5000);
+    std::unique_ptr<PedalEmulator> pedal;
+    HostRecorder host;
+};
+
+Bytes imageData (const juce::MemoryBlock& image)
+{
+    auto* bytes = static_cast<const juce::uint8*> (image.getData());
+    return { bytes + 5, bytes + image.getSize() - 1 };
+}
+} // namespace
+
+TEST_F (ClassicPedalFixture, IdentityReplyCarriesFamilySubTypeAndFirmware)
+{
+    EXPECT_EQ (ask ({ 0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7 }),
+               (Bytes { 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, ms50g, 0x00, 0x00, 0x00, '3', '.', '1', '0', 0xF7 }));
+}
+
+TEST (PedalEmulator, IdentityFaultsSpoilTheReplyAsAsked)
+{
+    struct Case
+    {
+        IdentityFault fault;
+        int reportedFamily;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        { IdentityFault::shortReply, -1, { 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x6E, 0x00, 0x02, 0x00, '2', '.', '2', 0xF7 } },
+        { IdentityFault::longReply, -1, { 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x6E, 0x00, 0x02, 0x00, '2', '.', '2', '0', 0x00, 0xF7 } },
+        { IdentityFault::deviceByte7F, -1, { 0xF0, 0x7E, 0x7F, 0x06, 0x02, 0x52, 0x6E, 0x00, 0x02, 0x00, '2', '.', '2', '0', 0xF7 } },
+        { IdentityFault::none, 0x42, { 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x42, 0x00, 0x02, 0x00, '2', '.', '2', '0', 0xF7 } },
+    };
+
+    for (auto& c : cases)
+    {
+        VirtualMidiPortSystem ports;
+        PedalEmulator pedal (ports, PedalSpec::forModel (PlimModel::G3n));
+        pedal.setIdentityFault (c.fault);
+        pedal.setReportedFamilyId (c.reportedFamily);
+
+        HostRecorder host;
+        ASSERT_TRUE (host.open (ports, "ZOOM G3N"));
+        host.send ({ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 });
+        ASSERT_TRUE (host.waitFor (1));
+        EXPECT_EQ (HostRecorder::bytesOf (host.at (0)), c.expected) << (int) c.fault;
+    }
+}
+
+TEST (PedalEmulator, ShortFirmwareIsPaddedWithZeroBytes)
+{
+    VirtualMidiPortSystem ports;
+    auto spec = PedalSpec::forModel (PlimModel::G1on);
+    spec.firmware = "1.2";
+    PedalEmulator pedal (ports, spec);
+
+    const auto reply = HostRecorder::bytesOf (pedal.makeIdentityReply());
+    ASSERT_EQ (reply.size(), 15u);
+    EXPECT_EQ (reply[13], 0x00);
+}
+
+TEST_F (ClassicPedalFixture, EditModeFollowsTheEditModeMessages)
+{
+    host.send ({ 0xF0, 0x52, 0x00, ms50g, 0x50, 0xF7 });
+    ASSERT_TRUE (handled (1));
+    EXPECT_TRUE (pedal->isEditMode());
+
+    host.send ({ 0xF0, 0x52, 0x00, 0x61, 0x51, 0xF7 }); // another family's frame
+    host.send ({ 0xF0, 0x52, 0x00, ms50g, 0x51, 0xF7 });
+    ASSERT_TRUE (handled (3));
+    EXPECT_FALSE (pedal->isEditMode());
+    EXPECT_EQ (host.count(), 0u);
+}
+
+TEST_F (ClassicPedalFixture, ProgramChangeSelectsTheCellThatTheCurrentCellRequestReports)
+{
+    host.send ({ 0xC0, 7 });
+    EXPECT_EQ (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }), (Bytes { 0xC0, 7 }));
+    EXPECT_EQ (pedal->getEditBuffer(), pedal->getCellImage (7));
+
+    host.send ({ 0xC0, 50 }); // beyond the 50 cells
+    EXPECT_EQ (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }), (Bytes { 0xC0, 7 }));
+}
+
+TEST_F (ClassicPedalFixture, CellRequestIsAnsweredWithTheFramedDataLengthAndCrc)
+{
+    const auto image = pedal->getCellImage (5);
+    const auto data = imageData (image);
+    ASSERT_EQ (data.size(), 16u);
+
+    const auto dump = ask ({ 0xF0, 0x52, 0x00, ms50g, 0x09, 0x00, 0x00, 0x05, 0xF7 });
+    ASSERT_EQ (dump.size(), 10u + data.size() + 6u);
+    EXPECT_EQ (Bytes (dump.begin(), dump.begin() + 10), (Bytes { 0xF0, 0x52, 0x00, ms50g, 0x08, 0, 0, 5, 16, 0 }));
+    EXPECT_EQ (Bytes (dump.begin() + 10, dump.end() - 6), data);
+
+    auto crc = ClassicProtocol::crc32 (data.data(), data.size());
+    for (size_t i = 0; i < 5; ++i, crc >>= 7)
+        EXPECT_EQ (dump[dump.size() - 6 + i], crc & 0x7F);
+    EXPECT_EQ (dump.back(), 0xF7);
+}
+
+TEST (ClassicProtocolCrc, MatchesTheStandardCheckValue)
+{
+    const juce::uint8 text[] = { '1', '2', '3', '4', '5', '6', '7', '8', '9' };
+    EXPECT_EQ (ClassicProtocol::crc32 (text, sizeof (text)), 0xCBF43926u);
+}
+
+TEST_F (ClassicPedalFixture, CellsOutsideThePedalAndDroppedCellsGetNoAnswer)
+{
+    pedal->setDropCellReply (3);
+    EXPECT_TRUE (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x09, 0x00, 0x00, 50, 0xF7 }, 100).empty());
+    EXPECT_TRUE (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x09, 0x00, 0x00, 3, 0xF7 }, 100).empty());
+    EXPECT_FALSE (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x09, 0x00, 0x00, 4, 0xF7 }).empty());
+
+    pedal->setDropCellReply (3, false);
+    EXPECT_FALSE (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x09, 0x00, 0x00, 3, 0xF7 }).empty());
+}
+
+TEST_F (ClassicPedalFixture, EditBufferWriteIsAcknowledgedKeptAndReadBack)
+{
+    host.send ({ 0xC0, 2 });
+    const Bytes patch { 0xF0, 0x52, 0x00, ms50g, 0x28, 0x11, 0x22, 0x33, 0xF7 };
+    EXPECT_EQ (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x28, 0x11, 0x22, 0x33, 0xF7 }),
+               (Bytes { 0xF0, 0x52, 0x00, ms50g, 0x00, 0x00, 0xF7 }));
+
+    EXPECT_EQ (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x29, 0xF7 }), patch);
+    EXPECT_EQ (pedal->getCellImage (2), juce::MemoryBlock (patch.data(), patch.size()));
+}
+
+TEST (PedalEmulator, EditBufferWritesCanStayOutOfTheCellAndGoUnacknowledged)
+{
+    VirtualMidiPortSystem ports;
+    PedalEmulator pedal (ports, PedalSpec::forModel (PlimModel::G1on, "ZOOM G Series"));
+    ClassicProtocol::Options options;
+    options.acknowledgeWrites = false;
+    options.storeEditBufferWrites = false;
+    options.echoProgramChange = true;
+    pedal.addProtocol (std::make_unique<ClassicProtocol> (options));
+    const auto before = pedal.getCellImage (0);
+
+    HostRecorder host;
+    ASSERT_TRUE (host.open (ports, "ZOOM G Series"));
+    host.send ({ 0xF0, 0x52, 0x00, 0x63, 0x28, 0x01, 0xF7 });
+    host.send ({ 0xC0, 9 });
+    ASSERT_TRUE (host.waitFor (1));
+    EXPECT_EQ (HostRecorder::bytesOf (host.at (0)), (Bytes { 0xC0, 9 }));
+    EXPECT_EQ (pedal.getCellImage (0), before);
+}
+
+TEST_F (ClassicPedalFixture, TunerFollowsControlChange74)
+{
+    host.send ({ 0xB0, 0x4A, 0x41 });
+    ASSERT_TRUE (handled (1));
+    EXPECT_TRUE (pedal->isTunerOn());
+    host.send ({ 0xB0, 0x4A, 0x00 });
+    ASSERT_TRUE (handled (2));
+    EXPECT_FALSE (pedal->isTunerOn());
+}
+
+TEST_F (ClassicPedalFixture, PressingACellOnThePedalTellsTheProgram)
+{
+    pedal->pressCell (12);
+    ASSERT_TRUE (host.waitFor (1));
+    EXPECT_EQ (HostRecorder::bytesOf (host.at (0)), (Bytes { 0xC0, 12 }));
+    EXPECT_EQ (pedal->getCurrentCell(), 12);
+}
+
+TEST_F (ClassicPedalFixture, MutedFromTheThirdMessageOn)
+{
+    pedal->setMuteFrom (3);
+    EXPECT_FALSE (ask ({ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 }).empty());
+    EXPECT_FALSE (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }).empty());
+    EXPECT_TRUE (ask ({ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 }, 100).empty());
+    host.send ({ 0xC0, 4 });
+    ASSERT_TRUE (handled (4));
+    EXPECT_EQ (pedal->getCurrentCell(), 0);
+    EXPECT_EQ (pedal->getTraffic().count (TrafficLog::Direction::toPedal), 4);
+}
+
+TEST_F (ClassicPedalFixture, LatencyDelaysEveryReply)
+{
+    pedal->setLatency (80);
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE (ask ({ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 }, 1000).empty());
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 80u);
+}
+
+TEST_F (ClassicPedalFixture, PortOpenFailureRefusesTheProgramsPorts)
+{
+    pedal->setPortOpenFailure (true, true);
+    HostRecorder other;
+    EXPECT_FALSE (other.open (ports, "ZOOM MS Series"));
+}
+
+TEST_F (ClassicPedalFixture, UnplugAndReplugTheLinkOfThePedal)
+{
+    pedal->unplug();
+    EXPECT_TRUE (ports.getInputNames().isEmpty());
+    EXPECT_TRUE (ask ({ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 }, 100).empty());
+
+    pedal->plugIn();
+    HostRecorder again;
+    ASSERT_TRUE (again.open (ports, "ZOOM MS Series"));
+    again.send ({ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 });
+    EXPECT_TRUE (again.waitFor (1));
+}
+
+TEST_F (ClassicPedalFixture, TrafficLogKeepsBothDirectionsInOrderWithTheClocksTime)
+{
+    host.send ({ 0xF0, 0x52, 0x00, ms50g, 0x50, 0xF7 });
+    ASSERT_TRUE (handled (1));
+    clock->advance (250);
+    EXPECT_FALSE (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }).empty());
+
+    const auto entries = pedal->getTraffic().getEntries();
+    ASSERT_EQ (entries.size(), 3u);
+    EXPECT_EQ (entries[0].direction, TrafficLog::Direction::toPedal);
+    EXPECT_EQ (entries[0].timeMs, 5000u);
+    EXPECT_EQ (TrafficLog::toHex (entries[0].message), "F0 52 00 58 50 F7");
+    EXPECT_EQ (entries[1].direction, TrafficLog::Direction::toPedal);
+    EXPECT_EQ (entries[1].timeMs, 5250u);
+    EXPECT_EQ (entries[2].direction, TrafficLog::Direction::fromPedal);
+    EXPECT_EQ (TrafficLog::toHex (entries[2].message), "C0 00");
+
+    pedal->getTraffic().clear();
+    EXPECT_TRUE (pedal->getTraffic().getEntries().empty());
+}
