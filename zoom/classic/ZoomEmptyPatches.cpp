@@ -61,9 +61,3 @@ std::shared_ptr<juce::MemoryBlock> ZoomEmptyPatches::create (int familyId)
         return nullptr;
     }
 }
-
-int ZoomEmptyPatches::getImageSize (int familyId)
-{
-    auto image = create (familyId);
-    return image != nullptr ? (int)image->getSize() : 0;
-}

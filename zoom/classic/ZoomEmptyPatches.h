@@ -14,7 +14,4 @@ public:
     /** A new copy of the empty patch whose byte 3 equals the family id, or null for an id that is not one of the
         nine classic models. Each call makes a new object that the caller may change. */
     static std::shared_ptr<juce::MemoryBlock> create (int familyId);
-
-    /** The size of the family's empty patch, or 0 for an unknown id. */
-    static int getImageSize (int familyId);
 };
