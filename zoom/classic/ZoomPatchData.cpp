@@ -10,7 +10,7 @@ namespace
 constexpr int ampGroupId = 3;
 constexpr int volumePos = 110;
 
-// The byte of each MS slot that tells the pedal which cabinet stage an amplifier uses, written whole.
+// The amplifier byte of each MS slot, written whole for an amplifier simulator.
 constexpr int msAmpBytes[] = {23, 43, 64, 84, 105, 126};
 
 // One bit per G1 slot, set while the amplifier's parameter 8 (its cabinet) is on.
