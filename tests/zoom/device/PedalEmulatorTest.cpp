@@ -31,11 +31,22 @@ struct ClassicPedalFixture : public ::testing::Test
     }
 
     /** Sends a request and returns the pedal's answer, or an empty vector when none comes. */
-    Bytes ask (std::initializer_list<juce::uint8> request, int timeoutMs = 500)
+    Bytes ask (std::initializer_list<juce::uint8> request, int timeoutMs = 2000)
     {
         host.clear();
         host.send (request);
         return host.waitFor (1, timeoutMs) ? HostRecorder::bytesOf (host.at (0)) : Bytes();
+    }
+
+    /** True when the pedal answers the request: sends it, waits until the pedal has handled it and
+        looks whether it sent anything meanwhile. */
+    bool answers (std::initializer_list<juce::uint8> request)
+    {
+        const auto before = pedal->getTraffic().count (TrafficLog::Direction::fromPedal);
+        const auto n = pedal->getNumReceived() + 1;
+        host.send (request);
+        EXPECT_TRUE (handled (n));
+        return pedal->getTraffic().count (TrafficLog::Direction::fromPedal) > before;
     }
 
     /** True when the pedal has handled n messages (so a missing answer is really missing). */
@@ -154,12 +165,13 @@ TEST (ClassicProtocolCrc, MatchesTheStandardCheckValue)
 TEST_F (ClassicPedalFixture, CellsOutsideThePedalAndDroppedCellsGetNoAnswer)
 {
     pedal->setDropCellReply (3);
-    EXPECT_TRUE (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x09, 0x00, 0x00, 50, 0xF7 }, 100).empty());
-    EXPECT_TRUE (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x09, 0x00, 0x00, 3, 0xF7 }, 100).empty());
-    EXPECT_FALSE (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x09, 0x00, 0x00, 4, 0xF7 }).empty());
+    EXPECT_FALSE (answers ({ 0xF0, 0x52, 0x00, ms50g, 0x09, 0x00, 0x00, 50, 0xF7 }));
+    EXPECT_FALSE (answers ({ 0xF0, 0x52, 0x00, ms50g, 0x09, 0x00, 0x00, 3, 0xF7 }));
+    EXPECT_TRUE (answers ({ 0xF0, 0x52, 0x00, ms50g, 0x09, 0x00, 0x00, 4, 0xF7 }));
+    EXPECT_FALSE (answers ({ 0xF0, 0x52, 0x00, 0x61, 0x09, 0x00, 0x00, 4, 0xF7 })); // another family
 
     pedal->setDropCellReply (3, false);
-    EXPECT_FALSE (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x09, 0x00, 0x00, 3, 0xF7 }).empty());
+    EXPECT_TRUE (answers ({ 0xF0, 0x52, 0x00, ms50g, 0x09, 0x00, 0x00, 3, 0xF7 }));
 }
 
 TEST_F (ClassicPedalFixture, EditBufferWriteIsAcknowledgedKeptAndReadBack)
@@ -214,9 +226,9 @@ TEST_F (ClassicPedalFixture, PressingACellOnThePedalTellsTheProgram)
 TEST_F (ClassicPedalFixture, MutedFromTheThirdMessageOn)
 {
     pedal->setMuteFrom (3);
-    EXPECT_FALSE (ask ({ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 }).empty());
-    EXPECT_FALSE (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }).empty());
-    EXPECT_TRUE (ask ({ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 }, 100).empty());
+    EXPECT_TRUE (answers ({ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 }));
+    EXPECT_TRUE (answers ({ 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }));
+    EXPECT_FALSE (answers ({ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 }));
     host.send ({ 0xC0, 4 });
     ASSERT_TRUE (handled (4));
     EXPECT_EQ (pedal->getCurrentCell(), 0);
@@ -242,7 +254,9 @@ TEST_F (ClassicPedalFixture, UnplugAndReplugTheLinkOfThePedal)
 {
     pedal->unplug();
     EXPECT_TRUE (ports.getInputNames().isEmpty());
-    EXPECT_TRUE (ask ({ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 }, 100).empty());
+    host.send ({ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 });
+    juce::Thread::sleep (50);
+    EXPECT_EQ (pedal->getNumReceived(), 0);
 
     pedal->plugIn();
     HostRecorder again;
