@@ -1,0 +1,28 @@
+// Build-time tool: draws the program's pictures and packs the embedded resource table.
+//   kz_resgen pictures <folder>
+//   kz_resgen pack <manifest> <generated-pictures-folder> <output.cpp>
+#include "PictureMaker.h"
+#include "ResPacker.h"
+
+#include <iostream>
+
+int main (int argc, char* argv[])
+{
+    const juce::StringArray args (argv + 1, argc - 1);
+    juce::String error;
+
+    if (args.size() == 2 && args[0] == "pictures")
+        error = PictureMaker::writeAll (juce::File (args[1]));
+    else if (args.size() == 4 && args[0] == "pack")
+        error = ResPacker::pack (juce::File (args[1]), juce::File (args[2]), juce::File (args[3]));
+    else
+        error = "usage: kz_resgen pictures <folder> | pack <manifest> <pictures> <output.cpp>";
+
+    if (error.isNotEmpty())
+    {
+        std::cerr << "kz_resgen: " << error << std::endl;
+        return 1;
+    }
+
+    return 0;
+}
