@@ -2,7 +2,12 @@
 
 #include "cmn/app/Application.h"
 #include "cmn/app/FileURL.h"
+#include "cmn/app/ClientWndBase.h"
 #include "cmn/app/FrameWndBase.h"
+#include "cmn/app/MessageBoxes.h"
+#include "cmn/ui/CallOutDialog.h"
+#include "cmn/ui/FullClientDialog.h"
+#include "cmn/ui/SplashMessageComponent.h"
 #include "cmn/app/SettingsFile.h"
 #include "cmn/app/SysErrorHandler.h"
 #include "cmn/app/Version.h"
@@ -18,6 +23,59 @@ namespace
 {
     const juce::Identifier darkThemeKey ("dark.theme");
     const juce::String windowPosKey ("wnd.pos");
+
+    /** The application's splash: the application counts as busy while it is visible. */
+    class AppBaseSplashMessageComponent : public SplashMessageComponent
+    {
+    public:
+        explicit AppBaseSplashMessageComponent (AppBase& a) : app (a) {}
+        ~AppBaseSplashMessageComponent() override { setBusy (false); }
+
+        void visibilityChanged() override { setBusy (isVisible()); }
+
+    private:
+        void setBusy (bool busy)
+        {
+            if (busy == counted)
+                return;
+
+            counted = busy;
+            busy ? app.beginBusy() : app.endBusy();
+        }
+
+        AppBase& app;
+        bool counted = false;
+    };
+
+    /** Owns a full-client dialog and deletes it when its modal state ends. */
+    class FullClientDialogCallback : public juce::ModalComponentManager::Callback
+    {
+    public:
+        explicit FullClientDialogCallback (std::unique_ptr<FullClientDialog> d) : dialog (std::move (d)) {}
+        void modalStateFinished (int) override { dialog.reset(); }
+        FullClientDialog* get() const noexcept { return dialog.get(); }
+
+    private:
+        std::unique_ptr<FullClientDialog> dialog;
+    };
+
+    void postMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
+                         juce::StringArray buttons, std::function<void (int)> onResult = {})
+    {
+        if (text.isEmpty())
+            return;
+
+        juce::MessageManager::callAsync ([=]
+        {
+            MessageBoxRequest request;
+            request.icon = icon;
+            request.title = title;
+            request.text = text;
+            request.buttons = buttons;
+            request.onResult = onResult;
+            MessageBoxPresenter::get().present (request);
+        });
+    }
 
     juce::String recentFilesKey (const juce::String& category) { return "recent_" + category + "_files"; }
     juce::String recentDirsKey (const juce::String& category) { return "recent_" + category + "_dirs"; }
@@ -51,6 +109,8 @@ AppBase::~AppBase()
         if (auto* c = juce::Desktop::getInstance().getComponent (i))
             c->sendLookAndFeelChange();
 
+    openGLContext.detach();
+    splash.reset();
     mainWindow.reset();
     settings.reset();
     commandManager.reset();
@@ -103,6 +163,7 @@ void AppBase::releaseResources()
         return;
 
     saveSettings();
+    splash.reset();
     settings.reset();
     commandManager.reset();
     released = true;
@@ -226,12 +287,7 @@ juce::File AppBase::getUserDataFile (const juce::String& name, const juce::Strin
 
 int AppBase::getRowHeight() const
 {
-    auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
-
-    if (auto* base = dynamic_cast<BaseLookAndFeel*> (&lf))
-        return juce::roundToInt (2.6 * base->getBaseFontHeight());
-
-    return juce::roundToInt (2.6 * 15.0);
+    return (int) std::lround (2.6 * getBaseFontHeight());
 }
 
 std::unique_ptr<juce::ResizableWindow> AppBase::createMainWindow (const juce::String&)
@@ -258,27 +314,196 @@ juce::String AppBase::getCommandName (juce::CommandID commandID)
 juce::String AppBase::getCommandDescription (juce::CommandID commandID)
 {
     if (auto* info = getCommandManager().getCommandForID (commandID))
-        return info->description;
+        return info->description.isNotEmpty() ? info->description : info->shortName;
 
     return {};
 }
 
 bool AppBase::invokeCommand (juce::CommandID commandID, bool async)
 {
-    if (getCommandManager().getCommandForID (commandID) != nullptr)
-        return getCommandManager().invokeDirectly (commandID, async);
-
     juce::ApplicationCommandTarget::InvocationInfo info (commandID);
     info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::direct;
 
-    for (auto* target : { dynamic_cast<juce::ApplicationCommandTarget*> (mainComponent),
-                          dynamic_cast<juce::ApplicationCommandTarget*> (mainWindow.get()) })
+    if (getCommandManager().invoke (info, async))
+        return true;
+
+    bool handled = false;
+
+    if (auto* target = dynamic_cast<juce::ApplicationCommandTarget*> (mainComponent))
+        handled = target->invoke (info, async);
+
+    if (! handled)
+        if (auto* target = dynamic_cast<juce::ApplicationCommandTarget*> (mainWindow.get()))
+            handled = target->invoke (info, async);
+
+    if (handled)
+        getCommandManager().commandStatusChanged();
+
+    return handled;
+}
+
+void AppBase::invokeCommandAsync (juce::CommandID commandID)
+{
+    juce::WeakReference<AppBase> self (this);
+    juce::MessageManager::callAsync ([self, commandID]
     {
-        if (target != nullptr)
-            return target->invoke (info, async);
+        if (auto* app = self.get())
+            app->invokeCommand (commandID, true);
+    });
+}
+
+//==============================================================================
+void AppBase::showErrorMessage (const juce::String& text)
+{
+    postMessageBox (juce::MessageBoxIconType::WarningIcon, "Error", text, { "Ok" });
+}
+
+void AppBase::showWarningMessage (const juce::String& text)
+{
+    postMessageBox (juce::MessageBoxIconType::InfoIcon, "Warning", text, { "Ok" });
+}
+
+void AppBase::showInfoMessage (const juce::String& text)
+{
+    postMessageBox (juce::MessageBoxIconType::InfoIcon, Version::current().getProductName(), text, { "Ok" });
+}
+
+void AppBase::askQuestion (const juce::String& text, juce::ModalComponentManager::Callback* callback,
+                           const juce::String& okText)
+{
+    std::shared_ptr<juce::ModalComponentManager::Callback> owned (callback);
+
+    if (text.isEmpty())
+        return;
+
+    postMessageBox (juce::MessageBoxIconType::QuestionIcon, Version::current().getProductName(), text,
+                    { okText, "Cancel" }, [owned] (int result)
+                    {
+                        if (owned != nullptr)
+                            owned->modalStateFinished (result);
+                    });
+}
+
+void AppBase::showMessageSplash (const juce::String& text, int, float scale)
+{
+    if (text.isEmpty())
+    {
+        splash.reset();
+        return;
     }
 
-    return false;
+    splash = std::make_unique<AppBaseSplashMessageComponent> (*this);
+    splash->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+
+    if (scale < 0.1f)
+        scale = 1.0f;
+
+    juce::Colour colour (0xFFF0F0F0);
+
+    if (auto* base = dynamic_cast<BaseLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        colour = base->getPalette().splashText;
+
+    juce::AttributedString message;
+    message.append (text, juce::Font ((float) getBaseFontHeight() * scale), colour);
+    message.setJustification (juce::Justification::centred);
+    splash->showMessage (message, 3000);
+}
+
+SplashMessageComponent* AppBase::getMessageSplash() const noexcept
+{
+    return splash.get();
+}
+
+bool AppBase::showFullClientDialog (const juce::String& title, juce::Component* content, int option)
+{
+    if (content == nullptr)
+        return false;
+
+    auto* client = dynamic_cast<ClientWndBase*> (mainComponent);
+
+    if (client == nullptr)
+        return false;
+
+    auto callback = std::make_unique<FullClientDialogCallback> (
+        std::make_unique<FullClientDialog> (*client, title, content, option));
+    auto* dialog = callback->get();
+
+    content->setVisible (true);
+    dialog->setVisible (true);
+    dialog->setBounds (0, 0, client->getWidth(), client->getHeight());
+    dialog->grabKeyboardFocus();
+    dialog->enterModalState (true, callback.release(), false);
+
+    fullClientDialog = dialog;
+    return fullClientDialog != nullptr;
+}
+
+FullClientDialog* AppBase::getFullClientDialog() const
+{
+    return dynamic_cast<FullClientDialog*> (fullClientDialog.getComponent());
+}
+
+void AppBase::setRenderingEngine (int mode)
+{
+    if (mainComponent == nullptr)
+        return;
+
+    if (renderingMode == 2)
+        openGLContext.detach();
+
+    if (mode == 10)
+    {
+        renderingMode = mode;
+        return;
+    }
+
+    if (auto* peer = mainComponent->getTopLevelComponent()->getPeer())
+    {
+        peer->setCurrentRenderingEngine (mode);
+        renderingMode = mode;
+    }
+}
+
+int AppBase::getBaseFontHeight() const
+{
+    if (auto* base = dynamic_cast<BaseLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        return base->getBaseFontHeight();
+
+    return 15;
+}
+
+int AppBase::getBaseCharWidth() const
+{
+    if (auto* base = dynamic_cast<BaseLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        return base->getBaseCharWidth();
+
+    return juce::Font (15.0f).getStringWidth ("W");
+}
+
+juce::Colour AppBase::getListBackgroundColour() const
+{
+    return juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ListBox::backgroundColourId);
+}
+
+void dismissEnclosingDialog (juce::Component* component, int result)
+{
+    if (component == nullptr)
+        return;
+
+    if (auto* dialogWindow = component->findParentComponentOfClass<juce::DialogWindow>())
+    {
+        dialogWindow->exitModalState (result);
+        return;
+    }
+
+    if (auto* callOut = component->findParentComponentOfClass<CallOutDialog>())
+    {
+        callOut->postCommandMessage (CallOutDialog::dismissCommand);
+        return;
+    }
+
+    if (auto* fullClient = component->findParentComponentOfClass<FullClientDialog>())
+        fullClient->postCommandMessage (FullClientDialog::dismissCommand);
 }
 
 juce::ApplicationCommandManager& AppBase::getCommandManager()

@@ -12,8 +12,14 @@
 
 namespace cmn
 {
+/** Closes the dialog that encloses the component: a dialog window ends its modal state with the
+    result, else the nearest call-out or full-client dialog is posted its dismiss command. */
+void dismissEnclosingDialog (juce::Component* component, int result);
+
 class FileURL;
+class FullClientDialog;
 class SettingsFile;
+class SplashMessageComponent;
 class SysErrorHandler;
 class StandardLookAndFeel;
 class DarkGrayLookAndFeel;
@@ -101,7 +107,41 @@ public:
     /** Invokes a command through the command manager, the main component or the main window;
         with async set, posts it and answers true. */
     virtual bool invokeCommand (juce::CommandID commandID, bool async);
-    bool invokeCommandAsync (juce::CommandID commandID) { return invokeCommand (commandID, true); }
+    /** Posts invokeCommand (id, true) to the message thread; any thread. */
+    void invokeCommandAsync (juce::CommandID commandID);
+
+    //==============================================================================
+    /** Message boxes: each posts its box to the message thread and returns at once; any thread.
+        An empty text shows nothing. */
+    void showErrorMessage (const juce::String& text);
+    void showWarningMessage (const juce::String& text);
+    void showInfoMessage (const juce::String& text);
+    /** A question with the OK text and "Cancel"; the callback (owned by the box) receives 1 for
+        OK and 0 for "Cancel". */
+    void askQuestion (const juce::String& text, juce::ModalComponentManager::Callback* callback,
+                      const juce::String& okText);
+
+    /** Shows a transient message centred on the main window for 3000 ms (empty text removes
+        it). Scale multiplies the base font height (below 0.1 counts as 1). */
+    void showMessageSplash (const juce::String& text, int unused = 0, float scale = 1.0f);
+    SplashMessageComponent* getMessageSplash() const noexcept;
+
+    /** Shows a modal dialog over the client window's whole area; false without content or
+        client window. */
+    bool showFullClientDialog (const juce::String& title, juce::Component* content, int option = 0);
+    FullClientDialog* getFullClientDialog() const;
+
+    /** Sets the main window's rendering engine (10 = none). */
+    void setRenderingEngine (int mode);
+    int getRenderingEngine() const noexcept { return renderingMode; }
+    int getBaseFontHeight() const;
+    int getBaseCharWidth() const;
+    juce::LookAndFeel& getDefaultLookAndFeel() const { return juce::LookAndFeel::getDefaultLookAndFeel(); }
+    juce::Colour getListBackgroundColour() const;
+
+    /** True while an operation runs that a quit must not cut short by closing its modal window
+        (the product answers for its pedal operations). */
+    virtual bool isOperationInProgress() const { return false; }
 
     virtual juce::ApplicationCommandManager& getCommandManager();
     /** The settings file, created and loaded on first use. */
@@ -175,6 +215,8 @@ private:
     juce::Component* mainComponent = nullptr;
     int renderingMode = 10;
     std::unique_ptr<juce::ResizableWindow> mainWindow;
+    std::unique_ptr<SplashMessageComponent> splash;
+    juce::Component::SafePointer<juce::Component> fullClientDialog;
     std::map<juce::String, RecentURLList> recentFiles, recentFolders;
     juce::OpenGLContext openGLContext;
 

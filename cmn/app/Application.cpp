@@ -138,6 +138,16 @@ void Application::anotherInstanceStarted (const juce::String& commandLine)
 
 void Application::systemRequestedQuit()
 {
+    auto* app = getAppObject();
+
+    // Ending modal components is the one place a quit could cut a running operation short (its
+    // progress window is modal): wait for the operation instead.
+    if (app != nullptr && app->isOperationInProgress())
+    {
+        new AsyncQuitRetrier();
+        return;
+    }
+
     const int numModal = juce::Component::getNumCurrentlyModalComponents();
 
     // End the oldest first, as the user opened them.
@@ -155,7 +165,7 @@ void Application::systemRequestedQuit()
         return;
     }
 
-    if (auto* app = getAppObject())
+    if (app != nullptr)
         app->requestQuit();
     else
         quit();

@@ -5,28 +5,145 @@
 
 namespace cmn
 {
-FrameWndBase::FrameWndBase (const juce::String& title, std::shared_ptr<ClientWndBase> clientWnd)
+namespace
+{
+    /** Index of the display whose whole area overlaps the rectangle most; on equal overlap the
+        later display wins. */
+    int mostOverlapping (const juce::Array<FrameWndBase::DisplayArea>& displays, juce::Rectangle<int> r)
+    {
+        int best = -1;
+        juce::int64 bestArea = -1;
+
+        for (int i = 0; i < displays.size(); ++i)
+        {
+            auto overlap = displays[i].totalArea.getIntersection (r);
+            auto area = (juce::int64) overlap.getWidth() * overlap.getHeight();
+
+            if (area >= bestArea)
+            {
+                bestArea = area;
+                best = i;
+            }
+        }
+
+        return best;
+    }
+} // namespace
+
+FrameWndBase::StoredState FrameWndBase::parseStoredState (const juce::String& text, const juce::Array<DisplayArea>& displays)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (text, " \t\r\n", {});
+    tokens.trim();
+    tokens.removeEmptyStrings();
+
+    StoredState state;
+    state.fullScreen = tokens[0].startsWithIgnoreCase ("fs");
+    const int first = state.fullScreen ? 1 : 0;
+
+    if (tokens.size() - first != 4)
+        return {};
+
+    juce::Rectangle<int> r (tokens[first].getIntValue(), tokens[first + 1].getIntValue(),
+                            tokens[first + 2].getIntValue(), tokens[first + 3].getIntValue());
+
+    if (r.getWidth() <= 0 || r.getHeight() <= 0)
+        return {};
+
+    // Keep at least 1024 square pixels of the window on some display.
+    juce::Rectangle<int> visible;
+
+    for (auto& d : displays)
+    {
+        auto part = d.userArea.getIntersection (r);
+
+        if (! part.isEmpty())
+            visible = visible.isEmpty() ? part : visible.getUnion (part);
+    }
+
+    const int best = mostOverlapping (displays, r);
+
+    if ((juce::int64) visible.getWidth() * visible.getHeight() < 1024 && best >= 0)
+    {
+        auto area = displays[best].userArea;
+        const int w = juce::jmin (r.getWidth(), area.getWidth());
+        const int h = juce::jmin (r.getHeight(), area.getHeight());
+        r = { juce::jlimit (area.getX(), area.getRight() - w, r.getX()),
+              juce::jlimit (area.getY(), area.getBottom() - h, r.getY()), w, h };
+    }
+
+    if (r.getWidth() <= 0 || r.getHeight() <= 0)
+        return {};
+
+    if (state.fullScreen && best >= 0)
+        state.bounds = displays[mostOverlapping (displays, r)].userArea;
+    else
+        state.bounds = r;
+
+    return state;
+}
+
+juce::Array<FrameWndBase::DisplayArea> FrameWndBase::currentDisplays()
+{
+    juce::Array<DisplayArea> areas;
+
+    for (auto& d : juce::Desktop::getInstance().getDisplays().displays)
+        areas.add ({ d.userArea, d.totalArea });
+
+    return areas;
+}
+
+FrameWndBase::FrameWndBase (const juce::String& title, const std::shared_ptr<ClientWndBase>& clientWnd)
     : juce::DocumentWindow (title,
                             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                            juce::DocumentWindow::allButtons),
-      client (std::move (clientWnd))
+                            juce::DocumentWindow::allButtons, false),
+      client (clientWnd)
 {
-    setUsingNativeTitleBar (true);
+    if (client != nullptr)
+        setContentNonOwned (client.get(), true);
+
     setResizable (true, false);
 
-    if (client != nullptr)
-        setContentNonOwned (client.get(), false);
+    auto* app = AppBase::getInstanceIfReady();
+    const auto stored = parseStoredState (app != nullptr ? app->getSavedWindowPos() : juce::String(), currentDisplays());
 
-    if (auto* app = AppBase::getInstanceIfReady())
-        app->restoreWindowState (this);
+    if (! stored.bounds.isEmpty())
+        setBounds (stored.bounds);
+
+    setVisible (true);
+    addToDesktop (getDesktopWindowStyleFlags());
+    setUsingNativeTitleBar (true);
+
+    if (client != nullptr)
+        client->applyWindowIcon();
+
+    setDropShadowEnabled (true);
+
+    if (app != nullptr)
+    {
+        auto limits = app->getWindowLimits();
+        setResizeLimits (limits.minWidth, limits.minHeight, 10000, 10000);
+        // With a native window now present, the framework accounts for the frame, keeps the
+        // window on screen, applies the limits and sets the full-screen state with the normal
+        // bounds to return to.
+        restoreWindowStateFromString (app->getSavedWindowPos());
+    }
+
+    if (client != nullptr)
+        client->grabKeyboardFocus();
 }
 
 FrameWndBase::~FrameWndBase()
 {
-    if (auto* app = AppBase::getInstanceIfReady())
-        app->saveWindowState (this);
+    if (auto* app = AppBase::getInstanceIfReady(); app != nullptr && ! app->isReleased())
+    {
+        app->saveWindowPos (getWindowStateAsString());
+        app->saveSettings();
+    }
 
     clearContentComponent();
+    client.reset();
+    masterReference.clear();
 }
 
 bool FrameWndBase::canQuit()
@@ -34,15 +151,23 @@ bool FrameWndBase::canQuit()
     return client == nullptr || client->canQuit();
 }
 
-void FrameWndBase::getClientCommands (juce::Array<juce::CommandID>& commands)
+bool FrameWndBase::getClientCommands (juce::Array<juce::CommandID>& commands)
 {
-    if (client != nullptr)
-        client->getAllCommands (commands);
+    if (client == nullptr)
+        return false;
+
+    client->getAllCommands (commands);
+    return true;
+}
+
+void FrameWndBase::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }
 
 void FrameWndBase::closeButtonPressed()
 {
-    if (auto* app = juce::JUCEApplication::getInstance())
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
         app->systemRequestedQuit();
 }
 } // namespace cmn

@@ -8,25 +8,45 @@ namespace cmn
 {
 class ClientWndBase;
 
-/** The main frame window around the client window; restores its bounds from the settings and
-    stores them again when destroyed. Its close button asks the application to quit. */
+/** The main window around the client window. It restores its bounds and full-screen state from
+    "wnd.pos" when built, stores them there when destroyed, keeps itself on screen and turns its
+    close button into the application's quit request. */
 class FrameWndBase : public juce::DocumentWindow
 {
 public:
-    FrameWndBase (const juce::String& title, std::shared_ptr<ClientWndBase> client);
+    FrameWndBase (const juce::String& title, const std::shared_ptr<ClientWndBase>& client);
     ~FrameWndBase() override;
 
     /** Whether the program may quit now (asks the client window). */
     virtual bool canQuit();
 
-    /** Adds the commands of the client window. */
-    void getClientCommands (juce::Array<juce::CommandID>& commands);
+    /** Adds the client window's commands; false without a client. */
+    bool getClientCommands (juce::Array<juce::CommandID>& commands);
 
     ClientWndBase* getClient() const noexcept { return client.get(); }
 
+    /** The rectangle a stored window state asks for, after moving it on screen; empty when the
+        text is not a valid state. displays: user areas and whole areas of every display. */
+    struct StoredState
+    {
+        bool fullScreen = false;
+        juce::Rectangle<int> bounds;
+    };
+    struct DisplayArea
+    {
+        juce::Rectangle<int> userArea, totalArea;
+    };
+    static StoredState parseStoredState (const juce::String& text, const juce::Array<DisplayArea>& displays);
+
+    void paint (juce::Graphics& g) override;
+    void activeWindowStatusChanged() override { juce::DocumentWindow::activeWindowStatusChanged(); }
     void closeButtonPressed() override;
 
 private:
+    static juce::Array<DisplayArea> currentDisplays();
+
     std::shared_ptr<ClientWndBase> client;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (FrameWndBase)
 };
 } // namespace cmn

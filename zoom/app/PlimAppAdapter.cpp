@@ -184,13 +184,7 @@ void PlimAppAdapter::postInitOnStartup()
 
 void PlimAppAdapter::showWarningMessage (const juce::String& text)
 {
-    if (text.isEmpty())
-        return;
-
-    juce::MessageManager::callAsync ([text]
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Warning", text, "OK");
-    });
+    app.showWarningMessage (text);
 }
 
 void PlimAppAdapter::timerCallback()

@@ -3,6 +3,12 @@
 #include "zoom/app/PlimMain.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/views/CommandIDs.h"
+#include "zoom/views/PlimHrdwWelcomeView.h"
+#include "zoom/views/PlimLobbyView.h"
+
+#ifndef KZ_UPDATE_HOST
+ #define KZ_UPDATE_HOST "https://kestrum.example"
+#endif
 
 PlimClientWnd::PlimClientWnd (std::shared_ptr<PlimHrdwDeviceManager> manager)
     : deviceManager (std::move (manager))
@@ -33,9 +39,42 @@ bool PlimClientWnd::initialise()
         addKeyListener (commands.getKeyMappings());
     }
 
+    showInitialView();
+
     // The start-up step runs 2000 ms from now unless something started the scan before.
     startTimer (2000);
     return true;
+}
+
+juce::String PlimClientWnd::getLatestVersionUrl()
+{
+    return juce::String (KZ_UPDATE_HOST) + "/kestrum_zoom.json";
+}
+
+std::shared_ptr<cmn::LobbyViewBase> PlimClientWnd::createLobbyView()
+{
+    return std::make_shared<PlimLobbyView> (this);
+}
+
+std::shared_ptr<cmn::ViewBase> PlimClientWnd::createWelcomeView()
+{
+    return std::make_shared<PlimHrdwWelcomeView> (deviceManager);
+}
+
+std::shared_ptr<cmn::EditorViewBase> PlimClientWnd::createEditorView (const std::shared_ptr<cmn::DocBase>&)
+{
+    // Pedal editor views come with the editors.
+    return nullptr;
+}
+
+void PlimClientWnd::documentActivated (const std::shared_ptr<cmn::DocBase>& document)
+{
+    activeDocument = document;
+}
+
+void PlimClientWnd::viewActivated (const std::shared_ptr<cmn::ViewBase>&)
+{
+    changes.sendChangeMessage();
 }
 
 void PlimClientWnd::timerCallback()

@@ -15,6 +15,15 @@ public:
 
     bool initialise() override;
 
+    juce::String getLatestVersionUrl() override;
+    std::shared_ptr<cmn::LobbyViewBase> createLobbyView() override;
+    std::shared_ptr<cmn::ViewBase> createWelcomeView() override;
+    /** The editor view of a pedal; none for other documents. */
+    std::shared_ptr<cmn::EditorViewBase> createEditorView (const std::shared_ptr<cmn::DocBase>& document) override;
+    void documentActivated (const std::shared_ptr<cmn::DocBase>& document) override;
+    /** Tells listeners (commands, toolbars) that the client's state changed. */
+    void viewActivated (const std::shared_ptr<cmn::ViewBase>& view) override;
+
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform (const InvocationInfo& info) override;
@@ -23,10 +32,15 @@ public:
     void initOnStartup();
 
     /** True while an animated view switch runs. */
-    bool isViewTransitionRunning() const noexcept { return false; }
+    bool isViewTransitionRunning() const noexcept { return isSwitchingViews(); }
+
+    /** The client's own change messages (view changes). */
+    juce::ChangeBroadcaster& getChangeBroadcaster() noexcept { return changes; }
 
 private:
     void timerCallback() override;
 
     std::shared_ptr<PlimHrdwDeviceManager> deviceManager;
+    std::shared_ptr<cmn::DocBase> activeDocument;
+    juce::ChangeBroadcaster changes;
 };

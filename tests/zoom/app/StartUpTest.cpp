@@ -104,13 +104,14 @@ TEST_F (RunningApplication, ShowsItsMainWindowInTheDarkTheme)
     EXPECT_TRUE (kz::test::saveSnapshot (*client, "main-window-dark").existsAsFile());
 }
 
-TEST_F (RunningApplication, ScanningStartsThroughTheDeferredStartUpStep)
+TEST_F (RunningApplication, ScanningStartsOnceTheWelcomeViewShows)
 {
     auto manager = app().getProductAdapter().getDeviceManager();
     ASSERT_NE (manager, nullptr);
     EXPECT_FALSE (manager->isScanningStarted());
-    kz::test::pump (1500);
-    EXPECT_FALSE (manager->isScanningStarted()) << "not before 2000 ms";
+
+    // The welcome view posts the start-up command at its first 500 ms tick while showing,
+    // well before the client's own 2000 ms fallback.
     EXPECT_TRUE (kz::test::waitUntil ([&] { return manager->isScanningStarted(); }, 1500));
 }
 

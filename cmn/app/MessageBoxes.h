@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace cmn
+{
+/** One message box as the application asks for it. */
+struct MessageBoxRequest
+{
+    juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
+    juce::String title;
+    juce::String text;
+    juce::StringArray buttons;
+    /** Receives 1 for the first (OK) button and 0 for "Cancel" or Escape; may be empty. */
+    std::function<void (int)> onResult;
+};
+
+/** Shows message boxes. The application's boxes all go through the current presenter, so tests
+    can replace it and capture what would be shown. Used on the message thread only. */
+class MessageBoxPresenter
+{
+public:
+    virtual ~MessageBoxPresenter() = default;
+    virtual void present (const MessageBoxRequest& request) = 0;
+
+    /** The presenter in use (the theme's alert windows unless replaced). */
+    static MessageBoxPresenter& get();
+    /** Replaces the presenter; null restores the alert windows. */
+    static void set (std::shared_ptr<MessageBoxPresenter> presenter);
+};
+} // namespace cmn

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include "TestApp.h"
+#include "cmn/app/ClientWndBase.h"
+#include "cmn/app/FloatingWindow.h"
+#include "cmn/app/FrameWndBase.h"
+#include "cmn/app/MessageBoxes.h"
+#include "cmn/ui/CallOutDialog.h"
+#include "cmn/ui/FullClientDialog.h"
+#include "cmn/ui/SplashMessageComponent.h"
+#include "support/TestSupport.h"
+
+namespace
+{
+/** Captures message boxes instead of showing them. */
+struct CapturingPresenter : cmn::MessageBoxPresenter
+{
+    void present (const cmn::MessageBoxRequest& r) override
+    {
+        requests.push_back (r);
+        onMessageThread.push_back (juce::MessageManager::getInstance()->isThisTheMessageThread());
+    }
+
+    std::vector<cmn::MessageBoxRequest> requests;
+    std::vector<bool> onMessageThread;
+};
+
+class MessageBoxes : public ::testing::Test
+{
+protected:
+    void SetUp() override { cmn::MessageBoxPresenter::set (presenter); }
+    void TearDown() override { cmn::MessageBoxPresenter::set (nullptr); }
+
+    TestApp app;
+    std::shared_ptr<CapturingPresenter> presenter = std::make_shared<CapturingPresenter>();
+};
+
+TEST_F (MessageBoxes, WorkerThreadBoxesAppearOnTheMessageThread)
+{
+    std::thread worker ([this]
+    {
+        app.showErrorMessage ("Device \"Zoom G3n\": connection lost.");
+        app.showWarningMessage ("Careful");
+        app.showInfoMessage ("Done");
+        app.showErrorMessage ({}); // nothing
+    });
+    worker.join();
+
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return presenter->requests.size() == 3; }, 2000));
+    kz::test::pump (30);
+    ASSERT_EQ (presenter->requests.size(), 3u);
+
+    const struct
+    {
+        const char* title;
+        const char* text;
+        juce::MessageBoxIconType icon;
+    } expected[] = { { "Error", "Device \"Zoom G3n\": connection lost.", juce::MessageBoxIconType::WarningIcon },
+                     { "Warning", "Careful", juce::MessageBoxIconType::InfoIcon },
+                     { "Kestrum Zoom", "Done", juce::MessageBoxIconType::InfoIcon } };
+
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (presenter->requests[i].title, expected[i].title);
+        EXPECT_EQ (presenter->requests[i].text, expected[i].text);
+        EXPECT_EQ (presenter->requests[i].icon, expected[i].icon);
+        EXPECT_EQ (presenter->requests[i].buttons, juce::StringArray ("Ok"));
+        EXPECT_TRUE (presenter->onMessageThread[i]);
+    }
+}
+
+TEST_F (MessageBoxes, QuestionPassesTheAnswerToItsCallback)
+{
+    int answer = -1;
+    app.askQuestion ("Do you want to save changes to patch \"A0\"?",
+                     juce::ModalCallbackFunction::create ([&] (int r) { answer = r; }), "Save");
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return presenter->requests.size() == 1; }, 2000));
+
+    auto& q = presenter->requests[0];
+    EXPECT_EQ (q.title, "Kestrum Zoom");
+    EXPECT_EQ (q.icon, juce::MessageBoxIconType::QuestionIcon);
+    EXPECT_EQ (q.buttons, juce::StringArray ("Save", "Cancel"));
+    q.onResult (0);
+    EXPECT_EQ (answer, 0);
+    q.onResult (1);
+    EXPECT_EQ (answer, 1);
+}
+
+//==============================================================================
+TEST (Splash, KeepsTheApplicationBusyWhileVisibleAndIsReplaced)
+{
+    TestApp app;
+    app.showMessageSplash ("No supported devices found!", 0, 1.5f);
+    ASSERT_NE (app.getMessageSplash(), nullptr);
+    EXPECT_EQ (app.busy, 1);
+    EXPECT_EQ (app.getMessageSplash()->getText().getText(), "No supported devices found!");
+    EXPECT_FLOAT_EQ (app.getMessageSplash()->getText().getAttribute (0).font.getHeight(), 15.0f * 1.5f);
+
+    app.showMessageSplash ("Second", 0, 0.05f); // a tiny scale counts as 1
+    EXPECT_EQ (app.busy, 1) << "the new splash raises, the old one lowers";
+    EXPECT_FLOAT_EQ (app.getMessageSplash()->getText().getAttribute (0).font.getHeight(), 15.0f);
+
+    app.showMessageSplash ({});
+    EXPECT_EQ (app.getMessageSplash(), nullptr);
+    EXPECT_EQ (app.busy, 0);
+}
+
+TEST (Splash, FadesOutAfterThreeSeconds)
+{
+    TestApp app;
+    app.showMessageSplash ("Hello");
+    kz::test::pump (2500);
+    EXPECT_EQ (app.busy, 1);
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return app.busy == 0; }, 2500));
+}
+
+//==============================================================================
+struct Client : cmn::ClientWndBase
+{
+    juce::String getLatestVersionUrl() override { return {}; }
+    std::shared_ptr<cmn::LobbyViewBase> createLobbyView() override { return nullptr; }
+    std::shared_ptr<cmn::ViewBase> createWelcomeView() override { return std::make_shared<cmn::ViewBase>(); }
+    std::shared_ptr<cmn::EditorViewBase> createEditorView (const std::shared_ptr<cmn::DocBase>&) override { return nullptr; }
+    void documentActivated (const std::shared_ptr<cmn::DocBase>&) override {}
+    void viewActivated (const std::shared_ptr<cmn::ViewBase>&) override {}
+};
+
+TEST (Dialogs, CallOutInsideAFullClientDialogClosesAlone)
+{
+    TestApp app;
+    EXPECT_FALSE (app.showFullClientDialog ("No client", new juce::Component()));
+
+    auto client = std::make_unique<Client>();
+    client->initialise();
+    EXPECT_FALSE (app.showFullClientDialog ("No content", nullptr));
+
+    auto* content = new juce::Component();
+    ASSERT_TRUE (app.showFullClientDialog ("Share patch", content));
+    auto* full = app.getFullClientDialog();
+    ASSERT_NE (full, nullptr);
+    EXPECT_EQ (full->getBounds(), client->getLocalBounds());
+
+    auto control = std::make_unique<juce::Component>();
+    auto* callOut = cmn::CallOutDialog::launchModal ("Tuner", std::move (control), {});
+    auto* inner = callOut->getContent();
+    juce::Component::SafePointer<juce::Component> callOutAlive (callOut);
+
+    cmn::dismissEnclosingDialog (inner, 0);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! callOut->isCurrentlyModal(); }, 2000));
+    kz::test::pump (50);
+    EXPECT_NE (app.getFullClientDialog(), nullptr) << "only the call-out closed";
+
+    cmn::dismissEnclosingDialog (content, 0);
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return app.getFullClientDialog() == nullptr; }, 2000));
+    if (callOutAlive != nullptr)
+        delete callOutAlive.getComponent();
+}
+
+//==============================================================================
+TEST (Commands, AsyncInvocationReachesTheMainComponent)
+{
+    struct Target : juce::Component, juce::ApplicationCommandTarget
+    {
+        juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+        void getAllCommands (juce::Array<juce::CommandID>& c) override { c.add (4242); }
+        void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo& r) override { r.setInfo ("Answer", {}, "General", 0); }
+        bool perform (const InvocationInfo& info) override
+        {
+            performed.add (info.commandID);
+            return info.commandID == 4242;
+        }
+        juce::Array<juce::CommandID> performed;
+    } target;
+
+    TestApp app;
+    app.setMainComponent (&target);
+    EXPECT_FALSE (app.invokeCommand (9999, false));
+    EXPECT_TRUE (app.invokeCommand (4242, false));
+    EXPECT_EQ (target.performed.getLast(), 4242);
+
+    target.performed.clear();
+    std::thread worker ([&] { app.invokeCommandAsync (4242); });
+    worker.join();
+    EXPECT_TRUE (target.performed.isEmpty());
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return target.performed.contains (4242); }, 2000));
+
+    app.getCommandManager().registerAllCommandsForTarget (&target);
+    EXPECT_EQ (app.getCommandName (4242), "Answer");
+    EXPECT_EQ (app.getCommandDescription (4242), "Answer");
+    EXPECT_EQ (app.getCommandName (1), "");
+    app.setMainComponent (nullptr);
+}
+
+//==============================================================================
+TEST (FloatingWindows, NestedHideRequestsNeedAsManyShows)
+{
+    cmn::FloatingWindow window ("Tools", juce::Colours::grey, 0);
+    window.setSize (200, 100);
+    window.setVisible (true);
+    EXPECT_EQ (window.getHideCount(), 0);
+
+    {
+        cmn::FloatingWindow::ScopedHider lobby;
+        EXPECT_FALSE (window.isVisible());
+        EXPECT_EQ (window.getHideCount(), 1);
+
+        cmn::FloatingWindow::hideAll(); // the program goes to the background as well
+        EXPECT_EQ (window.getHideCount(), 2);
+        cmn::FloatingWindow::showAll();
+        EXPECT_EQ (window.getHideCount(), 1);
+        EXPECT_FALSE (window.isVisible());
+    }
+
+    EXPECT_TRUE (window.isVisible());
+    EXPECT_EQ (window.getHideCount(), 0);
+}
+
+TEST (FloatingWindows, GoingToTheBackgroundClosesCallOuts)
+{
+    auto* callOut = cmn::CallOutDialog::launchModal ("Rhythm", std::make_unique<juce::Component>(), {});
+    juce::Component::SafePointer<juce::Component> alive (callOut);
+    ASSERT_TRUE (callOut->isCurrentlyModal());
+
+    cmn::FloatingWindow::hideAll();
+    EXPECT_TRUE (callOut->isCurrentlyModal()) << "closed asynchronously";
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return alive == nullptr || ! alive->isCurrentlyModal(); }, 2000));
+    cmn::FloatingWindow::showAll();
+    if (alive != nullptr)
+        delete alive.getComponent();
+}
+
+//==============================================================================
+struct StateCase
+{
+    const char* text;
+    bool valid;
+    bool fullScreen;
+    juce::Rectangle<int> bounds;
+};
+
+class StoredWindowState : public ::testing::TestWithParam<StateCase>
+{
+};
+
+TEST_P (StoredWindowState, ParsesAndKeepsOnScreen)
+{
+    juce::Array<cmn::FrameWndBase::DisplayArea> displays { { { 0, 0, 1920, 1040 }, { 0, 0, 1920, 1080 } } };
+    auto state = cmn::FrameWndBase::parseStoredState (GetParam().text, displays);
+
+    EXPECT_EQ (! state.bounds.isEmpty(), GetParam().valid) << GetParam().text;
+
+    if (GetParam().valid)
+    {
+        EXPECT_EQ (state.fullScreen, GetParam().fullScreen) << GetParam().text;
+        EXPECT_EQ (state.bounds, GetParam().bounds) << GetParam().text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, StoredWindowState,
+                          ::testing::Values (StateCase { "277 120 1366 800", true, false, { 277, 120, 1366, 800 } },
+                                             StateCase { "fs 100 100 800 600", true, true, { 0, 0, 1920, 1040 } },
+                                             StateCase { "FS 100 100 800 600", true, true, { 0, 0, 1920, 1040 } },
+                                             StateCase { "100 100 800", false, false, {} },
+                                             StateCase { "100 100 800 600 7", false, false, {} },
+                                             StateCase { "10 10 0 600", false, false, {} },
+                                             StateCase { "10 10 -5 600", false, false, {} },
+                                             StateCase { "", false, false, {} },
+                                             StateCase { "  120\t80 1366\n800 ", true, false, { 120, 80, 1366, 800 } },
+                                             StateCase { "5000 5000 800 600", true, false, { 1120, 440, 800, 600 } },
+                                             StateCase { "-3000 10 2000 3000", true, false, { 0, 0, 1920, 1040 } },
+                                             StateCase { "-3000 10 4000 3000", true, false, { -3000, 10, 4000, 3000 } }));
+
+TEST (FrameWindow, RestoresStoresAndLimits)
+{
+    kz::test::ScopedConfigHome config;
+    TestApp app;
+    app.initialise();
+    app.saveWindowPos ("10 10 500 300");
+
+    auto client = std::make_shared<Client>();
+    client->initialise();
+    juce::String stored;
+    {
+        cmn::FrameWndBase frame ("Kestrum Zoom", client);
+        kz::test::pump (100);
+        EXPECT_GE (frame.getWidth(), 1024) << "the minimum size applies";
+        EXPECT_GE (frame.getHeight(), 640);
+        auto limits = app.getWindowLimits();
+        ASSERT_NE (frame.getConstrainer(), nullptr);
+        EXPECT_EQ (frame.getConstrainer()->getMinimumWidth(), limits.minWidth);
+        EXPECT_EQ (frame.getConstrainer()->getMaximumWidth(), 10000);
+    }
+    stored = app.getProperties().getValue ("wnd.pos");
+    juce::StringArray tokens;
+    tokens.addTokens (stored, " ", {});
+    EXPECT_EQ (tokens.size(), 4) << stored;
+    EXPECT_GE (tokens[2].getIntValue(), 1024) << stored;
+    app.releaseResources();
+}
+} // namespace

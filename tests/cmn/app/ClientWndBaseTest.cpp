@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include "TestApp.h"
+#include "cmn/app/ClientWndBase.h"
+#include "cmn/app/WelcomeViewBase.h"
+#include "cmn/ui/LobbyViewBase.h"
+#include "support/TestSupport.h"
+
+namespace
+{
+using Log = juce::StringArray;
+
+/** Views that paint themselves in one colour and log the framework's hooks. */
+template <typename Base>
+struct LoggedView : Base
+{
+    template <typename... Args>
+    LoggedView (Log& l, juce::String n, juce::Colour c, Args&&... args)
+        : Base (std::forward<Args> (args)...), log (l), name (std::move (n)), colour (c)
+    {
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (colour); }
+    void aboutToShow() override { log.add (name + ".aboutToShow"); }
+    void transitionStarting() override { log.add (name + ".transitionStarting"); }
+    void becameCurrent() override { log.add (name + ".becameCurrent"); }
+
+    Log& log;
+    juce::String name;
+    juce::Colour colour;
+};
+
+struct TestEditorView : LoggedView<cmn::EditorViewBase>
+{
+    TestEditorView (Log& l, const std::shared_ptr<cmn::DocBase>& doc)
+        : LoggedView<cmn::EditorViewBase> (l, "editor", juce::Colours::darkgreen, doc)
+    {
+    }
+
+    bool canClose (bool quitting) override
+    {
+        log.add ("editor.canClose(" + juce::String (quitting ? "true" : "false") + ")");
+        return allowClose;
+    }
+
+    void setCovered (bool covered) override { log.add ("editor.setCovered(" + juce::String (covered ? "true" : "false") + ")"); }
+
+    bool allowClose = true;
+};
+
+struct TestClient : cmn::ClientWndBase
+{
+    explicit TestClient (Log& l) : log (l) {}
+
+    juce::String getLatestVersionUrl() override { return "https://updates.example/v.json"; }
+
+    std::shared_ptr<cmn::LobbyViewBase> createLobbyView() override
+    {
+        log.add ("createLobbyView");
+        return std::make_shared<LoggedView<cmn::LobbyViewBase>> (log, "lobby", juce::Colours::darkred);
+    }
+
+    std::shared_ptr<cmn::ViewBase> createWelcomeView() override
+    {
+        log.add ("createWelcomeView");
+        return std::make_shared<LoggedView<cmn::ViewBase>> (log, "welcome", juce::Colours::darkblue);
+    }
+
+    std::shared_ptr<cmn::EditorViewBase> createEditorView (const std::shared_ptr<cmn::DocBase>& doc) override
+    {
+        log.add ("createEditorView");
+        return std::make_shared<TestEditorView> (log, doc);
+    }
+
+    void documentActivated (const std::shared_ptr<cmn::DocBase>& doc) override
+    {
+        log.add (doc != nullptr ? "documentActivated(doc)" : "documentActivated(none)");
+    }
+
+    void viewActivated (const std::shared_ptr<cmn::ViewBase>&) override { log.add ("viewActivated"); }
+    void viewShown() override { log.add ("viewShown"); }
+
+    Log& log;
+};
+
+class ClientWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        client = std::make_unique<TestClient> (log);
+        ASSERT_TRUE (client->initialise());
+        client->setSize (640, 400);
+        window = std::make_unique<juce::DocumentWindow> ("client test", juce::Colours::black, 0, true);
+        window->setContentNonOwned (client.get(), true);
+        window->setVisible (true);
+        kz::test::waitUntil ([&] { return client->isShowing(); }, 2000);
+    }
+
+    void TearDown() override
+    {
+        window->clearContentComponent();
+        client.reset();
+        window.reset();
+    }
+
+    /** The entries logged since the last call. */
+    Log take()
+    {
+        Log result;
+        for (int i = consumed; i < log.size(); ++i)
+            result.add (log[i]);
+        consumed = log.size();
+        return result;
+    }
+
+    void waitForSwitch() { ASSERT_TRUE (kz::test::waitUntil ([&] { return ! client->isSwitchingViews(); }, 2000)); }
+
+    Log log;
+    int consumed = 0;
+    TestApp app;
+    std::unique_ptr<TestClient> client;
+    std::unique_ptr<juce::DocumentWindow> window;
+};
+
+TEST_F (ClientWindow, WelcomeEditorLobbyBackAndQuitFromTheLobby)
+{
+    EXPECT_EQ (app.getMainComponent(), client.get());
+
+    client->showInitialView();
+    EXPECT_EQ (client->getViewKind(), cmn::ClientWndBase::welcomeShown);
+    EXPECT_EQ (take(), Log ({ "createWelcomeView", "welcome.aboutToShow", "welcome.becameCurrent", "viewActivated" }));
+
+    // Opening a document: the editor slides in from the right.
+    auto doc = std::make_shared<cmn::DocBase>();
+    client->showView (cmn::ClientWndBase::editorShown, doc, true);
+    EXPECT_EQ (client->getViewKind(), cmn::ClientWndBase::switchingViews);
+    kz::test::pump (120);
+    EXPECT_TRUE (kz::test::saveSnapshot (*client, "client-window-mid-slide").existsAsFile());
+    waitForSwitch();
+    kz::test::pump (30);
+    EXPECT_EQ (client->getViewKind(), cmn::ClientWndBase::editorShown);
+    EXPECT_EQ (take(), Log ({ "createEditorView", "welcome.transitionStarting", "editor.transitionStarting",
+                              "documentActivated(doc)", "editor.aboutToShow", "editor.becameCurrent",
+                              "viewActivated", "viewShown" }));
+
+    // The lobby covers the editor, which stays; no document change.
+    client->showView (cmn::ClientWndBase::lobbyShown, doc, true, 7, 1);
+    waitForSwitch();
+    EXPECT_EQ (client->getViewKind(), cmn::ClientWndBase::lobbyShown);
+    auto* lobby = dynamic_cast<cmn::LobbyViewBase*> (client->getLobbyView().get());
+    ASSERT_NE (lobby, nullptr);
+    EXPECT_EQ (lobby->getSelectedPage(), 7);
+    EXPECT_EQ (lobby->getSelectedSubPage(), 1);
+    EXPECT_NE (client->getEditorView(), nullptr);
+    EXPECT_EQ (take(), Log ({ "editor.transitionStarting", "createLobbyView", "editor.setCovered(true)",
+                              "editor.transitionStarting", "lobby.transitionStarting", "lobby.aboutToShow",
+                              "lobby.becameCurrent", "viewActivated" }));
+
+    // showLobby while the lobby is shown only selects the page.
+    client->showLobby (3);
+    kz::test::pump (30);
+    EXPECT_EQ (lobby->getSelectedPage(), 3);
+    EXPECT_TRUE (take().isEmpty());
+
+    // Back: the lobby slides away, the editor is uncovered and current again.
+    client->showDocumentView();
+    waitForSwitch();
+    kz::test::pump (30);
+    EXPECT_EQ (client->getViewKind(), cmn::ClientWndBase::editorShown);
+    EXPECT_EQ (client->getLobbyView(), nullptr);
+    EXPECT_EQ (take(), Log ({ "editor.transitionStarting", "lobby.transitionStarting", "editor.transitionStarting",
+                              "editor.setCovered(false)", "editor.aboutToShow", "editor.becameCurrent",
+                              "viewActivated" }));
+    EXPECT_EQ (app.quitRequests, 0);
+
+    // Quit from the lobby: the quit runs once the lobby has slid away.
+    client->showView (cmn::ClientWndBase::lobbyShown, doc, true);
+    waitForSwitch();
+    client->scheduleQuit();
+    client->showDocumentView();
+    waitForSwitch();
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return app.quitRequests == 1; }, 1000));
+    EXPECT_TRUE (client->canQuit());
+    take();
+
+    // Closing the document: the editor slides out, uncovering the welcome view.
+    client->showView (cmn::ClientWndBase::welcomeShown, nullptr, true);
+    waitForSwitch();
+    EXPECT_EQ (client->getViewKind(), cmn::ClientWndBase::welcomeShown);
+    EXPECT_EQ (client->getEditorView(), nullptr);
+    EXPECT_TRUE (take().contains ("documentActivated(none)"));
+    EXPECT_TRUE (client->canQuit());
+}
+
+TEST_F (ClientWindow, ASecondSwitchFinishesTheFirstAtOnce)
+{
+    client->showInitialView();
+    auto first = std::make_shared<cmn::DocBase>();
+    auto second = std::make_shared<cmn::DocBase>();
+
+    client->showView (cmn::ClientWndBase::editorShown, first, true);
+    EXPECT_TRUE (client->isSwitchingViews());
+    client->showView (cmn::ClientWndBase::editorShown, second, true);
+
+    // The first switch completed before the second began.
+    EXPECT_EQ (client->getCurrentDocument(), first);
+    waitForSwitch();
+    EXPECT_EQ (client->getCurrentDocument(), second);
+    EXPECT_EQ (log.joinIntoString ("|").indexOf ("viewShown"), log.joinIntoString ("|").lastIndexOf ("viewShown"))
+        << "viewShown runs once per client";
+}
+
+TEST_F (ClientWindow, HiddenClientSwitchesAtOnceAndCurrentViewIsKept)
+{
+    client->showInitialView();
+    client->showView (cmn::ClientWndBase::welcomeShown, nullptr, true);
+    EXPECT_EQ (client->getViewKind(), cmn::ClientWndBase::welcomeShown);
+
+    window->setVisible (false);
+    client->showView (cmn::ClientWndBase::editorShown, std::make_shared<cmn::DocBase>(), true);
+    EXPECT_EQ (client->getViewKind(), cmn::ClientWndBase::editorShown);
+}
+
+TEST_F (ClientWindow, EditorViewIsAskedBeforeQuitting)
+{
+    client->showInitialView();
+    client->showView (cmn::ClientWndBase::editorShown, std::make_shared<cmn::DocBase>(), false);
+    auto editor = std::dynamic_pointer_cast<TestEditorView> (client->getEditorView());
+    ASSERT_NE (editor, nullptr);
+
+    editor->allowClose = false;
+    EXPECT_FALSE (client->canQuit());
+    editor->allowClose = true;
+    EXPECT_TRUE (client->canQuit());
+    EXPECT_TRUE (log.contains ("editor.canClose(true)"));
+}
+
+//==============================================================================
+struct CountingWelcome : cmn::WelcomeViewBase
+{
+};
+
+TEST (WelcomeView, PostsTheStartUpStepOnceWhenFirstShowing)
+{
+    TestApp app;
+    {
+        CountingWelcome hidden;
+        kz::test::pump (700);
+        EXPECT_EQ (app.startUpPosts, 0) << "never shown: nothing posted";
+    }
+
+    auto view = std::make_unique<CountingWelcome>();
+    view->setSize (100, 100);
+    juce::DocumentWindow window ("welcome", juce::Colours::black, 0, true);
+    window.setContentNonOwned (view.get(), true);
+    window.setVisible (true);
+
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return app.startUpPosts == 1; }, 2000));
+    window.setVisible (false);
+    window.setVisible (true);
+    kz::test::pump (1200);
+    EXPECT_EQ (app.startUpPosts, 1);
+    window.clearContentComponent();
+}
+} // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "cmn/app/WelcomeViewBase.h"
+
+#include <memory>
+
+class PlimHrdwDeviceManager;
+
+/** The welcome view shown while no pedal is open. */
+class PlimHrdwWelcomeView : public cmn::WelcomeViewBase
+{
+public:
+    explicit PlimHrdwWelcomeView (std::shared_ptr<PlimHrdwDeviceManager> deviceManager);
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    std::shared_ptr<PlimHrdwDeviceManager> deviceManager;
+};

@@ -1,0 +1,17 @@
+#include "zoom/views/PlimLobbyView.h"
+
+#include "cmn/app/ClientWndBase.h"
+
+PlimLobbyView::PlimLobbyView (cmn::ClientWndBase* c) : client (c)
+{
+}
+
+void PlimLobbyView::backButtonClicked()
+{
+    auto target = client;
+    juce::MessageManager::callAsync ([target]
+    {
+        if (target != nullptr)
+            target->showDocumentView();
+    });
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "cmn/ui/LobbyViewBase.h"
+
+namespace cmn
+{
+class ClientWndBase;
+}
+
+/** The product's lobby: preferences, backup and restore, help and quit. */
+class PlimLobbyView : public cmn::LobbyViewBase
+{
+public:
+    explicit PlimLobbyView (cmn::ClientWndBase* client);
+
+    /** Leaves the lobby (posted, so the button's own click finishes first). */
+    void backButtonClicked() override;
+
+private:
+    juce::Component::SafePointer<cmn::ClientWndBase> client;
+};
