@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cmn/app/DocBase.h"
 #include "zoom/device/DeviceClock.h"
 #include "zoom/device/MidiPortSystem.h"
 
@@ -26,7 +27,7 @@ class Component;
 
     A device is owned by a std::shared_ptr (except the temporary device of a port check); posted
     calls, guards and popups reach it through juce::WeakReference and do nothing once it is gone. */
-class PlimDevice : public juce::ChangeBroadcaster
+class PlimDevice : public cmn::DocBase
 {
 public:
     /** The events a device posts to its manager (postDeviceEvent). */
