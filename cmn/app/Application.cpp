@@ -97,7 +97,7 @@ void Application::initialise (const juce::String& commandLine)
 
     app->initialise();
     app->startup (commandLine);
-    startTimer (50);
+    startForegroundTracking();
 }
 
 void Application::shutdown()

@@ -37,7 +37,10 @@ public:
 
     /** The foreground rule: our process owns the focused window (or none is focused) and the
         main window, when there is one, is showing. */
-    bool isAppInForeground() const;
+    virtual bool isAppInForeground() const;
+
+    /** Starts the 50 ms foreground poll (done by initialise). */
+    void startForegroundTracking() { startTimer (50); }
 
     /** True when this process found another instance running and handed its command line over. */
     bool isSecondInstance() const noexcept { return secondInstance; }

@@ -2,6 +2,7 @@
 
 #include "TestApp.h"
 #include "cmn/app/Application.h"
+#include "cmn/app/FloatingWindow.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -51,5 +52,40 @@ TEST (Quit, UnhandledExceptionText)
     std::runtime_error e ("boom");
     EXPECT_EQ (cmn::Application::describeException (&e), "boom");
     EXPECT_EQ (cmn::Application::describeException (nullptr), "");
+}
+} // namespace
+
+namespace
+{
+struct SwitchableApplication : TestApplication
+{
+    using TestApplication::TestApplication;
+    bool isAppInForeground() const override { return foreground; }
+    bool foreground = true;
+};
+
+TEST (ForegroundTracking, FloatingWindowsFollowTheProgramAfterTheDamper)
+{
+    TestApp app;
+    SwitchableApplication application (app);
+    cmn::FloatingWindow tools ("Tools", juce::Colours::grey, 0);
+    tools.setSize (100, 60);
+    tools.setVisible (true);
+
+    application.startForegroundTracking();
+    kz::test::pump (300); // settles on "foreground"
+    EXPECT_TRUE (tools.isVisible());
+
+    // Away and back within the damper's 150 ms: nothing changes.
+    application.foreground = false;
+    kz::test::pump (60);
+    application.foreground = true;
+    kz::test::pump (400);
+    EXPECT_TRUE (tools.isVisible());
+
+    application.foreground = false;
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return ! tools.isVisible(); }, 1000));
+    application.foreground = true;
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return tools.isVisible(); }, 1000));
 }
 } // namespace
