@@ -28,7 +28,7 @@ struct PedalSpec
     /** Number of cells (patch memories). */
     int numCells = 0;
 
-    /** The spec of a registry model with its newest firmware; the port is named after the display
+    /** The settings of a registry model with its newest firmware; the port is named after the display
         name in capitals unless a name is given. Classic models get their family's number of
         cells (1on 100, MS 50); ZxN models none (their protocol sets it). */
     static PedalSpec forModel (PlimModel model, const juce::String& portName = {});
@@ -56,7 +56,7 @@ enum class IdentityFault
 class PedalEmulator
 {
 public:
-    /** Plugs in a pair named after the spec's port name on the given port system (which must
+    /** Plugs in a pair named after the settings' port name on the given port system (which must
         outlive the pedal). Time stamps come from the clock (the system's by default). */
     PedalEmulator (VirtualMidiPortSystem& ports, PedalSpec spec, std::shared_ptr<DeviceClock> clock = {});
     /** Unplugs the pair. */
@@ -66,7 +66,7 @@ public:
     void addProtocol (std::unique_ptr<EmulatorProtocol> protocol);
 
     //==============================================================================
-    /** The spec the pedal was made with. */
+    /** The settings the pedal was made with. */
     const PedalSpec& getSpec() const noexcept { return spec; }
     /** The port pair (far end) the pedal answers on. */
     VirtualMidiPortSystem::Pair& getPair() noexcept { return *pair; }
