@@ -1,6 +1,8 @@
 #include "zoom/views/PlimClientWnd.h"
 
+#include "cmn/app/BinResManager.h"
 #include "zoom/app/PlimMain.h"
+#include "zoom/app/PlimResources.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimHrdwWelcomeView.h"
@@ -28,6 +30,11 @@ bool PlimClientWnd::initialise()
 {
     if (! cmn::ClientWndBase::initialise())
         return false;
+
+    juce::Image picture;
+    cmn::BinResManager::getImage (picture, PlimResources::appPicture);
+    setWindowImage (picture);
+    setOpaque (true);
 
     auto* adapter = PlimMain::getAdapterIfReady();
 

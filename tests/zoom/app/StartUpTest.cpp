@@ -149,3 +149,14 @@ TEST_F (RunningApplication, AnotherInstanceRestoresAMinimisedWindow)
     EXPECT_TRUE (kz::test::waitUntil ([&] { return ! window->isMinimised(); }, 2000));
 }
 } // namespace
+
+namespace
+{
+TEST_F (RunningApplication, MainWindowCarriesTheApplicationPicture)
+{
+    auto* client = dynamic_cast<PlimClientWnd*> (app().getMainComponent());
+    ASSERT_NE (client, nullptr);
+    EXPECT_TRUE (client->getWindowImage().isValid());
+    EXPECT_EQ (client->getViewKind(), cmn::ClientWndBase::welcomeShown);
+}
+} // namespace
