@@ -1,0 +1,5 @@
+#include "zoom/device/PlimEffectProperties.h"
+
+PlimEffectProperties::PlimEffectProperties() = default;
+
+PlimEffectProperties::~PlimEffectProperties() = default;
