@@ -17,6 +17,9 @@ function(kz_add_library name dir)
     endif()
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC kz_juce)
+    # The folders' libraries call each other in a loop (the application object builds the windows,
+    # the windows reach the application object): let the linker go round the loop enough times.
+    set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
     target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 

@@ -1,5 +1,6 @@
 #include "zoom/app/PlimMain.h"
 
+#include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/views/CommandIDs.h"
 
 #ifndef KZ_CONTACT_URL
@@ -118,4 +119,13 @@ std::unique_ptr<juce::ResizableWindow> PlimMain::createMainWindow (const juce::S
 bool PlimMain::hasClipboardPatch() const
 {
     return adapter != nullptr && adapter->hasClipboardPatch();
+}
+
+bool PlimMain::isOperationInProgress() const
+{
+    if (adapter == nullptr)
+        return false;
+
+    auto manager = adapter->getDeviceManager();
+    return manager != nullptr && manager->isDeviceOperationRunning();
 }

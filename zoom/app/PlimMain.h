@@ -35,6 +35,8 @@ public:
     void endBusy() override;
     std::unique_ptr<juce::ResizableWindow> createMainWindow (const juce::String& commandLine) override;
     bool hasClipboardPatch() const override;
+    /** True while the pedal runs a long operation (loading, restore, transfers). */
+    bool isOperationInProgress() const override;
 
     PlimAppAdapter& getProductAdapter() noexcept { return *adapter; }
 

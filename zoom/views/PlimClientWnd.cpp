@@ -3,7 +3,10 @@
 #include "cmn/app/BinResManager.h"
 #include "zoom/app/PlimMain.h"
 #include "zoom/app/PlimResources.h"
+#include "cmn/app/MessageBoxes.h"
+#include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
+#include "zoom/online/PlimForumManager.h"
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimHrdwWelcomeView.h"
 #include "zoom/views/PlimLobbyView.h"
@@ -21,6 +24,12 @@ PlimClientWnd::PlimClientWnd (std::shared_ptr<PlimHrdwDeviceManager> manager)
 PlimClientWnd::~PlimClientWnd()
 {
     stopTimer();
+
+    if (deviceManager != nullptr)
+    {
+        deviceManager->removeListener (this);
+        deviceManager->closeDevice();
+    }
 
     if (auto* adapter = PlimMain::getAdapterIfReady())
         adapter->saveKeyMappings();
@@ -47,6 +56,9 @@ bool PlimClientWnd::initialise()
     }
 
     showInitialView();
+
+    if (deviceManager != nullptr)
+        deviceManager->addListener (this);
 
     // The start-up step runs 2000 ms from now unless something started the scan before.
     startTimer (2000);
@@ -94,27 +106,92 @@ void PlimClientWnd::timerCallback()
 
 void PlimClientWnd::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    commands.add (CommandIDs::initOnStartup);
+    commands.addArray ({ CommandIDs::rescanDevices, CommandIDs::showScanLog, CommandIDs::initOnStartup });
 }
 
 void PlimClientWnd::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
 {
-    if (commandID == CommandIDs::initOnStartup)
+    switch (commandID)
     {
-        result.setInfo ("Initialize on startup", "Starts looking for pedals", "General", 0);
-        result.flags |= juce::ApplicationCommandInfo::hiddenFromKeyEditor;
+        case CommandIDs::rescanDevices:
+            result.setInfo ("Rescan devices", "Looks for connected pedals again", "General", 0);
+            break;
+        case CommandIDs::showScanLog:
+            result.setInfo ("Show devices scan log", "Shows why the last pedal check failed", "General", 0);
+            break;
+        case CommandIDs::initOnStartup:
+            result.setInfo ("Initialize on startup", "Starts looking for pedals", "General", 0);
+            result.flags |= juce::ApplicationCommandInfo::hiddenFromKeyEditor;
+            break;
+        default:
+            break;
     }
 }
 
 bool PlimClientWnd::perform (const InvocationInfo& info)
 {
-    if (info.commandID == CommandIDs::initOnStartup)
+    switch (info.commandID)
     {
-        initOnStartup();
-        return true;
+        case CommandIDs::initOnStartup: initOnStartup(); return true;
+        case CommandIDs::showScanLog: showScanLog(); return true;
+        case CommandIDs::rescanDevices: rescanDevices(); return true;
+        default: return false;
     }
+}
 
-    return false;
+void PlimClientWnd::showScanLog()
+{
+    if (deviceManager == nullptr)
+        return;
+
+    const auto text = deviceManager->getScanLog();
+
+    if (text.isEmpty())
+        return;
+
+    cmn::MessageBoxRequest request;
+    request.icon = juce::MessageBoxIconType::WarningIcon;
+    request.title = "Checking device error";
+    request.text = text;
+    request.buttons = { "Ok" };
+    cmn::MessageBoxPresenter::get().present (request);
+}
+
+void PlimClientWnd::rescanDevices()
+{
+    if (deviceManager == nullptr)
+        return;
+
+    deviceManager->rescanDevices();
+
+    if (deviceManager->getDeviceNames().isEmpty())
+        if (auto* app = PlimMain::getInstanceWithoutCreating())
+            app->showMessageSplash ("No supported devices found!", 0, 1.5f);
+}
+
+void PlimClientWnd::showDeviceView (const std::shared_ptr<PlimDevice>& device)
+{
+    if (device != nullptr && device == activeDocument)
+        return;
+
+    if (device != nullptr)
+        showView (editorShown, device, true);
+    else
+        showView (welcomeShown, nullptr, true);
+}
+
+void PlimClientWnd::currentDeviceChanged()
+{
+    if (deviceManager != nullptr)
+        showDeviceView (deviceManager->getDevice());
+}
+
+void PlimClientWnd::deviceClosed()
+{
+    if (deviceManager != nullptr && deviceManager->getForumManager() != nullptr)
+        deviceManager->getForumManager()->logout();
+
+    showDeviceView (nullptr);
 }
 
 void PlimClientWnd::initOnStartup()

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "cmn/app/ClientWndBase.h"
+#include "zoom/device/PlimDeviceManager.h"
 
 #include <memory>
 
 class PlimHrdwDeviceManager;
 
 /** The product's client window: the command table and the views of the connected pedal. */
-class PlimClientWnd : public cmn::ClientWndBase, private juce::Timer
+class PlimClientWnd : public cmn::ClientWndBase, public PlimDeviceManager::Listener, private juce::Timer
 {
 public:
     explicit PlimClientWnd (std::shared_ptr<PlimHrdwDeviceManager> deviceManager);
@@ -30,6 +31,15 @@ public:
 
     /** The start-up step: the silent update check when enabled, then the device scan. */
     void initOnStartup();
+    /** Shows the last failed port check in a box titled "Checking device error". */
+    void showScanLog();
+    /** Closes the device and scans at once; tells the user when nothing was found. */
+    void rescanDevices();
+    /** Shows the editor view of the device (kind 4), or the welcome view without one. */
+    void showDeviceView (const std::shared_ptr<PlimDevice>& device);
+
+    void currentDeviceChanged() override;
+    void deviceClosed() override;
 
     /** True while an animated view switch runs. */
     bool isViewTransitionRunning() const noexcept { return isSwitchingViews(); }

@@ -1,0 +1,142 @@
+#include "zoom/device/PlimDeviceManager.h"
+
+#include "zoom/device/PlimDevice.h"
+#include "zoom/online/PlimForumManager.h"
+
+#include <algorithm>
+
+namespace
+{
+    /** Installs, once, the route from posted device events to their device's manager. */
+    void installEventRouter()
+    {
+        static const bool installed = []
+        {
+            PlimDevice::setEventRouter ([] (PlimDeviceManager& manager, PlimDevice& device, PlimDevice::EventKind kind)
+                                        { manager.handleDeviceEvent (device, (int) kind); });
+            return true;
+        }();
+        juce::ignoreUnused (installed);
+    }
+} // namespace
+
+PlimDeviceManager::PlimDeviceManager()
+{
+    installEventRouter();
+    forumManager = std::make_shared<PlimForumManager> (this);
+    addListener (forumManager.get());
+}
+
+PlimDeviceManager::~PlimDeviceManager()
+{
+    forumManager.reset();
+    listeners.clear();
+
+    if (auto device = std::move (currentDevice))
+        device->close();
+}
+
+bool PlimDeviceManager::isDeviceConnected() const
+{
+    return currentDevice != nullptr && currentDevice->isConnected();
+}
+
+void PlimDeviceManager::closeDevice()
+{
+    if (! isDeviceConnected())
+        return;
+
+    auto device = std::move (currentDevice);
+    currentDevice.reset();
+    device->close();
+    notifyDeviceClosed();
+}
+
+juce::String PlimDeviceManager::getDeviceName() const
+{
+    return isDeviceConnected() ? currentDevice->getName() : juce::String();
+}
+
+bool PlimDeviceManager::hasEffectMemory() const
+{
+    return isDeviceConnected() && currentDevice->hasEffectMemory();
+}
+
+double PlimDeviceManager::getMemoryUsage() const
+{
+    return isDeviceConnected() ? currentDevice->getMemoryUsage() : 0.0;
+}
+
+bool PlimDeviceManager::isDeviceOperationRunning() const
+{
+    for (auto* device : { currentDevice.get(), openingDevice.get() })
+        if (device != nullptr && device->getBusyCount() > 0)
+            return true;
+
+    return false;
+}
+
+void PlimDeviceManager::addListener (Listener* listener)
+{
+    if (listener != nullptr && std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back (listener);
+}
+
+void PlimDeviceManager::removeListener (Listener* listener)
+{
+    auto it = std::find (listeners.begin(), listeners.end(), listener);
+
+    if (it != listeners.end())
+        listeners.erase (it);
+}
+
+template <typename Method>
+void PlimDeviceManager::broadcast (Method method)
+{
+    // Last registered first; a listener may remove itself or others on the way.
+    for (int i = (int) listeners.size(); i > 0;)
+    {
+        --i;
+
+        if (i >= (int) listeners.size())
+        {
+            i = (int) listeners.size() - 1;
+
+            if (i < 0)
+                break;
+        }
+
+        (listeners[(size_t) i]->*method)();
+    }
+}
+
+void PlimDeviceManager::notifyScanFinished() { broadcast (&Listener::scanFinished); }
+void PlimDeviceManager::notifyDeviceListChanged() { broadcast (&Listener::deviceListChanged); }
+void PlimDeviceManager::notifyCurrentDeviceChanged() { broadcast (&Listener::currentDeviceChanged); }
+void PlimDeviceManager::notifyDeviceClosed() { broadcast (&Listener::deviceClosed); }
+void PlimDeviceManager::notifyCurrentCellChanged() { broadcast (&Listener::currentCellChanged); }
+void PlimDeviceManager::notifyParameterChanged() { broadcast (&Listener::parameterChanged); }
+void PlimDeviceManager::notifyMemoryUsageChanged() { broadcast (&Listener::memoryUsageChanged); }
+void PlimDeviceManager::notifyTunerStateChanged() { broadcast (&Listener::tunerStateChanged); }
+void PlimDeviceManager::notifyRhythmStateChanged() { broadcast (&Listener::rhythmStateChanged); }
+void PlimDeviceManager::notifyTapTempoStateChanged() { broadcast (&Listener::tapTempoStateChanged); }
+
+void PlimDeviceManager::handleDeviceEvent (PlimDevice& device, int kind)
+{
+    // A device that is no longer the current one (closed, replaced, a temporary check device)
+    // must not speak for the current pedal.
+    if (&device != currentDevice.get() || ! isDeviceConnected())
+        return;
+
+    switch (kind)
+    {
+        case PlimDevice::deviceLost: onDeviceLost(); break;
+        case PlimDevice::currentCellChanged: notifyCurrentCellChanged(); break;
+        case PlimDevice::parameterChanged: notifyParameterChanged(); break;
+        case PlimDevice::tunerStateChanged: notifyTunerStateChanged(); break;
+        case PlimDevice::rhythmStateChanged: notifyRhythmStateChanged(); break;
+        case PlimDevice::tapTempoStateChanged: notifyTapTempoStateChanged(); break;
+        case PlimDevice::memoryUsageChanged: notifyMemoryUsageChanged(); break;
+        default: break;
+    }
+}
