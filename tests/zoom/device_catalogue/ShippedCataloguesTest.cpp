@@ -173,8 +173,13 @@ TEST (ShippedCatalogues, G3nSelectionHoldsTheFactTable)
     ASSERT_NE (root, nullptr);
     TestFactory factory (&device, *root, 0xF00, 0x200);
 
+    const auto table = juce::File (KZ_CATALOGUE_DATA).getChildFile ("zxn-g3n.tsv");
+
+    if (! table.existsAsFile())
+        GTEST_SKIP() << "the effect fact tables are not beside the repository";
+
     juce::StringArray lines;
-    juce::File (KZ_CATALOGUE_DATA).getChildFile ("zxn-g3n.tsv").readLines (lines);
+    table.readLines (lines);
 
     int rows = 0;
 
