@@ -1,0 +1,75 @@
+#pragma once
+
+#include "emulator/zxn/ZxnModel.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kz::emulator
+{
+/** A ZxN patch as the pedal keeps it, with the emulator's own writer and reader of its PTCF image.
+
+    The slot and patch-parameter records are treated as little-endian bit streams (bit b of byte k is bit
+    8k + b) whose fields are runs of consecutive bits; the product describes the same records by byte
+    pieces, so tests compare two independent readings of the layout.
+*/
+struct ZxnPatchImage
+{
+    /** Number of parameter fields of a slot record. */
+    static constexpr int numParams = 17;
+
+    /** One effect of the chain. */
+    struct Unit
+    {
+        /** Effect id. */
+        int32_t id = 0;
+        /** Chain positions the unit takes (1 or 2 on real pedals). */
+        int width = 1;
+        /** On/off state. */
+        int on = 0;
+        /** The 17 parameter fields. */
+        std::array<int, numParams> params{};
+    };
+
+    /** Image format number. */
+    int formatNumber = 1;
+    /** Model mask of the model that wrote the image. */
+    int64_t modelMask = 2;
+    /** Name bytes (UTF-8, at most 10 are written). */
+    std::string name = "Empty";
+    /** Text of the TXJ1 chunk. */
+    std::string secondText;
+    /** Comment (TXE1 chunk). */
+    std::string comment;
+    /** The chain. */
+    std::vector<Unit> units;
+    /** Patch volume 0..127. */
+    int volume = 100;
+    /** Slot positions (0 none) of the rhythm and looper units. */
+    int rhythmPosition = 0, looperPosition = 0;
+    /** Unit flag mask (9 bits). */
+    int unitFlags = 0;
+
+    /** The image: chunks PTCF, TXJ1, TXE1, EDTB, PPRM, then zeros up to dataSize (none when the chunks
+        are longer). */
+    std::vector<uint8_t> encode (int dataSize) const;
+    /** Reads an image; false (and the image left as it is) when it is not a complete PTCF image. */
+    bool decode (const std::vector<uint8_t>& image);
+    /** The length of the chunks (what offset 4 holds). */
+    static int chunksLength (const std::vector<uint8_t>& image);
+
+    /** The model's empty patch: "Empty", volume 100, one empty unit (five on the Four models). */
+    static ZxnPatchImage emptyPatch (const ZxnModel& model);
+    /** Slot position of unit index: 1 plus the widths of the units before it. */
+    int slotPosition (size_t index) const;
+
+    /** Field runs of the slot record: start bit and bit count of parameter k (0..16). */
+    static std::pair<int, int> paramBits (int k);
+    /** Reads count bits from start of a little-endian bit stream. */
+    static uint32_t getBits (const uint8_t* bytes, int start, int count);
+    /** Writes count bits at start of a little-endian bit stream. */
+    static void setBits (uint8_t* bytes, int start, int count, uint32_t value);
+};
+} // namespace kz::emulator
