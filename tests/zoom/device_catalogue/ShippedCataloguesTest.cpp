@@ -221,3 +221,23 @@ TEST (ShippedCatalogues, G3nSelectionHoldsTheFactTable)
 
     EXPECT_EQ (factory.getEffectInfo (0)->getGroup()->id, 0);
 }
+
+#include "cmn/app/BinResManager.h"
+
+namespace
+{
+TEST (ShippedCatalogues, EmbeddedResourcesAreTheCatalogueFiles)
+{
+    const struct
+    {
+        int id;
+        const char* file;
+    } wiring[] = { { 41, "effects-1on.xml" }, { 43, "effects-ms.xml" }, { 53, "effects-zxn.xml" } };
+
+    for (auto& w : wiring)
+    {
+        auto file = juce::File (KZ_SHIPPED_CATALOGUES).getChildFile (w.file);
+        EXPECT_EQ (cmn::BinResManager::getString (w.id), file.loadFileAsString()) << w.id;
+    }
+}
+} // namespace
