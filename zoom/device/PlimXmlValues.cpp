@@ -1,5 +1,7 @@
 #include "zoom/device/PlimXmlValues.h"
 
+#include "cmn/app/TextNumbers.h"
+
 juce::uint32 PlimXmlValues::parseHex (const juce::String& text) noexcept
 {
     juce::uint32 result = 0;
@@ -22,30 +24,7 @@ juce::uint32 PlimXmlValues::getHex (const juce::XmlElement& element, const juce:
 
 int PlimXmlValues::parseDecimal (const juce::String& text) noexcept
 {
-    auto p = text.getCharPointer();
-
-    while (p.isWhitespace())
-        ++p;
-
-    bool negative = false;
-
-    if (*p == '-' || *p == '+')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
-
-    // Accumulate in 64 bits and keep the low 32, so that an overlong number cannot overflow a signed int.
-    juce::uint64 value = 0;
-
-    while (p.isDigit())
-    {
-        value = value * 10 + (juce::uint64) (*p - '0');
-        ++p;
-    }
-
-    const auto low = (juce::uint32)value;
-    return (int)(negative ? (juce::uint32) (0u - low) : low);
+    return cmn::parseLeadingInteger (text);
 }
 
 int PlimXmlValues::getDecimal (const juce::XmlElement& element, const juce::StringRef name, int defaultValue)
