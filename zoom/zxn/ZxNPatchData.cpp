@@ -79,25 +79,13 @@ const std::shared_ptr<PlimEffectInfo>& fallbackEmptyEffect()
     return effect;
 }
 
-int readInt32 (const juce::uint8* bytes) noexcept
-{
-    return (int) juce::ByteOrder::littleEndianInt (bytes);
-}
+int readInt32 (const juce::uint8* bytes) noexcept { return (int)juce::ByteOrder::littleEndianInt (bytes); }
 
-void writeInt32 (juce::MemoryOutputStream& out, int value)
-{
-    out.writeInt (value);
-}
+void writeInt32 (juce::MemoryOutputStream& out, int value) { out.writeInt (value); }
 
-bool isRhythm (int id)
-{
-    return ZxNUtils::isRhythmEffect (id);
-}
+bool isRhythm (int id) { return ZxNUtils::isRhythmEffect (id); }
 
-bool isLooper (int id)
-{
-    return ZxNUtils::isLooperEffect (id);
-}
+bool isLooper (int id) { return ZxNUtils::isLooperEffect (id); }
 
 /** Where a chunk lies in an image; found only when its tag is at the position and its payload fits. */
 struct Chunk
@@ -112,12 +100,12 @@ Chunk findChunk (const juce::uint8* bytes, int length, int position, const char*
 {
     Chunk chunk;
 
-    if (position < 0 || (juce::int64) position + 8 > length || std::memcmp (bytes + position, tag, 4) != 0)
+    if (position < 0 || (juce::int64)position + 8 > length || std::memcmp (bytes + position, tag, 4) != 0)
         return chunk;
 
     const auto payloadLength = readInt32 (bytes + position + 4);
 
-    if (payloadLength < 0 || (juce::int64) position + 8 + payloadLength > length)
+    if (payloadLength < 0 || (juce::int64)position + 8 + payloadLength > length)
         return chunk;
 
     chunk.found = true;
@@ -205,16 +193,16 @@ juce::String ZxNPatchData::parseImage (const juce::uint8* bytes, int length)
         return invalid;
 
     formatNumber = readInt32 (bytes + 8);
-    modelMask = (juce::int64) juce::ByteOrder::littleEndianInt64 (bytes + 16);
+    modelMask = (juce::int64)juce::ByteOrder::littleEndianInt64 (bytes + 16);
     name = ZxNUtils::textFromBytes (bytes + nameOffset, nameSize).trim();
 
-    if ((juce::int64) headerSize + 4 * (juce::int64) numEntries > length)
+    if ((juce::int64)headerSize + 4 * (juce::int64)numEntries > length)
         return "Invalid patch data: bad used unit num";
 
-    std::vector<int> entries ((size_t) numEntries);
+    std::vector<int> entries ((size_t)numEntries);
 
     for (int i = 0; i < numEntries; ++i)
-        entries[(size_t) i] = readInt32 (bytes + headerSize + 4 * i);
+        entries[(size_t)i] = readInt32 (bytes + headerSize + 4 * i);
 
     const auto textJ = findChunk (bytes, length, headerSize + 4 * numEntries, "TXJ1");
     const auto textE = textJ.found ? findChunk (bytes, length, textJ.end, "TXE1") : Chunk();
@@ -223,7 +211,7 @@ juce::String ZxNPatchData::parseImage (const juce::uint8* bytes, int length)
 
     auto record = [&] (int entry) -> const juce::uint8*
     {
-        if (! editBuffer.found || (juce::int64) (entry + 1) * recordSize > editBuffer.length)
+        if (!editBuffer.found || (juce::int64) (entry + 1) * recordSize > editBuffer.length)
             return nullptr;
 
         return bytes + editBuffer.payload + entry * recordSize;
@@ -239,7 +227,7 @@ juce::String ZxNPatchData::parseImage (const juce::uint8* bytes, int length)
 
     for (int i = 0; i < numEntries; ++i)
     {
-        auto id = entries[(size_t) i];
+        auto id = entries[(size_t)i];
 
         if (width == 1 && id == continuationEntry)
             id = 0;
@@ -266,16 +254,17 @@ juce::String ZxNPatchData::parseImage (const juce::uint8* bytes, int length)
         // record reads as id 0).
         KeptRecords kept;
 
-        while (i + kept.width < numEntries && entries[(size_t) (i + kept.width)] == continuationEntry
-               && record (i + kept.width) != nullptr && ZxNUtils::readEffectId (record (i + kept.width)) == continuationEntry)
+        while (i + kept.width < numEntries && entries[(size_t)(i + kept.width)] == continuationEntry &&
+               record (i + kept.width) != nullptr &&
+               ZxNUtils::readEffectId (record (i + kept.width)) == continuationEntry)
             ++kept.width;
 
         for (int k = 0; k < kept.width; ++k)
         {
             if (auto* r = record (i + k))
-                kept.records.append (r, (size_t) recordSize);
+                kept.records.append (r, (size_t)recordSize);
             else
-                kept.records.setSize (kept.records.getSize() + (size_t) recordSize, true);
+                kept.records.setSize (kept.records.getSize() + (size_t)recordSize, true);
         }
 
         newUnits.push_back (unknownEffectPrototype (id, kept.width)->clone());
@@ -289,17 +278,17 @@ juce::String ZxNPatchData::parseImage (const juce::uint8* bytes, int length)
     keptRecords = std::move (newKept);
     dspLoad = newDsp;
 
-    if (! textJ.found)
+    if (!textJ.found)
         return invalid;
 
     secondText = {};
 
-    if (! textE.found)
+    if (!textE.found)
         return invalid;
 
     comment = ZxNUtils::textFromBytes (bytes + textE.payload, textE.length);
 
-    if (! editBuffer.found)
+    if (!editBuffer.found)
         return invalid;
 
     for (size_t u = 0; u < units.size(); ++u)
@@ -317,7 +306,7 @@ juce::String ZxNPatchData::parseImage (const juce::uint8* bytes, int length)
             unit.setParamValue (k, ZxNUtils::readParam (r, k));
     }
 
-    if (! params.found || params.length < ZxNUtils::patchParamsSize)
+    if (!params.found || params.length < ZxNUtils::patchParamsSize)
         return invalid;
 
     parsePatchParams (bytes + params.payload);
@@ -337,19 +326,19 @@ void ZxNPatchData::parsePatchParams (const juce::uint8* payload)
 
 //==============================================================================
 const ZxNPatchData::KeptRecords* ZxNPatchData::findKeptRecords (const PlimEffectInfo& unit,
-                                                               std::map<int, int>& occurrences) const
+                                                                std::map<int, int>& occurrences) const
 {
-    if (! isUnknownEffectUnit (unit))
+    if (!isUnknownEffectUnit (unit))
         return nullptr;
 
     // Units of the same unknown effect take the kept records in chain order.
     const auto occurrence = occurrences[unit.getId()]++;
     const auto found = keptRecords.find (unit.getId());
 
-    if (found == keptRecords.end() || occurrence >= (int) found->second.size())
+    if (found == keptRecords.end() || occurrence >= (int)found->second.size())
         return nullptr;
 
-    return &found->second[(size_t) occurrence];
+    return &found->second[(size_t)occurrence];
 }
 
 std::vector<ZxNPatchData::UnitLayout> ZxNPatchData::layoutUnits() const
@@ -394,19 +383,19 @@ bool ZxNPatchData::writeImage()
     writeEditBufferChunk (out, layout);
     writePatchParamsChunk (out);
 
-    const auto chunksLength = (int) out.getDataSize();
+    const auto chunksLength = (int)out.getDataSize();
 
     if (chunksLength > dataSize)
     {
-        writeError = "The patch is too large for the pedal (" + juce::String (chunksLength) + " bytes, the pedal holds "
-                     + juce::String (dataSize) + ").";
+        writeError = "The patch is too large for the pedal (" + juce::String (chunksLength) +
+                     " bytes, the pedal holds " + juce::String (dataSize) + ").";
         return false;
     }
 
     juce::MemoryBlock image (out.getData(), out.getDataSize());
-    image.setSize ((size_t) dataSize, true);
+    image.setSize ((size_t)dataSize, true);
     auto* data = static_cast<juce::uint8*> (image.getData());
-    const auto length = (juce::uint32) chunksLength;
+    const auto length = (juce::uint32)chunksLength;
     data[4] = (juce::uint8) (length & 0xFF);
     data[5] = (juce::uint8) ((length >> 8) & 0xFF);
     data[6] = (juce::uint8) ((length >> 16) & 0xFF);
@@ -457,11 +446,11 @@ void ZxNPatchData::writeTextChunk (juce::MemoryOutputStream& out, const char* ta
     {
         const auto utf8 = text.toUTF8();
         payload.append (utf8.getAddress(), utf8.sizeInBytes()); // with its zero byte
-        payload.setSize ((size_t) ZxNUtils::roundUpToMultiple ((int) payload.getSize(), 4), true);
+        payload.setSize ((size_t)ZxNUtils::roundUpToMultiple ((int)payload.getSize(), 4), true);
     }
 
     out.write (tag, 4);
-    writeInt32 (out, (int) payload.getSize());
+    writeInt32 (out, (int)payload.getSize());
     out.write (payload.getData(), payload.getSize());
 }
 
@@ -472,7 +461,7 @@ void ZxNPatchData::writeEditBufferChunk (juce::MemoryOutputStream& out, const st
     for (const auto& entry : layout)
         numRecords += entry.width;
 
-    juce::MemoryBlock payload ((size_t) numRecords * recordSize, true);
+    juce::MemoryBlock payload ((size_t)numRecords * recordSize, true);
     auto* data = static_cast<juce::uint8*> (payload.getData());
 
     for (int r = 0; r < numRecords; ++r)
@@ -502,7 +491,7 @@ void ZxNPatchData::writeEditBufferChunk (juce::MemoryOutputStream& out, const st
     }
 
     out.write ("EDTB", 4);
-    writeInt32 (out, (int) payload.getSize());
+    writeInt32 (out, (int)payload.getSize());
     out.write (payload.getData(), payload.getSize());
 }
 
@@ -522,7 +511,7 @@ void ZxNPatchData::writePatchParamsChunk (juce::MemoryOutputStream& out) const
     ZxNUtils::writePatchVolume (payload, volume);
 
     out.write ("PPRM", 4);
-    writeInt32 (out, (int) sizeof (payload));
+    writeInt32 (out, (int)sizeof (payload));
     out.write (payload, sizeof (payload));
 }
 
@@ -578,7 +567,7 @@ int ZxNPatchData::slotPositionOfFirst (bool (*test) (int)) const
 
 bool ZxNPatchData::setEffects (const PlimEffectInfoSet& set, int selected, bool check)
 {
-    auto clampSelection = [this] (int index) { return juce::jlimit (0, juce::jmax (0, (int) units.size() - 1), index); };
+    auto clampSelection = [this] (int index) { return juce::jlimit (0, juce::jmax (0, (int)units.size() - 1), index); };
 
     auto unchanged = set.effects.size() == units.size() && set.patchVolume == volume;
 
@@ -667,7 +656,7 @@ bool ZxNPatchData::setEffects (const PlimEffectInfoSet& set, int selected, bool 
         taken.push_back (effect);
     }
 
-    if (! refused)
+    if (!refused)
     {
         dspLoad = sum;
         units.clear();
@@ -739,13 +728,13 @@ bool ZxNPatchData::setComment (const juce::String& newComment)
 
 void ZxNPatchData::setSelectedUnit (int index)
 {
-    selectedUnit = index < 0 ? 0 : juce::jmin (index, (int) units.size() - 1);
+    selectedUnit = index < 0 ? 0 : juce::jmin (index, (int)units.size() - 1);
 }
 
 std::shared_ptr<PlimEffectInfo> ZxNPatchData::getUnit (int index) const
 {
-    if (index < 0 || index >= (int) units.size())
+    if (index < 0 || index >= (int)units.size())
         return {};
 
-    return units[(size_t) index];
+    return units[(size_t)index];
 }

@@ -32,7 +32,10 @@ public:
     virtual void showPatchWarning (const juce::String& text);
 
     /** True for the model masks of the Four models, whose chains always hold five units. */
-    static bool isFourModelMask (juce::int64 mask) noexcept { return mask == 16 || mask == 32 || mask == 64 || mask == 128; }
+    static bool isFourModelMask (juce::int64 mask) noexcept
+    {
+        return mask == 16 || mask == 32 || mask == 64 || mask == 128;
+    }
     /** True for the model masks of the "n" models, whose patch parameters carry the fixed bytes 0x84 0x0C. */
     static bool isNModelMask (juce::int64 mask) noexcept { return mask == 1 || mask == 2 || mask == 4 || mask == 8; }
 };

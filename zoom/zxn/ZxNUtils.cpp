@@ -28,10 +28,7 @@ const std::array<juce::uint32, 256>& crcTable() noexcept
 }
 
 // Stored one-hot: position p (1..9) as bit p - 1, no position as no bit.
-int oneHot (int position) noexcept
-{
-    return position >= 1 && position <= 31 ? 1 << (position - 1) : 0;
-}
+int oneHot (int position) noexcept { return position >= 1 && position <= 31 ? 1 << (position - 1) : 0; }
 
 const PatchBitField noField;
 } // namespace
@@ -59,7 +56,7 @@ juce::MemoryBlock ZxNUtils::pack7Bit (const juce::uint8* bytes, int length)
     if (bytes == nullptr || length <= 0)
         return out;
 
-    out.ensureSize ((size_t) (length + (length + 6) / 7));
+    out.ensureSize ((size_t)(length + (length + 6) / 7));
     out.setSize (0);
 
     for (int block = 0; block < length; block += 7)
@@ -90,8 +87,8 @@ juce::MemoryBlock ZxNUtils::unpack7Bit (const juce::uint8* bytes, int length)
     if (bytes == nullptr || length <= 0)
         return out;
 
-    const auto n = (int) (((juce::int64) length * 7) / 8);
-    out.setSize ((size_t) n, true);
+    const auto n = (int)(((juce::int64)length * 7) / 8);
+    out.setSize ((size_t)n, true);
     auto* dest = static_cast<juce::uint8*> (out.getData());
 
     int cursor = 0;
@@ -109,7 +106,7 @@ juce::MemoryBlock ZxNUtils::unpack7Bit (const juce::uint8* bytes, int length)
         if (cursor < length)
             value |= bytes[cursor++];
 
-        dest[j] = (juce::uint8) value;
+        dest[j] = (juce::uint8)value;
     }
 
     return out;
@@ -117,8 +114,8 @@ juce::MemoryBlock ZxNUtils::unpack7Bit (const juce::uint8* bytes, int length)
 
 juce::MemoryBlock ZxNUtils::encode14Bit (int value)
 {
-    const juce::uint8 groups[2] = { (juce::uint8) (value & 0x7F), (juce::uint8) ((value >> 7) & 0x7F) };
-    return { groups, sizeof (groups) };
+    const juce::uint8 groups[2] = {(juce::uint8) (value & 0x7F), (juce::uint8) ((value >> 7) & 0x7F)};
+    return {groups, sizeof (groups)};
 }
 
 int ZxNUtils::decode7BitNumber (const juce::uint8* bytes, int count) noexcept
@@ -129,18 +126,18 @@ int ZxNUtils::decode7BitNumber (const juce::uint8* bytes, int count) noexcept
         for (int i = 0; i < juce::jmin (count, 5); ++i)
             value += (juce::uint32) (bytes[i] & 0x7F) << (7 * i);
 
-    return (int) value;
+    return (int)value;
 }
 
 juce::MemoryBlock ZxNUtils::encode32Bit (juce::int32 value)
 {
-    const auto bits = (juce::uint32) value;
+    const auto bits = (juce::uint32)value;
     juce::uint8 groups[5];
 
     for (int g = 0; g < 5; ++g)
         groups[g] = (juce::uint8) ((bits >> (7 * g)) & 0x7F);
 
-    return { groups, sizeof (groups) };
+    return {groups, sizeof (groups)};
 }
 
 juce::MemoryBlock ZxNUtils::decode7BitGroups (const juce::uint8* groups, int count)
@@ -151,7 +148,7 @@ juce::MemoryBlock ZxNUtils::decode7BitGroups (const juce::uint8* groups, int cou
         return out;
 
     const auto n = (7 * count - 1) / 8;
-    out.setSize ((size_t) n, true);
+    out.setSize ((size_t)n, true);
     auto* dest = static_cast<juce::uint8*> (out.getData());
 
     for (int i = 0; i < n; ++i)
@@ -170,14 +167,14 @@ juce::int32 ZxNUtils::decode32Bit (const juce::uint8* groups)
 {
     const auto bytes = decode7BitGroups (groups, 5);
     const auto* b = static_cast<const juce::uint8*> (bytes.getData());
-    return bytes.getSize() >= 4 ? (juce::int32) juce::ByteOrder::littleEndianInt (b) : 0;
+    return bytes.getSize() >= 4 ? (juce::int32)juce::ByteOrder::littleEndianInt (b) : 0;
 }
 
 juce::int64 ZxNUtils::decode64Bit (const juce::uint8* groups)
 {
     const auto bytes = decode7BitGroups (groups, 10);
     const auto* b = static_cast<const juce::uint8*> (bytes.getData());
-    return bytes.getSize() >= 8 ? (juce::int64) juce::ByteOrder::littleEndianInt64 (b) : 0;
+    return bytes.getSize() >= 8 ? (juce::int64)juce::ByteOrder::littleEndianInt64 (b) : 0;
 }
 
 int ZxNUtils::readBitField (const juce::uint8* bytes, int length, const PatchBitField& field) noexcept
@@ -209,15 +206,15 @@ int ZxNUtils::copyUtf8Prefix (const juce::String& text, char* destination, int c
     int bytes = 0;
     int characters = 0;
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty() && characters < count; ++characters)
+    for (auto p = text.getCharPointer(); !p.isEmpty() && characters < count; ++characters)
     {
         const auto start = p;
-        const auto size = (int) juce::CharPointer_UTF8::getBytesRequiredFor (p.getAndAdvance());
+        const auto size = (int)juce::CharPointer_UTF8::getBytesRequiredFor (p.getAndAdvance());
 
         if (bytes + size > count)
             break;
 
-        std::memcpy (destination + bytes, start.getAddress(), (size_t) size);
+        std::memcpy (destination + bytes, start.getAddress(), (size_t)size);
         bytes += size;
     }
 
@@ -229,7 +226,8 @@ juce::String ZxNUtils::textFromBytes (const juce::uint8* bytes, int size)
     if (bytes == nullptr || size <= 0)
         return {};
 
-    const auto isUtf16 = size >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF));
+    const auto isUtf16 =
+        size >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF));
 
     if (isUtf16)
         return juce::String::createStringFromData (bytes, size);
@@ -255,8 +253,12 @@ juce::String ZxNUtils::textFromBytes (const juce::uint8* bytes, int size)
 
     for (int i = 0; i < length;)
     {
-        const auto lead = (juce::uint8) text[i];
-        const auto size8 = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        const auto lead = (juce::uint8)text[i];
+        const auto size8 = lead < 0x80             ? 1
+                           : (lead & 0xE0) == 0xC0 ? 2
+                           : (lead & 0xF0) == 0xE0 ? 3
+                           : (lead & 0xF8) == 0xF0 ? 4
+                                                   : 0;
 
         if (size8 > 0 && i + size8 <= length && juce::CharPointer_UTF8::isValidString (text + i, size8))
         {
@@ -284,36 +286,36 @@ int ZxNUtils::roundUpToMultiple (int value, int step) noexcept
 //==============================================================================
 const PatchBitField& ZxNUtils::getOnOffField()
 {
-    static const PatchBitField field { { 0, 0x01, 0 } };
+    static const PatchBitField field{{0, 0x01, 0}};
     return field;
 }
 
 const PatchBitField& ZxNUtils::getEffectIdField()
 {
-    static const PatchBitField field { { 0, 0xFE, -1 }, { 1, 0xFF, 7 }, { 2, 0x7F, 16 }, { 2, 0x80, 8 }, { 3, 0x3F, 23 } };
+    static const PatchBitField field{{0, 0xFE, -1}, {1, 0xFF, 7}, {2, 0x7F, 16}, {2, 0x80, 8}, {3, 0x3F, 23}};
     return field;
 }
 
 const PatchBitField& ZxNUtils::getParamField (int index)
 {
     static const PatchBitField fields[numParamFields] = {
-        { { 3, 0xC0, -6 }, { 4, 0xFF, 2 }, { 5, 0x03, 10 } },
-        { { 5, 0xFC, -2 }, { 6, 0x3F, 6 } },
-        { { 6, 0xC0, -6 }, { 7, 0xFF, 2 }, { 8, 0x03, 10 } },
-        { { 8, 0xFC, -2 }, { 9, 0x3F, 6 } },
-        { { 9, 0xC0, -6 }, { 10, 0xFF, 2 }, { 11, 0x03, 10 } },
-        { { 11, 0xFC, -2 }, { 12, 0x03, 6 } },
-        { { 12, 0xFC, -2 }, { 13, 0x03, 6 } },
-        { { 13, 0xFC, -2 }, { 14, 0x03, 6 } },
-        { { 14, 0xFC, -2 }, { 15, 0x03, 6 } },
-        { { 15, 0xC0, -6 }, { 16, 0x3F, 2 } },
-        { { 16, 0xC0, -6 }, { 17, 0x3F, 2 } },
-        { { 17, 0xC0, -6 }, { 18, 0x3F, 2 } },
-        { { 18, 0xC0, -6 }, { 19, 0x3F, 2 } },
-        { { 20, 0xFC, -2 }, { 21, 0x03, 6 } },
-        { { 21, 0xFC, -2 }, { 22, 0x03, 6 } },
-        { { 22, 0xFC, -2 }, { 23, 0x03, 6 } },
-        { { 23, 0xFC, -2 } },
+        {{3, 0xC0, -6}, {4, 0xFF, 2}, {5, 0x03, 10}},
+        {{5, 0xFC, -2}, {6, 0x3F, 6}},
+        {{6, 0xC0, -6}, {7, 0xFF, 2}, {8, 0x03, 10}},
+        {{8, 0xFC, -2}, {9, 0x3F, 6}},
+        {{9, 0xC0, -6}, {10, 0xFF, 2}, {11, 0x03, 10}},
+        {{11, 0xFC, -2}, {12, 0x03, 6}},
+        {{12, 0xFC, -2}, {13, 0x03, 6}},
+        {{13, 0xFC, -2}, {14, 0x03, 6}},
+        {{14, 0xFC, -2}, {15, 0x03, 6}},
+        {{15, 0xC0, -6}, {16, 0x3F, 2}},
+        {{16, 0xC0, -6}, {17, 0x3F, 2}},
+        {{17, 0xC0, -6}, {18, 0x3F, 2}},
+        {{18, 0xC0, -6}, {19, 0x3F, 2}},
+        {{20, 0xFC, -2}, {21, 0x03, 6}},
+        {{21, 0xFC, -2}, {22, 0x03, 6}},
+        {{22, 0xFC, -2}, {23, 0x03, 6}},
+        {{23, 0xFC, -2}},
     };
 
     return index >= 0 && index < numParamFields ? fields[index] : noField;
@@ -321,25 +323,25 @@ const PatchBitField& ZxNUtils::getParamField (int index)
 
 const PatchBitField& ZxNUtils::getUnitFlagsField()
 {
-    static const PatchBitField field { { 0, 0xFF, 0 }, { 1, 0x80, 1 } };
+    static const PatchBitField field{{0, 0xFF, 0}, {1, 0x80, 1}};
     return field;
 }
 
 const PatchBitField& ZxNUtils::getLooperPositionField()
 {
-    static const PatchBitField field { { 5, 0xE0, -5 }, { 6, 0x3F, 3 } };
+    static const PatchBitField field{{5, 0xE0, -5}, {6, 0x3F, 3}};
     return field;
 }
 
 const PatchBitField& ZxNUtils::getRhythmPositionField()
 {
-    static const PatchBitField field { { 6, 0xC0, -6 }, { 7, 0x7F, 2 } };
+    static const PatchBitField field{{6, 0xC0, -6}, {7, 0x7F, 2}};
     return field;
 }
 
 const PatchBitField& ZxNUtils::getPatchVolumeField()
 {
-    static const PatchBitField field { { 7, 0x80, -7 }, { 8, 0x3F, 1 } };
+    static const PatchBitField field{{7, 0x80, -7}, {8, 0x3F, 1}};
     return field;
 }
 

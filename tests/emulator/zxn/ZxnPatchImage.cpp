@@ -11,14 +11,14 @@ constexpr int recordBytes = 24;
 void put32 (std::vector<uint8_t>& out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
-        out.push_back ((uint8_t) (v >> (8 * i)));
+        out.push_back ((uint8_t)(v >> (8 * i)));
 }
 
 uint32_t get32 (const std::vector<uint8_t>& in, size_t at)
 {
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i)
-        v |= (uint32_t) in[at + (size_t) i] << (8 * i);
+        v |= (uint32_t)in[at + (size_t)i] << (8 * i);
     return v;
 }
 
@@ -26,7 +26,7 @@ void putText (std::vector<uint8_t>& out, const char* tag, const std::string& tex
 {
     std::vector<uint8_t> payload (text.begin(), text.end());
 
-    if (! text.empty())
+    if (!text.empty())
     {
         payload.push_back (0);
         while (payload.size() % 4 != 0)
@@ -34,7 +34,7 @@ void putText (std::vector<uint8_t>& out, const char* tag, const std::string& tex
     }
 
     out.insert (out.end(), tag, tag + 4);
-    put32 (out, (uint32_t) payload.size());
+    put32 (out, (uint32_t)payload.size());
     out.insert (out.end(), payload.begin(), payload.end());
 }
 
@@ -50,16 +50,13 @@ void putId (uint8_t* record, uint32_t id)
 
 uint32_t getId (const uint8_t* record)
 {
-    return ZxnPatchImage::getBits (record, 1, 15) | (ZxnPatchImage::getBits (record, 23, 1) << 15)
-         | (ZxnPatchImage::getBits (record, 16, 7) << 16) | (ZxnPatchImage::getBits (record, 24, 6) << 23);
+    return ZxnPatchImage::getBits (record, 1, 15) | (ZxnPatchImage::getBits (record, 23, 1) << 15) |
+           (ZxnPatchImage::getBits (record, 16, 7) << 16) | (ZxnPatchImage::getBits (record, 24, 6) << 23);
 }
 
 // Patch-parameter record: unit flags at bits 0-7 and 15, one-hot looper at 45-53, one-hot rhythm at 54-62,
 // volume at 63-69, the fixed bytes 9-10 of the "n" models.
-uint32_t oneHot (int position)
-{
-    return position >= 1 && position <= 9 ? 1u << (position - 1) : 0u;
-}
+uint32_t oneHot (int position) { return position >= 1 && position <= 9 ? 1u << (position - 1) : 0u; }
 
 int fromOneHot (uint32_t bits)
 {
@@ -69,17 +66,14 @@ int fromOneHot (uint32_t bits)
     return 0;
 }
 
-bool isNModel (int64_t mask)
-{
-    return mask == 1 || mask == 2 || mask == 4 || mask == 8;
-}
+bool isNModel (int64_t mask) { return mask == 1 || mask == 2 || mask == 4 || mask == 8; }
 } // namespace
 
 std::pair<int, int> ZxnPatchImage::paramBits (int k)
 {
     static const std::pair<int, int> bits[numParams] = {
-        { 30, 12 },  { 42, 12 },  { 54, 12 },  { 66, 12 },  { 78, 12 },  { 90, 8 },   { 98, 8 },   { 106, 8 }, { 114, 8 },
-        { 126, 8 },  { 134, 8 },  { 142, 8 },  { 150, 8 },  { 162, 8 },  { 170, 8 },  { 178, 8 },  { 186, 6 },
+        {30, 12}, {42, 12}, {54, 12}, {66, 12}, {78, 12}, {90, 8},  {98, 8},  {106, 8}, {114, 8},
+        {126, 8}, {134, 8}, {142, 8}, {150, 8}, {162, 8}, {170, 8}, {178, 8}, {186, 6},
     };
     return bits[k];
 }
@@ -88,7 +82,7 @@ uint32_t ZxnPatchImage::getBits (const uint8_t* bytes, int start, int count)
 {
     uint32_t v = 0;
     for (int i = 0; i < count; ++i)
-        v |= (uint32_t) ((bytes[(start + i) / 8] >> ((start + i) % 8)) & 1) << i;
+        v |= (uint32_t)((bytes[(start + i) / 8] >> ((start + i) % 8)) & 1) << i;
     return v;
 }
 
@@ -97,8 +91,8 @@ void ZxnPatchImage::setBits (uint8_t* bytes, int start, int count, uint32_t valu
     for (int i = 0; i < count; ++i)
     {
         auto& byte = bytes[(start + i) / 8];
-        const auto mask = (uint8_t) (1 << ((start + i) % 8));
-        byte = (uint8_t) (((value >> i) & 1) != 0 ? (byte | mask) : (byte & ~mask));
+        const auto mask = (uint8_t)(1 << ((start + i) % 8));
+        byte = (uint8_t)(((value >> i) & 1) != 0 ? (byte | mask) : (byte & ~mask));
     }
 }
 
@@ -118,21 +112,21 @@ std::vector<uint8_t> ZxnPatchImage::encode (int dataSize) const
     for (const auto& unit : units)
         entries += unit.width;
 
-    out.insert (out.end(), { 'P', 'T', 'C', 'F' });
+    out.insert (out.end(), {'P', 'T', 'C', 'F'});
     put32 (out, 0);
-    put32 (out, (uint32_t) formatNumber);
-    put32 (out, (uint32_t) entries);
-    put32 (out, (uint32_t) (uint64_t) modelMask);
-    put32 (out, (uint32_t) ((uint64_t) modelMask >> 32));
+    put32 (out, (uint32_t)formatNumber);
+    put32 (out, (uint32_t)entries);
+    put32 (out, (uint32_t)(uint64_t)modelMask);
+    put32 (out, (uint32_t)((uint64_t)modelMask >> 32));
     out.push_back (0);
     out.push_back (0);
 
     for (size_t i = 0; i < 10; ++i)
-        out.push_back (i < name.size() ? (uint8_t) name[i] : (uint8_t) ' ');
+        out.push_back (i < name.size() ? (uint8_t)name[i] : (uint8_t)' ');
 
     for (const auto& unit : units)
     {
-        put32 (out, (uint32_t) unit.id);
+        put32 (out, (uint32_t)unit.id);
         for (int k = 1; k < unit.width; ++k)
             put32 (out, 1);
     }
@@ -145,11 +139,11 @@ std::vector<uint8_t> ZxnPatchImage::encode (int dataSize) const
     for (const auto& unit : units)
     {
         uint8_t record[recordBytes] = {};
-        putId (record, (uint32_t) unit.id);
-        setBits (record, 0, 1, (uint32_t) unit.on);
+        putId (record, (uint32_t)unit.id);
+        setBits (record, 0, 1, (uint32_t)unit.on);
 
         for (int k = 0; k < numParams; ++k)
-            setBits (record, paramBits (k).first, paramBits (k).second, (uint32_t) unit.params[(size_t) k]);
+            setBits (record, paramBits (k).first, paramBits (k).second, (uint32_t)unit.params[(size_t)k]);
 
         buffer.insert (buffer.end(), record, record + recordBytes);
 
@@ -160,8 +154,8 @@ std::vector<uint8_t> ZxnPatchImage::encode (int dataSize) const
         }
     }
 
-    out.insert (out.end(), { 'E', 'D', 'T', 'B' });
-    put32 (out, (uint32_t) buffer.size());
+    out.insert (out.end(), {'E', 'D', 'T', 'B'});
+    put32 (out, (uint32_t)buffer.size());
     out.insert (out.end(), buffer.begin(), buffer.end());
 
     uint8_t params[12] = {};
@@ -170,29 +164,29 @@ std::vector<uint8_t> ZxnPatchImage::encode (int dataSize) const
         params[9] = 0x84;
         params[10] = 0x0C;
     }
-    setBits (params, 0, 8, (uint32_t) unitFlags & 0xFF);
-    setBits (params, 15, 1, ((uint32_t) unitFlags >> 8) & 1);
+    setBits (params, 0, 8, (uint32_t)unitFlags & 0xFF);
+    setBits (params, 15, 1, ((uint32_t)unitFlags >> 8) & 1);
     setBits (params, 45, 9, oneHot (looperPosition));
     setBits (params, 54, 9, oneHot (rhythmPosition));
-    setBits (params, 63, 7, (uint32_t) volume);
+    setBits (params, 63, 7, (uint32_t)volume);
 
-    out.insert (out.end(), { 'P', 'P', 'R', 'M' });
+    out.insert (out.end(), {'P', 'P', 'R', 'M'});
     put32 (out, 12);
     out.insert (out.end(), params, params + 12);
 
-    const auto length = (uint32_t) out.size();
+    const auto length = (uint32_t)out.size();
     for (int i = 0; i < 4; ++i)
-        out[(size_t) (4 + i)] = (uint8_t) (length >> (8 * i));
+        out[(size_t)(4 + i)] = (uint8_t)(length >> (8 * i));
 
-    if ((int) out.size() < dataSize)
-        out.resize ((size_t) dataSize, 0);
+    if ((int)out.size() < dataSize)
+        out.resize ((size_t)dataSize, 0);
 
     return out;
 }
 
 int ZxnPatchImage::chunksLength (const std::vector<uint8_t>& image)
 {
-    return image.size() >= 8 ? (int) get32 (image, 4) : 0;
+    return image.size() >= 8 ? (int)get32 (image, 4) : 0;
 }
 
 bool ZxnPatchImage::decode (const std::vector<uint8_t>& image)
@@ -201,11 +195,11 @@ bool ZxnPatchImage::decode (const std::vector<uint8_t>& image)
         return false;
 
     ZxnPatchImage read;
-    read.formatNumber = (int) get32 (image, 8);
-    const auto entries = (size_t) get32 (image, 12);
-    read.modelMask = (int64_t) ((uint64_t) get32 (image, 16) | ((uint64_t) get32 (image, 20) << 32));
+    read.formatNumber = (int)get32 (image, 8);
+    const auto entries = (size_t)get32 (image, 12);
+    read.modelMask = (int64_t)((uint64_t)get32 (image, 16) | ((uint64_t)get32 (image, 20) << 32));
     read.name.assign (image.begin() + 26, image.begin() + 36);
-    while (! read.name.empty() && (read.name.back() == ' ' || read.name.back() == 0))
+    while (!read.name.empty() && (read.name.back() == ' ' || read.name.back() == 0))
         read.name.pop_back();
 
     if (entries > 1000 || 36 + 4 * entries > image.size())
@@ -214,16 +208,16 @@ bool ZxnPatchImage::decode (const std::vector<uint8_t>& image)
     size_t at = 36 + 4 * entries;
     std::vector<std::vector<uint8_t>> payloads;
 
-    for (const char* tag : { "TXJ1", "TXE1", "EDTB", "PPRM" })
+    for (const char* tag : {"TXJ1", "TXE1", "EDTB", "PPRM"})
     {
         if (at + 8 > image.size() || std::memcmp (image.data() + at, tag, 4) != 0)
             return false;
 
-        const auto length = (size_t) get32 (image, at + 4);
+        const auto length = (size_t)get32 (image, at + 4);
         if (at + 8 + length > image.size())
             return false;
 
-        payloads.emplace_back (image.begin() + (long) at + 8, image.begin() + (long) (at + 8 + length));
+        payloads.emplace_back (image.begin() + (long)at + 8, image.begin() + (long)(at + 8 + length));
         at += 8 + length;
     }
 
@@ -234,7 +228,7 @@ bool ZxnPatchImage::decode (const std::vector<uint8_t>& image)
         {
             if (b == 0)
                 break;
-            s.push_back ((char) b);
+            s.push_back ((char)b);
         }
         return s;
     };
@@ -252,30 +246,30 @@ bool ZxnPatchImage::decode (const std::vector<uint8_t>& image)
         const auto* record = buffer.data() + e * recordBytes;
         const auto entry = get32 (image, 36 + 4 * e);
 
-        if (entry == 1 && ! read.units.empty() && record[0] == 0x03)
+        if (entry == 1 && !read.units.empty() && record[0] == 0x03)
         {
             ++read.units.back().width;
             continue;
         }
 
         Unit unit;
-        unit.id = (int32_t) entry;
-        unit.on = (int) getBits (record, 0, 1);
+        unit.id = (int32_t)entry;
+        unit.on = (int)getBits (record, 0, 1);
 
         for (int k = 0; k < numParams; ++k)
-            unit.params[(size_t) k] = (int) getBits (record, paramBits (k).first, paramBits (k).second);
+            unit.params[(size_t)k] = (int)getBits (record, paramBits (k).first, paramBits (k).second);
 
-        if ((uint32_t) unit.id != getId (record))
+        if ((uint32_t)unit.id != getId (record))
             return false;
 
         read.units.push_back (unit);
     }
 
     const auto* params = payloads[3].data();
-    read.unitFlags = (int) (getBits (params, 0, 8) | (getBits (params, 15, 1) << 8));
+    read.unitFlags = (int)(getBits (params, 0, 8) | (getBits (params, 15, 1) << 8));
     read.looperPosition = fromOneHot (getBits (params, 45, 9));
     read.rhythmPosition = fromOneHot (getBits (params, 54, 9));
-    read.volume = (int) getBits (params, 63, 7);
+    read.volume = (int)getBits (params, 63, 7);
 
     *this = read;
     return true;

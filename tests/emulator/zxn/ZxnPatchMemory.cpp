@@ -21,8 +21,8 @@ ZxnPatchMemory::ZxnPatchMemory (const ZxnModel& modelToUse, const juce::File& ca
 
         for (auto* element : group->getChildWithTagNameIterator ("effect"))
         {
-            const auto ver = (uint32_t) element->getStringAttribute ("ver").getHexValue64();
-            const auto id = (int32_t) element->getStringAttribute ("id").getHexValue64();
+            const auto ver = (uint32_t)element->getStringAttribute ("ver").getHexValue64();
+            const auto id = (int32_t)element->getStringAttribute ("id").getHexValue64();
 
             if (id == 0 || ((ver >> (4 * model.catalogueDigit)) & 0xF) == 0)
                 continue;
@@ -55,7 +55,7 @@ ZxnPatchImage ZxnPatchMemory::factoryPatch (int index) const
 
     for (int j = 0; j < 3; ++j)
     {
-        const auto& effect = effects[(size_t) (index * 7 + j * 13) % effects.size()];
+        const auto& effect = effects[(size_t)(index * 7 + j * 13) % effects.size()];
 
         if (slotsUsed + effect.slots > model.effectSlots)
             break;
@@ -92,7 +92,7 @@ void ZxnPatchMemory::loadInto (kz::emu::PedalEmulator& pedal) const
 {
     const auto images = factoryImages (pedal.getNumCells());
 
-    for (int cell = 0; cell < (int) images.size(); ++cell)
-        pedal.setCellImage (cell, juce::MemoryBlock (images[(size_t) cell].data(), images[(size_t) cell].size()));
+    for (int cell = 0; cell < (int)images.size(); ++cell)
+        pedal.setCellImage (cell, juce::MemoryBlock (images[(size_t)cell].data(), images[(size_t)cell].size()));
 }
 } // namespace kz::emulator

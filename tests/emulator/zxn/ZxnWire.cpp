@@ -29,8 +29,8 @@ std::vector<uint8_t> ZxnWire::pack (const std::vector<uint8_t>& bytes)
         for (size_t j = 0; j < 7 && start + j < bytes.size(); ++j)
         {
             const auto b = bytes[start + j];
-            out[headerAt] = (uint8_t) (out[headerAt] | ((b >> 7) << (6 - j)));
-            out.push_back ((uint8_t) (b & 0x7F));
+            out[headerAt] = (uint8_t)(out[headerAt] | ((b >> 7) << (6 - j)));
+            out.push_back ((uint8_t)(b & 0x7F));
         }
     }
 
@@ -46,7 +46,7 @@ std::vector<uint8_t> ZxnWire::unpack (const std::vector<uint8_t>& packed)
         const auto header = packed[start];
 
         for (size_t j = 0; j < 7 && start + 1 + j < packed.size(); ++j)
-            out.push_back ((uint8_t) (packed[start + 1 + j] | (((header >> (6 - j)) & 1) << 7)));
+            out.push_back ((uint8_t)(packed[start + 1 + j] | (((header >> (6 - j)) & 1) << 7)));
     }
 
     return out;
@@ -57,7 +57,7 @@ std::vector<uint8_t> ZxnWire::groups (uint64_t value, int count)
     std::vector<uint8_t> out;
 
     for (int g = 0; g < count; ++g)
-        out.push_back ((uint8_t) ((value >> (7 * g)) & 0x7F));
+        out.push_back ((uint8_t)((value >> (7 * g)) & 0x7F));
 
     return out;
 }
@@ -67,7 +67,7 @@ uint64_t ZxnWire::fromGroups (const uint8_t* groups, int count)
     uint64_t value = 0;
 
     for (int g = 0; g < count; ++g)
-        value |= (uint64_t) (groups[g] & 0x7F) << (7 * g);
+        value |= (uint64_t)(groups[g] & 0x7F) << (7 * g);
 
     return value;
 }

@@ -33,7 +33,8 @@ constexpr int looperStereoId = 0x1f000020;
 class TestFactory : public PlimEffectFactory
 {
 public:
-    TestFactory (const juce::File& file, juce::uint32 mask, juce::uint32 maximum) : PlimEffectFactory (nullptr)
+    TestFactory (const juce::File& file, juce::uint32 mask, juce::uint32 maximum)
+        : PlimEffectFactory (nullptr)
     {
         if (auto root = juce::parseXML (file))
             readCatalogue (*root, mask, maximum);
@@ -42,7 +43,10 @@ public:
     PlimEffectComp* createEffectComp (const std::shared_ptr<PlimEffectInfo>&) override { return nullptr; }
     std::shared_ptr<PlimRawPresetData> createDefaultPresetData (int) override { return {}; }
     bool acceptsDevice (int) override { return true; }
-    std::shared_ptr<PlimEffectProperties> getEffectProperties (const std::shared_ptr<PlimEffectInfo>&) override { return {}; }
+    std::shared_ptr<PlimEffectProperties> getEffectProperties (const std::shared_ptr<PlimEffectInfo>&) override
+    {
+        return {};
+    }
     std::shared_ptr<PlimPresetInfo> importNativePatch (const juce::MemoryBlock&) override { return {}; }
     juce::String validatePreset (std::shared_ptr<PlimPresetInfo>&, bool) override { return {}; }
 };
@@ -59,7 +63,8 @@ class TestHost : public ZxNPatchHost
 {
 public:
     explicit TestHost (const ZxnModel& modelToUse, std::shared_ptr<PlimEffectFactory> catalogue = fixtureFactory())
-        : model (modelToUse), factory (std::move (catalogue))
+        : model (modelToUse)
+        , factory (std::move (catalogue))
     {
     }
 
@@ -89,13 +94,10 @@ inline Bytes imageOf (const ZxNPatchData& patch)
 
 inline std::shared_ptr<PlimRawPresetData> rawOf (const Bytes& bytes)
 {
-    return std::make_shared<PlimRawPresetData> (bytes.data(), (int) bytes.size());
+    return std::make_shared<PlimRawPresetData> (bytes.data(), (int)bytes.size());
 }
 
-inline int int32At (const Bytes& bytes, size_t at)
-{
-    return (int) juce::ByteOrder::littleEndianInt (bytes.data() + at);
-}
+inline int int32At (const Bytes& bytes, size_t at) { return (int)juce::ByteOrder::littleEndianInt (bytes.data() + at); }
 
 /** A copy of a catalogue effect of the fixture. */
 inline std::shared_ptr<PlimEffectInfo> effect (int id, int on = 1, std::vector<int> values = {})
@@ -104,7 +106,7 @@ inline std::shared_ptr<PlimEffectInfo> effect (int id, int on = 1, std::vector<i
     copy->setOn (on);
 
     for (size_t k = 0; k < values.size(); ++k)
-        copy->setParamValue ((int) k, values[k]);
+        copy->setParamValue ((int)k, values[k]);
 
     return copy;
 }
@@ -131,8 +133,5 @@ inline ZxnPatchImage::Unit unit (int id, int width, int on, std::vector<int> val
     return u;
 }
 
-inline const ZxnModel& g3n()
-{
-    return ZxnModel::byId ("zg3n");
-}
+inline const ZxnModel& g3n() { return ZxnModel::byId ("zg3n"); }
 } // namespace zxn_test
