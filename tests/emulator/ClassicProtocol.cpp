@@ -1,6 +1,7 @@
 #include "emulator/ClassicProtocol.h"
 
 #include "emulator/PedalEmulator.h"
+#include "emulator/classic/ClassicPatchImage.h"
 
 namespace kz::emu
 {
@@ -21,7 +22,9 @@ void ClassicProtocol::attached (PedalEmulator& pedal)
     const auto familyId = pedal.getSpec().familyId;
     for (int cell = 0; cell < pedal.getNumCells(); ++cell)
         if (pedal.getCellImage (cell).isEmpty())
-            pedal.setCellImage (cell, makePlaceholderImage (familyId, cell, options.placeholderDataSize));
+            pedal.setCellImage (cell, options.familySizedImages
+                                          ? makeFamilyImage (familyId, cell)
+                                          : makePlaceholderImage (familyId, cell, options.placeholderDataSize));
 
     pedal.setCurrentCell (pedal.getCurrentCell());
 }
@@ -78,6 +81,14 @@ bool ClassicProtocol::handleMessage (PedalEmulator& pedal, const juce::MidiMessa
     }
 
     return false;
+}
+
+juce::MemoryBlock ClassicProtocol::makeFamilyImage (int familyId, int cell)
+{
+    auto patch = kz::emulator::ClassicPatchImage::emptyPatch (familyId);
+    patch.name = ("Patch " + juce::String (cell)).toStdString();
+    const auto message = patch.encode (familyId);
+    return { message.data(), message.size() };
 }
 
 juce::MemoryBlock ClassicProtocol::makePlaceholderImage (int familyId, int cell, int dataSize)

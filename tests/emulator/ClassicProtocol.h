@@ -29,7 +29,10 @@ public:
         bool storeEditBufferWrites = true;
         /** Answer a program change from the program with the same program change. */
         bool echoProgramChange = false;
-        /** Data bytes of the made-up image of a cell that has none. */
+        /** Made-up images are patches of the family's real size ("Patch <n>", packed by the
+            emulator's own classic packing) instead of placeholderDataSize arbitrary bytes. */
+        bool familySizedImages = false;
+        /** Data bytes of the arbitrary made-up image of a cell that has none. */
         int placeholderDataSize = 16;
     };
 
@@ -43,6 +46,9 @@ public:
     void attached (PedalEmulator& pedal) override;
     bool handleMessage (PedalEmulator& pedal, const juce::MidiMessage& message) override;
 
+    /** A patch of the family's real size for a cell: the pedal's empty patch named "Patch <cell>",
+        as the whole edit-buffer message F0 52 00 id 28 … F7. */
+    static juce::MemoryBlock makeFamilyImage (int familyId, int cell);
     /** The made-up image of a cell: F0 52 00 id 28, dataSize bytes that depend on the cell, F7. */
     static juce::MemoryBlock makePlaceholderImage (int familyId, int cell, int dataSize);
     /** The pedal's answer to the data request of a cell with the given image. */

@@ -1,6 +1,8 @@
 #include "zoom/device/PlimDevice.h"
 
 #include "zoom/device/JuceMidiPortSystem.h"
+#include "zoom/device/PlimDeviceManager.h"
+#include "zoom/device/PlimEffectFactory.h"
 
 namespace
 {
@@ -98,12 +100,6 @@ void PlimDevice::close()
     std::unique_ptr<MidiOutputPort> closingOutput;
     {
         const juce::ScopedLock sl (deviceLock);
-        if (inputPort != nullptr)
-        {
-            getClock().sleep (30);
-            inputPort->stop();
-        }
-
         familyId.store (0);
         subType.store (255);
         setFirmwareVersion ({});
@@ -113,8 +109,14 @@ void PlimDevice::close()
         outputIndex = -1;
     }
 
-    // Closing the input waits for a running callback, and callbacks take the device lock: close the
-    // ports only after letting go of it.
+    // Stopping and closing the input wait for a running callback, and callbacks take the device
+    // lock: stop and close the ports only after letting go of it.
+    if (closingInput != nullptr)
+    {
+        getClock().sleep (30);
+        closingInput->stop();
+    }
+
     closingInput.reset();
     closingOutput.reset();
 }
@@ -360,6 +362,22 @@ void PlimDevice::postDeviceEvent (int kind)
     if (kind < deviceLost || kind > memoryUsageChanged)
         return;
 
+    const auto weakShared = weak_from_this();
+    if (!weakShared.expired())
+    {
+        // Locking the weak pointer keeps the device alive while the event is delivered, whichever
+        // thread lets go of it.
+        juce::MessageManager::callAsync (
+            [weakShared, kind]
+            {
+                if (const auto document = weakShared.lock())
+                    static_cast<PlimDevice&> (*document).deliverDeviceEvent (kind);
+            });
+        return;
+    }
+
+    // A device without a shared owner is the temporary device of a port check, which lives and dies
+    // on the message thread, where the call runs too.
     juce::WeakReference<PlimDevice> weakDevice (this);
     juce::MessageManager::callAsync (
         [weakDevice, kind]
@@ -367,6 +385,12 @@ void PlimDevice::postDeviceEvent (int kind)
             if (auto* device = weakDevice.get())
                 device->deliverDeviceEvent (kind);
         });
+}
+
+void PlimDevice::reportDeviceOpened (const std::shared_ptr<PlimDevice>& device, const juce::String& error)
+{
+    if (manager != nullptr)
+        manager->onDeviceOpened (device, error);
 }
 
 void PlimDevice::deliverDeviceEvent (int kind)
@@ -403,7 +427,14 @@ void PlimDevice::holdControlMode (bool hold)
 const std::shared_ptr<PlimEffectFactory>& PlimDevice::getEffectFactory()
 {
     if (effectFactory == nullptr)
+    {
         effectFactory = createEffectFactory();
+        if (effectFactory != nullptr)
+        {
+            effectFactory->loadEffectInfos();
+            effectFactory->loadRanks();
+        }
+    }
 
     return effectFactory;
 }

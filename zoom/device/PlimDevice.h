@@ -266,7 +266,9 @@ public:
 
     /** Posts a device event to the message thread (any thread may call it). When the call runs and
         the device still exists, the event router carries a kind from 1 to 7 to the manager; other
-        kinds, a missing manager and a missing router do nothing. */
+        kinds, a missing manager and a missing router do nothing. The posted call holds a
+        std::weak_ptr when the device has a shared owner, so that a device released on another
+        thread meanwhile is never touched. */
     void postDeviceEvent (int kind);
 
     /** Counted request for control mode: the count goes up or down by one and never below 0; when it
@@ -287,7 +289,7 @@ public:
     void selectPreviousCell();
 
     /** The device lock (recursive): cells, current cell, send queue and parsed patch data. */
-    juce::CriticalSection& getLock() noexcept { return deviceLock; }
+    juce::CriticalSection& getLock() const noexcept { return deviceLock; }
 
     /** True while a backup restore runs on the device. */
     bool isRestoring() const noexcept { return restoring.load(); }
@@ -327,6 +329,10 @@ protected:
     void setDeviceCode (int newSubType) noexcept { subType.store ((juce::uint8) newSubType); }
     /** Replaces the firmware text (from the identity reply). */
     void setFirmwareVersion (const juce::String& firmware);
+    /** Hands the outcome of an open that started loading cells to the manager (message thread): an
+        empty error when the device is ready, else the text to show. device is this device's shared
+        pointer. Nothing without a manager. */
+    void reportDeviceOpened (const std::shared_ptr<PlimDevice>& device, const juce::String& error);
     /** Stamps the last-send time. */
     void setLastSendTime (juce::uint32 time) noexcept { lastSendTime.store (time); }
     /** Stamps the last-enqueue time. */
@@ -353,7 +359,7 @@ private:
     juce::String firmware;
     mutable juce::SpinLock firmwareLock;
     const juce::String name;
-    juce::CriticalSection deviceLock;
+    mutable juce::CriticalSection deviceLock;
     std::atomic<bool> restoring { false };
     std::atomic<juce::uint32> lastSendTime { 0 };
     std::atomic<juce::uint32> lastEnqueueTime { 0 };

@@ -1,0 +1,289 @@
+#pragma once
+
+#include "support/TestSupport.h"
+
+#include "emulator/ClassicProtocol.h"
+#include "emulator/PedalEmulator.h"
+#include "zoom/device/LoadDeviceDataThread.h"
+#include "zoom/device/ManualDeviceClock.h"
+#include "zoom/device/PlimDeviceManager.h"
+#include "zoom/device/PlimHrdwDevice.h"
+#include "zoom/device/PlimRawPresetData.h"
+#include "zoom/device/ProgressRunner.h"
+#include "zoom/device/VirtualMidiPortSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+namespace link_test
+{
+using Bytes = std::vector<juce::uint8>;
+
+inline Bytes bytesOf (const juce::MidiMessage& m)
+{
+    return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
+}
+
+inline Bytes bytesOf (const std::shared_ptr<PlimRawPresetData>& data)
+{
+    return data == nullptr ? Bytes() : Bytes (data->getData(), data->getData() + data->getSize());
+}
+
+inline Bytes bytesOf (const juce::MemoryBlock& block)
+{
+    const auto* p = static_cast<const juce::uint8*> (block.getData());
+    return { p, p + block.getSize() };
+}
+
+inline juce::MidiMessage message (const Bytes& bytes)
+{
+    return juce::MidiMessage (bytes.data(), (int) bytes.size());
+}
+
+/** A classic-like device: the MIDI device with a number of cells, and a record of which thread ran
+    the handlers. */
+class TestDevice : public PlimHrdwDevice
+{
+public:
+    TestDevice (PlimDeviceManager* manager, int familyId, const juce::String& name, int cells)
+        : PlimHrdwDevice (manager, familyId, name)
+        , numCells (cells)
+    {
+    }
+
+    int getNumCells() const override { return numCells.load(); }
+
+    void handleProgramChange (const juce::MidiMessage& m) override
+    {
+        recordThread();
+        PlimHrdwDevice::handleProgramChange (m);
+    }
+
+    void handleParameterChange (const juce::MidiMessage& m) override
+    {
+        recordThread();
+        PlimHrdwDevice::handleParameterChange (m);
+    }
+
+    void handleCellDataRequest (int cell, bool immediate) override
+    {
+        if (cell == failRequestAt.load())
+            raiseFailureCount();
+        PlimHrdwDevice::handleCellDataRequest (cell, immediate);
+    }
+
+    std::vector<std::thread::id> handlerThreads()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return threads;
+    }
+
+    std::atomic<int> numCells;
+    std::atomic<int> failRequestAt { -1 };
+
+private:
+    void recordThread()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        threads.push_back (std::this_thread::get_id());
+    }
+
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+};
+
+/** A manager that records what reaches it: opens, and the events of its current device. */
+class RecordingManager : public PlimDeviceManager
+{
+public:
+    struct Opened
+    {
+        std::shared_ptr<PlimDevice> device;
+        juce::String error;
+    };
+
+    bool rescanDevices() override { return false; }
+    juce::StringArray getDeviceNames() override { return {}; }
+    juce::String getDeviceFirmware (const juce::String&) override { return {}; }
+    void openDevice (int) override {}
+    void onDeviceOpened (std::shared_ptr<PlimDevice> device, const juce::String& error) override
+    {
+        EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+        opened.push_back ({ device, error });
+        if (error.isEmpty())
+            currentDevice = device;
+    }
+    void startScanning() override {}
+    void stopScanning() override {}
+    juce::String getScanLog() override { return {}; }
+    void registerFileTypes() override {}
+
+    void onDeviceLost() override { events.push_back (PlimDevice::deviceLost); }
+    void notifyCurrentCellChanged() override { events.push_back (PlimDevice::currentCellChanged); }
+    void notifyParameterChanged() override { events.push_back (PlimDevice::parameterChanged); }
+
+    /** Makes a device the current one, so that its events count. */
+    void makeCurrent (std::shared_ptr<PlimDevice> device) { currentDevice = std::move (device); }
+    /** Forgets the current device without closing it. */
+    void forget() { currentDevice.reset(); }
+
+    std::vector<Opened> opened;
+    std::vector<int> events;
+};
+
+/** Runs progress jobs on a plain thread with no window; the completion is posted to the message
+    thread as the window does. cancel() stands for the user's cancel button. */
+class HeadlessProgressRunner : public ProgressRunner
+{
+public:
+    struct Run : public ProgressTask
+    {
+        bool shouldExit() const override { return exitRequested.load(); }
+        void setProgressValue (double p) override { progress.store (p); }
+
+        Job job;
+        std::thread thread;
+        std::atomic<bool> exitRequested { false }, cancelledWhileRunning { false }, finished { false },
+            completed { false };
+        std::atomic<double> progress { 0.0 };
+    };
+
+    ~HeadlessProgressRunner() override
+    {
+        for (auto& run : runs)
+            if (run->thread.joinable())
+                run->thread.join();
+    }
+
+    void launch (Job job) override
+    {
+        EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+        auto run = std::make_shared<Run>();
+        run->job = std::move (job);
+        runs.push_back (run);
+
+        run->thread = std::thread (
+            [run]
+            {
+                if (run->job.run)
+                    run->job.run (*run);
+                run->finished.store (true);
+                juce::MessageManager::callAsync (
+                    [run]
+                    {
+                        auto completion = std::move (run->job.completion);
+                        run->job.run = nullptr;
+                        if (completion)
+                            completion (run->cancelledWhileRunning.load());
+                        run->completed.store (true);
+                    });
+            });
+    }
+
+    /** Presses cancel on the newest job. */
+    void cancel()
+    {
+        auto& run = *runs.back();
+        if (!run.finished.load())
+            run.cancelledWhileRunning.store (true);
+        run.exitRequested.store (true);
+    }
+
+    std::shared_ptr<Run> last() const { return runs.empty() ? nullptr : runs.back(); }
+
+    std::vector<std::shared_ptr<Run>> runs;
+};
+
+/** A classic pedal on virtual ports, a device for it, a recording manager and a headless runner,
+    all on one virtual clock. */
+class LinkFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { ProgressRunner::set (runner); }
+
+    void TearDown() override
+    {
+        if (device != nullptr)
+            device->close();
+        kz::test::pump (20);
+        ProgressRunner::set (nullptr);
+    }
+
+    /** Plugs in a pedal of the model; the device is made for it. */
+    void makePedal (PlimModel model, const juce::String& portName, int deviceCells = -1,
+                    kz::emu::ClassicProtocol::Options options = familyImages())
+    {
+        auto spec = kz::emu::PedalSpec::forModel (model, portName);
+        pedal = std::make_unique<kz::emu::PedalEmulator> (*ports, spec, clock);
+        pedal->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (options));
+        device = std::make_shared<TestDevice> (manager.get(), spec.familyId, deviceName,
+                                               deviceCells >= 0 ? deviceCells : spec.numCells);
+        device->setPortSystem (ports);
+        device->setClock (clock);
+    }
+
+    static kz::emu::ClassicProtocol::Options familyImages()
+    {
+        kz::emu::ClassicProtocol::Options options;
+        options.familySizedImages = true;
+        return options;
+    }
+
+    int inputIndex() { return ports->getInputNames().indexOf (pedal->getSpec().portName); }
+    int outputIndex() { return ports->getOutputNames().indexOf (pedal->getSpec().portName); }
+
+    /** Opens the device on the pedal's ports; the clock runs along with real time while open waits. */
+    juce::String openDevice (bool identifyOnly)
+    {
+        clock->setAutoAdvance (true);
+        auto error = device->open (outputIndex(), inputIndex(), identifyOnly);
+        clock->setAutoAdvance (false);
+        return error;
+    }
+
+    /** Opens the device and waits until its cells are loaded; true when loading succeeded. */
+    bool openAndLoad()
+    {
+        if (openDevice (false).isNotEmpty())
+            return false;
+        if (!kz::test::waitUntil ([this] { return !manager->opened.empty(); }, 10000))
+            return false;
+        device->stopTimer();
+        if (manager->opened.back().error.isNotEmpty())
+            return false;
+
+        // Let the last messages of the load reach the pedal, so that tests start from a quiet link.
+        const auto settled = kz::test::waitUntil ([this] { return pedal->isEditMode(); }, 2000);
+        kz::test::pump (30);
+        return settled;
+    }
+
+    /** The requests the pedal received that match a predicate. */
+    std::vector<Bytes> toPedal (const std::function<bool (const Bytes&)>& predicate = {})
+    {
+        std::vector<Bytes> result;
+        for (auto& m : pedal->getTraffic().getMessages (kz::emu::TrafficLog::Direction::toPedal))
+            if (!predicate || predicate (bytesOf (m)))
+                result.push_back (bytesOf (m));
+        return result;
+    }
+
+    static bool isCellRequest (const Bytes& b) { return b.size() == 9 && b[4] == 0x09; }
+
+    /** Waits (pumping) until the pedal has received n messages in all. */
+    bool pedalReceived (int n, int timeoutMs = 3000)
+    {
+        return kz::test::waitUntil ([this, n] { return pedal->getNumReceived() >= n; }, timeoutMs);
+    }
+
+    juce::String deviceName = "Test Pedal";
+    std::shared_ptr<VirtualMidiPortSystem> ports = std::make_shared<VirtualMidiPortSystem>();
+    std::shared_ptr<ManualDeviceClock> clock = std::make_shared<ManualDeviceClock> (100000);
+    std::shared_ptr<HeadlessProgressRunner> runner = std::make_shared<HeadlessProgressRunner>();
+    std::shared_ptr<RecordingManager> manager = std::make_shared<RecordingManager>();
+    std::unique_ptr<kz::emu::PedalEmulator> pedal;
+    std::shared_ptr<TestDevice> device;
+};
+} // namespace link_test

@@ -1,0 +1,280 @@
+#include "LinkFixture.h"
+
+using namespace link_test;
+
+namespace
+{
+constexpr juce::uint8 ms50g = 0x58;
+
+class SendQueue : public LinkFixture
+{
+protected:
+    /** An MS-50G device with three cells read, the pedal on cell 1 and the device knowing it. */
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        makePedal (PlimModel::Ms50g, "ZOOM MS Series", 3);
+        ASSERT_TRUE (openAndLoad());
+        device->setCurrentCell (1);
+        manager->makeCurrent (device);
+    }
+
+    static int kindOf (const PlimHrdwDevice::QueuedMessage& m) { return m.kind; }
+    static juce::uint32 dueOf (const PlimHrdwDevice::QueuedMessage& m)
+    {
+        return (juce::uint32) (juce::int64) m.message.getTimeStamp();
+    }
+
+    /** Enqueues a request of the kind with a one-byte marker. */
+    void enqueue (int kind, juce::uint8 marker = 0)
+    {
+        device->enqueue (kind, message ({ 0xF0, 0x52, 0x00, ms50g, 0x70, marker, 0xF7 }));
+    }
+
+    std::vector<int> kinds()
+    {
+        std::vector<int> result;
+        for (auto& entry : device->getSendQueue())
+            result.push_back (entry.kind);
+        return result;
+    }
+
+    /** Ticks the timer on schedule: the clock moves one interval first. */
+    void tickOnSchedule()
+    {
+        clock->advance ((juce::uint32) device->getTimerInterval());
+        device->timerCallback();
+    }
+};
+
+TEST_F (SendQueue, ThreeEditBufferLoadsLeaveTheLastDue100MsAfterTheThird)
+{
+    const auto image = [] (juce::uint8 b) { return std::make_shared<PlimRawPresetData> (message ({ 0xF0, 0x52, 0x00, ms50g, 0x28, b, 0xF7 })); };
+
+    device->loadPresetToEditBuffer (false, image (1));
+    clock->advance (10);
+    device->loadPresetToEditBuffer (false, image (2));
+    clock->advance (10);
+    const auto third = clock->now();
+    device->loadPresetToEditBuffer (false, image (3));
+
+    const auto queue = device->getSendQueue();
+    ASSERT_EQ (queue.size(), 1u);
+    EXPECT_EQ (queue[0].kind, PlimHrdwDevice::editBufferLoadKind);
+    EXPECT_EQ (bytesOf (queue[0].message), bytesOf (image (3)));
+    EXPECT_EQ (dueOf (queue[0]), third + 100);
+    EXPECT_EQ (device->getLastEnqueueTime(), third);
+}
+
+struct TailCase
+{
+    const char* name;
+    std::vector<int> before;
+    int added;
+    std::vector<int> after;
+    bool delayed;
+};
+
+class SendQueueTail : public SendQueue, public ::testing::WithParamInterface<TailCase>
+{
+};
+
+TEST_P (SendQueueTail, ANewRequestReplacesOnlyTrailingEntriesOfItsKind)
+{
+    for (auto kind : GetParam().before)
+        enqueue (kind);
+
+    clock->advance (30);
+    const auto now = clock->now();
+    enqueue (GetParam().added, 0x55);
+
+    EXPECT_EQ (kinds(), GetParam().after);
+    const auto queue = device->getSendQueue();
+    EXPECT_EQ (bytesOf (queue.back().message).at (5), 0x55);
+    EXPECT_EQ (dueOf (queue.back()), now + (GetParam().delayed ? 100u : 0u));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, SendQueueTail,
+    ::testing::Values (TailCase { "emptyQueue", {}, 7, { 7 }, false },
+                       TailCase { "sameKindWaiting", { 4 }, 4, { 4 }, true },
+                       TailCase { "otherKindBetween", { 3, 4 }, 3, { 3, 4, 3 }, false },
+                       TailCase { "loadDropsCurrentCellDataRequest", { 6 }, 7, { 7 }, false },
+                       TailCase { "loadDropsDataRequestsThenTheWaitingLoad", { 7, 6, 6 }, 7, { 7 }, true },
+                       TailCase { "selectThenLoadKeepsBoth", { 4 }, 7, { 4, 7 }, false },
+                       TailCase { "dataRequestDoesNotDropALoad", { 7 }, 6, { 7, 6 }, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (SendQueue, EachTickSendsOneDueEntryInOrder)
+{
+    const auto start = pedal->getNumReceived();
+    device->selectCell (2, false);
+    device->requestCurrentCellIndex (false);
+
+    device->timerCallback();
+    EXPECT_EQ (kinds(), (std::vector<int> { PlimHrdwDevice::currentCellIndexKind }));
+    EXPECT_EQ (device->getNextTickDue(), clock->now() - 5 + 100);
+
+    tickOnSchedule();
+    EXPECT_TRUE (kinds().empty());
+
+    ASSERT_TRUE (pedalReceived (start + 2));
+    const auto sent = toPedal();
+    EXPECT_EQ (sent[sent.size() - 2], (Bytes { 0xC0, 0x02 }));
+    EXPECT_EQ (sent.back(), (Bytes { 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }));
+}
+
+TEST_F (SendQueue, DueTimesAreComparedAcrossTheCounterWrap)
+{
+    clock->set (0xFFFFFFA0u);
+    enqueue (PlimHrdwDevice::programChangeKind);
+    clock->set (0xFFFFFFB0u);
+    enqueue (PlimHrdwDevice::programChangeKind); // replaced: due at 0x14, after the wrap
+
+    clock->set (0xFFFFFFF0u);
+    device->timerCallback();
+    EXPECT_EQ (kinds().size(), 1u) << "an entry due after the wrap is not due before it";
+
+    clock->set (0x13u);
+    device->timerCallback();
+    EXPECT_EQ (kinds().size(), 1u);
+
+    clock->set (0x14u);
+    device->timerCallback();
+    EXPECT_TRUE (kinds().empty());
+}
+
+TEST_F (SendQueue, AnIdleTickPollsTheCurrentCellAndItsData)
+{
+    clock->advance (300);
+    const auto start = pedal->getNumReceived();
+    const auto polls = device->getPollCount();
+    const auto before = clock->now();
+
+    device->timerCallback();
+
+    EXPECT_EQ (device->getPollCount(), polls + 1);
+    EXPECT_EQ (clock->now() - before, 15u) << "index request, 5 ms, data request, each send pausing 5 ms";
+    EXPECT_EQ (device->getLastSendTime(), before + 10);
+    ASSERT_TRUE (pedalReceived (start + 2));
+    const auto sent = toPedal();
+    EXPECT_EQ (sent[sent.size() - 2], (Bytes { 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }));
+    EXPECT_EQ (sent.back(), (Bytes { 0xF0, 0x52, 0x00, ms50g, 0x29, 0xF7 }));
+
+    // Within 200 ms of that send the next tick stays quiet.
+    clock->advance (100);
+    device->timerCallback();
+    EXPECT_EQ (device->getPollCount(), polls + 1);
+}
+
+TEST_F (SendQueue, ASilentPedalIsLostOnTheFirstTickAt5000Ms)
+{
+    pedal->setMuteFrom (pedal->getNumReceived() + 1);
+    kz::test::pump (50); // answers still on their way count as activity
+    const auto lastHeard = clock->now();
+    device->setLastActivityTime (lastHeard);
+    device->startTimer (100000);
+
+    // Every tick comes on schedule (the polls' own pauses keep them well within 25 ms).
+    juce::uint32 sinceHeard = 0;
+    for (;;)
+    {
+        clock->advance (100);
+        sinceHeard = clock->now() - lastHeard;
+        device->timerCallback();
+        if (!device->isTimerRunning())
+            break;
+        ASSERT_LT (sinceHeard, 5000u);
+    }
+
+    EXPECT_GE (sinceHeard, 5000u);
+    EXPECT_LT (sinceHeard, 5000u + 115u);
+    EXPECT_EQ (device->getNextTickDue(), 0u);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return !manager->events.empty(); }, 1000));
+    EXPECT_EQ (manager->events, (std::vector<int> { PlimDevice::deviceLost }));
+}
+
+TEST_F (SendQueue, ALateTickCountsAsActivity)
+{
+    pedal->setMuteFrom (pedal->getNumReceived() + 1);
+    kz::test::pump (50);
+    device->setLastActivityTime (clock->now());
+
+    device->timerCallback(); // schedules the next tick 100 ms ahead
+    clock->advance (4990);   // ... but it comes very late
+    device->timerCallback();
+
+    EXPECT_EQ (device->getLastActivityTime(), clock->now());
+    kz::test::pump (20);
+    EXPECT_TRUE (manager->events.empty());
+}
+
+TEST_F (SendQueue, ABusyDeviceSendsDueEntriesButNeitherPollsNorIsLost)
+{
+    pedal->setMuteFrom (pedal->getNumReceived() + 1);
+    kz::test::pump (50);
+    const PlimDevice::BusyGuard busy (*device);
+    const auto polls = device->getPollCount();
+
+    clock->advance (6000);
+    device->timerCallback();
+    EXPECT_EQ (device->getLastActivityTime(), clock->now());
+
+    enqueue (PlimHrdwDevice::programChangeKind);
+    tickOnSchedule();
+    EXPECT_TRUE (kinds().empty());
+
+    clock->advance (6000);
+    device->timerCallback();
+
+    EXPECT_EQ (device->getPollCount(), polls);
+    kz::test::pump (20);
+    EXPECT_TRUE (manager->events.empty());
+}
+
+TEST_F (SendQueue, AnEmptyPatchImageIsNotSent)
+{
+    const auto queued = device->getSendQueue().size();
+    const auto sendTime = device->getLastSendTime();
+
+    device->loadPresetToEditBuffer (true, std::make_shared<PlimRawPresetData>());
+    device->loadPresetToEditBuffer (false, std::make_shared<PlimRawPresetData>());
+    device->setCellData (1, std::make_shared<PlimRawPresetData>());
+    device->loadPresetToEditBuffer (true, nullptr);
+    device->setCellData (1, nullptr);
+    device->loadPresetToEditBuffer (false, nullptr);
+
+    EXPECT_EQ (device->getSendQueue().size(), queued);
+    EXPECT_EQ (device->getLastSendTime(), sendTime);
+}
+
+TEST_F (SendQueue, NoEditBufferLoadWithoutAKnownCurrentCell)
+{
+    const auto image = std::make_shared<PlimRawPresetData> (message ({ 0xF0, 0x52, 0x00, ms50g, 0x28, 1, 0xF7 }));
+    for (int cell : { -1, 3 })
+    {
+        device->setCurrentCell (cell);
+        device->loadPresetToEditBuffer (false, image);
+    }
+    EXPECT_TRUE (device->getSendQueue().empty());
+}
+
+TEST_F (SendQueue, AStoredImageGoesToTheEditBufferUnchanged)
+{
+    const auto start = pedal->getNumReceived();
+    device->loadPresetToEditBuffer (true, nullptr);
+
+    ASSERT_TRUE (pedalReceived (start + 1));
+    EXPECT_EQ (toPedal().back(), bytesOf (pedal->getCellImage (1)));
+}
+
+TEST_F (SendQueue, WithoutAnOutputNothingIsSentAndNothingWaits)
+{
+    device->close();
+    const auto before = clock->now();
+
+    device->sendNow (message ({ 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }));
+
+    EXPECT_EQ (clock->now(), before);
+}
+} // namespace

@@ -1,0 +1,604 @@
+#include "zoom/device/PlimHrdwDevice.h"
+
+#include "zoom/device/LoadDeviceDataThread.h"
+#include "zoom/device/PlimRawPresetData.h"
+#include "zoom/device/ProgressRunner.h"
+
+namespace
+{
+/** a - b of two counter values as a signed 32-bit difference, so that wrapping does not matter. */
+juce::int32 difference (juce::uint32 a, juce::uint32 b) noexcept
+{
+    return (juce::int32) (a - b);
+}
+
+juce::uint32 dueTimeOf (const juce::MidiMessage& message) noexcept
+{
+    return (juce::uint32) (juce::int64) std::llround (message.getTimeStamp());
+}
+
+juce::MidiMessage fromBytes (std::initializer_list<juce::uint8> bytes)
+{
+    const std::vector<juce::uint8> data (bytes);
+    return juce::MidiMessage (data.data(), (int) data.size());
+}
+
+bool beginsWith (const juce::MidiMessage& message, std::initializer_list<juce::uint8> head)
+{
+    if (message.getRawDataSize() < (int) head.size())
+        return false;
+
+    const auto* raw = message.getRawData();
+    int i = 0;
+    for (auto byte : head)
+        if (raw[i++] != byte)
+            return false;
+
+    return true;
+}
+
+// A cell reply holds the header F0 52 00 id 08 00 00 n lenLo lenHi, the data, five check bytes and F7.
+constexpr int cellReplyHeaderSize = 10;
+constexpr int cellReplyTrailerSize = 6;
+} // namespace
+
+PlimHrdwDevice::PlimHrdwDevice (PlimDeviceManager* managerToUse, int familyIdToUse, const juce::String& nameToUse)
+    : PlimDevice (managerToUse, familyIdToUse, nameToUse)
+{
+}
+
+PlimHrdwDevice::~PlimHrdwDevice()
+{
+    PlimHrdwDevice::close();
+}
+
+//==============================================================================
+juce::String PlimHrdwDevice::nameForMessages (int inputIndexToUse)
+{
+    if (getName().isNotEmpty())
+        return getName();
+
+    const auto inputs = getPortSystem().getInputs();
+    return juce::isPositiveAndBelow (inputIndexToUse, inputs.size()) ? inputs[inputIndexToUse].name : juce::String();
+}
+
+juce::String PlimHrdwDevice::open (int newOutputIndex, int newInputIndex, bool identifyOnly)
+{
+    close();
+
+    const BusyGuard busy (*this);
+
+    inputIndex = newInputIndex;
+    outputIndex = newOutputIndex;
+
+    const auto name = nameForMessages (newInputIndex);
+    const auto withName = [&name] (const juce::String& text) { return text.replace ("_DEVICE_", name); };
+
+    auto input = getPortSystem().openInput (newInputIndex, {}, this);
+    if (input == nullptr)
+    {
+        close();
+        return withName ("Unable to open \"_DEVICE_\" for reading");
+    }
+
+    auto output = getPortSystem().openOutput (newOutputIndex, {});
+    if (output == nullptr)
+    {
+        input.reset();
+        close();
+        return withName ("Unable to open \"_DEVICE_\" for writing");
+    }
+
+    {
+        const juce::ScopedLock sl (getLock());
+        inputPort = std::move (input);
+        outputPort = std::move (output);
+        listeningPort.store (inputPort.get());
+        inputPort->start();
+    }
+    listening.store (true);
+
+    identityEvent.reset();
+    sendIdentityRequest (true);
+
+    if (!getClock().wait (identityEvent, identityWaitMs))
+    {
+        close();
+        return withName ("Unable to get an identity response from the  \"_DEVICE_\"");
+    }
+
+    if (identifyOnly)
+        return {};
+
+    setEditMode (true);
+    const ControlModeGuard controlMode (*this);
+
+    const auto infoError = queryDeviceInfo();
+    if (infoError.isNotEmpty())
+        return infoError;
+
+    {
+        const juce::ScopedLock sl (getLock());
+        const auto numCells = juce::jmax (0, getNumCells());
+        cells.clear();
+        cells.reserve ((size_t) numCells);
+        for (int i = 0; i < numCells; ++i)
+            cells.push_back (createRawPresetData());
+    }
+
+    getEffectFactory();
+
+    // The loader holds the device until it is done. A device without a shared owner (only tests
+    // make one) is lent to it without ownership; its owner keeps it alive until the completion.
+    std::shared_ptr<PlimHrdwDevice> self;
+    if (const auto owner = weak_from_this().lock())
+        self = std::static_pointer_cast<PlimHrdwDevice> (owner);
+    else
+        self = std::shared_ptr<PlimHrdwDevice> (std::shared_ptr<PlimHrdwDevice>(), this);
+
+    auto loader = std::make_shared<LoadDeviceDataThread> (name, self);
+    loader->setCompletion (LoadDeviceDataThread::makeStandardCompletion (name, self));
+    LoadDeviceDataThread::launch (loader, *ProgressRunner::get());
+    return {};
+}
+
+void PlimHrdwDevice::close()
+{
+    setEditMode (false);
+    listening.store (false);
+    listeningPort.store (nullptr);
+    stopDeviceTimer();
+
+    {
+        const juce::ScopedLock sl (getLock());
+        identityReply.reset();
+        identified.store (false);
+    }
+
+    PlimDevice::close();
+
+    const juce::ScopedLock sl (getLock());
+    cells.clear();
+    currentCell.store (-1);
+}
+
+void PlimHrdwDevice::stopDeviceTimer()
+{
+    nextTickDue.store (0);
+    if (isTimerRunning())
+        stopTimer();
+}
+
+void PlimHrdwDevice::setEditMode (bool on)
+{
+    if (on == (editMode.load() != 0))
+        return;
+
+    sendEditMode (on, true);
+    editMode.store (on ? 1 : 0);
+}
+
+bool PlimHrdwDevice::isEditMode() const
+{
+    return editMode.load() != 0;
+}
+
+int PlimHrdwDevice::getCurrentCell() const
+{
+    return currentCell.load();
+}
+
+void PlimHrdwDevice::setCurrentCell (int cell)
+{
+    const juce::ScopedLock sl (getLock());
+    currentCell.store (cell);
+}
+
+//==============================================================================
+juce::MidiMessage PlimHrdwDevice::makeCommand (std::initializer_list<juce::uint8> body) const
+{
+    std::vector<juce::uint8> bytes { 0xF0, 0x52, 0x00, familyByte() };
+    bytes.insert (bytes.end(), body.begin(), body.end());
+    bytes.push_back (0xF7);
+    return juce::MidiMessage (bytes.data(), (int) bytes.size());
+}
+
+void PlimHrdwDevice::sendOrEnqueue (bool immediate, int kind, const juce::MidiMessage& message)
+{
+    if (immediate)
+        sendNow (message);
+    else
+        enqueue (kind, message);
+}
+
+void PlimHrdwDevice::sendIdentityRequest (bool immediate)
+{
+    sendOrEnqueue (immediate, identityRequestKind, fromBytes ({ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 }));
+}
+
+void PlimHrdwDevice::sendEditMode (bool on, bool immediate)
+{
+    sendOrEnqueue (immediate, editModeKind, makeCommand ({ (juce::uint8) (on ? 0x50 : 0x51) }));
+}
+
+void PlimHrdwDevice::requestCurrentCellIndex (bool immediate)
+{
+    sendOrEnqueue (immediate, currentCellIndexKind, makeCommand ({ 0x33 }));
+}
+
+void PlimHrdwDevice::requestCurrentCellData (bool immediate)
+{
+    sendOrEnqueue (immediate, currentCellDataKind, makeCommand ({ 0x29 }));
+}
+
+void PlimHrdwDevice::selectCell (int cell, bool immediate)
+{
+    if (cell < 0 || cell >= getNumCells() || cell == getCurrentCell())
+        return;
+
+    sendOrEnqueue (immediate, programChangeKind, juce::MidiMessage::programChange (1, cell & 0x7F));
+}
+
+void PlimHrdwDevice::handleCellDataRequest (int cell, bool immediate)
+{
+    if (cell < 0 || cell >= getNumCells())
+        return;
+
+    sendOrEnqueue (immediate, cellDataKind, makeCommand ({ 0x09, 0x00, 0x00, (juce::uint8) (cell & 0x7F) }));
+}
+
+void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawPresetData> data)
+{
+    std::shared_ptr<PlimRawPresetData> image;
+    {
+        const juce::ScopedLock sl (getLock());
+        const auto cell = getCurrentCell();
+        if (cell < 0 || cell >= (int) cells.size())
+            return;
+
+        image = data != nullptr ? std::move (data) : cells[(size_t) cell];
+    }
+
+    // An image without bytes has nothing to load; a bare F0 F7 would only confuse the pedal.
+    if (image == nullptr || image->getSize() == 0)
+        return;
+
+    sendOrEnqueue (immediate, editBufferLoadKind, juce::MidiMessage (image->getData(), image->getSize()));
+}
+
+//==============================================================================
+void PlimHrdwDevice::enqueue (int kind, const juce::MidiMessage& message)
+{
+    const juce::ScopedLock sl (getLock());
+
+    if (kind == editBufferLoadKind)
+        while (!sendQueue.empty() && sendQueue.back().kind == currentCellDataKind)
+            sendQueue.pop_back();
+
+    bool replaced = false;
+    while (!sendQueue.empty() && sendQueue.back().kind == kind)
+    {
+        sendQueue.pop_back();
+        replaced = true;
+    }
+
+    const auto now = getClock().now();
+    setLastEnqueueTime (now);
+
+    QueuedMessage entry { kind, message };
+    entry.message.setTimeStamp ((double) (juce::uint32) (now + (replaced ? (juce::uint32) replacedDelayMs : 0u)));
+    sendQueue.push_back (std::move (entry));
+}
+
+void PlimHrdwDevice::sendNow (const juce::MidiMessage& message)
+{
+    {
+        const juce::ScopedLock sl (getLock());
+        if (outputPort == nullptr)
+            return;
+
+        setLastSendTime (getClock().now());
+        outputPort->sendMessageNow (message);
+    }
+
+    getClock().sleep (sendPauseMs);
+}
+
+std::vector<PlimHrdwDevice::QueuedMessage> PlimHrdwDevice::getSendQueue() const
+{
+    const juce::ScopedLock sl (getLock());
+    return sendQueue;
+}
+
+void PlimHrdwDevice::timerCallback()
+{
+    const auto now = getClock().now();
+    bool queueWasEmpty;
+    {
+        const juce::ScopedLock sl (getLock());
+        if (!sendQueue.empty() && difference (now, dueTimeOf (sendQueue.front().message)) >= 0)
+        {
+            const auto entry = sendQueue.front();
+            sendQueue.erase (sendQueue.begin());
+            sendNow (entry.message);
+            nextTickDue.store (now + (juce::uint32) timerInterval);
+            return;
+        }
+
+        queueWasEmpty = sendQueue.empty();
+    }
+
+    const auto due = nextTickDue.load();
+    const auto late = (due != 0 && difference (now, due) > 0) ? difference (now, due) : 0;
+
+    if (getBusyCount() != 0 || late >= lateTickMs)
+    {
+        setLastActivityTime (now);
+    }
+    else if (queueWasEmpty)
+    {
+        if (difference (now, getLastActivityTime()) >= silenceLimitMs)
+        {
+            postDeviceEvent (deviceLost);
+            stopDeviceTimer();
+            return;
+        }
+
+        if (difference (now, getLastSendTime()) >= pollIdleMs)
+            poll();
+    }
+
+    nextTickDue.store (now + (juce::uint32) timerInterval);
+}
+
+void PlimHrdwDevice::poll()
+{
+    requestCurrentCellIndex (true);
+    getClock().sleep (sendPauseMs);
+    requestCurrentCellData (true);
+    ++pollCount;
+}
+
+//==============================================================================
+void PlimHrdwDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message)
+{
+    if (source == nullptr || source != listeningPort.load())
+        return;
+
+    setLastActivityTime (getClock().now());
+
+    if (!listening.load())
+        return;
+
+    if (isAwaitedResponse (message))
+        responseEvent.signal();
+
+    if (!identified.load())
+        processResponse (message, false);
+    else
+        handleDeviceResponseAsync (message, true);
+}
+
+void PlimHrdwDevice::handleDeviceResponseAsync (const juce::MidiMessage& message, bool checkConnection)
+{
+    const auto weakSelf = weak_from_this();
+    if (weakSelf.expired())
+        return;
+
+    juce::MessageManager::callAsync (
+        [weakSelf, message, checkConnection]
+        {
+            if (const auto document = weakSelf.lock())
+                static_cast<PlimHrdwDevice&> (*document).processResponse (message, checkConnection);
+        });
+}
+
+void PlimHrdwDevice::processResponse (const juce::MidiMessage& message, bool checkConnection)
+{
+    if (!isLoadingCells() && checkConnection && !isConnected())
+        return;
+
+    if (isIdentityResponse (message))
+        handleIdentityResponse (message);
+    else if (isExtraResponse (message))
+        handleExtraResponse (message);
+    else if (isProgramChange (message))
+        handleProgramChange (message);
+    else if (isCellDataResponse (message))
+        handleCellDataResponse (message);
+    else if (isCurrentCellDataResponse (message))
+        handleCurrentCellDataResponse (message);
+    else if (isFamilyResponse (message))
+        handleFamilyResponse (message);
+    else if (isParameterChange (message))
+        handleParameterChange (message);
+}
+
+std::shared_ptr<PlimRawPresetData> PlimHrdwDevice::createRawPresetData()
+{
+    return std::make_shared<PlimRawPresetData>();
+}
+
+bool PlimHrdwDevice::isIdentityResponse (const juce::MidiMessage& message)
+{
+    return message.getRawDataSize() == 15 && beginsWith (message, { 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52 });
+}
+
+void PlimHrdwDevice::handleIdentityResponse (const juce::MidiMessage& message)
+{
+    {
+        const juce::ScopedLock sl (getLock());
+        const auto* raw = message.getRawData();
+        const auto size = message.getRawDataSize();
+
+        identityReply = std::make_shared<PlimRawPresetData> (message);
+        setFamilyId (size > 6 ? raw[6] : 0);
+        if (size > 8)
+            setDeviceCode (raw[8]);
+
+        juce::String firmware;
+        for (int i = 10; i <= 13 && i < size; ++i)
+            if (raw[i] != 0)
+                firmware += (juce::juce_wchar) raw[i];
+
+        setFirmwareVersion (firmware);
+        identified.store (true);
+    }
+
+    identityEvent.signal();
+}
+
+std::shared_ptr<PlimRawPresetData> PlimHrdwDevice::getIdentityResponse() const
+{
+    const juce::ScopedLock sl (getLock());
+    return identityReply != nullptr ? identityReply->copy() : nullptr;
+}
+
+juce::String PlimHrdwDevice::queryDeviceInfo()
+{
+    return {};
+}
+
+bool PlimHrdwDevice::isExtraResponse (const juce::MidiMessage&)
+{
+    return false;
+}
+
+void PlimHrdwDevice::handleExtraResponse (const juce::MidiMessage&) {}
+
+bool PlimHrdwDevice::isProgramChange (const juce::MidiMessage& message)
+{
+    return message.getRawDataSize() == 2 && message.getRawData()[0] == 0xC0;
+}
+
+void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
+{
+    const int cell = message.getRawData()[1];
+    if (cell == getCurrentCell())
+        return;
+
+    {
+        const juce::ScopedLock sl (getLock());
+        currentCell.store (cell);
+        pendingChange = true;
+    }
+
+    postDeviceEvent (currentCellChanged);
+}
+
+bool PlimHrdwDevice::isCellDataResponse (const juce::MidiMessage& message)
+{
+    return message.getRawDataSize() > 7 && beginsWith (message, { 0xF0, 0x52, 0x00, familyByte(), 0x08, 0x00, 0x00 });
+}
+
+void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
+{
+    const auto* raw = message.getRawData();
+    const auto size = message.getRawDataSize();
+
+    // Too short to hold the header, the check bytes and F7: there is no data to take.
+    if (size < cellReplyHeaderSize + cellReplyTrailerSize)
+        return;
+
+    const int cell = raw[7];
+    {
+        const juce::ScopedLock sl (getLock());
+        if (cell >= (int) cells.size())
+            return;
+
+        std::vector<juce::uint8> image { 0xF0, 0x52, 0x00, familyByte(), 0x28 };
+        image.insert (image.end(), raw + cellReplyHeaderSize, raw + size - cellReplyTrailerSize);
+        image.push_back (0xF7);
+
+        auto data = createRawPresetData();
+        data->setData (image.data(), (int) image.size());
+        setCellData (cell, std::move (data));
+    }
+
+    noteCellStored (cell);
+}
+
+void PlimHrdwDevice::noteCellStored (int cell)
+{
+    if (cell == awaitedCell.load())
+        awaitedCellStored.store (true);
+
+    cellDataEvent.signal();
+}
+
+bool PlimHrdwDevice::isCurrentCellDataResponse (const juce::MidiMessage& message)
+{
+    return message.getRawDataSize() > 5 && beginsWith (message, { 0xF0, 0x52, 0x00, familyByte(), 0x28 });
+}
+
+void PlimHrdwDevice::handleCurrentCellDataResponse (const juce::MidiMessage& message)
+{
+    bool sendChange = false;
+    {
+        const juce::ScopedLock sl (getLock());
+        const auto cell = getCurrentCell();
+
+        // Without a known current cell that holds an image object there is nothing to compare with
+        // or to replace; the next poll asks again.
+        if (cell < 0 || cell >= (int) cells.size() || cells[(size_t) cell] == nullptr)
+            return;
+
+        if (!cells[(size_t) cell]->equals (message))
+        {
+            auto data = createRawPresetData();
+            data->setData (message.getRawData(), message.getRawDataSize());
+            setCellData (cell, std::move (data));
+            pendingChange = true;
+        }
+
+        sendChange = pendingChange;
+        pendingChange = false;
+    }
+
+    if (sendChange)
+        sendChangeMessage();
+}
+
+bool PlimHrdwDevice::isFamilyResponse (const juce::MidiMessage&)
+{
+    return false;
+}
+
+void PlimHrdwDevice::handleFamilyResponse (const juce::MidiMessage&) {}
+
+bool PlimHrdwDevice::isParameterChange (const juce::MidiMessage& message)
+{
+    return message.getRawDataSize() > 5 && beginsWith (message, { 0xF0, 0x52, 0x00, familyByte(), 0x31 });
+}
+
+void PlimHrdwDevice::handleParameterChange (const juce::MidiMessage&)
+{
+    postDeviceEvent (parameterChanged);
+}
+
+bool PlimHrdwDevice::isAwaitedResponse (const juce::MidiMessage&)
+{
+    return false;
+}
+
+//==============================================================================
+void PlimHrdwDevice::setCellData (int cell, std::shared_ptr<PlimRawPresetData> data)
+{
+    const juce::ScopedLock sl (getLock());
+    if (juce::isPositiveAndBelow (cell, (int) cells.size()))
+        cells[(size_t) cell] = std::move (data);
+}
+
+const std::shared_ptr<PlimRawPresetData>& PlimHrdwDevice::getCellData (int cell) const
+{
+    static const std::shared_ptr<PlimRawPresetData> none;
+
+    const juce::ScopedLock sl (getLock());
+    return (size_t) (unsigned int) cell < cells.size() ? cells[(size_t) cell] : none;
+}
+
+int PlimHrdwDevice::getNumStoredCells() const
+{
+    const juce::ScopedLock sl (getLock());
+    return (int) cells.size();
+}

@@ -1,0 +1,217 @@
+#pragma once
+
+#include "zoom/device/PlimDevice.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class PlimRawPresetData;
+
+/** The MIDI device: a pedal reached through a pair of MIDI ports, and the base of every model class.
+
+    It opens and identifies the pedal, keeps one patch image per cell (the cell store), sends most
+    requests through a paced queue in which a newer request replaces a waiting one of its kind,
+    polls the pedal and watches for silence on the device timer, routes what the pedal sends to the
+    first matching predicate and handler, and reads every cell on a worker behind a progress window.
+
+    Messages use the pedal maker's frame F0 52 00 <family id> <command> ... F7. Every timed behaviour
+    reads the device clock, so tests run it in virtual time and call timerCallback themselves. */
+class PlimHrdwDevice : public PlimDevice, public MidiInputHandler, public juce::Timer
+{
+public:
+    /** The kinds of queued requests; a new request replaces waiting ones of its own kind. */
+    enum QueueKind
+    {
+        identityRequestKind = 1,
+        editModeKind = 2,
+        currentCellIndexKind = 3,
+        programChangeKind = 4,
+        cellDataKind = 5,
+        currentCellDataKind = 6,
+        editBufferLoadKind = 7,
+        tunerSwitchKind = 10
+    };
+
+    /** One entry of the send queue: the message's time stamp holds its due time, in milliseconds of
+        the device clock. */
+    struct QueuedMessage
+    {
+        /** The request kind (QueueKind). */
+        int kind = 0;
+        /** The bytes to send, stamped with the due time. */
+        juce::MidiMessage message;
+    };
+
+    /** How long open waits for the identity reply. */
+    static constexpr int identityWaitMs = 2000;
+    /** Silence after which the device timer declares the device lost. */
+    static constexpr int silenceLimitMs = 5000;
+    /** Time since the last send after which an idle tick polls. */
+    static constexpr int pollIdleMs = 200;
+    /** Delay of a request that replaced waiting ones of its kind. */
+    static constexpr int replacedDelayMs = 100;
+    /** A tick at least this late counts as activity. */
+    static constexpr int lateTickMs = 25;
+    /** Pause after every message written to the output. */
+    static constexpr int sendPauseMs = 5;
+
+    class LoadDeviceDataThread;
+
+    /** A closed device of the family with its display name; the timer interval is 100 ms. */
+    PlimHrdwDevice (PlimDeviceManager* manager, int familyId, const juce::String& name);
+    /** Closes the link (edit mode off) and frees the queue and the cells. */
+    ~PlimHrdwDevice() override;
+
+    //==============================================================================
+    /** Opens the ports, identifies the pedal and, unless identifyOnly, switches edit mode on, asks
+        for device information, sizes the cell store and launches the cell loader. An empty result
+        means the pedal is identified (identifyOnly) or that loading runs and its outcome reaches the
+        manager later; otherwise the error text. Message thread; blocks up to 2000 ms. */
+    juce::String open (int outputIndex, int inputIndex, bool identifyOnly) override;
+    /** Edit mode off, stops listening and the timer, forgets the identity, closes the ports and
+        empties the cell store. Any number of times. */
+    void close() override;
+
+    void setEditMode (bool on) override;
+    bool isEditMode() const override;
+    int getCurrentCell() const override;
+    void sendIdentityRequest (bool immediate) override;
+    void selectCell (int cell, bool immediate) override;
+    void requestCurrentCellIndex (bool immediate) override;
+    /** Sends a patch image (the current cell's when data is empty) unchanged into the pedal's edit
+        buffer, while the current cell lies within the store. An empty image sends nothing. */
+    void loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawPresetData> data) override;
+    /** Stores a cell's image; an index outside the store is ignored. */
+    void setCellData (int cell, std::shared_ptr<PlimRawPresetData> data) override;
+    /** A cell's image, or one shared empty pointer outside the store. Hold the device lock while
+        using the reference. */
+    const std::shared_ptr<PlimRawPresetData>& getCellData (int cell) const override;
+
+    //==============================================================================
+    /** A new, empty patch image for the cell store. */
+    virtual std::shared_ptr<PlimRawPresetData> createRawPresetData();
+    /** True for the identity reply: exactly 15 bytes beginning F0 7E 00 06 02 52. */
+    virtual bool isIdentityResponse (const juce::MidiMessage& message);
+    /** Keeps the identity reply and takes family id, sub-type and firmware from it. */
+    virtual void handleIdentityResponse (const juce::MidiMessage& message);
+    /** Reads family-specific device information after identification; no error by default. */
+    virtual juce::String queryDeviceInfo();
+    /** Sends edit mode on (F0 52 00 id 50 F7) or off (51), at once or queued. */
+    virtual void sendEditMode (bool on, bool immediate);
+    /** A family's own reply taken before all others; none by default. */
+    virtual bool isExtraResponse (const juce::MidiMessage& message);
+    /** Handles the reply of isExtraResponse; nothing by default. */
+    virtual void handleExtraResponse (const juce::MidiMessage& message);
+    /** True for a program change on channel 1 (exactly C0 n). */
+    virtual bool isProgramChange (const juce::MidiMessage& message);
+    /** The pedal selected cell n: a new current cell posts currentCellChanged. */
+    virtual void handleProgramChange (const juce::MidiMessage& message);
+    /** Asks for the data of a cell of the pedal (F0 52 00 id 09 00 00 n F7), at once or queued. */
+    virtual void handleCellDataRequest (int cell, bool immediate);
+    /** True for a cell's data (F0 52 00 id 08 00 00 ...). */
+    virtual bool isCellDataResponse (const juce::MidiMessage& message);
+    /** Stores a cell's data in edit-buffer form and releases the cell loader's wait. */
+    virtual void handleCellDataResponse (const juce::MidiMessage& message);
+    /** Asks for the current cell's data (F0 52 00 id 29 F7), at once or queued. */
+    virtual void requestCurrentCellData (bool immediate);
+    /** True for the current cell's data (F0 52 00 id 28 ...). */
+    virtual bool isCurrentCellDataResponse (const juce::MidiMessage& message);
+    /** Replaces the current cell's image when it differs, then sends a pending change message. */
+    virtual void handleCurrentCellDataResponse (const juce::MidiMessage& message);
+    /** A family's own reply; none by default. */
+    virtual bool isFamilyResponse (const juce::MidiMessage& message);
+    /** Handles the reply of isFamilyResponse; nothing by default. */
+    virtual void handleFamilyResponse (const juce::MidiMessage& message);
+    /** True for the parameter-change notice (F0 52 00 id 31 ...). */
+    virtual bool isParameterChange (const juce::MidiMessage& message);
+    /** Posts parameterChanged. */
+    virtual void handleParameterChange (const juce::MidiMessage& message);
+    /** True for a reply that a waiting request expects (signals the response event); none by default. */
+    virtual bool isAwaitedResponse (const juce::MidiMessage& message);
+    /** Asks for the current cell at once, pauses 5 ms and asks for its data at once. */
+    virtual void poll();
+    /** Posts a message to the message thread, where processResponse runs while the device still
+        exists. A device without a shared owner (the temporary device of a port check) drops it. */
+    virtual void handleDeviceResponseAsync (const juce::MidiMessage& message, bool checkConnection);
+
+    //==============================================================================
+    /** The input handler (MIDI input thread): stamps activity and dispatches on this thread until the
+        pedal is identified, on the message thread afterwards. */
+    void handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message) override;
+    /** Hands a message to the first predicate that accepts it. With checkConnection a message for a
+        closed device is dropped, except while cells are loading. */
+    void processResponse (const juce::MidiMessage& message, bool checkConnection);
+
+    /** Appends a request to the send queue (any thread): an edit-buffer load first drops trailing
+        current-cell-data requests; trailing requests of the same kind are dropped and the new one is
+        then due 100 ms later, otherwise at once. */
+    void enqueue (int kind, const juce::MidiMessage& message);
+    /** Writes a message to the output at once and pauses 5 ms; nothing without an output port. */
+    void sendNow (const juce::MidiMessage& message);
+    /** A copy of the send queue, head first. */
+    std::vector<QueuedMessage> getSendQueue() const;
+
+    /** The device timer: sends one due queue entry, else polls an idle pedal and declares a silent
+        one lost (then stops). */
+    void timerCallback() override;
+    /** The interval the timer is started with after loading (100 ms; the ZxN family 250 ms). */
+    int getTimerInterval() const noexcept { return timerInterval; }
+    /** The number of polls sent. */
+    int getPollCount() const noexcept { return pollCount.load(); }
+    /** When the next tick is expected (0 while the timer is stopped). */
+    juce::uint32 getNextTickDue() const noexcept { return nextTickDue.load(); }
+
+    /** True while the identity reply is held. */
+    bool isIdentified() const noexcept { return identified.load(); }
+    /** A copy of the identity reply; none while not identified. */
+    std::shared_ptr<PlimRawPresetData> getIdentityResponse() const;
+    /** True while the cell loader runs. */
+    bool isLoadingCells() const noexcept { return loadingCells.load() != 0; }
+    /** The number of cells in the store. */
+    int getNumStoredCells() const;
+    /** Sets the current cell under the device lock. */
+    void setCurrentCell (int cell);
+
+protected:
+    /** Changes the interval the timer is started with. */
+    void setTimerInterval (int ms) noexcept { timerInterval = ms; }
+    /** Records that a family request failed; a non-zero count ends cell loading with failure. */
+    void raiseFailureCount() noexcept { ++failureCount; }
+    /** The number of failed family requests. */
+    int getFailureCount() const noexcept { return failureCount.load(); }
+    /** Tells the cell loader that a cell's data has been stored (families that store cells
+        themselves call it too). */
+    void noteCellStored (int cell);
+    /** Signalled when isAwaitedResponse accepts a message. */
+    juce::WaitableEvent& getResponseEvent() noexcept { return responseEvent; }
+
+private:
+    juce::uint8 familyByte() const noexcept { return (juce::uint8) getDeviceId(); }
+    juce::MidiMessage makeCommand (std::initializer_list<juce::uint8> body) const;
+    void sendOrEnqueue (bool immediate, int kind, const juce::MidiMessage& message);
+    void stopDeviceTimer();
+    juce::String nameForMessages (int inputIndex);
+
+    std::atomic<bool> listening { false };
+    std::atomic<MidiInputPort*> listeningPort { nullptr };
+    std::shared_ptr<PlimRawPresetData> identityReply;
+    std::atomic<bool> identified { false };
+    juce::WaitableEvent identityEvent;
+    std::atomic<int> loadingCells { 0 };
+    juce::WaitableEvent cellDataEvent;
+    std::atomic<int> awaitedCell { -1 };
+    std::atomic<bool> awaitedCellStored { false };
+    juce::WaitableEvent responseEvent;
+    std::atomic<int> failureCount { 0 };
+    std::atomic<int> editMode { 0 };
+    std::atomic<int> currentCell { -1 };
+    std::vector<std::shared_ptr<PlimRawPresetData>> cells;
+    std::atomic<int> pollCount { 0 };
+    bool pendingChange = false;
+    int timerInterval = 100;
+    std::atomic<juce::uint32> nextTickDue { 0 };
+    std::vector<QueuedMessage> sendQueue;
+
+    JUCE_DECLARE_NON_COPYABLE (PlimHrdwDevice)
+};
