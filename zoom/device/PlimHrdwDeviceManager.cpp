@@ -5,6 +5,7 @@
 #include "zoom/device/MidiPortSystem.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimModelRecord.h"
+#include "zoom/device/PortCheckDevice.h"
 #include "zoom/app/PlimMain.h"
 
 namespace
@@ -20,6 +21,7 @@ namespace
 
 PlimHrdwDeviceManager::PlimHrdwDeviceManager (std::shared_ptr<MidiPortSystem> portSystem)
     : ports (portSystem != nullptr ? std::move (portSystem) : std::make_shared<JuceMidiPortSystem>()),
+      checkDeviceFactory ([] (PlimHrdwDeviceManager& m) { return std::make_shared<PortCheckDevice> (&m); }),
       modelFactory (&PlimHrdwDeviceManager::createModel),
       idleCheck (&PlimHrdwDeviceManager::applicationIsIdle)
 {
