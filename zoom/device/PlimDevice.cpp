@@ -2,7 +2,9 @@
 
 #include "zoom/device/JuceMidiPortSystem.h"
 #include "zoom/device/PlimDeviceManager.h"
+#include "zoom/device/PlimDescManager.h"
 #include "zoom/device/PlimEffectFactory.h"
+#include "zoom/device/PlimFileManager.h"
 
 namespace
 {
@@ -74,6 +76,9 @@ PlimDevice::PlimDevice (PlimDeviceManager* managerToUse, int familyIdToUse, cons
 
 PlimDevice::~PlimDevice()
 {
+    // The description manager writes its file a last time; let it go while the device is whole.
+    descManager.reset();
+    fileManager.reset();
     PlimDevice::close();
 }
 
@@ -89,7 +94,7 @@ std::shared_ptr<PlimEffectFactory> PlimDevice::createEffectFactory()
 
 std::shared_ptr<PlimDescManager> PlimDevice::createDescManager()
 {
-    return {};
+    return std::make_shared<PlimDescManager> (this);
 }
 
 void PlimDevice::loadFactoryDescriptions (const std::shared_ptr<PlimDescManager>&) {}
@@ -124,6 +129,22 @@ void PlimDevice::close()
 bool PlimDevice::isConnected() const
 {
     return inputPort != nullptr && outputPort != nullptr;
+}
+
+bool PlimDevice::arePortsListed() const
+{
+    MidiPortInfo input, output;
+    {
+        const juce::ScopedLock sl (deviceLock);
+        if (inputPort == nullptr || outputPort == nullptr)
+            return false;
+
+        input = inputPort->getInfo();
+        output = outputPort->getInfo();
+    }
+
+    auto& ports = getPortSystem();
+    return ports.getInputs().contains (input) && ports.getOutputs().contains (output);
 }
 
 void PlimDevice::activate() {}
@@ -222,12 +243,23 @@ juce::String PlimDevice::getPresetName (int cell)
 
 void PlimDevice::setPresetName (int, const juce::String&) {}
 
-juce::String PlimDevice::getPresetDescription (int)
+juce::String PlimDevice::getPresetDescription (int cell)
 {
-    return {};
+    if (!juce::isPositiveAndBelow (cell, getNumCells()))
+        return {};
+
+    const auto& descriptions = getDescManager();
+    return descriptions != nullptr ? descriptions->getDescription (cell) : juce::String();
 }
 
-void PlimDevice::setPresetDescription (int, const juce::String&) {}
+void PlimDevice::setPresetDescription (int cell, const juce::String& description)
+{
+    if (!juce::isPositiveAndBelow (cell, getNumCells()))
+        return;
+
+    if (const auto& descriptions = getDescManager())
+        descriptions->setDescription (cell, description);
+}
 
 bool PlimDevice::isCellLoaded (int)
 {
@@ -437,6 +469,34 @@ const std::shared_ptr<PlimEffectFactory>& PlimDevice::getEffectFactory()
     }
 
     return effectFactory;
+}
+
+const std::shared_ptr<PlimDescManager>& PlimDevice::getDescManager()
+{
+    const juce::ScopedLock sl (deviceLock);
+
+    if (descManager == nullptr)
+    {
+        auto made = createDescManager();
+        if (made != nullptr)
+        {
+            loadFactoryDescriptions (made);
+            made->load();
+        }
+        descManager = std::move (made);
+    }
+
+    return descManager;
+}
+
+const std::shared_ptr<PlimFileManager>& PlimDevice::getFileManager()
+{
+    const juce::ScopedLock sl (deviceLock);
+
+    if (fileManager == nullptr)
+        fileManager = std::make_shared<PlimFileManager> (this);
+
+    return fileManager;
 }
 
 void PlimDevice::selectNextCell()

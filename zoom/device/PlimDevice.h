@@ -115,7 +115,7 @@ public:
     virtual int getDeviceId() const;
     /** Makes the effect factory of the device's family; none by default. */
     virtual std::shared_ptr<PlimEffectFactory> createEffectFactory();
-    /** Makes the description manager of the device; none until descriptions are supported. */
+    /** Makes the description manager of the device: a new PlimDescManager for it by default. */
     virtual std::shared_ptr<PlimDescManager> createDescManager();
     /** Hands the model's built-in patch descriptions to a new description manager; nothing by default. */
     virtual void loadFactoryDescriptions (const std::shared_ptr<PlimDescManager>& descriptions);
@@ -177,9 +177,11 @@ public:
     virtual juce::String getPresetName (int cell);
     /** Sets the patch name of a cell; nothing by default. */
     virtual void setPresetName (int cell, const juce::String& name);
-    /** The user's description of a cell's patch; empty while no description manager exists. */
+    /** The user's description of a cell's patch from the description manager; empty for a cell
+        outside the pedal. */
     virtual juce::String getPresetDescription (int cell);
-    /** Sets the user's description of a cell's patch; nothing while no description manager exists. */
+    /** Hands the user's description of a cell's patch to the description manager; nothing for a cell
+        outside the pedal. */
     virtual void setPresetDescription (int cell, const juce::String& description);
     /** Stores a cell's patch image (the index must lie within the cell store). */
     virtual void setCellData (int cell, std::shared_ptr<PlimRawPresetData> data) = 0;
@@ -263,6 +265,9 @@ public:
     int getOutputIndex() const noexcept { return outputIndex; }
     /** The owning manager (may be none). */
     PlimDeviceManager* getManager() const noexcept { return manager; }
+    /** True while both ports are open and the port system still lists them (an unplugged pedal's
+        ports leave the lists). Any thread. */
+    bool arePortsListed() const;
 
     /** Posts a device event to the message thread (any thread may call it). When the call runs and
         the device still exists, the event router carries a kind from 1 to 7 to the manager; other
@@ -282,6 +287,13 @@ public:
     /** The effect factory, made on first use with createEffectFactory; while that gives none,
         every call asks again. */
     const std::shared_ptr<PlimEffectFactory>& getEffectFactory();
+
+    /** The description manager, made on first use: createDescManager, loadFactoryDescriptions, then
+        the manager's load. Any thread; made under the device lock. */
+    const std::shared_ptr<PlimDescManager>& getDescManager();
+    /** The file manager (patch and backup files), made on first use under the device lock and kept
+        for the device's life. */
+    const std::shared_ptr<PlimFileManager>& getFileManager();
 
     /** Selects the next cell (queued) unless the current one is the last. */
     void selectNextCell();
@@ -354,6 +366,8 @@ private:
     juce::CriticalSection controlModeLock;
     PlimDeviceManager* const manager;
     std::shared_ptr<PlimEffectFactory> effectFactory;
+    std::shared_ptr<PlimDescManager> descManager;
+    std::shared_ptr<PlimFileManager> fileManager;
     std::atomic<juce::uint8> familyId;
     std::atomic<juce::uint8> subType { 255 };
     juce::String firmware;

@@ -4,6 +4,8 @@
 #include "zoom/device/JuceMidiPortSystem.h"
 #include "zoom/device/MidiPortSystem.h"
 #include "zoom/device/PlimDevice.h"
+#include "zoom/device/PlimFileAssociations.h"
+#include "zoom/device/PlimFileManager.h"
 #include "zoom/device/PlimModelRecord.h"
 #include "zoom/device/PortCheckDevice.h"
 #include "zoom/app/PlimMain.h"
@@ -200,7 +202,10 @@ void PlimHrdwDeviceManager::stopScanning()
 
 void PlimHrdwDeviceManager::registerFileTypes()
 {
-    // The patch and backup file types are registered by the file manager of each model.
+    for (const auto* model : PlimModelRecord::getRegistrationOrder())
+        PlimFileManager::registerFileAssociations (model->displayName, model->modelId, model->iconIndex);
+
+    PlimFileAssociations::updateDatabases();
 }
 
 bool PlimHrdwDeviceManager::applicationIsIdle()

@@ -1,0 +1,266 @@
+#include "FilesFixture.h"
+
+using namespace files_test;
+
+namespace
+{
+struct RecordingListener : PlimFileManager::Listener
+{
+    RecordingListener (std::vector<int>& log, int id)
+        : order (log)
+        , number (id)
+    {
+    }
+    void patchImported() override { order.push_back (number); }
+    std::vector<int>& order;
+    int number;
+};
+
+class FileManager : public FilesTest
+{
+protected:
+    PlimFileManager& files() { return *device->getFileManager(); }
+
+    /** A fixed local time: 13 December 2026, 15:07:42. */
+    void fixClock()
+    {
+        files().setTimeSource ([] { return juce::Time (2026, 11, 13, 15, 7, 42, 500, true); });
+    }
+
+    /** Writes a file of records of the device's family for cells 0 .. n - 1. */
+    juce::File writeRecords (const juce::String& name, int n, int deviceId = 0x63)
+    {
+        PlimFileManager::Presets presets;
+        for (int i = 0; i < n; ++i)
+        {
+            auto record = std::make_shared<PlimPresetInfo>();
+            record->setDeviceId (deviceId);
+            record->setCellIndex (i);
+            record->setName ("Rec " + juce::String (i));
+            record->setDescription ("Desc " + juce::String (i));
+            record->setRawData (rawOf (patchBytes (i, 40 + i)));
+            presets.push_back (record);
+        }
+        const auto target = file (name);
+        EXPECT_EQ (files().writePatchFile (cmn::FileURL (target), presets), "");
+        return target;
+    }
+};
+} // namespace
+
+TEST_F (FileManager, BackupNameFromTheTemplate)
+{
+    fixClock();
+
+    const struct
+    {
+        const char* deviceName;
+        const char* nameTemplate;
+        const char* expected;
+    } cases[] = {
+        {"Zoom G1on", "'%dev' %d-%b-%Y %I-%M %p", "'Zoom G1on' 13-Dec-2026 03-07 PM"},
+        {"Zoom G1on", "%H:%M:%S", "15-07-42"}, // a colon in a time format becomes "-"
+        {"Zoom G1on", "", ""},
+        {"A%&B", "%dev", "A--B"}, // "%&" is no conversion and stays; then both become "-"
+        {"a.b/c\\d*e?f", "%dev", "a-b-c-d-e-f"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.nameTemplate);
+        FakeDevice named (1, 0x63, c.deviceName);
+        PlimFileManager manager (&named);
+        manager.setTimeSource ([] { return juce::Time (2026, 11, 13, 15, 7, 42, 500, true); });
+        EXPECT_EQ (manager.formatBackupName (c.nameTemplate), c.expected);
+    }
+
+    // The written default template proposes the documented name; an empty one only the extension.
+    app().getProperties().setValue ("backup.name.template", "'%dev' %d-%b-%Y %I-%M %p");
+    files().createBackup();
+    app().getProperties().setValue ("backup.name.template", "");
+    files().createBackup();
+
+    ASSERT_EQ (dialogs->requests.size(), 2u);
+    EXPECT_EQ (dialogs->requests[0].initialFile.getFileName(), "'Zoom G1on' 13-Dec-2026 03-07 PM.G1on_Backup");
+    EXPECT_EQ (dialogs->requests[1].initialFile.getFileName(), ".G1on_Backup");
+    EXPECT_FALSE (dialogs->requests[0].forOpening);
+    EXPECT_EQ (dialogs->requests[0].title, "Save file");
+}
+
+TEST_F (FileManager, DialogFilters)
+{
+    device->compatible = {"G1on", "G1Xon"};
+    device->native = "zptc";
+
+    EXPECT_EQ (files().buildFilters (true, false),
+               "All suported files|*.G1on;*.G1on;*.G1Xon;|Zoom G1on Patch Files|*.G1on||");
+    EXPECT_EQ (files().buildFilters (false, false), "Zoom G1on Patch Files|*.G1on|Zoom patch format|*.zptc||");
+    EXPECT_EQ (files().buildFilters (true, true), "Zoom G1on Backup Files|*.G1on_Backup||");
+    EXPECT_EQ (files().buildFilters (false, true), "Zoom G1on Backup Files|*.G1on_Backup||");
+
+    device->compatible.clear();
+    EXPECT_EQ (files().buildFilters (true, false), "Zoom G1on Patch Files|*.G1on||");
+
+    FileDialogRequest request;
+    request.filters = "All suported files|*.G1on;*.G1on;*.G1Xon;|Zoom G1on Patch Files|*.G1on||";
+    EXPECT_EQ (request.getPatterns(), (juce::StringArray{"*.G1on", "*.G1Xon"}));
+}
+
+TEST_F (FileManager, ImportQueuesTheFirstPatchIntoTheEditBuffer)
+{
+    const auto source = writeRecords ("three.G1on", 3);
+    device->current = 4;
+    device->getFileManager(); // made before the listeners are added
+    const auto before = bytesOf (device->getCellData (4));
+
+    std::vector<int> order;
+    RecordingListener first (order, 1), second (order, 2);
+    files().addListener (&first);
+    files().addListener (&second);
+    files().addListener (&first); // listed once
+
+    dialogs->answer = cmn::FileURL (source);
+    files().openImportDialog();
+
+    const auto calls = device->getCalls();
+    ASSERT_EQ (calls.size(), 1u);
+    EXPECT_EQ (calls[0].what, "load");
+    EXPECT_FALSE (calls[0].immediate); // queued
+    EXPECT_EQ (calls[0].data, patchBytes (0, 40));
+    EXPECT_EQ (bytesOf (device->getCellData (4)), before); // the stored cell is not replaced
+    EXPECT_EQ (device->getPresetDescription (4), "Desc 0");
+    EXPECT_EQ (order, (std::vector<int>{2, 1}));
+    EXPECT_EQ (app().getRecentFiles ("preset")[0], source.getFullPathName());
+    EXPECT_TRUE (dialogs->requests[0].forOpening);
+    EXPECT_EQ (dialogs->requests[0].title, "Open file");
+    files().removeListener (&first);
+    files().removeListener (&second);
+}
+
+TEST_F (FileManager, ImportFailuresChangeNothing)
+{
+    const auto foreign = writeRecords ("foreign.G1on", 1, 0x58);
+    const auto good = writeRecords ("good.G1on", 1);
+
+    files().importPatch (cmn::FileURL (foreign));
+    EXPECT_EQ (shownTexts(), juce::StringArray{"Invalid device type: current 0x58"});
+
+    // No valid current cell: ignored without a message.
+    device->current = -1;
+    files().importPatch (cmn::FileURL (good));
+    EXPECT_EQ (shownTexts().size(), 1);
+    EXPECT_TRUE (device->getCalls().empty());
+
+    // A cancelled dialog does nothing.
+    dialogs->answer = {};
+    files().openImportDialog();
+    EXPECT_TRUE (device->getCalls().empty());
+    EXPECT_TRUE (app().getRecentFiles ("preset").isEmpty());
+}
+
+TEST_F (FileManager, ExportRefusesACellWithoutData)
+{
+    dialogs->answer = cmn::FileURL (file ("out.G1on"));
+
+    const struct
+    {
+        const char* what;
+        int current;
+        bool emptyData;
+    } cases[] = {{"no current cell", -1, false}, {"cell beyond the pedal", 99, false}, {"cell without data", 2, true}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        boxes->requests.clear();
+        device->current = c.current;
+        if (c.emptyData)
+            device->store[2] = nullptr;
+
+        files().exportPatch();
+        EXPECT_EQ (shownTexts(), juce::StringArray{PlimFileManager::noPatchDataText});
+        EXPECT_TRUE (dialogs->requests.empty());
+        EXPECT_FALSE (file ("out.G1on").exists());
+
+        boxes->requests.clear();
+        EXPECT_EQ (files().writeCurrentPatchToTempFile(), "");
+        EXPECT_EQ (shownTexts(), juce::StringArray{PlimFileManager::noPatchDataText});
+    }
+}
+
+TEST_F (FileManager, ExportAndDragOutNames)
+{
+    device->current = 3;
+    device->names[3] = " a/b?c ";
+
+    // The dialog proposes the name without the characters a file name cannot hold.
+    dialogs->answer = cmn::FileURL (file ("typed"));
+    files().exportPatch();
+    ASSERT_EQ (dialogs->requests.size(), 1u);
+    EXPECT_EQ (dialogs->requests[0].initialFile.getFileName(), "abc");
+
+    // A name typed without extension gets the model id.
+    const auto written = file ("typed.G1on");
+    ASSERT_TRUE (written.existsAsFile());
+    EXPECT_FALSE (file ("typed").exists());
+    EXPECT_EQ (app().getRecentFiles ("preset")[0], written.getFullPathName());
+
+    PlimFileManager::Presets read;
+    ASSERT_EQ (files().readPatchFileFromURL (cmn::FileURL (written), read, false), "");
+    ASSERT_EQ (read.size(), 1u);
+    EXPECT_EQ (read[0]->getCellIndex(), 3);
+    EXPECT_EQ (bytesOf (read[0]->getRawData()), bytesOf (device->getCellData (3)));
+
+    // Dragged out, the same name has "-" in place of both characters.
+    const auto temp = files().writeCurrentPatchToTempFile();
+    EXPECT_EQ (juce::File (temp).getFileName(), "a-b-c.G1on");
+    EXPECT_TRUE (files().isPatchFile (temp));
+    EXPECT_EQ (app().getRecentFiles ("preset").size(), 1); // not added
+    juce::File (temp).deleteFile();
+
+    EXPECT_FALSE (files().isPatchFile (""));
+    EXPECT_FALSE (files().isPatchFile (folder.get().getFullPathName()));
+    EXPECT_FALSE (files().isPatchFile (file ("missing.G1on").getFullPathName()));
+    file ("text.G1on").replaceWithText ("not a patch");
+    EXPECT_FALSE (files().isPatchFile (file ("text.G1on").getFullPathName()));
+}
+
+TEST_F (FileManager, BackupOfAHundredCells)
+{
+    device = std::make_shared<FakeDevice> (100);
+    fixClock();
+    const auto target = file ("all");
+    dialogs->answer = cmn::FileURL (target);
+
+    files().createBackup();
+
+    // Written under the chosen name, without an extension added; it still reads back.
+    ASSERT_TRUE (target.existsAsFile());
+    PlimFileManager::Presets read;
+    ASSERT_EQ (files().readPatchFileFromURL (cmn::FileURL (target), read, false), "");
+    ASSERT_EQ (read.size(), 100u);
+    for (int i = 0; i < 100; ++i)
+    {
+        EXPECT_EQ (read[(size_t)i]->getCellIndex(), i);
+        EXPECT_EQ (bytesOf (read[(size_t)i]->getRawData()), patchBytes (i, 1));
+    }
+
+    EXPECT_TRUE (app().getProperties().getBoolValue ("have.any.backup", false));
+    EXPECT_EQ (app().getRecentFiles ("backup")[0], target.getFullPathName());
+    EXPECT_EQ (shownTexts(), juce::StringArray{"The backup \"all\" is complete."});
+}
+
+TEST_F (FileManager, BackupWithACellWithoutDataWritesNothing)
+{
+    device->store[5] = std::make_shared<PlimRawPresetData>();
+    const auto target = file ("b.G1on_Backup");
+    target.replaceWithText ("older backup");
+    dialogs->answer = cmn::FileURL (target);
+
+    files().createBackup();
+
+    EXPECT_EQ (shownTexts(), juce::StringArray{PlimFileManager::noPatchDataText});
+    EXPECT_EQ (target.loadFileAsString(), "older backup");
+    EXPECT_FALSE (app().getProperties().getBoolValue ("have.any.backup", false));
+    EXPECT_TRUE (app().getRecentFiles ("backup").isEmpty());
+}

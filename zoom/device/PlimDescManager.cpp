@@ -1,0 +1,231 @@
+#include "zoom/device/PlimDescManager.h"
+
+#include "cmn/app/AppBase.h"
+#include "zoom/app/PlimHashUtils.h"
+#include "zoom/device/PlimDevice.h"
+#include "zoom/device/PlimPresetInfo.h"
+#include "zoom/device/PlimRawPresetData.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+const char* const rootTag = "desc_list";
+const char* const entryTag = "desc";
+} // namespace
+
+PlimDescManager::PlimDescManager (PlimDevice* deviceToUse)
+    : device (deviceToUse)
+{
+    const auto numCells = device != nullptr ? juce::jmax (0, device->getNumCells()) : 0;
+    for (int i = 0; i < numCells; ++i)
+        descriptions.add ({});
+
+    // Weak references may be taken on the message thread below; make the master on this thread.
+    masterReference.getSharedPointer (this);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        startTimer (saveIntervalMs);
+    }
+    else
+    {
+        juce::WeakReference<PlimDescManager> weakThis (this);
+        juce::MessageManager::callAsync (
+            [weakThis]
+            {
+                if (auto* manager = weakThis.get())
+                    manager->startTimer (saveIntervalMs);
+            });
+    }
+}
+
+PlimDescManager::~PlimDescManager()
+{
+    stopTimer();
+    writeFile();
+    masterReference.clear();
+}
+
+void PlimDescManager::timerCallback()
+{
+    if (isDirty())
+        save();
+}
+
+void PlimDescManager::importUidMap (const juce::String& xmlText)
+{
+    auto root = juce::parseXML (xmlText);
+    if (root == nullptr || !root->getTagName().equalsIgnoreCase (rootTag))
+        return;
+
+    for (auto* entry : root->getChildWithTagNameIterator (entryTag))
+    {
+        const auto key = (juce::uint64)entry->getStringAttribute ("uid").getHexValue64();
+        const auto text = entry->getStringAttribute ("name").trim();
+
+        if (key != 0 && text.isNotEmpty())
+            uidMap[key] = text;
+    }
+}
+
+juce::uint64 PlimDescManager::makeUid (int cell) const
+{
+    if (device == nullptr)
+        return 0;
+
+    const juce::ScopedLock sl (device->getLock());
+    const auto data = device->getCellData (cell);
+
+    if (data == nullptr || data->getSize() == 0)
+        return 0;
+
+    const auto nameHash = (juce::uint64)PlimPresetInfo::hashText (device->getPresetName (cell));
+    const auto crc = (juce::uint64)PlimHashUtils::crc32 (data->getData(), data->getSize());
+    return (nameHash << 32) | crc;
+}
+
+void PlimDescManager::applyStoredDescription (int cell)
+{
+    if (device == nullptr)
+        return;
+
+    const juce::ScopedLock sl (device->getLock());
+    const auto key = makeUid (cell);
+    const auto found = uidMap.find (key);
+
+    if (key != 0 && found != uidMap.end() && juce::isPositiveAndBelow (cell, descriptions.size()))
+        descriptions.set (cell, found->second);
+}
+
+juce::File PlimDescManager::getFileName() const
+{
+    auto* app = cmn::AppBase::getInstanceIfReady();
+
+    if (app == nullptr || device == nullptr)
+        return {};
+
+    // The device name becomes part of a path: characters that are not legal in a file name go.
+    return app->getUserDataFile (juce::File::createLegalFileName (device->getName()), ".descr");
+}
+
+bool PlimDescManager::load()
+{
+    const auto file = getFileName();
+    if (!file.existsAsFile())
+        return false;
+
+    juce::XmlDocument document (file);
+
+    if (auto outer = document.getDocumentElement (true);
+        outer == nullptr || !outer->getTagName().equalsIgnoreCase (rootTag))
+        return false;
+
+    auto root = document.getDocumentElement();
+    if (root == nullptr)
+        return false;
+
+    std::unique_ptr<juce::ScopedLock> lock;
+    if (device != nullptr)
+        lock = std::make_unique<juce::ScopedLock> (device->getLock());
+
+    for (auto* entry : root->getChildWithTagNameIterator (entryTag))
+    {
+        const auto cell = entry->getStringAttribute ("cell").getHexValue32();
+        if (juce::isPositiveAndBelow (cell, descriptions.size()))
+            descriptions.set (cell, entry->getStringAttribute ("name").trim());
+    }
+
+    return true;
+}
+
+bool PlimDescManager::save() { return writeFile(); }
+
+bool PlimDescManager::writeFile()
+{
+    if (device == nullptr)
+        return false;
+
+    juce::XmlElement root (rootTag);
+    juce::StringArray written;
+    {
+        const juce::ScopedLock sl (device->getLock());
+
+        if (descriptions.isEmpty())
+            return false;
+
+        written = descriptions;
+
+        for (int cell = 0; cell < descriptions.size(); ++cell)
+        {
+            auto* entry = root.createNewChildElement (entryTag);
+            entry->setAttribute ("cell", juce::String::toHexString (cell));
+            entry->setAttribute ("name", descriptions[cell]);
+        }
+    }
+
+    const auto file = getFileName();
+    if (file == juce::File())
+        return false;
+
+    if (const auto folder = file.getParentDirectory(); !folder.isDirectory())
+    {
+        if (!folder.createDirectory())
+            return false;
+
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+    }
+
+    // The XML writer goes through a temporary file, so a failed write leaves the old file whole.
+    if (!root.writeTo (file))
+        return false;
+
+    ::chmod (file.getFullPathName().toRawUTF8(), 0600);
+
+    // A change made while the file was being written still waits for the next save.
+    const juce::ScopedLock sl (device->getLock());
+    if (descriptions == written)
+        dirty = false;
+    return true;
+}
+
+juce::String PlimDescManager::getDescription (int cell)
+{
+    if (device == nullptr)
+        return {};
+
+    const juce::ScopedLock sl (device->getLock());
+    return juce::isPositiveAndBelow (cell, descriptions.size()) ? descriptions[cell] : juce::String();
+}
+
+void PlimDescManager::setDescription (int cell, const juce::String& text)
+{
+    if (device == nullptr)
+        return;
+
+    const juce::ScopedLock sl (device->getLock());
+
+    if (!juce::isPositiveAndBelow (cell, descriptions.size()))
+        return;
+
+    dirty = descriptions[cell] != text;
+    descriptions.set (cell, text);
+}
+
+bool PlimDescManager::isDirty() const
+{
+    if (device == nullptr)
+        return false;
+
+    const juce::ScopedLock sl (device->getLock());
+    return dirty;
+}
+
+int PlimDescManager::getNumDescriptions() const
+{
+    if (device == nullptr)
+        return 0;
+
+    const juce::ScopedLock sl (device->getLock());
+    return descriptions.size();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The per-user file associations of the patch and backup files, the desktop's way: for each model a
+    shared-mime-info package in $XDG_DATA_HOME/mime/packages that names the two file types with their
+    extensions, descriptions and icons, and the program's desktop entry in $XDG_DATA_HOME/applications
+    that opens them. Nothing is written outside the user's data folder. Static only. */
+class PlimFileAssociations
+{
+public:
+    PlimFileAssociations() = delete;
+
+    /** The user's data folder: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share. */
+    static juce::File getDataHome();
+    /** The desktop entry of the program. */
+    static juce::File getDesktopFile();
+    /** The mime package of a model. */
+    static juce::File getMimePackageFile (const juce::String& modelId);
+
+    /** Registers the single-patch type ("." + model id; type name "<product>.<display name>.patch",
+        description "<display name> patch", icon k) and the backup type ("." + model id + "_Backup";
+        "<product>.<display name>.back-up", "<display name> back-up", icon k + 1), opened by the
+        executable. Registering again writes the same files. False when a file could not be written. */
+    static bool registerModel (const juce::String& displayName, const juce::String& modelId, int iconNumber,
+                               const juce::File& executable);
+
+    /** Rebuilds the desktop's caches of the user's data folder (mime database, desktop entries) on a
+        background thread, where the tools exist. */
+    static void updateDatabases();
+
+    /** The MIME type for a type name: "application/x-" and the name in lower case with every character
+        that a MIME name cannot hold replaced by "-". */
+    static juce::String toMimeType (const juce::String& typeName);
+    /** The name of the icon with the given number. */
+    static juce::String iconName (int iconNumber);
+    /** A path as one quoted argument of a desktop entry's Exec key, escaped as the desktop entry rules
+        ask. */
+    static juce::String quoteExecArgument (const juce::String& path);
+};
