@@ -1,0 +1,164 @@
+#include "FilesFixture.h"
+
+#include "emulator/ClassicProtocol.h"
+#include "emulator/PedalEmulator.h"
+#include "zoom/device/PlimHrdwDevice.h"
+
+using namespace files_test;
+
+namespace
+{
+/** Real time running ten times faster: the restore's pauses shrink, the pedal's answers do not. */
+class FastClock : public DeviceClock
+{
+public:
+    juce::uint32 now() const override { return juce::Time::getMillisecondCounter() * 10; }
+    void sleep (int ms) override { juce::Thread::sleep (juce::jmax (1, ms / 10)); }
+    bool wait (juce::WaitableEvent& event, int ms) override
+    {
+        return event.wait (ms < 0 ? -1 : juce::jmax (1, ms / 10));
+    }
+};
+
+/** An MS-50G on the MIDI link; no effect factory, so records are checked by family id alone. */
+class Ms50g : public PlimHrdwDevice
+{
+public:
+    explicit Ms50g (const juce::String& name)
+        : PlimHrdwDevice (nullptr, 0x58, name)
+    {
+    }
+    int getNumCells() const override { return 50; }
+    juce::String getModelId() const override { return "Ms50g"; }
+};
+
+class EmulatorRestore : public FilesTest
+{
+protected:
+    struct Pedal
+    {
+        std::unique_ptr<kz::emu::PedalEmulator> emulator;
+        std::shared_ptr<Ms50g> device;
+    };
+
+    Pedal plugIn (const juce::String& portName)
+    {
+        Pedal p;
+        kz::emu::ClassicProtocol::Options options;
+        options.echoProgramChange = true;
+        p.emulator = std::make_unique<kz::emu::PedalEmulator> (
+            *ports, kz::emu::PedalSpec::forModel (PlimModel::Ms50g, portName), clock);
+        p.emulator->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (options));
+        p.device = std::make_shared<Ms50g> ("Zoom MS-50g");
+        p.device->setPortSystem (ports);
+        p.device->setClock (clock);
+        return p;
+    }
+
+    bool openAndLoad (Pedal& p)
+    {
+        const auto runs = runner->runs.size();
+        const auto error = p.device->open (ports->getOutputNames().indexOf (p.emulator->getSpec().portName),
+                                           ports->getInputNames().indexOf (p.emulator->getSpec().portName), false);
+        if (error.isNotEmpty() || !runner->waitForCompletion (runs + 1, 20000))
+            return false;
+        p.device->stopTimer(); // no polls between the steps of the test
+        return p.device->isConnected();
+    }
+
+    void TearDown() override
+    {
+        for (auto* p : {&first, &second})
+            if (p->device != nullptr)
+                p->device->close();
+        FilesTest::TearDown();
+    }
+
+    std::shared_ptr<VirtualMidiPortSystem> ports = std::make_shared<VirtualMidiPortSystem>();
+    std::shared_ptr<FastClock> clock = std::make_shared<FastClock>();
+    Pedal first, second;
+};
+} // namespace
+
+TEST_F (EmulatorRestore, BackupOfOnePedalRestoredIntoAnotherLeavesIdenticalCells)
+{
+    first = plugIn ("ZOOM MS-50G A");
+    second = plugIn ("ZOOM MS-50G B");
+
+    // The first pedal's patches differ from the second's in one data byte per cell.
+    for (int cell = 0; cell < 50; ++cell)
+    {
+        auto image = first.emulator->getCellImage (cell);
+        static_cast<juce::uint8*> (image.getData())[10] = (juce::uint8) (cell + 1);
+        first.emulator->setCellImage (cell, image);
+    }
+
+    ASSERT_TRUE (openAndLoad (first));
+    const auto backup = file ("pedal.Ms50g_Backup");
+    dialogs->answer = cmn::FileURL (backup);
+    first.device->getFileManager()->createBackup();
+    ASSERT_TRUE (backup.existsAsFile());
+
+    ASSERT_TRUE (openAndLoad (second));
+    second.emulator->getTraffic().clear();
+    second.device->setCurrentCell (0);
+    boxes->answer = 1;
+    second.device->getFileManager()->restoreBackup ({}, cmn::FileURL (backup));
+    ASSERT_TRUE (runner->waitForCompletion (3, 30000));
+    EXPECT_EQ (shownTexts().joinIntoString ("\n"),
+               "The backup \"pedal\" is complete.\n"
+               "All existing \"Zoom MS-50g\" presets will be overwritten. Do you want to continue?\n"
+               "The backup \"pedal\" is successfully restored.");
+
+    for (int cell = 0; cell < 50; ++cell)
+        EXPECT_EQ (second.emulator->getCellImage (cell), first.emulator->getCellImage (cell)) << "cell " << cell;
+
+    // To the pedal, each cell but the current one is a select and then the patch written.
+    std::vector<int> order;
+    for (const auto& m : second.emulator->getTraffic().getMessages (kz::emu::TrafficLog::Direction::toPedal))
+    {
+        if (m.isProgramChange())
+            order.push_back (m.getProgramChangeNumber());
+        else if (m.getRawDataSize() > 5 && m.getRawData()[4] == 0x28)
+            order.push_back (-1 - m.getRawData()[10] + 1); // -cell - 1 from the marker byte
+    }
+    std::vector<int> expected{-1};
+    for (int cell = 1; cell < 50; ++cell)
+    {
+        expected.push_back (cell);
+        expected.push_back (-1 - cell);
+    }
+    EXPECT_EQ (order, expected);
+}
+
+TEST_F (EmulatorRestore, AnUnpluggedPedalEndsTheRestoreCleanly)
+{
+    first = plugIn ("ZOOM MS-50G A");
+    ASSERT_TRUE (openAndLoad (first));
+    const auto backup = file ("pedal.Ms50g_Backup");
+    dialogs->answer = cmn::FileURL (backup);
+    first.device->getFileManager()->createBackup();
+    shownTexts(); // lets the backup's message arrive
+    boxes->requests.clear();
+
+    bool unplugged = false;
+    boxes->answer = 1;
+    first.device->getFileManager()->restoreBackup ({}, cmn::FileURL (backup));
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            if (!unplugged && first.emulator->getNumReceived() > 20)
+            {
+                first.emulator->unplug();
+                unplugged = true;
+            }
+            return runner->runs.size() == 2 && runner->runs[1]->completed.load();
+        },
+        30000));
+
+    const auto texts = shownTexts();
+    ASSERT_EQ (texts.size(), 2) << texts.joinIntoString ("\n");
+    EXPECT_EQ (texts[1], "Device \"Zoom MS-50g\": connection lost.");
+    EXPECT_FALSE (first.device->isRestoring());
+    EXPECT_EQ (first.device->getBusyCount(), 0);
+}
