@@ -1,5 +1,7 @@
 #include "zoom/device/LoadDeviceDataThread.h"
 
+#include "zoom/device/PlimDescManager.h"
+
 #include "zoom/device/PlimRawPresetData.h"
 
 namespace
@@ -59,6 +61,14 @@ void PlimHrdwDevice::LoadDeviceDataThread::run (ProgressTask& task)
         {
             failed.store (true);
             break;
+        }
+
+        if (result == WaitResult::stored)
+        {
+            const juce::ScopedLock sl (d.getLock());
+
+            if (const auto& descriptions = d.getDescManager())
+                descriptions->applyStoredDescription (cell);
         }
 
         if (result == WaitResult::cancelled || task.shouldExit())

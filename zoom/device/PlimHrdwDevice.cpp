@@ -127,6 +127,7 @@ juce::String PlimHrdwDevice::open (int newOutputIndex, int newInputIndex, bool i
     }
 
     getEffectFactory();
+    getDescManager(); // made here, on the message thread, before the loader needs it
 
     // The loader holds the device until it is done. A device without a shared owner (only tests
     // make one) is lent to it without ownership; its owner keeps it alive until the completion.

@@ -1,6 +1,7 @@
 #include "zoom/views/PlimFrameWindow.h"
 
 #include "zoom/app/PlimMain.h"
+#include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/views/PlimClientWnd.h"
 
 PlimFrameWindow::PlimFrameWindow (const juce::String& title,
@@ -8,6 +9,9 @@ PlimFrameWindow::PlimFrameWindow (const juce::String& title,
                                   std::shared_ptr<PlimClientWnd> client)
     : cmn::FrameWndBase (title, client), deviceManager (std::move (manager))
 {
+    if (deviceManager != nullptr)
+        deviceManager->registerFileTypes();
+
     if (auto* adapter = PlimMain::getAdapterIfReady())
         juce::Desktop::setScreenSaverEnabled (! adapter->getPreventScreensaver());
 }

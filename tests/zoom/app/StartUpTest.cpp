@@ -66,6 +66,7 @@ protected:
     void SetUp() override
     {
         setenv ("XDG_RUNTIME_DIR", runtime.get().getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_DATA_HOME", dataHome.get().getFullPathName().toRawUTF8(), 1);
         application = std::make_unique<PlimApplication>();
         application->initialise ("--first");
     }
@@ -75,12 +76,13 @@ protected:
         application->shutdown();
         application.reset();
         unsetenv ("XDG_RUNTIME_DIR");
+        unsetenv ("XDG_DATA_HOME");
     }
 
     PlimMain& app() { return *PlimMain::getInstanceWithoutCreating(); }
 
     kz::test::ScopedConfigHome config;
-    kz::test::TempFolder runtime;
+    kz::test::TempFolder runtime, dataHome;
     std::unique_ptr<PlimApplication> application;
 };
 
@@ -158,5 +160,16 @@ TEST_F (RunningApplication, MainWindowCarriesTheApplicationPicture)
     ASSERT_NE (client, nullptr);
     EXPECT_TRUE (client->getWindowImage().isValid());
     EXPECT_EQ (client->getViewKind(), cmn::ClientWndBase::welcomeShown);
+}
+} // namespace
+
+namespace
+{
+TEST_F (RunningApplication, MainWindowRegistersThePatchFileTypes)
+{
+    // One shared-mime-info package per registered model, under the user's own data folder.
+    auto packages = dataHome.get().getChildFile ("mime/packages");
+    EXPECT_EQ (packages.getNumberOfChildFiles (juce::File::findFiles, "*.xml"), 15);
+    EXPECT_TRUE (dataHome.get().getChildFile ("applications").isDirectory());
 }
 } // namespace

@@ -102,6 +102,18 @@ TEST_F (CellLoading, AHundredCellsAreReadInOrderThenEditModeAndTheTimerRun)
     }
 }
 
+TEST_F (CellLoading, StoredDescriptionsAreAppliedToEveryCellAsItArrives)
+{
+    makePedal (PlimModel::G1on, "ZOOM G Series");
+    ASSERT_EQ (openDevice (false), "");
+    ASSERT_TRUE (waitOpened());
+
+    ASSERT_NE (device->descriptions, nullptr);
+    std::vector<int> expected (100);
+    std::iota (expected.begin(), expected.end(), 0);
+    EXPECT_EQ (device->descriptions->appliedCells(), expected);
+}
+
 TEST_F (CellLoading, AMissingReplyEndsTheLoadAfter2000MsWithTheReadError)
 {
     makePedal (PlimModel::G1on, "ZOOM G Series");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zoom/device/PlimDescManager.h"
+
 #include "support/TestSupport.h"
 
 #include "emulator/ClassicProtocol.h"
@@ -42,6 +44,29 @@ inline juce::MidiMessage message (const Bytes& bytes)
     return juce::MidiMessage (bytes.data(), (int) bytes.size());
 }
 
+/** A description manager that records the cells it was asked to apply. */
+class SpyDescManager : public PlimDescManager
+{
+public:
+    explicit SpyDescManager (PlimDevice* d) : PlimDescManager (d), device (d) {}
+
+    void applyStoredDescription (int cell) override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        applied.push_back (cell);
+    }
+
+    std::vector<int> appliedCells()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return applied;
+    }
+
+    PlimDevice* device;
+    std::mutex mutex;
+    std::vector<int> applied;
+};
+
 /** A classic-like device: the MIDI device with a number of cells, and a record of which thread ran
     the handlers. */
 class TestDevice : public PlimHrdwDevice
@@ -54,6 +79,15 @@ public:
     }
 
     int getNumCells() const override { return numCells.load(); }
+
+    std::shared_ptr<PlimDescManager> createDescManager() override
+    {
+        auto made = std::make_shared<SpyDescManager> (this);
+        descriptions = made;
+        return made;
+    }
+
+    std::shared_ptr<SpyDescManager> descriptions;
 
     void handleProgramChange (const juce::MidiMessage& m) override
     {
