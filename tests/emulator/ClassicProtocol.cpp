@@ -1,5 +1,7 @@
 #include "emulator/ClassicProtocol.h"
 
+#include "emulator/ClassicFactoryPatches.h"
+
 #include "emulator/PedalEmulator.h"
 #include "emulator/classic/ClassicPatchImage.h"
 
@@ -20,9 +22,14 @@ ClassicProtocol::ClassicProtocol (Options optionsToUse) : options (optionsToUse)
 void ClassicProtocol::attached (PedalEmulator& pedal)
 {
     const auto familyId = pedal.getSpec().familyId;
+    std::unique_ptr<ClassicFactoryPatches> factory;
+    if (options.factoryCatalogue != juce::File())
+        factory = std::make_unique<ClassicFactoryPatches> (familyId, pedal.getSpec().firmware, options.factoryCatalogue);
+
     for (int cell = 0; cell < pedal.getNumCells(); ++cell)
         if (pedal.getCellImage (cell).isEmpty())
-            pedal.setCellImage (cell, options.familySizedImages
+            pedal.setCellImage (cell, factory != nullptr            ? factory->makeImage (cell)
+                                      : options.familySizedImages
                                           ? makeFamilyImage (familyId, cell)
                                           : makePlaceholderImage (familyId, cell, options.placeholderDataSize));
 

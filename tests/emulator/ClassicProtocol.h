@@ -34,6 +34,9 @@ public:
         bool familySizedImages = false;
         /** Data bytes of the arbitrary made-up image of a cell that has none. */
         int placeholderDataSize = 16;
+        /** A shipped effect catalogue (effects-1on.xml or effects-ms.xml): made-up images are the
+            model's factory patches with real effects from it (ClassicFactoryPatches). */
+        juce::File factoryCatalogue;
     };
 
     /** A protocol with the default options. */

@@ -1,5 +1,8 @@
 #include "zoom/classic/ZoomPatchData.h"
 
+#include "zoom/device/PlimEffectInfo.h"
+#include "zoom/device/PlimEffectInfoSet.h"
+
 #include <algorithm>
 #include <iterator>
 #include <cstring>
@@ -222,6 +225,70 @@ ZoomPatchData::WriteResult ZoomPatchData::setChain (const std::vector<Slot>& cha
     }
 
     return writeImage();
+}
+
+void ZoomPatchData::getEffects (PlimEffectInfoSet& effects, int* selected) const
+{
+    if (selected != nullptr)
+        *selected = selectedEffect;
+
+    const int count = std::min (effectCount, layout.slotCount);
+
+    for (int s = 0; s < count && effectSource; ++s)
+    {
+        const auto& slot = slots[(size_t)s];
+        const auto prototype = effectSource (slot.effectId);
+
+        if (prototype == nullptr)
+            continue;
+
+        auto effect = prototype->clone();
+        effect->setOn (slot.onOff);
+        effect->setSlotFlag ((limitMarks >> s & 1) != 0);
+
+        for (int k = 0; k < effect->getNumParams(); ++k)
+            effect->setParamValue (k, k < paramsPerSlot ? slot.params[(size_t)k] : 0);
+
+        effects.effects.push_back (std::move (effect));
+    }
+
+    effects.patchVolume = values.volume;
+    effects.pedalTarget = values.pedalTarget;
+    effects.pedalParameter = values.pedalParam;
+    effects.pedalMinimum = values.pedalMin;
+    effects.pedalMaximum = values.pedalMax;
+}
+
+bool ZoomPatchData::setEffects (const PlimEffectInfoSet& effects, int selected)
+{
+    std::vector<Slot> chain;
+
+    for (const auto& effect : effects.effects)
+    {
+        if ((int)chain.size() >= layout.slotCount)
+            break;
+
+        if (effect == nullptr)
+            continue;
+
+        Slot slot;
+        slot.effectId = effect->getId();
+        slot.onOff = effect->getOn();
+
+        for (int k = 0; k < std::min (effect->getNumParams(), paramsPerSlot); ++k)
+            slot.params[(size_t)k] = effect->getParamValue (k);
+
+        chain.push_back (slot);
+    }
+
+    PatchValues patchValues;
+    patchValues.volume = effects.patchVolume;
+    patchValues.pedalTarget = effects.pedalTarget;
+    patchValues.pedalParam = effects.pedalParameter;
+    patchValues.pedalMin = effects.pedalMinimum;
+    patchValues.pedalMax = effects.pedalMaximum;
+
+    return setChain (chain, patchValues, selected) == WriteResult::changed;
 }
 
 int ZoomPatchData::getEffectId (int slot) const noexcept { return isSlot (slot) ? slots[(size_t)slot].effectId : 0; }

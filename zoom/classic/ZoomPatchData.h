@@ -10,6 +10,9 @@
 #include <optional>
 #include <vector>
 
+class PlimEffectInfo;
+class PlimEffectInfoSet;
+
 /** Codec of one 1on or MS patch image.
 
     Decodes the patch name, the effect chain (per slot: on/off, effect id and nine parameters), the effect count,
@@ -42,6 +45,9 @@ public:
 
     /** Looks an effect id up in the device's catalogue; no value for an id the catalogue does not have. */
     using EffectLookup = std::function<std::optional<CatalogueEntry> (int effectId)>;
+
+    /** The catalogue effect of an id, or none; getEffects clones it for each chain position. */
+    using EffectSource = std::function<std::shared_ptr<PlimEffectInfo> (int effectId)>;
 
     /** One effect slot of the chain. */
     struct Slot
@@ -114,6 +120,18 @@ public:
         bypass slot; effects beyond the slot count are ignored. */
     WriteResult setChain (const std::vector<Slot>& chain, const PatchValues& patchValues, int selected);
 
+    /** Sets where getEffects finds the catalogue effects; without one getEffects adds no effect. */
+    void setEffectSource (EffectSource source) { effectSource = std::move (source); }
+
+    /** Appends the chain to the set as catalogue clones, each with its on/off value, its processing-limit mark
+        as slot flag and its parameter values (parameters beyond the ninth read 0); a slot whose id the catalogue
+        lacks adds nothing. Sets the set's five patch values and, when given, the selected index. */
+    void getEffects (PlimEffectInfoSet& effects, int* selected) const;
+    /** Takes the set's chain (effect id, on/off value, the first nine parameter values of each effect, at most
+        the slot count of effects), its five patch values and the selected index, and encodes them; true when
+        the image bytes changed. */
+    bool setEffects (const PlimEffectInfoSet& effects, int selected);
+
     /** Number of effects in the chain (0 to the slot count). */
     int getEffectCount() const noexcept { return effectCount; }
     /** Index of the selected effect (-1 before the first decode). */
@@ -183,6 +201,7 @@ private:
     const int familyId;
     const bool hasPedal;
     const EffectLookup lookup;
+    EffectSource effectSource;
     const ZoomPatchLayout& layout;
 
     std::shared_ptr<juce::MemoryBlock> image;

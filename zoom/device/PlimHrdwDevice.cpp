@@ -4,6 +4,8 @@
 #include "zoom/device/PlimRawPresetData.h"
 #include "zoom/device/ProgressRunner.h"
 
+#include <algorithm>
+
 namespace
 {
 /** a - b of two counter values as a signed 32-bit difference, so that wrapping does not matter. */
@@ -303,6 +305,15 @@ void PlimHrdwDevice::sendNow (const juce::MidiMessage& message)
     }
 
     getClock().sleep (sendPauseMs);
+}
+
+void PlimHrdwDevice::dropQueued (std::initializer_list<int> kinds)
+{
+    const juce::ScopedLock sl (getLock());
+    sendQueue.erase (std::remove_if (sendQueue.begin(), sendQueue.end(),
+                                     [kinds] (const QueuedMessage& entry)
+                                     { return std::find (kinds.begin(), kinds.end(), entry.kind) != kinds.end(); }),
+                     sendQueue.end());
 }
 
 std::vector<PlimHrdwDevice::QueuedMessage> PlimHrdwDevice::getSendQueue() const

@@ -183,6 +183,8 @@ protected:
     /** Tells the cell loader that a cell's data has been stored (families that store cells
         themselves call it too). */
     void noteCellStored (int cell);
+    /** Removes every waiting send-queue entry of the given kinds (any thread). */
+    void dropQueued (std::initializer_list<int> kinds);
     /** Signalled when isAwaitedResponse accepts a message. */
     juce::WaitableEvent& getResponseEvent() noexcept { return responseEvent; }
 

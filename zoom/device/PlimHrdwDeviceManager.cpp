@@ -9,6 +9,15 @@
 #include "zoom/device/PlimModelRecord.h"
 #include "zoom/device/PortCheckDevice.h"
 #include "zoom/app/PlimMain.h"
+#include "zoom/classic/ZoomB1Xon.h"
+#include "zoom/classic/ZoomB1on.h"
+#include "zoom/classic/ZoomG1Xon.h"
+#include "zoom/classic/ZoomG1Xon_K.h"
+#include "zoom/classic/ZoomG1on.h"
+#include "zoom/classic/ZoomG1on_AK.h"
+#include "zoom/classic/ZoomMs50g.h"
+#include "zoom/classic/ZoomMs60b.h"
+#include "zoom/classic/ZoomMs70cdr.h"
 
 namespace
 {
@@ -306,8 +315,23 @@ std::shared_ptr<PlimDevice> PlimHrdwDeviceManager::createDevice (int familyId, i
     return device;
 }
 
-std::shared_ptr<PlimDevice> PlimHrdwDeviceManager::createModel (PlimHrdwDeviceManager&, int, int, const juce::String&)
+std::shared_ptr<PlimDevice> PlimHrdwDeviceManager::createModel (PlimHrdwDeviceManager& manager, int familyId, int,
+                                                                const juce::String& name)
 {
     // The model classes of the pedal families are added to this table as they are written.
+    switch (familyId)
+    {
+        case 0x58: return std::make_shared<zoom::ZoomMs50g> (&manager, name);
+        case 0x5F: return std::make_shared<zoom::ZoomMs60b> (&manager, name);
+        case 0x61: return std::make_shared<zoom::ZoomMs70cdr> (&manager, name);
+        case 0x63: return std::make_shared<zoom::ZoomG1on> (&manager, name);
+        case 0x64: return std::make_shared<zoom::ZoomG1Xon> (&manager, name);
+        case 0x65: return std::make_shared<zoom::ZoomB1on> (&manager, name);
+        case 0x66: return std::make_shared<zoom::ZoomB1Xon> (&manager, name);
+        case 0x71: return std::make_shared<zoom::ZoomG1on_AK> (&manager, name);
+        case 0x73: return std::make_shared<zoom::ZoomG1Xon_K> (&manager, name);
+        default: break;
+    }
+
     return nullptr;
 }

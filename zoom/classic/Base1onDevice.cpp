@@ -1,0 +1,46 @@
+#include "zoom/classic/Base1onDevice.h"
+
+#include "cmn/app/BinResManager.h"
+#include "zoom/classic/Zoom1onEffectFactory.h"
+#include "zoom/device/PlimDescManager.h"
+
+namespace zoom
+{
+Base1onDevice::Base1onDevice (PlimDeviceManager* managerToUse, int familyIdToUse, const juce::String& nameToUse)
+    : BaseZoomDevice (managerToUse, familyIdToUse, nameToUse)
+{
+}
+
+Base1onDevice::~Base1onDevice() = default;
+
+std::shared_ptr<PlimEffectFactory> Base1onDevice::createEffectFactory()
+{
+    return std::make_shared<Zoom1onEffectFactory> (this);
+}
+
+juce::String Base1onDevice::getCellLabel (int cell) const
+{
+    if (!juce::isPositiveAndBelow (cell, numCells))
+        return juce::String (cell);
+
+    return juce::String::charToString ((juce::juce_wchar) ('A' + cell / 10)) + juce::String (cell % 10);
+}
+
+void Base1onDevice::storeCurrentCell (bool) {}
+
+void Base1onDevice::sendEditMode (bool on, bool immediate)
+{
+    nudgeBeforeEditModeOff (on, numCells);
+    PlimHrdwDevice::sendEditMode (on, immediate);
+}
+
+bool Base1onDevice::isFamilyResponse (const juce::MidiMessage&) { return false; }
+
+void Base1onDevice::handleFamilyResponse (const juce::MidiMessage&) {}
+
+void Base1onDevice::loadDescriptionResource (const std::shared_ptr<PlimDescManager>& descriptions, int resourceId)
+{
+    if (descriptions != nullptr)
+        descriptions->importUidMap (cmn::BinResManager::getString (resourceId));
+}
+} // namespace zoom

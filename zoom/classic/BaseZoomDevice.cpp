@@ -1,0 +1,388 @@
+#include "zoom/classic/BaseZoomDevice.h"
+
+#include "cmn/ui/BaseLookAndFeel.h"
+#include "cmn/ui/CallOutDialog.h"
+#include "zoom/device/PlimEffectFactory.h"
+#include "zoom/device/PlimEffectInfo.h"
+#include "zoom/device/PlimEffectInfoSet.h"
+#include "zoom/device/PlimGroupInfo.h"
+#include "zoom/device/PlimRawPresetData.h"
+
+#include <atomic>
+
+namespace zoom
+{
+namespace
+{
+// When the last tuner notice closed, on the monotonic device clock; shared by every classic device.
+std::atomic<bool> noticeHasClosed{false};
+std::atomic<juce::uint32> noticeClosedAt{0};
+
+juce::CriticalSection presenterLock;
+BaseZoomDevice::TunerNoticePresenter& presenterSlot()
+{
+    static BaseZoomDevice::TunerNoticePresenter presenter;
+    return presenter;
+}
+
+std::shared_ptr<juce::MemoryBlock> toBlock (const PlimRawPresetData& data)
+{
+    return std::make_shared<juce::MemoryBlock> (data.getData(), (size_t)data.getSize());
+}
+
+constexpr int nudgePauseMs = 50;
+} // namespace
+
+//==============================================================================
+/** The content of the tuner call-out: a line telling that the pedal's tuner is on. Closing it
+    switches the tuner off again. */
+class BaseZoomDevice::TunerNotice : public juce::Component
+{
+public:
+    TunerNotice (BaseZoomDevice& owner)
+        : device (&owner)
+        , clock (owner.getClock())
+    {
+        const auto fontHeight = (double)baseFontHeight();
+        setSize (juce::roundToInt (14.0 * fontHeight), juce::roundToInt (6.0 * fontHeight));
+    }
+
+    ~TunerNotice() override
+    {
+        // The closing time is stored first, so that the toggle below can only switch the tuner off.
+        noticeClosedAt.store (clock.now());
+        noticeHasClosed.store (true);
+
+        if (auto* d = dynamic_cast<BaseZoomDevice*> (device.get()))
+            d->toggleTuner (nullptr);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        auto area = getLocalBounds();
+        area.removeFromBottom (juce::jmin (area.getHeight(), baseFontHeight()));
+
+        auto* theme = dynamic_cast<cmn::BaseLookAndFeel*> (&getLookAndFeel());
+        g.setColour (theme != nullptr ? theme->getWindowBackgroundColour()
+                                      : findColour (juce::ResizableWindow::backgroundColourId));
+        g.fillRect (area);
+        g.setColour (theme != nullptr ? theme->getTextColour() : juce::Colours::black);
+        g.setFont (juce::Font ((float)baseFontHeight()));
+        g.drawFittedText ("Device tuner is On\n \n ", area, juce::Justification::centred, 6, 0.0f);
+    }
+
+private:
+    int baseFontHeight() const
+    {
+        if (auto* theme = dynamic_cast<cmn::BaseLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+            return theme->getBaseFontHeight();
+
+        return 15;
+    }
+
+    juce::WeakReference<PlimDevice> device;
+    DeviceClock& clock;
+};
+
+//==============================================================================
+BaseZoomDevice::BaseZoomDevice (PlimDeviceManager* managerToUse, int familyIdToUse, const juce::String& nameToUse)
+    : PlimHrdwDevice (managerToUse, familyIdToUse, nameToUse)
+{
+}
+
+BaseZoomDevice::~BaseZoomDevice()
+{
+    const juce::ScopedLock sl (getLock());
+    patches.clear();
+    patchImages.clear();
+}
+
+//==============================================================================
+const std::shared_ptr<ZoomPatchData>& BaseZoomDevice::getPatchSlot (int cell) const
+{
+    static const std::shared_ptr<ZoomPatchData> none;
+
+    if (cell < 0 || cell >= getNumCells() || cell >= (int)patches.size())
+        return none;
+
+    return patches[(size_t)cell];
+}
+
+std::shared_ptr<PlimEffectFactory> BaseZoomDevice::getCatalogue()
+{
+    if (!temporary)
+        return getEffectFactory();
+
+    // A temporary device lives on whatever thread reads a patch file: no ranks file is read for it.
+    if (temporaryCatalogue == nullptr)
+        temporaryCatalogue = createEffectFactory();
+
+    return temporaryCatalogue;
+}
+
+std::shared_ptr<ZoomPatchData> BaseZoomDevice::makePatchData()
+{
+    const auto catalogue = getCatalogue();
+    const std::weak_ptr<PlimEffectFactory> weakCatalogue (catalogue);
+
+    auto patch =
+        std::make_shared<ZoomPatchData> (getDeviceId(), hasExpressionPedal(),
+                                         [weakCatalogue] (int effectId) -> std::optional<ZoomPatchData::CatalogueEntry>
+                                         {
+                                             const auto factory = weakCatalogue.lock();
+                                             if (factory == nullptr)
+                                                 return std::nullopt;
+
+                                             const auto& effect = factory->getEffectInfo (effectId);
+                                             if (effect == nullptr)
+                                                 return std::nullopt;
+
+                                             ZoomPatchData::CatalogueEntry entry;
+                                             entry.groupId = effect->getGroup() != nullptr ? effect->getGroup()->id : 0;
+                                             entry.versionMask = (int)effect->getVersionMask();
+                                             return entry;
+                                         });
+
+    patch->setEffectSource (
+        [weakCatalogue] (int effectId) -> std::shared_ptr<PlimEffectInfo>
+        {
+            const auto factory = weakCatalogue.lock();
+            return factory != nullptr ? factory->getEffectInfo (effectId) : nullptr;
+        });
+
+    return patch;
+}
+
+void BaseZoomDevice::copyRecordToCell (int cell)
+{
+    const auto& record = patches[(size_t)cell];
+    const auto& image = patchImages[(size_t)cell];
+
+    if (record == nullptr || image == nullptr || record->getRawData() == nullptr)
+        return;
+
+    const auto& bytes = *record->getRawData();
+
+    // Same size, so the cell's image object is overwritten in place and every holder sees the edit.
+    if ((int)bytes.getSize() == image->getSize())
+        image->setData (static_cast<const juce::uint8*> (bytes.getData()), (int)bytes.getSize());
+}
+
+juce::String BaseZoomDevice::getPresetName (int cell)
+{
+    const auto& record = getPatchSlot (cell);
+    return record != nullptr ? record->getName() : juce::String();
+}
+
+void BaseZoomDevice::setPresetName (int cell, const juce::String& name)
+{
+    const juce::ScopedLock sl (getLock());
+    const auto& record = getPatchSlot (cell);
+
+    if (record != nullptr && record->setName (name) == ZoomPatchData::WriteResult::changed)
+        copyRecordToCell (cell);
+}
+
+void BaseZoomDevice::setCellData (int cell, std::shared_ptr<PlimRawPresetData> data)
+{
+    const juce::ScopedLock sl (getLock());
+
+    if (patches.empty())
+    {
+        const auto numCells = (size_t)juce::jmax (0, getNumCells());
+        patches.reserve (numCells);
+        patches.assign (numCells, nullptr);
+        patchImages.assign (numCells, nullptr);
+    }
+
+    PlimHrdwDevice::setCellData (cell, data);
+
+    if (!juce::isPositiveAndBelow (cell, juce::jmin (getNumCells(), (int)patches.size())))
+        return;
+
+    auto& record = patches[(size_t)cell];
+    auto& image = patchImages[(size_t)cell];
+
+    if (data == nullptr)
+    {
+        record.reset();
+        image.reset();
+        return;
+    }
+
+    if (record == nullptr)
+        record = makePatchData();
+
+    if (image == data)
+        return;
+
+    image = data;
+
+    // A malformed image (wrong size, broken framing, a byte of 0x80 or above) gives no record: the cell
+    // shows as not loaded instead of showing an older patch over bytes it does not match.
+    if (record->setRawData (toBlock (*data)).failed())
+    {
+        record.reset();
+        image.reset();
+    }
+}
+
+bool BaseZoomDevice::isCellLoaded (int cell)
+{
+    const juce::ScopedLock sl (getLock());
+    return getPatchSlot (cell) != nullptr;
+}
+
+void BaseZoomDevice::getPresetEffects (int cell, PlimEffectInfoSet& effects, int* selectedEffect)
+{
+    const juce::ScopedLock sl (getLock());
+
+    if (const auto& record = getPatchSlot (cell))
+        record->getEffects (effects, selectedEffect);
+}
+
+bool BaseZoomDevice::setPresetEffects (int cell, const PlimEffectInfoSet& effects, int selectedEffect)
+{
+    const juce::ScopedLock sl (getLock());
+    const auto& record = getPatchSlot (cell);
+
+    if (record == nullptr || !record->setEffects (effects, selectedEffect))
+        return false;
+
+    copyRecordToCell (cell);
+    return true;
+}
+
+//==============================================================================
+void BaseZoomDevice::setTunerNoticePresenter (TunerNoticePresenter presenter)
+{
+    const juce::ScopedLock sl (presenterLock);
+    presenterSlot() = std::move (presenter);
+}
+
+void BaseZoomDevice::resetTunerNoticeClosingTime()
+{
+    noticeHasClosed.store (false);
+    noticeClosedAt.store (0);
+}
+
+void BaseZoomDevice::toggleTuner (juce::Component*)
+{
+    if (!tunerOn && noticeHasClosed.load())
+    {
+        const auto sinceClosed = (juce::int32) (getClock().now() - noticeClosedAt.load());
+        if (sinceClosed < tunerGuardMs)
+            return;
+    }
+
+    const bool wasOn = isTunerOn();
+    tunerOn = !wasOn;
+    enqueue (tunerSwitchKind, juce::MidiMessage::controllerEvent (1, tunerController, wasOn ? 0x00 : 0x41));
+
+    if (tunerOn)
+        showTunerNotice();
+
+    postDeviceEvent (tunerStateChanged);
+}
+
+void BaseZoomDevice::showTunerNotice()
+{
+    auto notice = std::make_unique<TunerNotice> (*this);
+
+    TunerNoticePresenter presenter;
+    {
+        const juce::ScopedLock sl (presenterLock);
+        presenter = presenterSlot();
+    }
+
+    if (presenter)
+        presenter (std::move (notice));
+    else
+        cmn::CallOutDialog::launchModal ("Tuner", std::move (notice), {});
+}
+
+//==============================================================================
+void BaseZoomDevice::insertCellToCurrentCellPos (int cell) { swapCurrentCellWith (cell); }
+
+void BaseZoomDevice::swapCurrentCellWith (int other)
+{
+    std::shared_ptr<PlimRawPresetData> copyOfCurrent, copyOfOther;
+    {
+        const juce::ScopedLock sl (getLock());
+        const int current = getCurrentCell();
+
+        if (current == other || !juce::isPositiveAndBelow (current, getNumCells()) ||
+            !juce::isPositiveAndBelow (other, getNumCells()))
+            return;
+
+        const auto currentImage = getCellData (current);
+        const auto otherImage = getCellData (other);
+
+        if (currentImage == nullptr || otherImage == nullptr || currentImage->getSize() == 0 ||
+            otherImage->getSize() == 0)
+            return;
+
+        const auto currentDescription = getPresetDescription (current);
+        const auto otherDescription = getPresetDescription (other);
+
+        copyOfCurrent = currentImage->copy();
+        copyOfOther = otherImage->copy();
+
+        // A select or an edit-buffer load still waiting in the queue was meant for the cells as they were;
+        // sent after the exchange it would move the pedal or overwrite a swapped cell.
+        dropQueued ({programChangeKind, editBufferLoadKind});
+
+        // Both cells change together, store entry and record, so neither shows bytes it does not hold.
+        setCellData (current, copyOfOther);
+        setCellData (other, copyOfCurrent);
+        setPresetDescription (current, otherDescription);
+        setPresetDescription (other, currentDescription);
+    }
+
+    loadPresetToEditBuffer (true, copyOfOther);
+    storeCurrentCell (true);
+    selectCell (other, true);
+    loadPresetToEditBuffer (true, copyOfCurrent);
+    storeCurrentCell (true);
+}
+
+bool BaseZoomDevice::isAcknowledgement (const juce::MidiMessage& message, int familyId)
+{
+    const auto* raw = message.getRawData();
+    return message.getRawDataSize() == 7 && raw[0] == 0xF0 && raw[1] == 0x52 && raw[2] == 0x00 &&
+           raw[3] == (juce::uint8)familyId && raw[4] == 0x00 && raw[5] == 0x00 && raw[6] == 0xF7;
+}
+
+bool BaseZoomDevice::isAwaitedResponse (const juce::MidiMessage& message)
+{
+    return isAcknowledgement (message, getDeviceId());
+}
+
+std::shared_ptr<PlimDescManager> BaseZoomDevice::createDescManager()
+{
+    if (temporary)
+        return {};
+
+    return PlimHrdwDevice::createDescManager();
+}
+
+//==============================================================================
+void BaseZoomDevice::nudgeBeforeEditModeOff (bool on, int numCells)
+{
+    if (on)
+        return;
+
+    const int current = getCurrentCell();
+
+    if (!juce::isPositiveAndBelow (current, numCells))
+        return;
+
+    const int neighbour = current == 0 ? 1 : current - 1;
+
+    PlimHrdwDevice::selectCell (neighbour, true);
+    getClock().sleep (nudgePauseMs);
+    setCurrentCell (neighbour);
+    PlimHrdwDevice::selectCell (current, true);
+    getClock().sleep (nudgePauseMs);
+}
+} // namespace zoom

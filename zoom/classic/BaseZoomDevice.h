@@ -1,0 +1,112 @@
+#pragma once
+
+#include "zoom/classic/ZoomPatchData.h"
+#include "zoom/device/PlimHrdwDevice.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zoom
+{
+/** The base of the nine classic pedal classes (1on and MS families).
+
+    On top of the MIDI device it keeps one decoded patch (ZoomPatchData) per cell next to the cell store,
+    reads and writes names and effect chains through it, switches the pedal's tuner by a control change
+    with a notice that stays up while the tuner runs, exchanges two cells through the pedal's edit
+    buffer, and recognises the pedal's acknowledgement. The family bases supply the cell count and the
+    effect factory.
+
+    The patch records and the cell store are guarded by the device lock. A record decodes a copy of
+    its cell's image; every write through the device copies the new bytes back into the cell's image
+    object in place, so the cell store always holds what the record shows. */
+class BaseZoomDevice : public PlimHrdwDevice
+{
+public:
+    /** Shows the tuner notice; the presenter owns it and deletes it when the notice is dismissed. */
+    using TunerNoticePresenter = std::function<void (std::unique_ptr<juce::Component> notice)>;
+
+    /** How long after a tuner notice closed the tuner cannot be switched on again. */
+    static constexpr int tunerGuardMs = 500;
+    /** The tuner's controller number. */
+    static constexpr int tunerController = 74;
+
+    /** A closed device of the family; no patch records, tuner off. */
+    BaseZoomDevice (PlimDeviceManager* manager, int familyId, const juce::String& name);
+    /** Releases the patch records. */
+    ~BaseZoomDevice() override;
+
+    juce::String getVendorName() const override { return "Zoom"; }
+    int getMaxPresetNameLength() const override { return 10; }
+    /** The cell's patch name; empty without a record. Takes no lock. */
+    juce::String getPresetName (int cell) override;
+    /** Renames the cell's patch (rewriting its image when the name differs); nothing without a record. */
+    void setPresetName (int cell, const juce::String& name) override;
+    /** Stores the image and makes or re-decodes the cell's record when the image object is new. An
+        image the codec refuses leaves the cell without a record. */
+    void setCellData (int cell, std::shared_ptr<PlimRawPresetData> data) override;
+    /** True when the cell has a patch record. */
+    bool isCellLoaded (int cell) override;
+    /** Fills the set and the selected index from the cell's record; untouched without one. */
+    void getPresetEffects (int cell, PlimEffectInfoSet& effects, int* selectedEffect) override;
+    /** Writes the chain into the cell's record; true when the cell's image changed. */
+    bool setPresetEffects (int cell, const PlimEffectInfoSet& effects, int selectedEffect) override;
+    bool isTunerSupported() const override { return true; }
+    bool isTunerOn() const override { return tunerOn; }
+    /** Switches the tuner through the send queue (control change 74) and posts the tuner event;
+        switching on within 500 ms of a notice closing is refused. The anchor is not used. */
+    void toggleTuner (juce::Component* anchor) override;
+    /** Exchanges the current cell's patch and description with the cell's, on the pedal and here. */
+    void swapCurrentCellWith (int cell) override;
+    /** A classic move is an exchange. */
+    void insertCellToCurrentCellPos (int cell) override;
+    /** True exactly for the acknowledgement F0 52 00 <family id> 00 00 F7. */
+    bool isAwaitedResponse (const juce::MidiMessage& message) override;
+    /** No description manager for a temporary device; the standard one otherwise. */
+    std::shared_ptr<PlimDescManager> createDescManager() override;
+
+    /** The cell's patch record, or a shared empty pointer for a cell outside the cells or without a
+        record. Takes no lock: hold the device lock while using it where the cells may change. */
+    const std::shared_ptr<ZoomPatchData>& getPatchSlot (int cell) const;
+
+    /** Marks a device made only to read a patch of its model: it never makes a description manager,
+        reads or writes no ranks file, and builds its catalogue without the user's ranks. */
+    void markTemporary() noexcept { temporary = true; }
+    /** True for a device made only to read a patch. */
+    bool isTemporary() const noexcept { return temporary; }
+
+    /** The catalogue used by the patch records: the device's effect factory, or for a temporary device
+        a factory of its own made without ranks. */
+    std::shared_ptr<PlimEffectFactory> getCatalogue();
+    /** A new, empty patch record for this device, bound to its catalogue. */
+    std::shared_ptr<ZoomPatchData> makePatchData();
+
+    /** Replaces how the tuner notice is shown (the call-out dialog by default; none restores it). */
+    static void setTunerNoticePresenter (TunerNoticePresenter presenter);
+    /** Forgets when the last tuner notice closed (tests). */
+    static void resetTunerNoticeClosingTime();
+
+    /** The acknowledgement message of a family. */
+    static bool isAcknowledgement (const juce::MidiMessage& message, int familyId);
+
+protected:
+    /** Before switching edit mode off with a current cell below numCells: selects a neighbouring cell,
+        waits 50 ms, records it as current, selects the former cell again and waits 50 ms. */
+    void nudgeBeforeEditModeOff (bool on, int numCells);
+
+private:
+    class TunerNotice;
+
+    void copyRecordToCell (int cell);
+    void showTunerNotice();
+
+    std::vector<std::shared_ptr<ZoomPatchData>> patches;
+    std::vector<std::shared_ptr<PlimRawPresetData>> patchImages;
+    bool tunerOn = false;
+    bool temporary = false;
+    std::shared_ptr<PlimEffectFactory> temporaryCatalogue;
+
+    JUCE_DECLARE_NON_COPYABLE (BaseZoomDevice)
+};
+} // namespace zoom
