@@ -18,6 +18,7 @@
 #include "zoom/classic/ZoomMs50g.h"
 #include "zoom/classic/ZoomMs60b.h"
 #include "zoom/classic/ZoomMs70cdr.h"
+#include "zoom/zxn/ZxNModels.h"
 
 namespace
 {
@@ -315,10 +316,13 @@ std::shared_ptr<PlimDevice> PlimHrdwDeviceManager::createDevice (int familyId, i
     return device;
 }
 
-std::shared_ptr<PlimDevice> PlimHrdwDeviceManager::createModel (PlimHrdwDeviceManager& manager, int familyId, int,
-                                                                const juce::String& name)
+std::shared_ptr<PlimDevice> PlimHrdwDeviceManager::createModel (PlimHrdwDeviceManager& manager, int familyId,
+                                                                int subType, const juce::String& name)
 {
-    // The model classes of the pedal families are added to this table as they are written.
+    // The ZxN family tells its models apart by sub-type, the classic families by family id alone.
+    if (familyId == PlimModelRecord::zxnFamilyId)
+        return createZxNModel (&manager, subType, name);
+
     switch (familyId)
     {
         case 0x58: return std::make_shared<zoom::ZoomMs50g> (&manager, name);

@@ -1,0 +1,744 @@
+#include "zoom/zxn/ZxNDevice.h"
+
+#include "cmn/app/AppBase.h"
+#include "zoom/device/PlimModelRecord.h"
+#include "zoom/device/PlimRawPresetData.h"
+#include "zoom/zxn/ZxNEffectFactory.h"
+#include "zoom/zxn/ZxNPatchData.h"
+#include "zoom/zxn/ZxNUtils.h"
+
+namespace
+{
+juce::int32 difference (juce::uint32 a, juce::uint32 b) noexcept
+{
+    return (juce::int32) (a - b);
+}
+
+juce::MidiMessage fromBytes (const std::vector<juce::uint8>& bytes)
+{
+    return juce::MidiMessage (bytes.data(), (int) bytes.size());
+}
+
+int number14 (const juce::uint8* raw) noexcept
+{
+    return ZxNUtils::decode7BitNumber (raw, 2);
+}
+
+void append (std::vector<juce::uint8>& out, const juce::MemoryBlock& block)
+{
+    const auto* p = static_cast<const juce::uint8*> (block.getData());
+    out.insert (out.end(), p, p + block.getSize());
+}
+
+void append14 (std::vector<juce::uint8>& out, int value)
+{
+    append (out, ZxNUtils::encode14Bit (value));
+}
+
+// A reply that a tick this late, or later, counts as activity: the message thread was held up, not the pedal.
+constexpr int lateTickMs = 25;
+// Largest layout the device accepts from the pedal; real pedals report up to 200 patches.
+constexpr int maxPatchCount = 1000;
+// Program change and bank select carry 7-bit values, so a bank holds at most 128 patches and a bank group at
+// most 128 banks.
+constexpr int maxPatchesPerBank = 128;
+constexpr int maxBanksPerGroup = 128;
+// The unit flag mask of a patch has nine bits.
+constexpr int maxEffectSlots = 9;
+// A patch message: 13 header bytes, the packed data, five CRC bytes and F7.
+constexpr int patchMessageOverhead = 19;
+// A status reply: F0 52 id 6E xx code F7.
+constexpr int statusReplySize = 7;
+
+const char* const timeoutText = "Device response timeout";
+} // namespace
+
+//==============================================================================
+ZxNDevice::ZxNDevice (PlimDeviceManager* managerToUse, const juce::String& nameToUse)
+    : PlimHrdwDevice (managerToUse, zxnFamilyId, nameToUse)
+    , responseBuffer (fromBytes ({ 0xF0, 0xF7 }))
+    , loadDamper (*this)
+{
+    setTimerInterval (linkCheckMs);
+    setCurrentCell (-1);
+}
+
+ZxNDevice::~ZxNDevice()
+{
+    loadDamper.stop();
+    stopTimer();
+
+    // Stop the input first: a callback still running in this class must end before its members go.
+    PlimHrdwDevice::close();
+
+    const juce::ScopedLock sl (getLock());
+    slots.clear();
+}
+
+juce::MidiMessage ZxNDevice::makeCommand (std::initializer_list<juce::uint8> body) const
+{
+    std::vector<juce::uint8> bytes { 0xF0, 0x52, 0x00, (juce::uint8) getDeviceId() };
+    bytes.insert (bytes.end(), body.begin(), body.end());
+    bytes.push_back (0xF7);
+    return fromBytes (bytes);
+}
+
+//==============================================================================
+juce::String ZxNDevice::sendAndWait (const juce::MidiMessage& request, juce::MidiMessage& reply,
+                                     const ZxNReplyPattern& expected)
+{
+    const RequestScope requests (requestLock);
+    const BusyGuard busy (*this);
+
+    reply = fromBytes ({ 0xF0, 0xF7 });
+
+    if (!isConnected())
+        return timeoutText;
+
+    {
+        const juce::ScopedLock sl (responseLock);
+        waitingFor = expected;
+        requestWaiting = true;
+        responseEvent.reset();
+    }
+
+    sendNow (request);
+    const bool answered = getClock().wait (responseEvent, requestTimeoutMs);
+
+    {
+        const juce::ScopedLock sl (responseLock);
+        requestWaiting = false;
+        if (answered)
+            reply = responseBuffer;
+    }
+
+    if (!answered)
+    {
+        handleDeviceLost();
+        return timeoutText;
+    }
+
+    return {};
+}
+
+bool ZxNDevice::offerToWaitingRequest (const juce::MidiMessage& message)
+{
+    const juce::ScopedLock sl (responseLock);
+    if (!requestWaiting || !waitingFor.matches (message, zxnFamilyId))
+        return false;
+
+    responseBuffer = message;
+    requestWaiting = false;
+    responseEvent.signal();
+    return true;
+}
+
+juce::String ZxNDevice::describeStatusCode (int code)
+{
+    static const char* const names[] = { "Flash Erase Error Defect",
+                                         "Flash Erase Error Not Erase",
+                                         "Flash Write Error Defect",
+                                         "Flash Write Error Not Erase",
+                                         "Timeout",
+                                         "Illegal Flash Memory Access",
+                                         "Illegal Data Size",
+                                         "CRC32 Incorrect",
+                                         "Communication Error",
+                                         "Illegal Patch Number",
+                                         "Upgrade Not Possible",
+                                         "Efx Erase Invalid Data" };
+
+    if (code == 0)
+        return {};
+
+    const juce::String name = code >= 1 && code <= 12 ? names[code - 1] : "Unknown error";
+    return "Device response error: " + name;
+}
+
+juce::String ZxNDevice::describeFileSystemStatus (int status)
+{
+    juce::String name;
+    switch (status)
+    {
+        case 0: return {};
+        case -1: name = "Error status"; break;
+        case -2: name = "Invalid parameter"; break;
+        case -3: name = "Disk: access error"; break;
+        case -4: name = "Disk: out of space"; break;
+        case -5: name = "Disk: invalid format"; break;
+        case -6: name = "File not found"; break;
+        case -7: name = "Already has error"; break;
+        case -8: name = "End of file"; break;
+        case -100: name = "CRC error"; break;
+        case -101: name = "Too large size"; break;
+        default: name = "Unknown error!"; break;
+    }
+    return "Device File System: " + name;
+}
+
+juce::String ZxNDevice::checkDeviceStatus (const juce::MidiMessage& reply) const
+{
+    const auto* raw = reply.getRawData();
+    if (reply.getRawDataSize() != statusReplySize || raw[0] != 0xF0 || raw[1] != 0x52 || raw[2] != 0x00
+        || raw[3] != (juce::uint8) getDeviceId())
+        return "Invalid device response";
+
+    return describeStatusCode (raw[5]);
+}
+
+void ZxNDevice::handleDeviceLost()
+{
+    raiseFailureCount();
+    postDeviceEvent (deviceLost);
+
+    tickDue.store (0);
+    probeTime.store (0);
+    if (isTimerRunning())
+        stopTimer();
+}
+
+//==============================================================================
+void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message)
+{
+    if (!isIdentified())
+    {
+        // The open sequence's identity reply takes the base class's path.
+        PlimHrdwDevice::handleIncomingMidiMessage (source, message);
+        return;
+    }
+
+    setLastActivityTime (getClock().now());
+
+    if (offerToWaitingRequest (message))
+        return;
+
+    if (getControlModeCount() <= 0)
+        handleUnsolicitedMessage (message);
+}
+
+void ZxNDevice::handleDeviceResponseAsync (const juce::MidiMessage&, bool) {}
+
+bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage&)
+{
+    return true;
+}
+
+bool ZxNDevice::isIdentityResponse (const juce::MidiMessage& message)
+{
+    const auto* raw = message.getRawData();
+    return message.getRawDataSize() == 15 && raw[0] == 0xF0 && raw[1] == 0x7E && raw[3] == 0x06 && raw[4] == 0x02
+           && raw[5] == 0x52;
+}
+
+void ZxNDevice::timerCallback()
+{
+    const auto now = getClock().now();
+    const auto due = tickDue.load();
+    const auto late = (due != 0 && difference (now, due) > 0) ? difference (now, due) : 0;
+
+    if (getBusyCount() != 0 || late >= lateTickMs)
+    {
+        setLastActivityTime (now);
+        probeTime.store (0);
+    }
+    else if (difference (now, getLastActivityTime()) < probeSilenceMs)
+    {
+        probeTime.store (0);
+    }
+    else if (probeTime.load() == 0)
+    {
+        sendIdentityRequest (true);
+        probeTime.store (now != 0 ? now : 1);
+    }
+    else if (difference (now, probeTime.load()) > probeSilenceMs)
+    {
+        handleDeviceLost();
+        return;
+    }
+
+    tickDue.store (now + (juce::uint32) getTimerInterval());
+}
+
+//==============================================================================
+juce::String ZxNDevice::queryInfo (juce::uint8 request, juce::uint8 replyCommand, int minimumSize, int neededSize,
+                                   const char* failureText, juce::MidiMessage& reply)
+{
+    const auto pattern = ZxNReplyPattern::command ({ replyCommand });
+
+    auto error = sendAndWait (makeCommand ({ request }), reply, pattern);
+    if (error.isNotEmpty())
+        return error;
+
+    if (reply.getRawDataSize() < minimumSize)
+    {
+        error = sendAndWait (makeCommand ({ request }), reply, pattern);
+        if (error.isNotEmpty())
+            return error;
+    }
+
+    const auto* raw = reply.getRawData();
+    const auto size = reply.getRawDataSize();
+
+    // Long enough that every byte read lies before the closing F7.
+    if (size < juce::jmax (minimumSize, neededSize) || raw[1] != 0x52 || raw[2] != 0x00
+        || raw[3] != (juce::uint8) getDeviceId() || raw[4] != replyCommand)
+        return failureText;
+
+    return {};
+}
+
+juce::String ZxNDevice::requestZdlInfo()
+{
+    juce::MidiMessage reply;
+    return queryInfo (0x55, 0x54, 94, 94, "Unexpected response for ZDL Info request", reply);
+}
+
+juce::String ZxNDevice::requestPatchInfo()
+{
+    const char* const failure = "Unexpected response for Patch Info request";
+
+    juce::MidiMessage reply;
+    const auto error = queryInfo (0x48, 0x47, 20, 22, failure, reply);
+    if (error.isNotEmpty())
+        return error;
+
+    const int slots = reply.getRawData()[20];
+    if (slots < 1 || slots > maxEffectSlots)
+        return failure;
+
+    effectSlotCount.store (slots);
+    return {};
+}
+
+juce::String ZxNDevice::requestAdvPatchInfo()
+{
+    const char* const failure = "Unexpected response for AdvPatch Info request";
+
+    juce::MidiMessage reply;
+    const auto error = queryInfo (0x44, 0x43, 14, 14, failure, reply);
+    if (error.isNotEmpty())
+        return error;
+
+    const auto* raw = reply.getRawData();
+    const auto count = number14 (raw + 5);
+    const auto dataSize = number14 (raw + 7);
+    const auto groupSize = number14 (raw + 9);
+    const auto perBank = number14 (raw + 11);
+
+    // Every cell address divides by these numbers and every cell range test reads them: take them only
+    // when all make sense together.
+    const bool valid = count >= 1 && count <= maxPatchCount && dataSize >= 1 && perBank >= 1
+                       && perBank <= maxPatchesPerBank && groupSize >= perBank
+                       && groupSize <= perBank * maxBanksPerGroup;
+    if (!valid)
+        return failure;
+
+    patchCount.store (count);
+    patchDataSize.store (dataSize);
+    bankGroupSize.store (groupSize);
+    patchesPerBank.store (perBank);
+    return {};
+}
+
+juce::String ZxNDevice::requestFileSystemInfo()
+{
+    const RequestScope requests (requestLock);
+
+    juce::MidiMessage reply;
+    const auto error = sendAndWait (makeCommand ({ 0x60, 0x11 }), reply, ZxNReplyPattern::command ({ 0x60, 0x04, 0x11 }));
+    if (error.isNotEmpty())
+        return error;
+
+    if (!ZxNReplyPattern ({ 0x60, 0x04, 0x11 }, false).matches (reply, getDeviceId()))
+        return "Unexpected response for File System Info request";
+
+    return queryFileSystemStatus();
+}
+
+juce::String ZxNDevice::queryFileSystemStatus()
+{
+    juce::MidiMessage reply;
+    const auto error = sendAndWait (makeCommand ({ 0x60, 0x05, 0x00 }), reply, ZxNReplyPattern::command ({ 0x60, 0x03 }));
+    if (error.isNotEmpty())
+        return error;
+
+    // The status is a 32-bit number at bytes 6 to 10.
+    if (reply.getRawDataSize() < 12 || !ZxNReplyPattern ({ 0x60, 0x03 }, false).matches (reply, getDeviceId()))
+        return "Invalid File System response";
+
+    return describeFileSystemStatus (ZxNUtils::decode32Bit (reply.getRawData() + 6));
+}
+
+juce::String ZxNDevice::requestMemoryUsage (juce::uint32& total, juce::uint32& available)
+{
+    const RequestScope requests (requestLock);
+
+    total = 0;
+    available = 0;
+
+    juce::MidiMessage reply;
+    auto error = sendAndWait (makeCommand ({ 0x60, 0x29 }), reply, ZxNReplyPattern::command ({ 0x60, 0x04, 0x29 }));
+    if (error.isNotEmpty())
+        return error;
+
+    // The figures are 32-bit numbers at bytes 11 to 15 and 16 to 20.
+    if (reply.getRawDataSize() < 22 || !ZxNReplyPattern ({ 0x60, 0x04, 0x29 }, false).matches (reply, getDeviceId()))
+        return "Unexpected response for Memory Usage request";
+
+    error = queryFileSystemStatus();
+    if (error.isNotEmpty())
+        return error;
+
+    total = (juce::uint32) ZxNUtils::decode32Bit (reply.getRawData() + 11);
+    available = (juce::uint32) ZxNUtils::decode32Bit (reply.getRawData() + 16);
+    return {};
+}
+
+void ZxNDevice::refreshMemoryUsage()
+{
+    juce::uint32 total = 0, available = 0;
+    requestMemoryUsage (total, available);
+    memoryTotal.store (total);
+    memoryAvailable.store (available);
+    postDeviceEvent (memoryUsageChanged);
+    sendChangeMessage();
+}
+
+juce::String ZxNDevice::queryDeviceInfo()
+{
+    const BusyGuard busy (*this);
+    const RequestScope requests (requestLock);
+
+    for (auto query : { &ZxNDevice::requestZdlInfo, &ZxNDevice::requestPatchInfo, &ZxNDevice::requestAdvPatchInfo,
+                        &ZxNDevice::requestFileSystemInfo })
+    {
+        const auto error = (this->*query)();
+        if (error.isNotEmpty())
+            return error;
+    }
+
+    return {};
+}
+
+//==============================================================================
+juce::String ZxNDevice::sendEditModeCommand (bool on)
+{
+    const RequestScope requests (requestLock);
+
+    if (getFailureCount() != 0 || on == editModeOn.load())
+        return {};
+
+    juce::MidiMessage reply;
+    auto error = sendAndWait (makeCommand ({ (juce::uint8) (on ? 0x50 : 0x51) }), reply, ZxNReplyPattern::status());
+    if (error.isNotEmpty())
+        return error;
+
+    error = checkDeviceStatus (reply);
+    if (error.isNotEmpty())
+        return error;
+
+    editModeOn.store (on);
+    if (!on)
+        return {};
+
+    error = sendAndWait (makeCommand ({ 0x64, 0x0A }), reply, ZxNReplyPattern::command ({ 0x64, 0x09 }));
+    if (error.isNotEmpty())
+        return error;
+
+    const auto* raw = reply.getRawData();
+    if (reply.getRawDataSize() < 15 || raw[4] != 0x64 || raw[5] != 0x09)
+        return "Unexpected response";
+
+    tempo.store ((raw[6] & 0x7F) + ((raw[7] & 0x7F) << 7));
+    return {};
+}
+
+juce::String ZxNDevice::setPatchTransferMode (bool on)
+{
+    const RequestScope requests (requestLock);
+
+    if (on == transferMode.load())
+        return {};
+
+    if (on)
+        sendEditModeCommand (false);
+
+    juce::MidiMessage reply;
+    const auto error = sendAndWait (makeCommand ({ (juce::uint8) (on ? 0x52 : 0x53) }), reply, ZxNReplyPattern::anyFrame());
+    if (error.isNotEmpty())
+        return error;
+
+    transferMode.store (on);
+
+    if (!on || getCurrentCell() < 0)
+        sendEditModeCommand (true);
+
+    return {};
+}
+
+juce::String ZxNDevice::setControlMode (bool on)
+{
+    return setPatchTransferMode (on);
+}
+
+void ZxNDevice::setEditMode (bool on)
+{
+    sendEditModeCommand (on);
+}
+
+bool ZxNDevice::isEditMode() const
+{
+    return editModeOn.load();
+}
+
+void ZxNDevice::sendEditMode (bool on, bool)
+{
+    sendEditModeCommand (on);
+}
+
+void ZxNDevice::markBulkTransfer (bool finished)
+{
+    const juce::ScopedLock sl (bracketLock);
+
+    bracketCount = finished ? juce::jmax (0, bracketCount - 1) : bracketCount + 1;
+    if (bracketCount >= 2)
+        return;
+
+    // Bracket errors change nothing: the transfer inside runs either way.
+    juce::MidiMessage reply;
+    if (sendAndWait (makeCommand ({ (juce::uint8) (bracketCount == 1 ? 0x56 : 0x57) }), reply).isEmpty())
+        checkDeviceStatus (reply);
+}
+
+int ZxNDevice::getBracketCount() const
+{
+    const juce::ScopedLock sl (bracketLock);
+    return bracketCount;
+}
+
+//==============================================================================
+void ZxNDevice::activate()
+{
+    const BusyGuard busy (*this);
+
+    refreshMemoryUsage();
+    loadDamper.start();
+
+    const auto count = getPatchCount();
+    if (count <= 0)
+        return;
+
+    if (getCurrentCell() < 0)
+    {
+        const juce::ScopedLock sl (getLock());
+        setCurrentCell (juce::jlimit (0, count - 1, readLastUsedCell()));
+    }
+
+    selectCell (juce::jlimit (0, count - 1, getCurrentCell()), true);
+}
+
+void ZxNDevice::onEditorAttached()
+{
+    sendChangeMessage();
+}
+
+void ZxNDevice::close()
+{
+    {
+        const BusyGuard busy (*this);
+        loadDamper.stop();
+
+        const auto cell = getCurrentCell();
+        if (isConnected() && juce::isPositiveAndBelow (cell, getPatchCount()) && getBankGroupSize() > 0)
+        {
+            sendPatchSelect (cell);
+            writeLastUsedCell (cell);
+        }
+
+        sendEditModeCommand (false);
+    }
+
+    tickDue.store (0);
+    probeTime.store (0);
+    PlimHrdwDevice::close();
+}
+
+int ZxNDevice::readLastUsedCell()
+{
+    if (auto* app = cmn::AppBase::getInstanceIfReady())
+        return app->getProperties().getIntValue (getModelId(), 0);
+
+    return 0;
+}
+
+void ZxNDevice::writeLastUsedCell (int cell)
+{
+    if (auto* app = cmn::AppBase::getInstanceIfReady())
+    {
+        auto& settings = app->getProperties();
+        settings.setValue (getModelId(), cell);
+        settings.saveIfNeeded();
+    }
+}
+
+void ZxNDevice::sendPatchSelect (int cell)
+{
+    PatchAddress address;
+    if (!getPatchAddress (cell, address))
+        return;
+
+    sendNow (juce::MidiMessage::controllerEvent (1, 0, address.bankGroup & 0x7F));
+    sendNow (juce::MidiMessage::controllerEvent (1, 32, address.bank & 0x7F));
+    sendNow (juce::MidiMessage::programChange (1, address.patch & 0x7F));
+}
+
+void ZxNDevice::selectCell (int cell, bool)
+{
+    if (!juce::isPositiveAndBelow (cell, getPatchCount()) || getBankGroupSize() <= 0)
+        return;
+
+    setCurrentCell (cell);
+    sendPatchSelect (cell);
+}
+
+void ZxNDevice::requestCurrentCellIndex (bool) {}
+
+void ZxNDevice::requestCurrentCellData (bool)
+{
+    sendNow (fromBytes ({ 0xF0, 0x52, 0x00, 0x6E, 0x64, 0x13, 0xF7 }));
+}
+
+//==============================================================================
+void ZxNDevice::setStartValues (int effectSlots, int patches, int perBank)
+{
+    effectSlotCount.store (effectSlots);
+    patchCount.store (patches);
+    patchesPerBank.store (perBank);
+}
+
+juce::String ZxNDevice::getFeatureFirmware() const
+{
+    return {};
+}
+
+bool ZxNDevice::firmwareReaches (const juce::String& gate) const
+{
+    return gate.isNotEmpty() && getFirmwareVersion().compare (gate) >= 0;
+}
+
+juce::int64 ZxNDevice::getModelMask() const
+{
+    return 0;
+}
+
+int ZxNDevice::getPatchGeneration() const
+{
+    return 0;
+}
+
+juce::int64 ZxNDevice::getInstrumentFlags() const
+{
+    return 0;
+}
+
+PlimEffectFactory* ZxNDevice::getPatchEffectFactory()
+{
+    return getEffectFactory().get();
+}
+
+int ZxNDevice::getPatchDataSize() const
+{
+    return patchDataSize.load();
+}
+
+std::shared_ptr<PlimEffectFactory> ZxNDevice::createEffectFactory()
+{
+    return std::make_shared<ZxNEffectFactory> (this);
+}
+
+juce::String ZxNDevice::getVendorName() const
+{
+    return "ZOOM";
+}
+
+juce::String ZxNDevice::getNativePatchExtension() const
+{
+    return PlimModelRecord::zxnNativePatchExtension;
+}
+
+int ZxNDevice::getNumCells() const
+{
+    return patchCount.load();
+}
+
+int ZxNDevice::getCellsPerBank() const
+{
+    return patchesPerBank.load();
+}
+
+int ZxNDevice::getNumEffectSlots() const
+{
+    return effectSlotCount.load();
+}
+
+int ZxNDevice::getMaxPresetNameLength() const
+{
+    return maxNameLength;
+}
+
+juce::String ZxNDevice::getPresetNameCharacters() const
+{
+    return PlimHrdwDevice::getPresetNameCharacters();
+}
+
+bool ZxNDevice::hasEffectMemory() const
+{
+    return true;
+}
+
+double ZxNDevice::getMemoryUsage() const
+{
+    const auto total = memoryTotal.load();
+    if (total == 0 || total == 0xFFFFFFFFu)
+        return 0.0;
+
+    // The used share, as the memory gauge shows it; a pedal reporting more free than total counts as empty.
+    const auto available = juce::jmin (memoryAvailable.load(), total);
+    return (double) (total - available) * 100.0 / (double) total;
+}
+
+bool ZxNDevice::hasPresetVolume() const
+{
+    return true;
+}
+
+bool ZxNDevice::hasExpressionPedal() const
+{
+    return false;
+}
+
+bool ZxNDevice::isTunerSupported() const
+{
+    return firmwareReaches (getFeatureFirmware());
+}
+
+bool ZxNDevice::isRhythmSupported() const
+{
+    const auto gate = getFeatureFirmware();
+    return gate.isEmpty() || firmwareReaches (gate);
+}
+
+bool ZxNDevice::isTapTempoSupported() const
+{
+    return firmwareReaches (getFeatureFirmware());
+}
+
+bool ZxNDevice::isRhythmOn() const
+{
+    return false;
+}
+
+double ZxNDevice::getDspCapacity() const
+{
+    return 250.0;
+}

@@ -1,0 +1,402 @@
+// The patch side of ZxNDevice: cell addresses, patch messages, reads, writes, edit-buffer loads and the
+// parsed patch of each cell.
+
+#include "zoom/zxn/ZxNDevice.h"
+
+#include "cmn/app/AppBase.h"
+#include "zoom/device/PlimEffectInfoSet.h"
+#include "zoom/device/PlimRawPresetData.h"
+#include "zoom/zxn/ZxNPatchData.h"
+#include "zoom/zxn/ZxNUtils.h"
+
+namespace
+{
+void append (std::vector<juce::uint8>& out, const juce::MemoryBlock& block)
+{
+    const auto* p = static_cast<const juce::uint8*> (block.getData());
+    out.insert (out.end(), p, p + block.getSize());
+}
+
+// A patch message: F0 52 id 6E 45, address (6 bytes), size (2 bytes), packed data, CRC (5 bytes), F7.
+constexpr int patchHeaderSize = 13;
+constexpr int patchTrailerSize = 6;
+
+bool isPatchFrame (const juce::MidiMessage& message, int familyId)
+{
+    const auto* raw = message.getRawData();
+    const auto size = message.getRawDataSize();
+    return size >= patchHeaderSize + patchTrailerSize && raw[0] == 0xF0 && raw[1] == 0x52
+           && raw[3] == (juce::uint8) familyId && raw[4] == 0x45 && raw[size - 1] == 0xF7;
+}
+} // namespace
+
+//==============================================================================
+bool ZxNDevice::getPatchAddress (int cell, PatchAddress& address) const
+{
+    const auto groupSize = getBankGroupSize();
+    const auto perBank = getPatchesPerBank();
+    if (cell < 0 || groupSize <= 0 || perBank <= 0)
+        return false;
+
+    address.bankGroup = cell / groupSize;
+    address.bank = (cell % groupSize) / perBank;
+    address.patch = (cell % groupSize) % perBank;
+    return true;
+}
+
+int ZxNDevice::getCellAt (const PatchAddress& address) const
+{
+    const auto groupSize = getBankGroupSize();
+    if (groupSize <= 0)
+        return -1;
+
+    return address.bankGroup * groupSize + address.bank * getPatchesPerBank() + address.patch;
+}
+
+juce::MidiMessage ZxNDevice::makePatchMessage (const PatchAddress& address, const PlimRawPresetData& data) const
+{
+    std::vector<juce::uint8> bytes { 0xF0, 0x52, 0x00, (juce::uint8) getDeviceId(), 0x45 };
+    for (auto value : { address.bankGroup, address.bank, address.patch, data.getSize() })
+        append (bytes, ZxNUtils::encode14Bit (value));
+
+    append (bytes, ZxNUtils::pack7Bit (data.getData(), data.getSize()));
+    append (bytes, ZxNUtils::encode32Bit ((juce::int32) ZxNUtils::crc32 (data.getData(), (unsigned int) data.getSize())));
+    bytes.push_back (0xF7);
+    return juce::MidiMessage (bytes.data(), (int) bytes.size());
+}
+
+std::shared_ptr<PlimRawPresetData> ZxNDevice::parsePatchMessage (const juce::MidiMessage& message,
+                                                                 PatchAddress& address) const
+{
+    if (!isPatchFrame (message, getDeviceId()))
+        return {};
+
+    const auto* raw = message.getRawData();
+    const auto size = message.getRawDataSize();
+
+    const auto data = ZxNUtils::unpack7Bit (raw + patchHeaderSize, size - patchHeaderSize - patchTrailerSize);
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    const auto crc = (juce::uint32) ZxNUtils::decode32Bit (raw + size - patchTrailerSize);
+
+    if (ZxNUtils::crc32 (bytes, (unsigned int) data.getSize()) != crc)
+        return {};
+
+    address.bankGroup = ZxNUtils::decode7BitNumber (raw + 5, 2);
+    address.bank = ZxNUtils::decode7BitNumber (raw + 7, 2);
+    address.patch = ZxNUtils::decode7BitNumber (raw + 9, 2);
+    return std::make_shared<PlimRawPresetData> (bytes, (int) data.getSize());
+}
+
+juce::String ZxNDevice::readPatch (const PatchAddress& address, std::shared_ptr<PlimRawPresetData>& data)
+{
+    std::vector<juce::uint8> request { 0xF0, 0x52, 0x00, (juce::uint8) getDeviceId(), 0x46 };
+    for (auto value : { address.bankGroup, address.bank, address.patch })
+        append (request, ZxNUtils::encode14Bit (value));
+    request.push_back (0xF7);
+
+    // Only the patch asked for answers: a patch the pedal sends on its own carries another address.
+    auto expected = ZxNReplyPattern::command ({ 0x45 }).where (
+        [address] (const juce::MidiMessage& m)
+        {
+            if (m.getRawDataSize() < patchHeaderSize)
+                return true;
+            const auto* raw = m.getRawData();
+            return ZxNUtils::decode7BitNumber (raw + 5, 2) == address.bankGroup
+                   && ZxNUtils::decode7BitNumber (raw + 7, 2) == address.bank
+                   && ZxNUtils::decode7BitNumber (raw + 9, 2) == address.patch;
+        });
+
+    juce::MidiMessage reply;
+    const auto error = sendAndWait (juce::MidiMessage (request.data(), (int) request.size()), reply, expected);
+    if (error.isNotEmpty())
+        return error;
+
+    if (!isPatchFrame (reply, getDeviceId()) || reply.getRawData()[2] != 0x00)
+        return "Invalid Get Patch Data response";
+
+    PatchAddress replied;
+    auto parsed = parsePatchMessage (reply, replied);
+    if (parsed == nullptr)
+        return "Invalid the Patch Data";
+
+    data = std::move (parsed);
+    return {};
+}
+
+juce::String ZxNDevice::writePatch (const PatchAddress& address, const PlimRawPresetData& data)
+{
+    juce::MidiMessage reply;
+    const auto error = sendAndWait (makePatchMessage (address, data), reply, ZxNReplyPattern::status());
+    if (error.isNotEmpty())
+        return error;
+
+    const auto* raw = reply.getRawData();
+    if (reply.getRawDataSize() < 6 || raw[0] != 0xF0 || raw[1] != 0x52 || raw[2] != 0x00
+        || raw[3] != (juce::uint8) getDeviceId() || raw[4] != 0x00)
+        return "Unable to write Patch Data";
+
+    // A status reply with an error code means nothing was stored; say so rather than report success.
+    if (reply.getRawDataSize() == 7)
+        return checkDeviceStatus (reply);
+
+    return {};
+}
+
+juce::String ZxNDevice::requestPatchAt (int cell)
+{
+    PatchAddress address;
+    if (!juce::isPositiveAndBelow (cell, getNumStoredCells()) || !getPatchAddress (cell, address))
+        return "Cell index out of range: " + juce::String (cell);
+
+    std::shared_ptr<PlimRawPresetData> data;
+    const auto error = readPatch (address, data);
+    if (error.isNotEmpty())
+    {
+        raiseFailureCount();
+        // Wakes the cell loader, which then sees the failure.
+        noteCellStored (-1);
+        return error;
+    }
+
+    setCellData (cell, data);
+    noteCellStored (cell);
+    return {};
+}
+
+juce::String ZxNDevice::storePatchAt (int cell, const std::shared_ptr<PlimRawPresetData>& data)
+{
+    PatchAddress address;
+    if (!juce::isPositiveAndBelow (cell, getNumStoredCells()) || !getPatchAddress (cell, address))
+        return "Cell index out of range: " + juce::String (cell);
+
+    if (data == nullptr || data->getSize() == 0)
+        return "Unable to write Patch Data";
+
+    return writePatch (address, *data);
+}
+
+juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
+{
+    std::shared_ptr<PlimRawPresetData> image;
+    {
+        const juce::ScopedLock sl (getLock());
+        if (!juce::isPositiveAndBelow (cell, getNumStoredCells()))
+            return "Invalid cell index";
+
+        const auto& held = getCellData (cell);
+        image = held != nullptr ? held->copy() : std::make_shared<PlimRawPresetData>();
+    }
+
+    std::vector<juce::uint8> bytes { 0xF0, 0x52, 0x00, (juce::uint8) getDeviceId(), 0x28 };
+    append (bytes, ZxNUtils::pack7Bit (image->getData(), image->getSize()));
+    bytes.push_back (0xF7);
+
+    juce::MidiMessage reply;
+    const auto error = sendAndWait (juce::MidiMessage (bytes.data(), (int) bytes.size()), reply, ZxNReplyPattern::status());
+    if (error.isNotEmpty())
+        return error;
+
+    if (checkDeviceStatus (reply).isNotEmpty())
+        return "Unable to load a Patch Data to the device memory";
+
+    return {};
+}
+
+void ZxNDevice::handleCellDataRequest (int cell, bool)
+{
+    if (!juce::isPositiveAndBelow (cell, getPatchCount()))
+        return;
+
+    // The read runs on the message thread; the posted call keeps the device alive until it has run.
+    const auto keepAlive = weak_from_this().lock();
+    const juce::WeakReference<PlimDevice> weakDevice (this);
+    const auto done = std::make_shared<juce::WaitableEvent>();
+
+    juce::MessageManager::callAsync (
+        [keepAlive, weakDevice, cell, done]
+        {
+            if (auto* device = dynamic_cast<ZxNDevice*> (weakDevice.get()))
+            {
+                const ControlModeGuard hold (*device);
+                device->requestPatchAt (cell);
+            }
+            done->signal();
+        });
+
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return;
+
+    // The cell loader waits here until the read has ended, so that the request's own time-out, not the
+    // loader's shorter wait, decides when a silent pedal has failed.
+    auto& clock = getClock();
+    const auto start = clock.now();
+    while (!clock.wait (*done, 50))
+        if ((juce::int32) (clock.now() - start) > requestTimeoutMs + 1000)
+            break;
+}
+
+//==============================================================================
+void ZxNDevice::sizeSlots()
+{
+    const auto count = (size_t) juce::jmax (0, getPatchCount());
+    if (slots.size() != count)
+        slots.resize (count);
+}
+
+void ZxNDevice::setCellData (int cell, std::shared_ptr<PlimRawPresetData> data)
+{
+    if (data == nullptr || data->getSize() == 0 || !juce::isPositiveAndBelow (cell, getPatchCount()))
+        return;
+
+    // Callers on the input thread (patch dumps) and on the message thread meet here: one lock for both.
+    const juce::ScopedLock sl (getLock());
+    auto patch = std::make_shared<ZxNPatchData> (this);
+    patch->setRawData (std::move (data));
+    setPatchDataAt (cell, std::move (patch));
+}
+
+void ZxNDevice::setPatchDataAt (int cell, std::shared_ptr<ZxNPatchData> patch)
+{
+    const juce::ScopedLock sl (getLock());
+    sizeSlots();
+    if (!juce::isPositiveAndBelow (cell, (int) slots.size()))
+        return;
+
+    if (patch != nullptr)
+        PlimHrdwDevice::setCellData (cell, patch->getRawData());
+
+    slots[(size_t) cell] = std::move (patch);
+}
+
+std::shared_ptr<ZxNPatchData> ZxNDevice::slotOf (int cell) const
+{
+    const juce::ScopedLock sl (getLock());
+    return juce::isPositiveAndBelow (cell, (int) slots.size()) ? slots[(size_t) cell] : nullptr;
+}
+
+std::shared_ptr<ZxNPatchData> ZxNDevice::getPatchSlot (int cell) const
+{
+    return slotOf (cell);
+}
+
+const std::shared_ptr<PlimRawPresetData>& ZxNDevice::getCellData (int cell) const
+{
+    static const auto empty = std::make_shared<PlimRawPresetData>();
+
+    const juce::ScopedLock sl (getLock());
+    if (juce::isPositiveAndBelow (cell, (int) slots.size()) && slots[(size_t) cell] != nullptr
+        && slots[(size_t) cell]->getRawData() != nullptr)
+        return slots[(size_t) cell]->getRawData();
+
+    return empty;
+}
+
+bool ZxNDevice::isCellLoaded (int)
+{
+    return true;
+}
+
+juce::String ZxNDevice::getPresetName (int cell)
+{
+    const juce::ScopedLock sl (getLock());
+    const auto patch = slotOf (cell);
+    return patch != nullptr ? patch->getName() : juce::String();
+}
+
+void ZxNDevice::setPresetName (int cell, const juce::String& name)
+{
+    const juce::ScopedLock sl (getLock());
+    if (const auto patch = slotOf (cell))
+        patch->setName (name);
+}
+
+juce::String ZxNDevice::getPresetDescription (int cell)
+{
+    const juce::ScopedLock sl (getLock());
+    const auto patch = slotOf (cell);
+    return patch != nullptr ? patch->getComment() : juce::String();
+}
+
+void ZxNDevice::setPresetDescription (int cell, const juce::String& description)
+{
+    const juce::ScopedLock sl (getLock());
+    if (const auto patch = slotOf (cell))
+        patch->setComment (description);
+}
+
+void ZxNDevice::getPresetEffects (int cell, PlimEffectInfoSet& effects, int* selectedEffect)
+{
+    const juce::ScopedLock sl (getLock());
+    if (const auto patch = slotOf (cell))
+    {
+        int selected = 0;
+        patch->getEffects (effects, selected);
+        if (selectedEffect != nullptr)
+            *selectedEffect = selected;
+    }
+}
+
+bool ZxNDevice::setPresetEffects (int cell, const PlimEffectInfoSet& effects, int selectedEffect)
+{
+    const juce::ScopedLock sl (getLock());
+    const auto patch = slotOf (cell);
+    return patch != nullptr && patch->setEffects (effects, selectedEffect, true);
+}
+
+double ZxNDevice::getPresetDspLoad (int cell)
+{
+    const juce::ScopedLock sl (getLock());
+    const auto patch = slotOf (cell);
+    return patch != nullptr ? patch->getDspLoad() : 0.0;
+}
+
+//==============================================================================
+void ZxNDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawPresetData> data)
+{
+    const auto cell = getCurrentCell();
+    if (!juce::isPositiveAndBelow (cell, getNumStoredCells()))
+        return;
+
+    if (data != nullptr)
+        setCellData (cell, std::move (data));
+
+    if (immediate)
+    {
+        loadPatchToEditBuffer (cell);
+        sendChangeMessage();
+    }
+    else
+    {
+        loadDamper.request (cell, true);
+    }
+}
+
+void ZxNDevice::storeCurrentCell (bool)
+{
+    const auto cell = getCurrentCell();
+    if (!juce::isPositiveAndBelow (cell, getNumStoredCells()))
+        return;
+
+    std::shared_ptr<PlimRawPresetData> image;
+    {
+        const juce::ScopedLock sl (getLock());
+        image = getCellData (cell);
+    }
+
+    const auto error = storePatchAt (cell, image);
+    {
+        const juce::ScopedLock sl (storeErrorLock);
+        lastStoreError = error;
+    }
+
+    // A store that did not happen must not pass for one: the player is told.
+    if (error.isNotEmpty())
+        if (auto* app = cmn::AppBase::getInstanceIfReady())
+            app->showErrorMessage (error);
+}
+
+juce::String ZxNDevice::getLastStoreError() const
+{
+    const juce::ScopedLock sl (storeErrorLock);
+    return lastStoreError;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+
+class ZxNDevice;
+
+/** Debounces loads of a cell into the pedal's edit buffer while the user edits: each request replaces
+    the pending one, and the load is sent once the requests have been quiet for the quiet time, so a
+    burst of edits sends one load with the last state.
+
+    Ticks every 50 ms on the message thread; times are read from the device's clock, so tests tick it
+    themselves in virtual time. */
+class ZxNMemoryLoadDamper : public juce::Timer
+{
+public:
+    /** The tick period. */
+    static constexpr int tickMs = 50;
+    /** The quiet time before start: 100 ms. */
+    static constexpr int initialQuietMs = 100;
+    /** The quiet time once started by the device's activation. */
+    static constexpr int activeQuietMs = 200;
+
+    /** An idle damper of the device (not owned). */
+    explicit ZxNMemoryLoadDamper (ZxNDevice& owner);
+    /** Stops the timer. */
+    ~ZxNMemoryLoadDamper() override;
+
+    /** Starts ticking with the 200 ms quiet time and nothing pending. */
+    void start();
+    /** Stops ticking and forgets the pending cell. */
+    void stop();
+    /** Asks for the cell's load: it replaces a pending request; notify sends a change message after it. */
+    void request (int cell, bool notify);
+    /** The pending cell, -1 when nothing is pending. */
+    int getPendingCell() const noexcept { return pendingCell.load(); }
+    /** The quiet time in use. */
+    int getQuietTime() const noexcept { return quietMs.load(); }
+
+    /** One tick: sends the pending load once the quiet time has passed (message thread). */
+    void timerCallback() override;
+
+private:
+    ZxNDevice& owner;
+    std::atomic<int> pendingCell { -1 };
+    std::atomic<int> quietMs { initialQuietMs };
+    std::atomic<juce::uint32> lastRequestTime { 0 };
+    std::atomic<bool> notifyAfterLoad { false };
+
+    JUCE_DECLARE_NON_COPYABLE (ZxNMemoryLoadDamper)
+};
