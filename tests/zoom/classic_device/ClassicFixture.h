@@ -10,6 +10,8 @@
 #include "zoom/classic/ZoomPatchLayout.h"
 #include "zoom/device/ManualDeviceClock.h"
 #include "zoom/device/PlimDeviceManager.h"
+#include "zoom/device/PlimEffectInfoSet.h"
+#include "zoom/device/PlimModelRecord.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/device/PlimRawPresetData.h"
 #include "zoom/device/ProgressRunner.h"

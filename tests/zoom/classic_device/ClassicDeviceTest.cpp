@@ -1,0 +1,327 @@
+#include "ClassicFixture.h"
+
+#include "zoom/classic/ZoomG1on.h"
+#include "zoom/classic/ZoomMs50g.h"
+#include "zoom/device/PlimDescManager.h"
+
+using namespace classic_test;
+using Direction = kz::emu::TrafficLog::Direction;
+
+namespace
+{
+/** One classic model opened on an emulated pedal, on a virtual clock that the test drives. */
+class ClassicDevice : public ClassicTest
+{
+protected:
+    void TearDown() override
+    {
+        if (device != nullptr)
+            device->close();
+        kz::test::pump (30);
+        device.reset();
+        ClassicTest::TearDown();
+    }
+
+    template <typename Model> void open (PlimModel model)
+    {
+        const auto spec = kz::emu::PedalSpec::forModel (model);
+        pedal = std::make_unique<kz::emu::PedalEmulator> (*ports, spec, clock);
+        pedal->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (factoryOptions (spec.familyId)));
+        device = std::make_shared<Model> (&manager, PlimModelRecord::get (model).displayName);
+        device->setPortSystem (ports);
+        device->setClock (clock);
+
+        clock->setAutoAdvance (true);
+        const auto input = ports->getInputNames().indexOf (spec.portName);
+        const auto output = ports->getOutputNames().indexOf (spec.portName);
+        ASSERT_EQ (device->open (output, input, false), "");
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return manager.openErrors.size() > 0; }, 20000));
+        clock->setAutoAdvance (false);
+        ASSERT_EQ (manager.openErrors[0], "");
+        device->stopTimer();
+        kz::test::pump (30);
+        manager.makeCurrent (device);
+    }
+
+    /** Makes the cell current on the pedal and on the device. */
+    void makeCurrent (int cell)
+    {
+        pedal->setCurrentCell (cell);
+        device->setCurrentCell (cell);
+    }
+
+    /** Messages the pedal received since the log was cleared. */
+    std::vector<Bytes> received() const
+    {
+        std::vector<Bytes> out;
+        for (const auto& m : pedal->getTraffic().getMessages (Direction::toPedal))
+            out.push_back (bytesOf (m));
+        return out;
+    }
+
+    RecordingManager manager;
+    std::shared_ptr<ManualDeviceClock> clock = std::make_shared<ManualDeviceClock>();
+    std::unique_ptr<kz::emu::PedalEmulator> pedal;
+    std::shared_ptr<zoom::BaseZoomDevice> device;
+};
+
+TEST_F (ClassicDevice, SwapSendsTheSequenceAndExchangesBothCellsAndDescriptions)
+{
+    open<zoom::ZoomG1on> (PlimModel::G1on);
+    makeCurrent (3);
+    device->setPresetName (7, "Seventh");
+    const auto three = bytesOf (device->getCellData (3));
+    const auto seven = bytesOf (device->getCellData (7));
+    device->setPresetDescription (3, "desc three");
+    device->setPresetDescription (7, "desc seven");
+
+    // A select and an edit-buffer load still waiting were meant for the cells before the exchange.
+    device->selectCell (20, false);
+    device->loadPresetToEditBuffer (false, nullptr);
+    device->requestCurrentCellIndex (false);
+    pedal->getTraffic().clear();
+
+    device->swapCurrentCellWith (7);
+
+    const auto programChange = bytesOf (juce::MidiMessage::programChange (1, 7));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return received().size() >= 3; }, 3000));
+    kz::test::pump (20);
+    EXPECT_EQ (received(), (std::vector<Bytes>{seven, programChange, three}));
+
+    // Both cells changed together here, store entry and patch record alike.
+    EXPECT_EQ (bytesOf (device->getCellData (3)), seven);
+    EXPECT_EQ (bytesOf (device->getCellData (7)), three);
+    EXPECT_EQ (device->getPresetName (3), "Seventh");
+    EXPECT_EQ (device->getPresetName (7), "FX 4");
+    EXPECT_EQ (device->getPresetDescription (3), "desc seven");
+    EXPECT_EQ (device->getPresetDescription (7), "desc three");
+    EXPECT_EQ (device->getCurrentCell(), 3) << "the pedal reports the new cell itself";
+
+    // And so did the pedal.
+    EXPECT_EQ (bytesOf (pedal->getCellImage (3)), seven);
+    EXPECT_EQ (bytesOf (pedal->getCellImage (7)), three);
+
+    // Only the cell-index request is left in the queue.
+    const auto queue = device->getSendQueue();
+    ASSERT_EQ (queue.size(), 1u);
+    EXPECT_EQ (queue[0].kind, PlimHrdwDevice::currentCellIndexKind);
+
+    // The record now edits the cell store's image in place.
+    device->setPresetName (3, "Swapped");
+    EXPECT_EQ (decodeOnPedalSide (0x63, bytesOf (device->getCellData (3))).name, "Swapped");
+}
+
+TEST_F (ClassicDevice, SwapWithACellWithoutImageSendsNothing)
+{
+    open<zoom::ZoomMs50g> (PlimModel::Ms50g);
+    makeCurrent (3);
+    const auto before = bytesOf (device->getCellData (3));
+    device->setCellData (7, nullptr);
+    device->setPresetDescription (3, "kept");
+    pedal->getTraffic().clear();
+
+    device->swapCurrentCellWith (7);
+    kz::test::pump (50);
+
+    EXPECT_TRUE (received().empty());
+    EXPECT_EQ (bytesOf (device->getCellData (3)), before);
+    EXPECT_EQ (device->getPresetDescription (3), "kept");
+    EXPECT_FALSE (device->isCellLoaded (7));
+
+    // insert is the same exchange
+    device->setCurrentCell (-1);
+    device->insertCellToCurrentCellPos (4);
+    kz::test::pump (20);
+    EXPECT_TRUE (received().empty());
+}
+
+TEST_F (ClassicDevice, ClosingNudgesThePedalWithFiftyMillisecondGaps)
+{
+    open<zoom::ZoomMs50g> (PlimModel::Ms50g);
+    makeCurrent (0);
+    pedal->getTraffic().clear();
+
+    device->close();
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return received().size() >= 3; }, 3000));
+
+    const auto entries = pedal->getTraffic().getEntries();
+    std::vector<kz::emu::TrafficLog::Entry> sent;
+    for (const auto& e : entries)
+        if (e.direction == Direction::toPedal)
+            sent.push_back (e);
+
+    ASSERT_EQ (sent.size(), 3u);
+    EXPECT_EQ (bytesOf (sent[0].message), bytesOf (juce::MidiMessage::programChange (1, 1)));
+    EXPECT_EQ (bytesOf (sent[1].message), bytesOf (juce::MidiMessage::programChange (1, 0)));
+    EXPECT_EQ (bytesOf (sent[2].message), (Bytes{0xF0, 0x52, 0x00, 0x58, 0x51, 0xF7}));
+    EXPECT_GE ((juce::int32) (sent[1].timeMs - sent[0].timeMs), 50);
+    EXPECT_GE ((juce::int32) (sent[2].timeMs - sent[1].timeMs), 50);
+    EXPECT_FALSE (pedal->isEditMode());
+}
+
+TEST_F (ClassicDevice, ClosingWithoutCurrentCellSendsOnlyEditModeOff)
+{
+    open<zoom::ZoomG1on> (PlimModel::G1on);
+    device->setCurrentCell (-1);
+    pedal->getTraffic().clear();
+    device->close();
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return !received().empty(); }, 3000));
+    kz::test::pump (20);
+    EXPECT_EQ (received(), (std::vector<Bytes>{{0xF0, 0x52, 0x00, 0x63, 0x51, 0xF7}}));
+}
+
+TEST_F (ClassicDevice, NudgeFromCell37SelectsCell36First)
+{
+    open<zoom::ZoomG1on> (PlimModel::G1on);
+    makeCurrent (37);
+    pedal->getTraffic().clear();
+    device->setEditMode (false);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return received().size() >= 3; }, 3000));
+    EXPECT_EQ (received()[0], (Bytes{0xC0, 36}));
+    EXPECT_EQ (received()[1], (Bytes{0xC0, 37}));
+    EXPECT_EQ (device->getCurrentCell(), 36) << "until the pedal reports its program";
+}
+
+TEST_F (ClassicDevice, TunerTogglesThroughTheQueueAndIsGuardedAfterTheNoticeCloses)
+{
+    open<zoom::ZoomG1on> (PlimModel::G1on);
+    std::unique_ptr<juce::Component> notice;
+    zoom::BaseZoomDevice::setTunerNoticePresenter ([&] (std::unique_ptr<juce::Component> c)
+                                                   { notice = std::move (c); });
+    pedal->getTraffic().clear();
+
+    device->toggleTuner (nullptr);
+    EXPECT_TRUE (device->isTunerOn());
+    ASSERT_NE (notice, nullptr);
+    EXPECT_TRUE (received().empty()) << "queued, not sent at once";
+    auto queue = device->getSendQueue();
+    ASSERT_EQ (queue.size(), 1u);
+    EXPECT_EQ (queue[0].kind, PlimHrdwDevice::tunerSwitchKind);
+
+    device->timerCallback();
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->isTunerOn(); }, 2000));
+    EXPECT_EQ (received(), (std::vector<Bytes>{{0xB0, 0x4A, 0x41}}));
+
+    // Dismissing the notice switches the tuner off.
+    notice.reset();
+    const auto closedAt = clock->now();
+    EXPECT_FALSE (device->isTunerOn());
+    device->timerCallback();
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return !pedal->isTunerOn(); }, 2000));
+    EXPECT_EQ (received().back(), (Bytes{0xB0, 0x4A, 0x00}));
+
+    // Within 500 ms of the closing, switching on again is refused; after it, allowed.
+    clock->set (closedAt + 499);
+    device->toggleTuner (nullptr);
+    EXPECT_FALSE (device->isTunerOn());
+    EXPECT_TRUE (device->getSendQueue().empty());
+    EXPECT_EQ (notice, nullptr);
+
+    clock->advance (1);
+    device->toggleTuner (nullptr);
+    EXPECT_TRUE (device->isTunerOn());
+    EXPECT_NE (notice, nullptr);
+
+    kz::test::pump (30);
+    EXPECT_EQ (std::count (manager.events.begin(), manager.events.end(), (int)PlimDevice::tunerStateChanged), 3);
+}
+
+TEST_F (ClassicDevice, ASecondToggleReplacesTheWaitingTunerMessage)
+{
+    open<zoom::ZoomMs50g> (PlimModel::Ms50g);
+    zoom::BaseZoomDevice::setTunerNoticePresenter ([] (std::unique_ptr<juce::Component>) {});
+    pedal->getTraffic().clear();
+
+    // The presenter drops the notice at once: on, then off by the notice's closing.
+    device->toggleTuner (nullptr);
+    const auto queue = device->getSendQueue();
+    ASSERT_EQ (queue.size(), 1u);
+    EXPECT_EQ (bytesOf (queue[0].message), (Bytes{0xB0, 0x4A, 0x00}));
+    EXPECT_EQ ((juce::uint32)queue[0].message.getTimeStamp(), clock->now() + 100);
+    EXPECT_FALSE (device->isTunerOn());
+}
+
+TEST_F (ClassicDevice, TheTunerNoticeSaysTheTunerIsOn)
+{
+    open<zoom::ZoomG1on> (PlimModel::G1on);
+    std::unique_ptr<juce::Component> notice;
+    zoom::BaseZoomDevice::setTunerNoticePresenter ([&] (std::unique_ptr<juce::Component> c)
+                                                   { notice = std::move (c); });
+    device->toggleTuner (nullptr);
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getWidth(), 14 * 15);
+    EXPECT_EQ (notice->getHeight(), 6 * 15);
+    kz::test::saveSnapshot (*notice, "classic-tuner-notice");
+
+    // A lost device: the notice only stores its closing time.
+    device->close();
+    device.reset();
+    notice.reset();
+}
+
+TEST_F (ClassicDevice, StoringAnImageDecodesOnlyNewObjects)
+{
+    auto g1on = std::make_shared<zoom::ZoomG1on> (&manager, "Zoom G1on");
+    for (int cell : {-1, 0, 99, 100})
+    {
+        EXPECT_EQ (g1on->getPatchSlot (cell), nullptr);
+        EXPECT_FALSE (g1on->isCellLoaded (cell));
+    }
+
+    // A closed device has no cell store, but a cell of the model still gets its record.
+    const auto image = kz::emu::ClassicProtocol::makeFamilyImage (0x63, 5);
+    g1on->setCellData (5, rawOf (bytesOf (image)));
+    EXPECT_EQ (g1on->getPresetName (5), "Patch 5");
+    EXPECT_EQ (g1on->getCellData (5), nullptr);
+    g1on->setCellData (100, rawOf (bytesOf (image)));
+    EXPECT_EQ (g1on->getPatchSlot (100), nullptr);
+}
+
+TEST_F (ClassicDevice, RecordsFollowTheCellStore)
+{
+    open<zoom::ZoomG1on> (PlimModel::G1on);
+    auto image = rawOf (bytesOf (kz::emu::ClassicProtocol::makeFamilyImage (0x63, 42)));
+    device->setCellData (2, image);
+    const auto record = device->getPatchSlot (2);
+    ASSERT_NE (record, nullptr);
+    EXPECT_EQ (record->getName(), "Patch 42");
+
+    // The same object again is not decoded again: a name edited into the record survives.
+    record->setName ("Local");
+    device->setCellData (2, image);
+    EXPECT_EQ (device->getPresetName (2), "Local");
+
+    // A new object with the same bytes is decoded.
+    device->setCellData (2, image->copy());
+    EXPECT_EQ (device->getPresetName (2), "Patch 42");
+    EXPECT_EQ (device->getPatchSlot (2), record) << "the record is kept and re-decoded";
+
+    // A malformed image leaves the cell without a record.
+    auto broken = bytesOf (image);
+    broken[40] = 0x85;
+    device->setCellData (2, rawOf (broken));
+    EXPECT_FALSE (device->isCellLoaded (2));
+    EXPECT_EQ (device->getPresetName (2), "");
+    EXPECT_FALSE (device->setPresetEffects (2, PlimEffectInfoSet(), 0));
+}
+
+TEST (ClassicAcknowledgement, OnlyTheSevenByteMessageOfTheOwnFamily)
+{
+    struct Case
+    {
+        Bytes bytes;
+        bool expected;
+    };
+    const Case cases[] = {
+        {{0xF0, 0x52, 0x00, 0x63, 0x00, 0x00, 0xF7}, true},        {{0xF0, 0x52, 0x00, 0x64, 0x00, 0x00, 0xF7}, false},
+        {{0xF0, 0x52, 0x00, 0x63, 0x00, 0x00, 0x00, 0xF7}, false}, {{0xF0, 0x52, 0x00, 0x63, 0x01, 0x00, 0xF7}, false},
+        {{0xF0, 0x52, 0x00, 0x63, 0x00, 0x01, 0xF7}, false},
+    };
+    RecordingManager manager;
+    zoom::ZoomG1on device (&manager, "Zoom G1on");
+
+    for (const auto& c : cases)
+        EXPECT_EQ (device.isAwaitedResponse (juce::MidiMessage (c.bytes.data(), (int)c.bytes.size())), c.expected)
+            << kz::emu::TrafficLog::toHex (juce::MidiMessage (c.bytes.data(), (int)c.bytes.size()));
+}
+} // namespace
