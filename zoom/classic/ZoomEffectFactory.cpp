@@ -138,7 +138,10 @@ void ZoomEffectFactory::addPictures (juce::ZipFile& archive)
         if (stream == nullptr)
             continue;
 
-        const auto picture = juce::ImageFileFormat::loadFrom (*stream);
+        // Read whole first: the format probes seek back and forth, which an entry's stream may not allow.
+        juce::MemoryBlock bytes;
+        stream->readIntoMemoryBlock (bytes);
+        const auto picture = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
 
         if (picture.isValid())
             images[id] = picture;
