@@ -60,7 +60,27 @@ protected:
     }
 
     RecordingManager manager;
-    std::shared_ptr<ManualDeviceClock> clock = std::make_shared<ManualDeviceClock>();
+    /** A virtual clock that also notes every pause the device takes. */
+    struct PauseClock : ManualDeviceClock
+    {
+        void sleep (int ms) override
+        {
+            {
+                const juce::ScopedLock sl (lock);
+                pauses.push_back (ms);
+            }
+            ManualDeviceClock::sleep (ms);
+        }
+        std::vector<int> getPauses() const
+        {
+            const juce::ScopedLock sl (lock);
+            return pauses;
+        }
+        juce::CriticalSection lock;
+        std::vector<int> pauses;
+    };
+
+    std::shared_ptr<PauseClock> clock = std::make_shared<PauseClock>();
     std::unique_ptr<kz::emu::PedalEmulator> pedal;
     std::shared_ptr<zoom::BaseZoomDevice> device;
 };
@@ -140,22 +160,20 @@ TEST_F (ClassicDevice, ClosingNudgesThePedalWithFiftyMillisecondGaps)
     open<zoom::ZoomMs50g> (PlimModel::Ms50g);
     makeCurrent (0);
     pedal->getTraffic().clear();
+    {
+        const juce::ScopedLock sl (clock->lock);
+        clock->pauses.clear();
+    }
 
     device->close();
+    const auto pauses = clock->getPauses();
     ASSERT_TRUE (kz::test::waitUntil ([this] { return received().size() >= 3; }, 3000));
+    kz::test::pump (20);
 
-    const auto entries = pedal->getTraffic().getEntries();
-    std::vector<kz::emu::TrafficLog::Entry> sent;
-    for (const auto& e : entries)
-        if (e.direction == Direction::toPedal)
-            sent.push_back (e);
-
-    ASSERT_EQ (sent.size(), 3u);
-    EXPECT_EQ (bytesOf (sent[0].message), bytesOf (juce::MidiMessage::programChange (1, 1)));
-    EXPECT_EQ (bytesOf (sent[1].message), bytesOf (juce::MidiMessage::programChange (1, 0)));
-    EXPECT_EQ (bytesOf (sent[2].message), (Bytes{0xF0, 0x52, 0x00, 0x58, 0x51, 0xF7}));
-    EXPECT_GE ((juce::int32) (sent[1].timeMs - sent[0].timeMs), 50);
-    EXPECT_GE ((juce::int32) (sent[2].timeMs - sent[1].timeMs), 50);
+    EXPECT_EQ (received(), (std::vector<Bytes>{{0xC0, 0x01}, {0xC0, 0x00}, {0xF0, 0x52, 0x00, 0x58, 0x51, 0xF7}}));
+    // On the device's clock: 5 ms after every message sent, and the nudge's 50 ms after each select.
+    ASSERT_GE (pauses.size(), 5u);
+    EXPECT_EQ (std::vector<int> (pauses.begin(), pauses.begin() + 5), (std::vector<int>{5, 50, 5, 50, 5}));
     EXPECT_FALSE (pedal->isEditMode());
 }
 
