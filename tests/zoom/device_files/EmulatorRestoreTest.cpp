@@ -2,6 +2,7 @@
 
 #include "emulator/ClassicProtocol.h"
 #include "emulator/PedalEmulator.h"
+#include "zoom/classic/ZoomMs50g.h"
 #include "zoom/device/PlimHrdwDevice.h"
 
 using namespace files_test;
@@ -38,18 +39,30 @@ protected:
     struct Pedal
     {
         std::unique_ptr<kz::emu::PedalEmulator> emulator;
-        std::shared_ptr<Ms50g> device;
+        std::shared_ptr<PlimHrdwDevice> device;
     };
 
-    Pedal plugIn (const juce::String& portName)
+    /** A pedal on the link: by default a bare MIDI device of the family; with the model class,
+        the product's own MS-50G (its catalogue checks every record) with the pedal's factory
+        patches or, without them, the pedal's empty patches. */
+    Pedal plugIn (const juce::String& portName, bool modelClass = false, bool factoryPatches = false)
     {
         Pedal p;
         kz::emu::ClassicProtocol::Options options;
         options.echoProgramChange = true;
+        options.familySizedImages = modelClass;
+
+        if (factoryPatches)
+            options.factoryCatalogue = juce::File (KZ_SHIPPED_CATALOGUES).getChildFile ("effects-ms.xml");
+
         p.emulator = std::make_unique<kz::emu::PedalEmulator> (
             *ports, kz::emu::PedalSpec::forModel (PlimModel::Ms50g, portName), clock);
         p.emulator->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (options));
-        p.device = std::make_shared<Ms50g> ("Zoom MS-50g");
+
+        if (modelClass)
+            p.device = std::make_shared<zoom::ZoomMs50g> (nullptr, "Zoom MS-50g");
+        else
+            p.device = std::make_shared<Ms50g> ("Zoom MS-50g");
         p.device->setPortSystem (ports);
         p.device->setClock (clock);
         return p;
@@ -161,4 +174,30 @@ TEST_F (EmulatorRestore, AnUnpluggedPedalEndsTheRestoreCleanly)
     EXPECT_EQ (texts[1], "Device \"Zoom MS-50g\": connection lost.");
     EXPECT_FALSE (first.device->isRestoring());
     EXPECT_EQ (first.device->getBusyCount(), 0);
+}
+
+TEST_F (EmulatorRestore, ModelClassBackupRestoredIntoAnotherPedalLeavesIdenticalCells)
+{
+    first = plugIn ("ZOOM MS-50G A", true, true);
+    second = plugIn ("ZOOM MS-50G B", true, false);
+    ASSERT_NE (first.emulator->getCellImage (3), second.emulator->getCellImage (3));
+
+    ASSERT_TRUE (openAndLoad (first));
+    const auto backup = file ("factory.Ms50g_Backup");
+    dialogs->answer = cmn::FileURL (backup);
+    first.device->getFileManager()->createBackup();
+    ASSERT_TRUE (backup.existsAsFile());
+
+    ASSERT_TRUE (openAndLoad (second));
+    second.device->setCurrentCell (0);
+    boxes->answer = 1;
+    second.device->getFileManager()->restoreBackup ({}, cmn::FileURL (backup));
+    ASSERT_TRUE (runner->waitForCompletion (3, 30000));
+    EXPECT_TRUE (shownTexts().contains ("The backup \"factory\" is successfully restored."));
+
+    for (int cell = 0; cell < 50; ++cell)
+    {
+        EXPECT_EQ (second.emulator->getCellImage (cell), first.emulator->getCellImage (cell)) << "cell " << cell;
+        EXPECT_EQ (second.device->getPresetName (cell), first.device->getPresetName (cell)) << "cell " << cell;
+    }
 }
