@@ -113,6 +113,15 @@ void ZxnProtocol::setMessageBeforeReply (int command, const std::vector<uint8_t>
         beforeReply[command] = bytes;
 }
 
+void ZxnProtocol::setReadDelay (int cell, int ms)
+{
+    const juce::ScopedLock sl (lock);
+    if (ms <= 0)
+        readDelays.erase (cell);
+    else
+        readDelays[cell] = ms;
+}
+
 void ZxnProtocol::setForeignPatchBeforeRead (bool on)
 {
     const juce::ScopedLock sl (lock);
@@ -164,13 +173,14 @@ int ZxnProtocol::commandKey (const juce::MidiMessage& message)
 }
 
 //==============================================================================
-void ZxnProtocol::sendMessage (const juce::MidiMessage& message)
+void ZxnProtocol::sendMessage (const juce::MidiMessage& message, int extraDelayMs)
 {
     {
         const juce::ScopedLock sl (lock);
-        if (replyDelayMs > 0)
+        const auto delay = replyDelayMs + extraDelayMs;
+        if (delay > 0)
         {
-            pending.push_back ({ pedal->getClock().now() + (juce::uint32) replyDelayMs, message });
+            pending.push_back ({ pedal->getClock().now() + (juce::uint32) delay, message });
             return;
         }
     }
@@ -202,7 +212,7 @@ void ZxnProtocol::flushDue()
         pedal->reply (message);
 }
 
-void ZxnProtocol::answer (const juce::MidiMessage& request, std::vector<uint8_t> bytes)
+void ZxnProtocol::answer (const juce::MidiMessage& request, std::vector<uint8_t> bytes, int extraDelayMs)
 {
     const auto key = commandKey (request);
     std::vector<uint8_t> before;
@@ -224,7 +234,7 @@ void ZxnProtocol::answer (const juce::MidiMessage& request, std::vector<uint8_t>
     if (!before.empty())
         pedal->reply (juce::MidiMessage (before.data(), (int) before.size()));
 
-    send (bytes);
+    sendMessage (juce::MidiMessage (bytes.data(), (int) bytes.size()), extraDelayMs);
 }
 
 void ZxnProtocol::sendStatus (const juce::MidiMessage& request, int code)
@@ -389,9 +399,13 @@ bool ZxnProtocol::handleMessage (kz::emu::PedalEmulator& p, const juce::MidiMess
             }
 
             bool foreign;
+            int delay = 0;
             {
                 const juce::ScopedLock sl (lock);
                 foreign = foreignPatchBeforeRead;
+                const auto found = readDelays.find (cell);
+                if (found != readDelays.end())
+                    delay = found->second;
             }
             if (foreign)
             {
@@ -399,7 +413,7 @@ bool ZxnProtocol::handleMessage (kz::emu::PedalEmulator& p, const juce::MidiMess
                 p.reply (juce::MidiMessage (other.data(), (int) other.size()));
             }
 
-            answer (message, patchMessage (cell, 0x45));
+            answer (message, patchMessage (cell, 0x45), delay);
             return true;
         }
 

@@ -60,8 +60,10 @@ public:
     void replaceReplies (int command, const std::vector<uint8_t>& bytes, int count = 1);
     /** Sends the message of the pedal's own just before each reply to the command. */
     void setMessageBeforeReply (int command, const std::vector<uint8_t>& bytes);
-    /** Sends the patch messages of these cells unasked right before replying to a read of them (as a pedal
-        whose player is busy does), with the address of the next cell. */
+    /** Holds back the reply to the read of one cell by ms of the pedal's clock (0 removes it). */
+    void setReadDelay (int cell, int ms);
+    /** Before each read reply, sends the patch of the next cell unasked, as a pedal whose player is busy
+        does. */
     void setForeignPatchBeforeRead (bool on);
 
     //==============================================================================
@@ -88,8 +90,8 @@ private:
     class Sender;
 
     void send (const std::vector<uint8_t>& bytes);
-    void sendMessage (const juce::MidiMessage& message);
-    void answer (const juce::MidiMessage& request, std::vector<uint8_t> bytes);
+    void sendMessage (const juce::MidiMessage& message, int extraDelayMs = 0);
+    void answer (const juce::MidiMessage& request, std::vector<uint8_t> bytes, int extraDelayMs = 0);
     void sendStatus (const juce::MidiMessage& request, int code = 0);
     std::vector<uint8_t> patchMessage (int cell, uint8_t command) const;
     int cellOf (int group, int bank, int patch) const;
@@ -104,6 +106,7 @@ private:
     std::map<int, int> statusCodes;
     std::map<int, std::pair<std::vector<uint8_t>, int>> replacements;
     std::map<int, std::vector<uint8_t>> beforeReply;
+    std::map<int, int> readDelays;
     bool editMode = false;
     bool transferMode = false;
     std::vector<int> brackets;

@@ -90,6 +90,23 @@ protected:
         pedal->getTraffic().clear();
     }
 
+    /** Opens the device as the manager does and waits until every cell is loaded; true on success. */
+    bool openAndLoad (int timeoutMs = 30000)
+    {
+        manager->opened.clear();
+        if (device->open (outputIndex(), inputIndex(), false).isNotEmpty())
+            return false;
+        if (!kz::test::waitUntil ([this] { return !manager->opened.empty(); }, timeoutMs))
+            return false;
+        device->stopTimer();
+        settle();
+        pedal->getTraffic().clear();
+        return manager->opened.back().error.isEmpty();
+    }
+
+    /** Lets messages on their way reach the pedal and the device. */
+    void settle (int ms = 60) { kz::test::pump (ms); }
+
     int inputIndex() { return ports->getInputNames().indexOf (pedal->getSpec().portName); }
     int outputIndex() { return ports->getOutputNames().indexOf (pedal->getSpec().portName); }
 
