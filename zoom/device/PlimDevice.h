@@ -247,6 +247,9 @@ public:
     virtual void loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawPresetData> data) = 0;
     /** Stores the edit buffer into the current cell; nothing by default. */
     virtual void storeCurrentCell (bool immediate);
+    /** Why the last storeCurrentCell did not store the patch; empty when it did (or when the
+        family cannot tell, as the classic pedals keep what is in the edit buffer). */
+    virtual juce::String getLastStoreError() const { return {}; }
     /** Exchanges the current cell with another; nothing by default. */
     virtual void swapCurrentCellWith (int cell);
     /** Moves a cell to the current cell's position; nothing by default. */

@@ -189,9 +189,18 @@ void PlimRestoreBackupThread::run (ProgressTask& progress)
             if (!pause (timing.stepPauseMs))
                 return;
 
+            juce::String storeError;
             {
                 const juce::ScopedLock sl (d.getLock());
                 d.storeCurrentCell (true);
+                storeError = d.getLastStoreError();
+            }
+
+            // A cell the pedal refused must not end in "successfully restored".
+            if (storeError.isNotEmpty())
+            {
+                fail (storeError);
+                return;
             }
         }
 

@@ -159,7 +159,12 @@ public:
     {
         record ("load", current.load(), immediate, data);
     }
-    void storeCurrentCell (bool immediate) override { record ("store", current.load(), immediate); }
+    void storeCurrentCell (bool immediate) override
+    {
+        record ("store", current.load(), immediate);
+        lastStoreError = current.load() == refuseStoreAt.load() ? juce::String ("Device error: write failed") : juce::String();
+    }
+    juce::String getLastStoreError() const override { return lastStoreError; }
     void markBulkTransfer (bool finished) override { record ("bulk", finished ? 1 : 0, true); }
     juce::String setControlMode (bool on) override
     {
@@ -211,6 +216,9 @@ public:
     std::atomic<int> current{0};
     std::atomic<bool> connected{true};
     std::atomic<bool> reportsSelection{true};
+    /** The cell whose store the pedal refuses (-1: none). */
+    std::atomic<int> refuseStoreAt { -1 };
+    juce::String lastStoreError;
     juce::String modelId, native;
     juce::StringArray compatible;
     FakeFactory* factory = nullptr;

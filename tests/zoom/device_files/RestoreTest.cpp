@@ -223,6 +223,18 @@ TEST_F (Restore, APedalThatNeverReportsTheCellEndsTheRunWithAnError)
     EXPECT_FALSE (device->isRestoring());
 }
 
+TEST_F (Restore, ACellThePedalRefusesToStoreEndsTheRunWithItsError)
+{
+    device->refuseStoreAt = 3;
+    request (writeBackup (10));
+    ASSERT_TRUE (runner->waitForCompletion());
+
+    EXPECT_EQ (shownTexts(), (juce::StringArray{question, "Device error: write failed"}));
+    const auto names = device->callNames();
+    EXPECT_EQ (std::count (names.begin(), names.end(), "store"), 4) << "nothing after the refused cell";
+    EXPECT_FALSE (device->isRestoring());
+}
+
 TEST_F (Restore, CancelBetweenWriteAndStore)
 {
     device->onCall = [&] (const FakeDevice::Call& call)
