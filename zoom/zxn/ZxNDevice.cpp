@@ -24,17 +24,6 @@ int number14 (const juce::uint8* raw) noexcept
     return ZxNUtils::decode7BitNumber (raw, 2);
 }
 
-void append (std::vector<juce::uint8>& out, const juce::MemoryBlock& block)
-{
-    const auto* p = static_cast<const juce::uint8*> (block.getData());
-    out.insert (out.end(), p, p + block.getSize());
-}
-
-void append14 (std::vector<juce::uint8>& out, int value)
-{
-    append (out, ZxNUtils::encode14Bit (value));
-}
-
 // A reply that a tick this late, or later, counts as activity: the message thread was held up, not the pedal.
 constexpr int lateTickMs = 25;
 // Largest layout the device accepts from the pedal; real pedals report up to 200 patches.
@@ -67,6 +56,12 @@ ZxNDevice::~ZxNDevice()
 {
     loadDamper.stop();
     stopTimer();
+    debouncer.reset();
+
+    // A popup outliving its device reaches it through a weak reference and finds it gone.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
+        && juce::MessageManager::getInstance()->isThisTheMessageThread())
+        dismissOpenPopup();
 
     // Stop the input first: a callback still running in this class must end before its members go.
     PlimHrdwDevice::close();
@@ -188,6 +183,7 @@ juce::String ZxNDevice::checkDeviceStatus (const juce::MidiMessage& reply) const
 
 void ZxNDevice::handleDeviceLost()
 {
+    postToMessageThread ([] (ZxNDevice& d) { d.dismissOpenPopup(); });
     raiseFailureCount();
     postDeviceEvent (deviceLost);
 
@@ -217,11 +213,6 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
 }
 
 void ZxNDevice::handleDeviceResponseAsync (const juce::MidiMessage&, bool) {}
-
-bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage&)
-{
-    return true;
-}
 
 bool ZxNDevice::isIdentityResponse (const juce::MidiMessage& message)
 {
@@ -551,7 +542,7 @@ void ZxNDevice::close()
         const auto cell = getCurrentCell();
         if (isConnected() && juce::isPositiveAndBelow (cell, getPatchCount()) && getBankGroupSize() > 0)
         {
-            sendPatchSelect (cell);
+            sendFullPatchSelect (cell);
             writeLastUsedCell (cell);
         }
 
@@ -579,33 +570,6 @@ void ZxNDevice::writeLastUsedCell (int cell)
         settings.setValue (getModelId(), cell);
         settings.saveIfNeeded();
     }
-}
-
-void ZxNDevice::sendPatchSelect (int cell)
-{
-    PatchAddress address;
-    if (!getPatchAddress (cell, address))
-        return;
-
-    sendNow (juce::MidiMessage::controllerEvent (1, 0, address.bankGroup & 0x7F));
-    sendNow (juce::MidiMessage::controllerEvent (1, 32, address.bank & 0x7F));
-    sendNow (juce::MidiMessage::programChange (1, address.patch & 0x7F));
-}
-
-void ZxNDevice::selectCell (int cell, bool)
-{
-    if (!juce::isPositiveAndBelow (cell, getPatchCount()) || getBankGroupSize() <= 0)
-        return;
-
-    setCurrentCell (cell);
-    sendPatchSelect (cell);
-}
-
-void ZxNDevice::requestCurrentCellIndex (bool) {}
-
-void ZxNDevice::requestCurrentCellData (bool)
-{
-    sendNow (fromBytes ({ 0xF0, 0x52, 0x00, 0x6E, 0x64, 0x13, 0xF7 }));
 }
 
 //==============================================================================
@@ -731,11 +695,6 @@ bool ZxNDevice::isRhythmSupported() const
 bool ZxNDevice::isTapTempoSupported() const
 {
     return firmwareReaches (getFeatureFirmware());
-}
-
-bool ZxNDevice::isRhythmOn() const
-{
-    return false;
 }
 
 double ZxNDevice::getDspCapacity() const

@@ -3,9 +3,11 @@
 #include "zoom/device/PlimHrdwDevice.h"
 #include "zoom/zxn/ZxNMemoryLoadDamper.h"
 #include "zoom/zxn/ZxNPatchHost.h"
+#include "zoom/zxn/ZxNPopup.h"
 #include "zoom/zxn/ZxNReplyPattern.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -150,6 +152,93 @@ public:
     virtual juce::int64 getInstrumentFlags() const;
 
     //==============================================================================
+    // Live messages: what the pedal sends on its own, and the small writes of the program.
+
+    /** Unit number of the patch-level values in parameter messages (0 volume, 2 tempo). */
+    static constexpr int patchUnit = 0x0A;
+    /** Unit number of the patch name in parameter messages (parameter = character position). */
+    static constexpr int nameUnit = 9;
+    /** The rhythm unit's effect id. */
+    static constexpr int rhythmEffectId = 0x1E000010;
+    /** Tuner note and meter Control Change numbers. */
+    static constexpr int tunerNoteController = 98, tunerMeterController = 99;
+    /** How soon after the tuner popup closed it may open again. */
+    static constexpr int tunerReopenMs = 500;
+
+    /** The pedal's own messages, on the MIDI input thread while no control-mode hold is active. Nothing is
+        changed here: tuner values go into atomics, the bank numbers are noted, and everything that touches
+        patches, the current cell or a popup is copied and posted to the message thread. Returns true. */
+    virtual bool handleUnsolicitedMessage (const juce::MidiMessage& message);
+    /** An edit-buffer dump (64 12), rewritten into a patch message for the current cell (message thread). */
+    void handleEditBufferDump (const juce::MidiMessage& message);
+    /** A patch message (45) from the pedal: stored when its effects differ from the held patch (message
+        thread). */
+    void handlePatchDump (const juce::MidiMessage& message);
+    /** A parameter change (64 03) made on the pedal, applied to the current cell's patch (message thread).
+        False when it addressed nothing. */
+    bool applyParameterChange (const juce::MidiMessage& message);
+    /** Writes one parameter (k-th parameter of an effect: parameter k + 2; 0 on/off) at once; no answer is
+        awaited. Returns an empty text. */
+    juce::String sendParameter (int unit, int parameter, int value);
+    /** Writes the tempo and waits for the pedal's answer; nothing is sent when it is the tempo held. */
+    juce::String setTempo (int bpm);
+    /** Switches the pedal's tuner (64 0B on, 64 0C off) and waits for the answer. */
+    juce::String setDeviceTuner (bool on);
+
+    /** Shows the tuner popup (refused within 500 ms of its last closing; send: switch the pedal's tuner
+        on) or hides it (send: switch it off). Message thread. */
+    void showTunerPopup (bool show, bool sendToPedal, juce::Component* anchor);
+    /** Shows the rhythm popup for the current patch's rhythm effect, or hides it. Message thread. */
+    void showRhythmPopup (bool show, juce::Component* anchor, bool openedByUser);
+    /** Shows or hides the tap-tempo popup. Message thread. */
+    void showTapTempoPopup (bool show, juce::Component* anchor);
+    /** Called by a popup as it goes away (message thread): forgets it, clears its flag, posts its event;
+        the tuner popup's closing switches the pedal's tuner off unless the pedal did so itself. */
+    void popupClosed (ZxNPopup* popup);
+    /** The open popup (message thread); none when no popup is shown. */
+    ZxNPopup* getOpenPopup() const noexcept { return openPopup; }
+    /** The kind of the open popup; any thread. */
+    ZxNPopup::Kind getOpenPopupKind() const noexcept { return openPopupKind.load(); }
+    /** The last tuner note and meter position the pedal reported; any thread. */
+    int getTunerNote() const noexcept { return tunerNote.load(); }
+    int getTunerMeter() const noexcept { return tunerMeter.load(); }
+
+    //==============================================================================
+    // Cell operations
+
+    /** How long a quick second selection waits for further ones. */
+    static constexpr int selectDebounceMs = 400;
+
+    /** Sends bank select and program change for a cell: Control Change 0 only when the cell's bank group
+        differs from the current cell's, then Control Change 32 and the program change. */
+    void sendPatchSelect (int cell);
+    /** The cell a pending debounced selection will send; -1 when none is pending. Message thread. */
+    int getPendingSelection() const;
+    /** The error of the last move of a patch, empty when it succeeded. */
+    juce::String getLastMoveError() const;
+
+    /** Waits 400 ms of the device clock, then sends the last cell it was given; polls the clock, so tests
+        move the clock and let it tick. Owned by its device; message thread only. */
+    class ChangeCurrCellDempher : private juce::Timer
+    {
+    public:
+        /** A debouncer for the device's cell. */
+        ChangeCurrCellDempher (ZxNDevice& device, int cell);
+        ~ChangeCurrCellDempher() override;
+        /** Gives it another cell and starts the 400 ms again. */
+        void restart (int cell);
+        /** The cell it will send. */
+        int getCell() const noexcept { return cell; }
+        /** Sends the cell once the time has come; then the device forgets (deletes) the debouncer. */
+        void timerCallback() override;
+
+    private:
+        juce::WeakReference<PlimDevice> device;
+        int cell;
+        juce::uint32 due = 0;
+    };
+
+    //==============================================================================
     // ZxNPatchHost
     PlimEffectFactory* getPatchEffectFactory() override;
     int getPatchDataSize() const override;
@@ -189,15 +278,29 @@ public:
     bool isTunerSupported() const override;
     bool isRhythmSupported() const override;
     bool isTapTempoSupported() const override;
+    bool isTunerOn() const override;
+    void toggleTuner (juce::Component* anchor) override;
     bool isRhythmOn() const override;
+    void toggleRhythm (juce::Component* anchor) override;
+    bool isTapTempoOn() const override;
+    void toggleTapTempo (juce::Component* anchor) override;
     double getDspCapacity() const override;
     double getPresetDspLoad (int cell) override;
     /** Transfer mode on or off. */
     juce::String setControlMode (bool on) override;
     /** Opens (false) or closes (true) a bulk-transfer bracket: 56 at a count of 1, 57 at 0. */
     void markBulkTransfer (bool finished) override;
-    /** Selects a cell on the pedal at once (bank group, bank, program change). */
-    void selectCell (int cell, bool immediate) override;
+    /** Selects a cell on the pedal (force: also the current one). A selection within 400 ms of the previous
+        one waits in the debouncer, where later ones replace it. The current cell follows when the pedal
+        reports its program change; during a backup restore only the current cell is set. */
+    void selectCell (int cell, bool force) override;
+    /** Three-digit number, from 001. */
+    juce::String getCellLabel (int cell) const override;
+    /** Exchanges the current patch with another cell inside a control-mode hold, then selects that cell. */
+    void swapCurrentCellWith (int cell) override;
+    /** Moves the current patch to a cell on a worker behind "Moving patch...": the patches between move
+        one place toward the old position. */
+    void insertCellToCurrentCellPos (int cell) override;
     /** Nothing: the pedal reports cell changes itself. */
     void requestCurrentCellIndex (bool immediate) override;
     /** Loads the current cell (after storing data into it, when given) into the edit buffer: at once, or
@@ -226,10 +329,6 @@ public:
     /** The 250 ms link check. */
     void timerCallback() override;
 
-    /** The pedal's own messages (patch chosen, knobs, dumps, tuner), on the MIDI input thread; nothing yet.
-        Returns true when the message was taken. */
-    virtual bool handleUnsolicitedMessage (const juce::MidiMessage& message);
-
     /** When the link check's identity probe went out (0: none pending). */
     juce::uint32 getProbeTime() const noexcept { return probeTime.load(); }
 
@@ -249,11 +348,23 @@ protected:
     virtual void writeLastUsedCell (int cell);
 
 private:
+    class MoveJob;
+    friend class ChangeCurrCellDempher;
+
+    void postToMessageThread (std::function<void (ZxNDevice&)> call);
+    void patchSelectedOnPedal (int cell);
+    void tunerSwitchedOffOnPedal();
+    void forwardTunerValues();
+    void toggleRhythmFromPedal();
+    void dismissOpenPopup();
+    void setOpenPopup (ZxNPopup* popup);
+    void sendFullPatchSelect (int cell);
+    void debouncerFired (int cell);
+    bool isDumpLengthValid (const juce::MidiMessage& message, int headerSize) const;
     juce::MidiMessage makeCommand (std::initializer_list<juce::uint8> body) const;
     juce::String queryInfo (juce::uint8 request, juce::uint8 replyCommand, int minimumSize, int neededSize,
                             const char* failureText, juce::MidiMessage& reply);
     bool offerToWaitingRequest (const juce::MidiMessage& message);
-    void sendPatchSelect (int cell);
     std::shared_ptr<ZxNPatchData> slotOf (int cell) const;
     void sizeSlots();
 
@@ -283,6 +394,17 @@ private:
     std::atomic<juce::uint32> tickDue { 0 };
     mutable juce::CriticalSection storeErrorLock;
     juce::String lastStoreError;
+
+    ZxNPopup* openPopup = nullptr;
+    std::atomic<ZxNPopup::Kind> openPopupKind { ZxNPopup::Kind::none };
+    std::atomic<bool> tunerShown { false }, rhythmShown { false }, tapTempoShown { false };
+    std::atomic<int> tunerNote { 12 }, tunerMeter { 0 };
+    std::atomic<bool> tunerUpdatePosted { false };
+    std::atomic<bool> selectionPending { false };
+    std::unique_ptr<ChangeCurrCellDempher> debouncer;
+    juce::uint32 lastSelectionTime = 0;
+    mutable juce::CriticalSection moveErrorLock;
+    juce::String lastMoveError;
 
     JUCE_DECLARE_NON_COPYABLE (ZxNDevice)
 };

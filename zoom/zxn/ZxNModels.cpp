@@ -72,6 +72,11 @@ ZoomFourBase::ZoomFourBase (PlimDeviceManager* managerToUse, const juce::String&
 
 int ZoomFourBase::getChainLength() const { return 5; }
 int ZoomFourBase::getModelNumber() const { return 9; }
+juce::String ZoomFourBase::getCellLabel (int cell) const
+{
+    const auto perBank = juce::jmax (1, getPatchesPerBank());
+    return juce::String (cell / perBank + 1) + juce::String (cell % perBank);
+}
 int ZoomFourBase::getPatchGeneration() const { return 2; }
 juce::String ZoomFourBase::getFeatureFirmware() const { return "1.00"; }
 

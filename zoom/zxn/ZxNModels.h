@@ -96,6 +96,8 @@ public:
     int getChainLength() const override;
     int getModelNumber() const override;
     int getPatchGeneration() const override;
+    /** The bank number from 1 followed by the index in the bank from 0 ("10", "11", ...). */
+    juce::String getCellLabel (int cell) const override;
 
 protected:
     juce::String getFeatureFirmware() const override;

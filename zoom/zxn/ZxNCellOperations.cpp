@@ -1,0 +1,322 @@
+// The cell operations of ZxNDevice: selecting a patch on the pedal with a 400 ms debounce of quick
+// selections, cell labels, exchanging the current patch with another cell and moving it on a worker.
+
+#include "zoom/zxn/ZxNDevice.h"
+
+#include "cmn/app/AppBase.h"
+#include "zoom/device/PlimRawPresetData.h"
+#include "zoom/device/ProgressRunner.h"
+#include "zoom/zxn/ZxNPatchData.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+
+namespace
+{
+// How often the debouncer looks at the device clock.
+constexpr int debouncerPollMs = 10;
+} // namespace
+
+//==============================================================================
+ZxNDevice::ChangeCurrCellDempher::ChangeCurrCellDempher (ZxNDevice& owner, int cellToSelect)
+    : device (&owner)
+    , cell (cellToSelect)
+{
+    restart (cellToSelect);
+}
+
+ZxNDevice::ChangeCurrCellDempher::~ChangeCurrCellDempher()
+{
+    stopTimer();
+}
+
+void ZxNDevice::ChangeCurrCellDempher::restart (int cellToSelect)
+{
+    stopTimer();
+    cell = cellToSelect;
+    if (auto* owner = device.get())
+        due = owner->getClock().now() + (juce::uint32) selectDebounceMs;
+    startTimer (debouncerPollMs);
+}
+
+void ZxNDevice::ChangeCurrCellDempher::timerCallback()
+{
+    auto* owner = dynamic_cast<ZxNDevice*> (device.get());
+    if (owner == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+
+    if ((juce::int32) (owner->getClock().now() - due) < 0)
+        return;
+
+    stopTimer();
+    owner->debouncerFired (cell);
+}
+
+void ZxNDevice::debouncerFired (int cell)
+{
+    // The debouncer goes first, so that the pedal's answer to this selection is read again.
+    auto finished = std::move (debouncer);
+    selectionPending.store (false);
+    sendPatchSelect (cell);
+    juce::MessageManager::callAsync ([finished = std::shared_ptr<ChangeCurrCellDempher> (std::move (finished))] {});
+}
+
+int ZxNDevice::getPendingSelection() const
+{
+    return debouncer != nullptr ? debouncer->getCell() : -1;
+}
+
+//==============================================================================
+void ZxNDevice::selectCell (int cell, bool force)
+{
+    if (!juce::isPositiveAndBelow (cell, getPatchCount()) || (cell == getCurrentCell() && !force))
+        return;
+
+    if (isRestoring())
+    {
+        const juce::ScopedLock sl (getLock());
+        setCurrentCell (cell);
+        return;
+    }
+
+    if (debouncer != nullptr)
+    {
+        debouncer->restart (cell);
+        return;
+    }
+
+    const auto now = getClock().now();
+    const auto previous = lastSelectionTime;
+    lastSelectionTime = now;
+
+    if (now - previous > (juce::uint32) (selectDebounceMs - 1))
+    {
+        sendPatchSelect (cell);
+        return;
+    }
+
+    selectionPending.store (true);
+    debouncer = std::make_unique<ChangeCurrCellDempher> (*this, cell);
+}
+
+void ZxNDevice::sendPatchSelect (int cell)
+{
+    PatchAddress address;
+    if (!getPatchAddress (cell, address))
+        return;
+
+    PatchAddress current;
+    const bool sameGroup = getPatchAddress (getCurrentCell(), current) && current.bankGroup == address.bankGroup;
+
+    if (!sameGroup)
+        sendNow (juce::MidiMessage::controllerEvent (1, 0, address.bankGroup & 0x7F));
+    sendNow (juce::MidiMessage::controllerEvent (1, 32, address.bank & 0x7F));
+    sendNow (juce::MidiMessage::programChange (1, address.patch & 0x7F));
+}
+
+void ZxNDevice::sendFullPatchSelect (int cell)
+{
+    PatchAddress address;
+    if (!getPatchAddress (cell, address))
+        return;
+
+    sendNow (juce::MidiMessage::controllerEvent (1, 0, address.bankGroup & 0x7F));
+    sendNow (juce::MidiMessage::controllerEvent (1, 32, address.bank & 0x7F));
+    sendNow (juce::MidiMessage::programChange (1, address.patch & 0x7F));
+}
+
+void ZxNDevice::requestCurrentCellIndex (bool) {}
+
+juce::String ZxNDevice::getCellLabel (int cell) const
+{
+    return juce::String (cell + 1).paddedLeft ('0', 3);
+}
+
+//==============================================================================
+void ZxNDevice::swapCurrentCellWith (int cell)
+{
+    const auto current = getCurrentCell();
+    if (cell != current)
+    {
+        const ControlModeGuard hold (*this);
+
+        std::shared_ptr<PlimRawPresetData> a, b;
+        {
+            const juce::ScopedLock sl (getLock());
+            const auto& heldA = getCellData (current);
+            const auto& heldB = getCellData (cell);
+            if (heldA == nullptr || heldA->getSize() == 0 || heldB == nullptr || heldB->getSize() == 0)
+                return;
+
+            a = heldA->copy();
+            b = heldB->copy();
+        }
+
+        // The current cell takes the other patch and stores it, then the other cell becomes current and takes
+        // the first one; the pedal's edit buffer follows each step.
+        loadPresetToEditBuffer (true, b);
+        storeCurrentCell (true);
+
+        {
+            const juce::ScopedLock sl (getLock());
+            setCurrentCell (cell);
+        }
+
+        loadPatchToEditBuffer (cell);
+        loadPresetToEditBuffer (true, a);
+        storeCurrentCell (true);
+    }
+
+    selectCell (cell, true);
+}
+
+//==============================================================================
+juce::String ZxNDevice::getLastMoveError() const
+{
+    const juce::ScopedLock sl (moveErrorLock);
+    return lastMoveError;
+}
+
+/** The move of one patch to another position, on the worker behind the progress window. */
+class ZxNDevice::MoveJob
+{
+public:
+    MoveJob (std::weak_ptr<cmn::DocBase> deviceToUse, int fromCell, int toCell)
+        : device (std::move (deviceToUse))
+        , from (fromCell)
+        , to (toCell)
+    {
+    }
+
+    void run (ProgressTask& task)
+    {
+        auto owner = std::dynamic_pointer_cast<ZxNDevice> (device.lock());
+        if (owner == nullptr)
+            return;
+
+        const BusyGuard busy (*owner);
+        const ControlModeGuard hold (*owner);
+        owner->markBulkTransfer (false);
+        BulkTransferGuard bracket (*owner);
+        bracket.arm();
+
+        if (!owner->isEditMode())
+            owner->setEditMode (true);
+
+        const auto failuresBefore = owner->getFailures();
+
+        if (task.shouldExit())
+            return;
+
+        // Each position takes the patch carried from the one before; the patch at "to" comes from "from".
+        const int step = to < from ? 1 : -1;
+        std::vector<int> touched;
+        std::map<int, std::shared_ptr<ZxNPatchData>> before;
+        auto carry = owner->getPatchSlot (from);
+        const auto count = std::abs (from - to) + 1;
+
+        for (int j = to, done = 0; done < count; j += step, ++done)
+        {
+            auto kept = owner->getPatchSlot (j);
+            before[j] = kept;
+            touched.push_back (j);
+
+            owner->setPatchDataAt (j, carry);
+            error = owner->storePatchAt (j, carry != nullptr ? carry->getRawData() : nullptr);
+            task.setProgressValue ((double) (done + 1) / (double) count);
+
+            if (error.isNotEmpty() || task.shouldExit() || !owner->isConnected())
+                break;
+
+            carry = kept;
+        }
+
+        // A pedal that stopped answering has been declared lost; reading it again would only time out.
+        if (error.isNotEmpty() && owner->isConnected() && owner->getFailures() == failuresBefore)
+            readBack (*owner, touched, before);
+    }
+
+    void completed()
+    {
+        auto owner = std::dynamic_pointer_cast<ZxNDevice> (device.lock());
+        if (owner != nullptr)
+        {
+            {
+                const juce::ScopedLock sl (owner->moveErrorLock);
+                owner->lastMoveError = error;
+            }
+            if (juce::isPositiveAndBelow (to, owner->getPatchCount()))
+                owner->selectCell (to, false);
+            owner->sendChangeMessage();
+        }
+
+        if (auto* app = cmn::AppBase::getInstanceIfReady())
+        {
+            if (error.isNotEmpty())
+                app->showErrorMessage (error);
+            if (auto* main = app->getMainComponent())
+                main->repaint();
+        }
+    }
+
+private:
+    // A failed store leaves the program's slots and the pedal out of step: the positions the move reached
+    // are read again from the pedal; one that cannot be read gets back the patch it held before the move.
+    void readBack (ZxNDevice& owner, const std::vector<int>& cells,
+                   const std::map<int, std::shared_ptr<ZxNPatchData>>& before)
+    {
+        for (auto cell : cells)
+        {
+            PatchAddress address;
+            std::shared_ptr<PlimRawPresetData> data;
+            if (owner.getPatchAddress (cell, address) && owner.readPatch (address, data).isEmpty() && data != nullptr)
+            {
+                owner.setCellData (cell, data);
+            }
+            else
+            {
+                const auto found = before.find (cell);
+                if (found != before.end())
+                    owner.setPatchDataAt (cell, found->second);
+            }
+
+            if (!owner.isConnected())
+                break;
+        }
+    }
+
+    std::weak_ptr<cmn::DocBase> device;
+    const int from, to;
+    juce::String error;
+};
+
+void ZxNDevice::insertCellToCurrentCellPos (int cell)
+{
+    int current;
+    {
+        const juce::ScopedLock sl (getLock());
+        current = getCurrentCell();
+    }
+
+    if (cell == current || !juce::isPositiveAndBelow (cell, getPatchCount())
+        || !juce::isPositiveAndBelow (current, getPatchCount()))
+        return;
+
+    {
+        const juce::ScopedLock sl (moveErrorLock);
+        lastMoveError.clear();
+    }
+
+    auto job = std::make_shared<MoveJob> (weak_from_this(), current, cell);
+
+    ProgressRunner::Job work;
+    work.title = "Moving patch...";
+    work.cancelTimeOutMs = 10000;
+    work.run = [job] (ProgressTask& task) { job->run (task); };
+    work.completion = [job] (bool) { job->completed(); };
+    ProgressRunner::get()->launch (std::move (work));
+}
