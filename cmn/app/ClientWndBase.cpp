@@ -472,7 +472,18 @@ void ClientWndBase::setMenuBarModel (juce::MenuBarModel* model)
 
     if (model != nullptr)
     {
-        juce::MessageManager::callAsync ([model] { model->menuItemsChanged(); });
+        // The model belongs to a view that may be gone when the call runs: only a model still
+        // installed on the window is told.
+        juce::Component::SafePointer<juce::DocumentWindow> target (window);
+        juce::MessageManager::callAsync ([target, model]
+        {
+            if (target == nullptr)
+                return;
+
+            if (auto* bar = dynamic_cast<juce::MenuBarComponent*> (target->getMenuBarComponent()))
+                if (bar->getModel() == model)
+                    model->menuItemsChanged();
+        });
     }
 }
 

@@ -170,7 +170,9 @@ void BaseZoomDevice::copyRecordToCell (int cell)
 
 juce::String BaseZoomDevice::getPresetName (int cell)
 {
-    const auto& record = getPatchSlot (cell);
+    // A restore rewrites the records on its worker: read under the device lock.
+    const juce::ScopedLock sl (getLock());
+    const auto record = getPatchSlot (cell);
     return record != nullptr ? record->getName() : juce::String();
 }
 

@@ -208,7 +208,10 @@ void PlimDescManager::setDescription (int cell, const juce::String& text)
     if (!juce::isPositiveAndBelow (cell, descriptions.size()))
         return;
 
-    dirty = descriptions[cell] != text;
+    // An unchanged text must not clear a change still waiting to be saved.
+    if (descriptions[cell] != text)
+        dirty = true;
+
     descriptions.set (cell, text);
 }
 

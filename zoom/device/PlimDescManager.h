@@ -42,8 +42,8 @@ public:
     virtual bool save();
     /** The cell's description; empty for an index outside the list. */
     virtual juce::String getDescription (int cell);
-    /** Stores a cell's description; the dirty flag becomes whether the text changed. Outside the list
-        nothing happens. */
+    /** Stores a cell's description; a changed text marks the list for saving (an unchanged one leaves
+        a pending change pending). Outside the list nothing happens. */
     virtual void setDescription (int cell, const juce::String& text);
 
     /** The description file: the device name (made legal for a file name) with ".descr" in the

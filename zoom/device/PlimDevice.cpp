@@ -128,6 +128,8 @@ void PlimDevice::close()
 
 bool PlimDevice::isConnected() const
 {
+    // Workers ask while close() takes the ports away on the message thread.
+    const juce::ScopedLock sl (deviceLock);
     return inputPort != nullptr && outputPort != nullptr;
 }
 

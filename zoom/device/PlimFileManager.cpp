@@ -357,18 +357,21 @@ void PlimFileManager::importPatch (const cmn::FileURL& url)
     if (presets.empty())
         return;
 
-    const juce::ScopedLock sl (device->getLock());
-    const auto cell = device->getCurrentCell();
+    const auto& first = presets.front();
+    {
+        const juce::ScopedLock sl (device->getLock());
+        const auto cell = device->getCurrentCell();
 
-    if (!juce::isPositiveAndBelow (cell, device->getNumCells()) && !device->isExtraCell (cell))
-        return;
+        if (!juce::isPositiveAndBelow (cell, device->getNumCells()) && !device->isExtraCell (cell))
+            return;
+
+        device->setPresetDescription (cell, first->getDescription());
+    }
 
     addRecent (presetCategory, url);
 
-    const auto& first = presets.front();
-    device->setPresetDescription (cell, first->getDescription());
+    // Outside the device lock: the load may talk to the pedal and the listeners may too.
     device->loadPresetToEditBuffer (false, first->getRawData());
-
     notifyPatchImported();
 }
 

@@ -183,18 +183,17 @@ void PlimRestoreBackupThread::run (ProgressTask& progress)
                 const juce::ScopedLock sl (d.getLock());
                 d.setCellData (cell, record->getRawData());
                 d.setPresetDescription (cell, record->getDescription());
-                d.loadPresetToEditBuffer (true, record->getRawData());
             }
+
+            // Loading and storing may wait for the pedal for seconds: never with the device lock
+            // held, so that the interface and the pedal's own requests are not held up behind it.
+            d.loadPresetToEditBuffer (true, record->getRawData());
 
             if (!pause (timing.stepPauseMs))
                 return;
 
-            juce::String storeError;
-            {
-                const juce::ScopedLock sl (d.getLock());
-                d.storeCurrentCell (true);
-                storeError = d.getLastStoreError();
-            }
+            d.storeCurrentCell (true);
+            const auto storeError = d.getLastStoreError();
 
             // A cell the pedal refused must not end in "successfully restored".
             if (storeError.isNotEmpty())

@@ -230,8 +230,9 @@ void ZxNDevice::handleCellDataRequest (int cell, bool)
     // loader's shorter wait, decides when a silent pedal has failed.
     auto& clock = getClock();
     const auto start = clock.now();
+    // A cancel must not wait for a read the message thread cannot run while it stops this thread.
     while (!clock.wait (*done, 50))
-        if ((juce::int32) (clock.now() - start) > requestTimeoutMs + 1000)
+        if ((juce::int32) (clock.now() - start) > requestTimeoutMs + 1000 || juce::Thread::currentThreadShouldExit())
             break;
 }
 

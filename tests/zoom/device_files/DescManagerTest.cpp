@@ -61,29 +61,30 @@ TEST_F (Descriptions, LoadReadsHexCellsAndIgnoresTheRest)
     EXPECT_FALSE (device->getDescManager()->load());
 }
 
-TEST_F (Descriptions, SameTextClearsTheFlagButTheLastSaveKeepsTheChange)
+TEST_F (Descriptions, SettingTheSameTextAgainKeepsAPendingChange)
 {
     auto& manager = *device->getDescManager();
-    manager.setDescription (1, "new");
-    EXPECT_TRUE (manager.isDirty());
-    manager.setDescription (1, "new");
-    EXPECT_FALSE (manager.isDirty());
-
     manager.runTimedSave(); // nothing pending
     EXPECT_FALSE (descrFile().exists());
 
-    manager.setDescription (3, "three");
+    manager.setDescription (1, "new");
+    EXPECT_TRUE (manager.isDirty());
+    manager.setDescription (1, "new"); // e.g. a restore writing back what the cell holds
+    EXPECT_TRUE (manager.isDirty()) << "the edit must still be saved";
+
     manager.runTimedSave();
     ASSERT_TRUE (descrFile().existsAsFile());
     EXPECT_FALSE (manager.isDirty());
+    EXPECT_EQ (stored()->getChildElement (1)->getStringAttribute ("name"), "new");
 
-    manager.setDescription (4, "four");
+    manager.setDescription (1, "new"); // unchanged and nothing pending: no save needed
+    EXPECT_FALSE (manager.isDirty());
+
     manager.setDescription (4, "four");
     device.reset();
     const auto root = stored();
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getChildElement (4)->getStringAttribute ("name"), "four");
-    EXPECT_EQ (root->getChildElement (3)->getStringAttribute ("name"), "three");
 }
 
 TEST_F (Descriptions, TheTimedSaveWaitsForTheDeviceLock)
