@@ -20,23 +20,20 @@ constexpr int debouncerPollMs = 10;
 
 //==============================================================================
 ZxNDevice::ChangeCurrCellDempher::ChangeCurrCellDempher (ZxNDevice& owner, int cellToSelect)
-    : device (&owner)
-    , cell (cellToSelect)
+    : device (&owner),
+      cell (cellToSelect)
 {
     restart (cellToSelect);
 }
 
-ZxNDevice::ChangeCurrCellDempher::~ChangeCurrCellDempher()
-{
-    stopTimer();
-}
+ZxNDevice::ChangeCurrCellDempher::~ChangeCurrCellDempher() { stopTimer(); }
 
 void ZxNDevice::ChangeCurrCellDempher::restart (int cellToSelect)
 {
     stopTimer();
     cell = cellToSelect;
     if (auto* owner = device.get())
-        due = owner->getClock().now() + (juce::uint32) selectDebounceMs;
+        due = owner->getClock().now() + (juce::uint32)selectDebounceMs;
     startTimer (debouncerPollMs);
 }
 
@@ -65,15 +62,12 @@ void ZxNDevice::debouncerFired (int cell)
     juce::MessageManager::callAsync ([finished = std::shared_ptr<ChangeCurrCellDempher> (std::move (finished))] {});
 }
 
-int ZxNDevice::getPendingSelection() const
-{
-    return debouncer != nullptr ? debouncer->getCell() : -1;
-}
+int ZxNDevice::getPendingSelection() const { return debouncer != nullptr ? debouncer->getCell() : -1; }
 
 //==============================================================================
 void ZxNDevice::selectCell (int cell, bool force)
 {
-    if (!juce::isPositiveAndBelow (cell, getPatchCount()) || (cell == getCurrentCell() && !force))
+    if (! juce::isPositiveAndBelow (cell, getPatchCount()) || (cell == getCurrentCell() && ! force))
         return;
 
     if (isRestoring())
@@ -106,13 +100,13 @@ void ZxNDevice::selectCell (int cell, bool force)
 void ZxNDevice::sendPatchSelect (int cell)
 {
     PatchAddress address;
-    if (!getPatchAddress (cell, address))
+    if (! getPatchAddress (cell, address))
         return;
 
     PatchAddress current;
     const bool sameGroup = getPatchAddress (getCurrentCell(), current) && current.bankGroup == address.bankGroup;
 
-    if (!sameGroup)
+    if (! sameGroup)
         sendNow (juce::MidiMessage::controllerEvent (1, 0, address.bankGroup & 0x7F));
     sendNow (juce::MidiMessage::controllerEvent (1, 32, address.bank & 0x7F));
     sendNow (juce::MidiMessage::programChange (1, address.patch & 0x7F));
@@ -121,7 +115,7 @@ void ZxNDevice::sendPatchSelect (int cell)
 void ZxNDevice::sendFullPatchSelect (int cell)
 {
     PatchAddress address;
-    if (!getPatchAddress (cell, address))
+    if (! getPatchAddress (cell, address))
         return;
 
     sendNow (juce::MidiMessage::controllerEvent (1, 0, address.bankGroup & 0x7F));
@@ -131,10 +125,7 @@ void ZxNDevice::sendFullPatchSelect (int cell)
 
 void ZxNDevice::requestCurrentCellIndex (bool) {}
 
-juce::String ZxNDevice::getCellLabel (int cell) const
-{
-    return juce::String (cell + 1).paddedLeft ('0', 3);
-}
+juce::String ZxNDevice::getCellLabel (int cell) const { return juce::String (cell + 1).paddedLeft ('0', 3); }
 
 //==============================================================================
 void ZxNDevice::swapCurrentCellWith (int cell)
@@ -186,9 +177,9 @@ class ZxNDevice::MoveJob
 {
 public:
     MoveJob (std::weak_ptr<cmn::DocBase> deviceToUse, int fromCell, int toCell)
-        : device (std::move (deviceToUse))
-        , from (fromCell)
-        , to (toCell)
+        : device (std::move (deviceToUse)),
+          from (fromCell),
+          to (toCell)
     {
     }
 
@@ -204,7 +195,7 @@ public:
         BulkTransferGuard bracket (*owner);
         bracket.arm();
 
-        if (!owner->isEditMode())
+        if (! owner->isEditMode())
             owner->setEditMode (true);
 
         const auto failuresBefore = owner->getFailures();
@@ -227,9 +218,9 @@ public:
 
             owner->setPatchDataAt (j, carry);
             error = owner->storePatchAt (j, carry != nullptr ? carry->getRawData() : nullptr);
-            task.setProgressValue ((double) (done + 1) / (double) count);
+            task.setProgressValue ((double)(done + 1) / (double)count);
 
-            if (error.isNotEmpty() || task.shouldExit() || !owner->isConnected())
+            if (error.isNotEmpty() || task.shouldExit() || ! owner->isConnected())
                 break;
 
             carry = kept;
@@ -284,7 +275,7 @@ private:
                     owner.setPatchDataAt (cell, found->second);
             }
 
-            if (!owner.isConnected())
+            if (! owner.isConnected())
                 break;
         }
     }
@@ -302,8 +293,8 @@ void ZxNDevice::insertCellToCurrentCellPos (int cell)
         current = getCurrentCell();
     }
 
-    if (cell == current || !juce::isPositiveAndBelow (cell, getPatchCount())
-        || !juce::isPositiveAndBelow (current, getPatchCount()))
+    if (cell == current || ! juce::isPositiveAndBelow (cell, getPatchCount()) ||
+        ! juce::isPositiveAndBelow (current, getPatchCount()))
         return;
 
     {

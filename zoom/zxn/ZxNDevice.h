@@ -400,6 +400,12 @@ private:
     std::atomic<bool> tunerShown { false }, rhythmShown { false }, tapTempoShown { false };
     std::atomic<int> tunerNote { 12 }, tunerMeter { 0 };
     std::atomic<bool> tunerUpdatePosted { false };
+    // The pedal's last bank selects, and whether a rhythm parameter change waits to swallow the rhythm on/off
+    // message the pedal sends with it. Kept per device: one pedal talks at a time.
+    std::atomic<int> receivedBankGroup { 0 }, receivedBank { 0 };
+    std::atomic<bool> rhythmEcho { false };
+    // When the tuner popup last closed, on the device clock; 0: never.
+    std::atomic<juce::uint32> tunerCloseTime { 0 };
     std::atomic<bool> selectionPending { false };
     std::unique_ptr<ChangeCurrCellDempher> debouncer;
     juce::uint32 lastSelectionTime = 0;

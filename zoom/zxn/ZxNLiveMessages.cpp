@@ -17,14 +17,6 @@
 
 namespace
 {
-// Bank numbers of the pedal's last bank selects, and whether a rhythm parameter change is waiting to swallow
-// the rhythm on/off message the pedal sends with it. One set for the program: one pedal talks at a time.
-std::atomic<int> receivedBankGroup { 0 };
-std::atomic<int> receivedBank { 0 };
-std::atomic<bool> rhythmEcho { false };
-// When the tuner popup last closed, on the device clock; 0: never.
-std::atomic<juce::uint32> tunerCloseTime { 0 };
-
 // 64 12 dump: F0 52 id 6E 64 12 xx, size (2 bytes), packed data, CRC (5 bytes), F7.
 constexpr int dumpHeaderSize = 9;
 // 45 message: F0 52 id 6E 45, group, bank, patch, size (2 bytes each), packed data, CRC, F7.
@@ -36,7 +28,7 @@ bool isFrame (const juce::MidiMessage& m, std::initializer_list<juce::uint8> com
 {
     const auto* raw = m.getRawData();
     const auto size = m.getRawDataSize();
-    if (size < 5 + (int) command.size() || raw[0] != 0xF0 || raw[1] != 0x52 || raw[3] != (juce::uint8) familyId)
+    if (size < 5 + (int)command.size() || raw[0] != 0xF0 || raw[1] != 0x52 || raw[3] != (juce::uint8)familyId)
         return false;
 
     int i = 4;
@@ -46,10 +38,7 @@ bool isFrame (const juce::MidiMessage& m, std::initializer_list<juce::uint8> com
     return true;
 }
 
-int packedLengthOf (int dataLength) noexcept
-{
-    return dataLength + (dataLength + 6) / 7;
-}
+int packedLengthOf (int dataLength) noexcept { return dataLength + (dataLength + 6) / 7; }
 } // namespace
 
 //==============================================================================
@@ -82,8 +71,8 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
     const auto* raw = message.getRawData();
     const auto size = message.getRawDataSize();
     const auto family = getDeviceId();
-    const bool tunerOff = size == 7 && isFrame (message, { 0x64, 0x0C }, family);
-    const bool tunerOn = size == 7 && isFrame (message, { 0x64, 0x0B }, family);
+    const bool tunerOff = size == 7 && isFrame (message, {0x64, 0x0C}, family);
+    const bool tunerOn = size == 7 && isFrame (message, {0x64, 0x0B}, family);
 
     const auto popupKind = openPopupKind.load();
     if (popupKind == ZxNPopup::Kind::tuner)
@@ -109,7 +98,7 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
         postToMessageThread ([] (ZxNDevice& d) { d.showTunerPopup (true, false, nullptr); });
     }
 
-    if (!selectionPending.load())
+    if (! selectionPending.load())
     {
         if (size == 3 && raw[0] == 0xB0 && raw[1] == 0x00)
             receivedBankGroup.store (raw[2]);
@@ -117,25 +106,25 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
             receivedBank.store (raw[2]);
         else if (size == 2 && raw[0] == 0xC0)
         {
-            const auto cell = receivedBankGroup.load() * getBankGroupSize() + receivedBank.load() * getPatchesPerBank()
-                              + raw[1];
+            const auto cell =
+                receivedBankGroup.load() * getBankGroupSize() + receivedBank.load() * getPatchesPerBank() + raw[1];
             postToMessageThread ([cell] (ZxNDevice& d) { d.patchSelectedOnPedal (cell); });
         }
     }
 
     // Patch changes are copied here and applied on the message thread under the device lock.
-    if (isFrame (message, { 0x64, 0x12 }, family))
+    if (isFrame (message, {0x64, 0x12}, family))
     {
         if (isDumpLengthValid (message, dumpHeaderSize))
             postToMessageThread ([message] (ZxNDevice& d) { d.handleEditBufferDump (message); });
     }
-    else if (isFrame (message, { 0x45 }, family))
+    else if (isFrame (message, {0x45}, family))
     {
         if (isDumpLengthValid (message, patchHeaderSize))
             postToMessageThread ([message] (ZxNDevice& d) { d.handlePatchDump (message); });
     }
-    else if (size == parameterMessageSize && isFrame (message, { 0x64, 0x03 }, family) && raw[6] != 0x01
-             && raw[size - 1] == 0xF7)
+    else if (size == parameterMessageSize && isFrame (message, {0x64, 0x03}, family) && raw[6] != 0x01 &&
+             raw[size - 1] == 0xF7)
     {
         postToMessageThread ([message] (ZxNDevice& d) { d.applyParameterChange (message); });
     }
@@ -173,7 +162,7 @@ void ZxNDevice::tunerSwitchedOffOnPedal()
 void ZxNDevice::patchSelectedOnPedal (int cell)
 {
     // Control-mode holds and stale selections: the patch list may have moved on since the message came.
-    if (getControlModeCount() > 0 || !juce::isPositiveAndBelow (cell, getPatchCount()) || cell == getCurrentCell())
+    if (getControlModeCount() > 0 || ! juce::isPositiveAndBelow (cell, getPatchCount()) || cell == getCurrentCell())
         return;
 
     dismissOpenPopup();
@@ -189,17 +178,17 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
 //==============================================================================
 void ZxNDevice::handleEditBufferDump (const juce::MidiMessage& message)
 {
-    if (getControlModeCount() > 0 || !isFrame (message, { 0x64, 0x12 }, getDeviceId())
-        || !isDumpLengthValid (message, dumpHeaderSize))
+    if (getControlModeCount() > 0 || ! isFrame (message, {0x64, 0x12}, getDeviceId()) ||
+        ! isDumpLengthValid (message, dumpHeaderSize))
         return;
 
     PatchAddress address;
-    if (!getPatchAddress (getCurrentCell(), address))
+    if (! getPatchAddress (getCurrentCell(), address))
         return;
 
     // The same bytes from the size on, behind the current cell's address: four bytes longer than the dump.
-    std::vector<juce::uint8> bytes { 0xF0, 0x52, 0x00, (juce::uint8) getDeviceId(), 0x45 };
-    for (auto value : { address.bankGroup, address.bank, address.patch })
+    std::vector<juce::uint8> bytes{0xF0, 0x52, 0x00, (juce::uint8)getDeviceId(), 0x45};
+    for (auto value : {address.bankGroup, address.bank, address.patch})
     {
         const auto encoded = ZxNUtils::encode14Bit (value);
         const auto* p = static_cast<const juce::uint8*> (encoded.getData());
@@ -207,12 +196,12 @@ void ZxNDevice::handleEditBufferDump (const juce::MidiMessage& message)
     }
     bytes.insert (bytes.end(), message.getRawData() + 7, message.getRawData() + message.getRawDataSize());
 
-    handlePatchDump (juce::MidiMessage (bytes.data(), (int) bytes.size()));
+    handlePatchDump (juce::MidiMessage (bytes.data(), (int)bytes.size()));
 }
 
 void ZxNDevice::handlePatchDump (const juce::MidiMessage& message)
 {
-    if (getControlModeCount() > 0 || !isDumpLengthValid (message, patchHeaderSize))
+    if (getControlModeCount() > 0 || ! isDumpLengthValid (message, patchHeaderSize))
         return;
 
     PatchAddress address;
@@ -221,8 +210,8 @@ void ZxNDevice::handlePatchDump (const juce::MidiMessage& message)
         return;
 
     const auto cell = getCellAt (address);
-    if (!juce::isPositiveAndBelow (cell, getPatchCount()) || address.bank * getPatchesPerBank() >= getBankGroupSize()
-        || address.patch >= getPatchesPerBank())
+    if (! juce::isPositiveAndBelow (cell, getPatchCount()) ||
+        address.bank * getPatchesPerBank() >= getBankGroupSize() || address.patch >= getPatchesPerBank())
         return;
 
     {
@@ -247,8 +236,8 @@ void ZxNDevice::handlePatchDump (const juce::MidiMessage& message)
 bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message)
 {
     const auto* raw = message.getRawData();
-    if (getControlModeCount() > 0 || message.getRawDataSize() != parameterMessageSize
-        || !isFrame (message, { 0x64, 0x03 }, getDeviceId()) || raw[6] == 0x01)
+    if (getControlModeCount() > 0 || message.getRawDataSize() != parameterMessageSize ||
+        ! isFrame (message, {0x64, 0x03}, getDeviceId()) || raw[6] == 0x01)
         return false;
 
     const int unit = raw[7] & 0x7F;
@@ -295,7 +284,8 @@ bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message)
             if (value == 0)
                 name = name.substring (0, parameter);
             else
-                name = name.paddedRight (' ', parameter + 1).replaceSection (parameter, 1, juce::String::charToString ((juce::juce_wchar) value));
+                name = name.paddedRight (' ', parameter + 1)
+                           .replaceSection (parameter, 1, juce::String::charToString ((juce::juce_wchar)value));
 
             patch->setNameField (name);
             patch->writeImage();
@@ -341,7 +331,7 @@ bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message)
             {
                 // The pedal sends the rhythm's on/off after each change of its parameters: only a lone one is
                 // the player pressing the rhythm switch.
-                if (!rhythmEcho.exchange (false))
+                if (! rhythmEcho.exchange (false))
                     postToMessageThread ([] (ZxNDevice& d) { d.toggleRhythmFromPedal(); });
                 return true;
             }
@@ -359,11 +349,22 @@ bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message)
 //==============================================================================
 juce::String ZxNDevice::sendParameter (int unit, int parameter, int value)
 {
-    const juce::uint8 bytes[] = { 0xF0, 0x52, 0x00, (juce::uint8) getDeviceId(), 0x64, 0x03, 0x00,
-                                  (juce::uint8) (unit & 0x7F), (juce::uint8) ((parameter + 2) & 0x7F),
-                                  (juce::uint8) (value & 0x7F), (juce::uint8) ((value >> 7) & 0x7F), 0x00, 0x00,
-                                  0x00, 0xF7 };
-    sendNow (juce::MidiMessage (bytes, (int) sizeof (bytes)));
+    const juce::uint8 bytes[] = {0xF0,
+                                 0x52,
+                                 0x00,
+                                 (juce::uint8)getDeviceId(),
+                                 0x64,
+                                 0x03,
+                                 0x00,
+                                 (juce::uint8) (unit & 0x7F),
+                                 (juce::uint8) ((parameter + 2) & 0x7F),
+                                 (juce::uint8) (value & 0x7F),
+                                 (juce::uint8) ((value >> 7) & 0x7F),
+                                 0x00,
+                                 0x00,
+                                 0x00,
+                                 0xF7};
+    sendNow (juce::MidiMessage (bytes, (int)sizeof (bytes)));
     return {};
 }
 
@@ -372,12 +373,24 @@ juce::String ZxNDevice::setTempo (int bpm)
     if (bpm == tempo.load())
         return {};
 
-    const juce::uint8 bytes[] = { 0xF0, 0x52, 0x00, (juce::uint8) getDeviceId(), 0x64, 0x03, 0x00, 0x0A, 0x02,
-                                  (juce::uint8) (bpm & 0x7F), (juce::uint8) ((bpm >> 7) & 0x01), 0x00, 0x00, 0x00,
-                                  0xF7 };
+    const juce::uint8 bytes[] = {0xF0,
+                                 0x52,
+                                 0x00,
+                                 (juce::uint8)getDeviceId(),
+                                 0x64,
+                                 0x03,
+                                 0x00,
+                                 0x0A,
+                                 0x02,
+                                 (juce::uint8) (bpm & 0x7F),
+                                 (juce::uint8) ((bpm >> 7) & 0x01),
+                                 0x00,
+                                 0x00,
+                                 0x00,
+                                 0xF7};
     juce::MidiMessage reply;
-    const auto error = sendAndWait (juce::MidiMessage (bytes, (int) sizeof (bytes)), reply,
-                                    ZxNReplyPattern::command ({ 0x64, 0x03, 0x01 }));
+    const auto error = sendAndWait (juce::MidiMessage (bytes, (int)sizeof (bytes)), reply,
+                                    ZxNReplyPattern::command ({0x64, 0x03, 0x01}));
     if (error.isNotEmpty())
         return error;
 
@@ -392,16 +405,16 @@ juce::String ZxNDevice::setTempo (int bpm)
 juce::String ZxNDevice::setDeviceTuner (bool on)
 {
     const juce::uint8 command = on ? 0x0B : 0x0C;
-    const juce::uint8 bytes[] = { 0xF0, 0x52, 0x00, (juce::uint8) getDeviceId(), 0x64, command, 0xF7 };
+    const juce::uint8 bytes[] = {0xF0, 0x52, 0x00, (juce::uint8)getDeviceId(), 0x64, command, 0xF7};
     juce::MidiMessage reply;
-    return sendAndWait (juce::MidiMessage (bytes, (int) sizeof (bytes)), reply,
-                        ZxNReplyPattern::command ({ 0x64, command }));
+    return sendAndWait (juce::MidiMessage (bytes, (int)sizeof (bytes)), reply,
+                        ZxNReplyPattern::command ({0x64, command}));
 }
 
 void ZxNDevice::requestCurrentCellData (bool)
 {
-    const juce::uint8 bytes[] = { 0xF0, 0x52, 0x00, 0x6E, 0x64, 0x13, 0xF7 };
-    sendNow (juce::MidiMessage (bytes, (int) sizeof (bytes)));
+    const juce::uint8 bytes[] = {0xF0, 0x52, 0x00, 0x6E, 0x64, 0x13, 0xF7};
+    sendNow (juce::MidiMessage (bytes, (int)sizeof (bytes)));
 }
 
 //==============================================================================
@@ -458,7 +471,7 @@ void ZxNDevice::showTapTempoPopup (bool show, juce::Component* anchor)
 {
     if (show)
     {
-        if (!juce::isPositiveAndBelow (getCurrentCell(), getPatchCount()))
+        if (! juce::isPositiveAndBelow (getCurrentCell(), getPatchCount()))
             return;
 
         dismissOpenPopup();
@@ -487,7 +500,7 @@ void ZxNDevice::showRhythmPopup (bool show, juce::Component* anchor, bool opened
     if (show)
     {
         const auto cell = getCurrentCell();
-        if (!juce::isPositiveAndBelow (cell, getPatchCount()))
+        if (! juce::isPositiveAndBelow (cell, getPatchCount()))
             return;
 
         PlimEffectInfoSet effects;
@@ -509,8 +522,8 @@ void ZxNDevice::showRhythmPopup (bool show, juce::Component* anchor, bool opened
 
         dismissOpenPopup();
         const auto launcher = ZxNPopupLauncher::get();
-        auto* popup = launcher != nullptr ? launcher->launchRhythm (*this, rhythm, position, openedByUser, anchor)
-                                          : nullptr;
+        auto* popup =
+            launcher != nullptr ? launcher->launchRhythm (*this, rhythm, position, openedByUser, anchor) : nullptr;
         if (popup == nullptr)
             return;
 
@@ -543,31 +556,31 @@ void ZxNDevice::popupClosed (ZxNPopup* popup)
 
     switch (popup->getKind())
     {
-        case ZxNPopup::Kind::tuner:
-            if (popup->sendsOnClose())
-                setDeviceTuner (false);
-            tunerShown.store (false);
-            tunerCloseTime.store (juce::jmax ((juce::uint32) 1, getClock().now()));
-            postDeviceEvent (tunerStateChanged);
-            break;
-        case ZxNPopup::Kind::rhythm:
-            if (wasOpen)
-                storeRhythmSettings (popup->getPattern(), popup->getVolume());
-            rhythmShown.store (false);
-            postDeviceEvent (rhythmStateChanged);
-            break;
-        case ZxNPopup::Kind::tapTempo:
-            tapTempoShown.store (false);
-            postDeviceEvent (tapTempoStateChanged);
-            break;
-        case ZxNPopup::Kind::none:
-            break;
+    case ZxNPopup::Kind::tuner:
+        if (popup->sendsOnClose())
+            setDeviceTuner (false);
+        tunerShown.store (false);
+        tunerCloseTime.store (juce::jmax ((juce::uint32)1, getClock().now()));
+        postDeviceEvent (tunerStateChanged);
+        break;
+    case ZxNPopup::Kind::rhythm:
+        if (wasOpen)
+            storeRhythmSettings (popup->getPattern(), popup->getVolume());
+        rhythmShown.store (false);
+        postDeviceEvent (rhythmStateChanged);
+        break;
+    case ZxNPopup::Kind::tapTempo:
+        tapTempoShown.store (false);
+        postDeviceEvent (tapTempoStateChanged);
+        break;
+    case ZxNPopup::Kind::none:
+        break;
     }
 }
 
 void ZxNDevice::toggleRhythmFromPedal()
 {
-    if (!rhythmShown.load())
+    if (! rhythmShown.load())
     {
         showRhythmPopup (true, nullptr, false);
     }
@@ -578,35 +591,20 @@ void ZxNDevice::toggleRhythmFromPedal()
     }
 }
 
-bool ZxNDevice::isTunerOn() const
-{
-    return tunerShown.load();
-}
+bool ZxNDevice::isTunerOn() const { return tunerShown.load(); }
 
-void ZxNDevice::toggleTuner (juce::Component* anchor)
-{
-    showTunerPopup (!tunerShown.load(), true, anchor);
-}
+void ZxNDevice::toggleTuner (juce::Component* anchor) { showTunerPopup (! tunerShown.load(), true, anchor); }
 
-bool ZxNDevice::isRhythmOn() const
-{
-    return rhythmShown.load();
-}
+bool ZxNDevice::isRhythmOn() const { return rhythmShown.load(); }
 
 void ZxNDevice::toggleRhythm (juce::Component* anchor)
 {
-    if (!rhythmShown.load())
+    if (! rhythmShown.load())
         showRhythmPopup (true, anchor, true);
     else
         dismissOpenPopup();
 }
 
-bool ZxNDevice::isTapTempoOn() const
-{
-    return tapTempoShown.load();
-}
+bool ZxNDevice::isTapTempoOn() const { return tapTempoShown.load(); }
 
-void ZxNDevice::toggleTapTempo (juce::Component* anchor)
-{
-    showTapTempoPopup (!tapTempoShown.load(), anchor);
-}
+void ZxNDevice::toggleTapTempo (juce::Component* anchor) { showTapTempoPopup (! tapTempoShown.load(), anchor); }

@@ -69,8 +69,8 @@ public:
     /** Launches the tap-tempo popup titled "Tempo". */
     virtual ZxNPopup* launchTapTempo (ZxNDevice& device, juce::Component* anchor) = 0;
     /** Launches the rhythm popup titled "Rhythm" for the patch's rhythm effect at its chain position. */
-    virtual ZxNPopup* launchRhythm (ZxNDevice& device, std::shared_ptr<PlimEffectInfo> rhythmEffect,
-                                    int unitPosition, bool openedByUser, juce::Component* anchor) = 0;
+    virtual ZxNPopup* launchRhythm (ZxNDevice& device, std::shared_ptr<PlimEffectInfo> rhythmEffect, int unitPosition,
+                                    bool openedByUser, juce::Component* anchor) = 0;
 
     /** The launcher in use; none until one is installed. */
     static std::shared_ptr<ZxNPopupLauncher> get();

@@ -8,37 +8,51 @@ namespace kz::emulator
 {
 namespace
 {
-constexpr uint8_t family = 0x6E;
+    constexpr uint8_t family = 0x6E;
 
-std::vector<uint8_t> bytesOf (const juce::MidiMessage& m)
-{
-    return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
-}
+    std::vector<uint8_t> bytesOf (const juce::MidiMessage& m)
+    {
+        return {m.getRawData(), m.getRawData() + m.getRawDataSize()};
+    }
 
-std::vector<uint8_t> bytesOf (const juce::MemoryBlock& block)
-{
-    const auto* p = static_cast<const uint8_t*> (block.getData());
-    return { p, p + block.getSize() };
-}
+    std::vector<uint8_t> bytesOf (const juce::MemoryBlock& block)
+    {
+        const auto* p = static_cast<const uint8_t*> (block.getData());
+        return {p, p + block.getSize()};
+    }
 
-void add (std::vector<uint8_t>& out, const std::vector<uint8_t>& more)
-{
-    out.insert (out.end(), more.begin(), more.end());
-}
+    void add (std::vector<uint8_t>& out, const std::vector<uint8_t>& more)
+    {
+        out.insert (out.end(), more.begin(), more.end());
+    }
 
-std::vector<uint8_t> parameterMessage (uint8_t direction, int unit, int parameter, int value)
-{
-    return { 0xF0, 0x52, 0x00, family, 0x64, 0x03, direction, (uint8_t) (unit & 0x7F), (uint8_t) (parameter & 0x7F),
-             (uint8_t) (value & 0x7F), (uint8_t) ((value >> 7) & 0x7F), 0x00, 0x00, 0x00, 0xF7 };
-}
+    std::vector<uint8_t> parameterMessage (uint8_t direction, int unit, int parameter, int value)
+    {
+        return {0xF0,
+                0x52,
+                0x00,
+                family,
+                0x64,
+                0x03,
+                direction,
+                (uint8_t)(unit & 0x7F),
+                (uint8_t)(parameter & 0x7F),
+                (uint8_t)(value & 0x7F),
+                (uint8_t)((value >> 7) & 0x7F),
+                0x00,
+                0x00,
+                0x00,
+                0xF7};
+    }
 } // namespace
 
-ZxnPedalActions::ZxnPedalActions (ZxnProtocol::Layout layoutToUse) : layout (layoutToUse), tempo (layoutToUse.tempo) {}
-
-void ZxnPedalActions::attached (kz::emu::PedalEmulator& pedalToUse)
+ZxnPedalActions::ZxnPedalActions (ZxnProtocol::Layout layoutToUse)
+    : layout (layoutToUse),
+      tempo (layoutToUse.tempo)
 {
-    pedal = &pedalToUse;
 }
+
+void ZxnPedalActions::attached (kz::emu::PedalEmulator& pedalToUse) { pedal = &pedalToUse; }
 
 int ZxnPedalActions::cellOf (int group, int bankNumber, int patch) const
 {
@@ -51,7 +65,7 @@ int ZxnPedalActions::cellOf (int group, int bankNumber, int patch) const
 
 void ZxnPedalActions::reply (const std::vector<uint8_t>& bytes)
 {
-    pedal->reply (juce::MidiMessage (bytes.data(), (int) bytes.size()));
+    pedal->reply (juce::MidiMessage (bytes.data(), (int)bytes.size()));
 }
 
 //==============================================================================
@@ -85,9 +99,9 @@ bool ZxnPedalActions::handleMessage (kz::emu::PedalEmulator& p, const juce::Midi
         {
             const auto group = cell / layout.bankGroupSize;
             const auto within = cell % layout.bankGroupSize;
-            reply ({ 0xB0, 0x00, (uint8_t) group });
-            reply ({ 0xB0, 0x20, (uint8_t) (within / layout.patchesPerBank) });
-            reply ({ 0xC0, (uint8_t) (within % layout.patchesPerBank) });
+            reply ({0xB0, 0x00, (uint8_t)group});
+            reply ({0xB0, 0x20, (uint8_t)(within / layout.patchesPerBank)});
+            reply ({0xC0, (uint8_t)(within % layout.patchesPerBank)});
         }
         return true;
     }
@@ -97,18 +111,18 @@ bool ZxnPedalActions::handleMessage (kz::emu::PedalEmulator& p, const juce::Midi
         int code;
         {
             const juce::ScopedLock sl (lock);
-            const auto cell = cellOf ((int) ZxnWire::fromGroups (&bytes[5], 2), (int) ZxnWire::fromGroups (&bytes[7], 2),
-                                      (int) ZxnWire::fromGroups (&bytes[9], 2));
+            const auto cell = cellOf ((int)ZxnWire::fromGroups (&bytes[5], 2), (int)ZxnWire::fromGroups (&bytes[7], 2),
+                                      (int)ZxnWire::fromGroups (&bytes[9], 2));
             if (cell < 0 || cell != failingCell)
                 return false;
             code = failingCode;
         }
-        reply ({ 0xF0, 0x52, 0x00, family, 0x00, (uint8_t) code, 0xF7 });
+        reply ({0xF0, 0x52, 0x00, family, 0x00, (uint8_t)code, 0xF7});
         return true;
     }
 
-    if (size < 7 || bytes[0] != 0xF0 || bytes[1] != 0x52 || bytes[3] != family || bytes[4] != 0x64
-        || bytes.back() != 0xF7)
+    if (size < 7 || bytes[0] != 0xF0 || bytes[1] != 0x52 || bytes[3] != family || bytes[4] != 0x64 ||
+        bytes.back() != 0xF7)
         return false;
 
     if (size == 15 && bytes[5] == 0x03 && bytes[6] == 0x00)
@@ -152,18 +166,18 @@ bool ZxnPedalActions::handleMessage (kz::emu::PedalEmulator& p, const juce::Midi
 //==============================================================================
 std::vector<uint8_t> ZxnPedalActions::patchMessageOf (int cell, const std::vector<uint8_t>& image) const
 {
-    std::vector<uint8_t> out { 0xF0, 0x52, 0x00, family };
+    std::vector<uint8_t> out{0xF0, 0x52, 0x00, family};
     if (cell >= 0)
     {
         out.push_back (0x45);
         const auto within = cell % layout.bankGroupSize;
-        add (out, ZxnWire::groups ((uint64_t) (cell / layout.bankGroupSize), 2));
-        add (out, ZxnWire::groups ((uint64_t) (within / layout.patchesPerBank), 2));
-        add (out, ZxnWire::groups ((uint64_t) (within % layout.patchesPerBank), 2));
+        add (out, ZxnWire::groups ((uint64_t)(cell / layout.bankGroupSize), 2));
+        add (out, ZxnWire::groups ((uint64_t)(within / layout.patchesPerBank), 2));
+        add (out, ZxnWire::groups ((uint64_t)(within % layout.patchesPerBank), 2));
     }
     else
     {
-        add (out, { 0x64, 0x12, 0x01 });
+        add (out, {0x64, 0x12, 0x01});
     }
 
     add (out, ZxnWire::groups (image.size(), 2));
@@ -183,7 +197,7 @@ void ZxnPedalActions::applyToEditBuffer (int unit, int parameter, int value)
     const juce::ScopedLock pl (pedal->getLock());
     ZxnPatchImage patch;
     const auto image = bytesOf (pedal->getEditBuffer());
-    if (!patch.decode (image))
+    if (! patch.decode (image))
         return;
 
     if (unit == 9)
@@ -192,12 +206,12 @@ void ZxnPedalActions::applyToEditBuffer (int unit, int parameter, int value)
             return;
         auto name = patch.name.substr (0, 10);
         if (value == 0)
-            name = name.substr (0, std::min ((size_t) parameter, name.size()));
+            name = name.substr (0, std::min ((size_t)parameter, name.size()));
         else
         {
-            if (name.size() <= (size_t) parameter)
-                name.resize ((size_t) parameter + 1, ' ');
-            name[(size_t) parameter] = (char) value;
+            if (name.size() <= (size_t)parameter)
+                name.resize ((size_t)parameter + 1, ' ');
+            name[(size_t)parameter] = (char)value;
         }
         patch.name = name;
     }
@@ -211,12 +225,12 @@ void ZxnPedalActions::applyToEditBuffer (int unit, int parameter, int value)
             if (parameter == 0)
                 u.on = value;
             else if (parameter >= 2 && parameter - 2 < ZxnPatchImage::numParams)
-                u.params[(size_t) (parameter - 2)] = value;
+                u.params[(size_t)(parameter - 2)] = value;
         }
     }
 
-    const auto encoded = patch.encode ((int) image.size());
-    if (!encoded.empty())
+    const auto encoded = patch.encode ((int)image.size());
+    if (! encoded.empty())
         pedal->setEditBuffer (juce::MemoryBlock (encoded.data(), encoded.size()));
 }
 
@@ -224,14 +238,14 @@ void ZxnPedalActions::applyToEditBuffer (int unit, int parameter, int value)
 void ZxnPedalActions::pressFootswitch (int cell)
 {
     const juce::ScopedLock pl (pedal->getLock());
-    if (!juce::isPositiveAndBelow (cell, layout.patchCount))
+    if (! juce::isPositiveAndBelow (cell, layout.patchCount))
         return;
 
     pedal->setCurrentCell (cell);
     const auto within = cell % layout.bankGroupSize;
-    reply ({ 0xB0, 0x00, (uint8_t) (cell / layout.bankGroupSize) });
-    reply ({ 0xB0, 0x20, (uint8_t) (within / layout.patchesPerBank) });
-    reply ({ 0xC0, (uint8_t) (within % layout.patchesPerBank) });
+    reply ({0xB0, 0x00, (uint8_t)(cell / layout.bankGroupSize)});
+    reply ({0xB0, 0x20, (uint8_t)(within / layout.patchesPerBank)});
+    reply ({0xC0, (uint8_t)(within % layout.patchesPerBank)});
 }
 
 void ZxnPedalActions::turnKnob (int unit, int parameter, int value)
@@ -245,17 +259,17 @@ void ZxnPedalActions::rename (const std::string& name)
 {
     const juce::ScopedLock pl (pedal->getLock());
     ZxnPatchImage patch;
-    if (!patch.decode (bytesOf (pedal->getEditBuffer())))
+    if (! patch.decode (bytesOf (pedal->getEditBuffer())))
         return;
 
     const auto old = patch.name.substr (0, 10);
     const auto wanted = name.substr (0, 10);
     for (size_t i = 0; i < wanted.size(); ++i)
         if (i >= old.size() || old[i] != wanted[i])
-            turnKnob (9, (int) i, (uint8_t) wanted[i]);
+            turnKnob (9, (int)i, (uint8_t)wanted[i]);
 
     if (wanted.size() < old.size())
-        turnKnob (9, (int) wanted.size(), 0);
+        turnKnob (9, (int)wanted.size(), 0);
 }
 
 void ZxnPedalActions::changeTempo (int bpm)
@@ -272,14 +286,14 @@ void ZxnPedalActions::switchTuner (bool on)
 {
     const juce::ScopedLock pl (pedal->getLock());
     pedal->setTunerOn (on);
-    reply ({ 0xF0, 0x52, 0x00, family, 0x64, (uint8_t) (on ? 0x0B : 0x0C), 0xF7 });
+    reply ({0xF0, 0x52, 0x00, family, 0x64, (uint8_t)(on ? 0x0B : 0x0C), 0xF7});
 }
 
 void ZxnPedalActions::tunerReading (int note, int meter)
 {
     const juce::ScopedLock pl (pedal->getLock());
-    reply ({ 0xB0, 98, (uint8_t) (note & 0x7F) });
-    reply ({ 0xB0, 99, (uint8_t) (meter & 0x7F) });
+    reply ({0xB0, 98, (uint8_t)(note & 0x7F)});
+    reply ({0xB0, 99, (uint8_t)(meter & 0x7F)});
 }
 
 void ZxnPedalActions::storeEditBuffer()

@@ -78,6 +78,6 @@ private:
     protocol. actions and protocol (when given) receive the two parts. */
 std::unique_ptr<kz::emu::PedalEmulator> makeZxnLivePedal (VirtualMidiPortSystem& ports, const ZxnModel& model,
                                                           const juce::File& catalogue,
-                                                          std::shared_ptr<DeviceClock> clock,
-                                                          ZxnPedalActions** actions, ZxnProtocol** protocol);
+                                                          std::shared_ptr<DeviceClock> clock, ZxnPedalActions** actions,
+                                                          ZxnProtocol** protocol);
 } // namespace kz::emulator

@@ -4,281 +4,282 @@ namespace zxn_live_test
 {
 namespace
 {
-class ZxnCells : public ZxnLiveFixture
-{
-protected:
-    /** Bank select and program change of a cell (3 per bank, groups of 256), with or without Control
-        Change 0. */
-    static std::vector<Bytes> selectOf (int cell, bool withGroup)
+    class ZxnCells : public ZxnLiveFixture
     {
-        std::vector<Bytes> out;
-        if (withGroup)
-            out.push_back ({ 0xB0, 0x00, (juce::uint8) (cell / 256) });
-        out.push_back ({ 0xB0, 0x20, (juce::uint8) ((cell % 256) / 3) });
-        out.push_back ({ 0xC0, (juce::uint8) (cell % 3) });
-        return out;
-    }
+    protected:
+        /** Bank select and program change of a cell (3 per bank, groups of 256), with or without Control
+            Change 0. */
+        static std::vector<Bytes> selectOf (int cell, bool withGroup)
+        {
+            std::vector<Bytes> out;
+            if (withGroup)
+                out.push_back ({0xB0, 0x00, (juce::uint8) (cell / 256)});
+            out.push_back ({0xB0, 0x20, (juce::uint8) ((cell % 256) / 3)});
+            out.push_back ({0xC0, (juce::uint8) (cell % 3)});
+            return out;
+        }
 
-    /** The cells addressed by the patch writes (45) the device sent, in order. */
-    std::vector<int> cellsWritten()
-    {
-        std::vector<int> out;
-        for (auto& b : sent())
-            if (b.size() > 13 && b[0] == 0xF0 && b[4] == 0x45)
-                out.push_back ((b[5] + (b[6] << 7)) * 256 + (b[7] + (b[8] << 7)) * 3 + b[9] + (b[10] << 7));
-        return out;
-    }
+        /** The cells addressed by the patch writes (45) the device sent, in order. */
+        std::vector<int> cellsWritten()
+        {
+            std::vector<int> out;
+            for (auto& b : sent())
+                if (b.size() > 13 && b[0] == 0xF0 && b[4] == 0x45)
+                    out.push_back ((b[5] + (b[6] << 7)) * 256 + (b[7] + (b[8] << 7)) * 3 + b[9] + (b[10] << 7));
+            return out;
+        }
 
-    /** Moves the current patch and waits for the move's completion. */
-    void move (int to)
+        /** Moves the current patch and waits for the move's completion. */
+        void move (int to)
+        {
+            const auto runs = runner->runs.size();
+            device->insertCellToCurrentCellPos (to);
+            ASSERT_EQ (runner->runs.size(), runs + 1);
+            EXPECT_EQ (runner->last()->job.title, "Moving patch...");
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->last()->completed.load(); }, 30000));
+            settle();
+        }
+    };
+
+    TEST_F (ZxnCells, QuickSelectionsSendTheFirstAtOnceAndTheLastAfter400Ms)
     {
-        const auto runs = runner->runs.size();
-        device->insertCellToCurrentCellPos (to);
-        ASSERT_EQ (runner->runs.size(), runs + 1);
-        EXPECT_EQ (runner->last()->job.title, "Moving patch...");
-        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->last()->completed.load(); }, 30000));
+        open();
+        actions->setEchoSelection (false);
+        clock->setAutoAdvance (false);
+        clock->advance (1000);
+        const auto before = actions->getSelections().size();
+
+        device->selectCell (4, false);
+        clock->advance (100);
+        device->selectCell (5, false);
+        clock->advance (100);
+        device->selectCell (6, false);
+        EXPECT_EQ (device->getPendingSelection(), 6);
         settle();
-    }
-};
+        EXPECT_EQ (selectsSent(), selectOf (4, false)) << "cell 4 lies in the current cell's bank group";
 
-TEST_F (ZxnCells, QuickSelectionsSendTheFirstAtOnceAndTheLastAfter400Ms)
-{
-    open();
-    actions->setEchoSelection (false);
-    clock->setAutoAdvance (false);
-    clock->advance (1000);
-    const auto before = actions->getSelections().size();
+        clock->advance (390);
+        settle();
+        EXPECT_EQ (selectsSent().size(), 2u) << "not yet 400 ms after the third request";
 
-    device->selectCell (4, false);
-    clock->advance (100);
-    device->selectCell (5, false);
-    clock->advance (100);
-    device->selectCell (6, false);
-    EXPECT_EQ (device->getPendingSelection(), 6);
-    settle();
-    EXPECT_EQ (selectsSent(), selectOf (4, false)) << "cell 4 lies in the current cell's bank group";
-
-    clock->advance (390);
-    settle();
-    EXPECT_EQ (selectsSent().size(), 2u) << "not yet 400 ms after the third request";
-
-    clock->advance (20);
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getPendingSelection() < 0; }, 2000));
-    settle();
-    auto expected = selectOf (4, false);
-    for (auto& b : selectOf (6, false))
-        expected.push_back (b);
-    EXPECT_EQ (selectsSent(), expected) << "5 is never sent";
-    const auto selections = actions->getSelections();
-    EXPECT_EQ (std::vector<int> (selections.begin() + (long) before, selections.end()), (std::vector<int> { 4, 6 }));
-}
-
-TEST_F (ZxnCells, ASelectionMoreThan400MsAfterThePreviousGoesOutAtOnce)
-{
-    open();
-    actions->setEchoSelection (false);
-    clock->setAutoAdvance (false);
-    clock->advance (1000);
-    const auto before = actions->getSelections().size();
-
-    device->selectCell (7, false);
-    clock->advance (500);
-    device->selectCell (8, false);
-    settle();
-    EXPECT_EQ (device->getPendingSelection(), -1);
-    const auto selections = actions->getSelections();
-    EXPECT_EQ (std::vector<int> (selections.begin() + (long) before, selections.end()), (std::vector<int> { 7, 8 }));
-}
-
-TEST_F (ZxnCells, ThePedalsAnswerMakesTheSelectedCellCurrent)
-{
-    open();
-    clock->advance (1000);
-    device->selectCell (12, false);
-    EXPECT_EQ (device->getCurrentCell(), 0) << "selecting does not change the current cell by itself";
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 12; }, 2000));
-    EXPECT_EQ (pedal->getCurrentCell(), 12);
-
-    // The current cell again, forced or not.
-    pedal->getTraffic().clear();
-    clock->advance (1000);
-    device->selectCell (12, false);
-    settle();
-    EXPECT_TRUE (selectsSent().empty());
-    device->selectCell (12, true);
-    settle();
-    EXPECT_EQ (selectsSent().size(), 2u);
-
-    // Outside the pedal.
-    pedal->getTraffic().clear();
-    clock->advance (1000);
-    device->selectCell (-1, true);
-    device->selectCell (150, true);
-    settle();
-    EXPECT_TRUE (selectsSent().empty());
-}
-
-TEST_F (ZxnCells, ControlChangeZeroOnlyWhenTheBankGroupChanges)
-{
-    open();
-    actions->setEchoSelection (false);
-    clock->advance (1000);
-
-    device->setCurrentCell (10);
-    device->sendPatchSelect (100);
-    settle();
-    EXPECT_EQ (selectsSent(), (std::vector<Bytes> { { 0xB0, 0x20, 0x21 }, { 0xC0, 0x01 } }));
-
-    pedal->getTraffic().clear();
-    device->setCurrentCell (-1);
-    device->sendPatchSelect (100);
-    settle();
-    EXPECT_EQ (selectsSent(), (std::vector<Bytes> { { 0xB0, 0x00, 0x00 }, { 0xB0, 0x20, 0x21 }, { 0xC0, 0x01 } }));
-}
-
-TEST_F (ZxnCells, DuringARestoreOnlyTheCurrentCellIsSet)
-{
-    open();
-    device->setRestoring (true);
-    device->selectCell (9, false);
-    settle();
-    device->setRestoring (false);
-    EXPECT_EQ (device->getCurrentCell(), 9);
-    EXPECT_TRUE (selectsSent().empty());
-}
-
-TEST (ZxnCellLabels, ThreeDigitsForTheNModelsBankAndIndexForTheFourModels)
-{
-    auto manager = std::make_shared<RecordingManager>();
-    const struct
-    {
-        int subType, cell;
-        const char* label;
-    } cases[] = { { ZoomG3n::subType, 0, "001" },   { ZoomG3n::subType, 149, "150" }, { ZoomG5n::subType, 41, "042" },
-                  { ZoomG1Four::subType, 0, "10" }, { ZoomG1Four::subType, 5, "22" },  { ZoomB1XFour::subType, 149, "502" } };
-
-    for (const auto& c : cases)
-    {
-        auto device = createZxNModel (manager.get(), c.subType, "Label");
-        ASSERT_NE (device, nullptr);
-        EXPECT_EQ (device->getCellLabel (c.cell), c.label) << c.subType << " " << c.cell;
-    }
-}
-
-TEST_F (ZxnCells, SwapExchangesThePatchesOnBothSidesAndSelectsTheOtherCell)
-{
-    open();
-    clock->advance (1000);
-    const auto a = pedalImage (0), b = pedalImage (7);
-    ASSERT_NE (a, b);
-
-    device->swapCurrentCellWith (7);
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 7 && pedal->getCurrentCell() == 7; },
-                                      2000));
-    settle();
-    EXPECT_EQ (pedalImage (0), b);
-    EXPECT_EQ (pedalImage (7), a);
-    EXPECT_EQ (deviceImage (0), b);
-    EXPECT_EQ (deviceImage (7), a);
-    EXPECT_EQ (cellsWritten(), (std::vector<int> { 0, 7 }));
-    EXPECT_EQ (device->getControlModeCount(), 0);
-    EXPECT_FALSE (protocol->isTransferMode());
-}
-
-TEST_F (ZxnCells, SwapWithACellWithoutDataDoesNothing)
-{
-    open();
-    device->setCellData (0, nullptr);
-    {
-        const juce::ScopedLock sl (device->getLock());
-        device->setPatchDataAt (7, nullptr);
-    }
-    clock->advance (1000);
-    device->swapCurrentCellWith (7);
-    settle();
-    EXPECT_TRUE (cellsWritten().empty());
-    EXPECT_EQ (device->getCurrentCell(), 0);
-    EXPECT_TRUE (selectsSent().empty());
-}
-
-TEST_F (ZxnCells, MovingDownWritesEachPositionAndShiftsThePatchesBetween)
-{
-    open();
-    clock->advance (1000);
-    std::vector<Bytes> old;
-    for (int cell = 0; cell < 7; ++cell)
-        old.push_back (pedalImage (cell));
-
-    device->setCurrentCell (5);
-    move (2);
-    EXPECT_EQ (device->getLastMoveError(), "");
-    EXPECT_EQ (cellsWritten(), (std::vector<int> { 2, 3, 4, 5 }));
-
-    const std::vector<int> from { 0, 1, 5, 2, 3, 4, 6 };
-    for (int cell = 0; cell < 7; ++cell)
-    {
-        EXPECT_EQ (pedalImage (cell), old[(size_t) from[(size_t) cell]]) << cell;
-        EXPECT_EQ (deviceImage (cell), old[(size_t) from[(size_t) cell]]) << cell;
-    }
-    EXPECT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 2; }, 2000));
-    EXPECT_EQ (protocol->getBrackets(), (std::vector<int> { 0x56, 0x57 }));
-    EXPECT_EQ (device->getControlModeCount(), 0);
-}
-
-TEST_F (ZxnCells, MovingUpShiftsThePatchesBetweenTheOtherWay)
-{
-    open();
-    clock->advance (1000);
-    std::vector<Bytes> old;
-    for (int cell = 0; cell < 7; ++cell)
-        old.push_back (pedalImage (cell));
-
-    device->setCurrentCell (2);
-    move (5);
-    EXPECT_EQ (cellsWritten(), (std::vector<int> { 5, 4, 3, 2 }));
-
-    const std::vector<int> from { 0, 1, 3, 4, 5, 2, 6 };
-    for (int cell = 0; cell < 7; ++cell)
-    {
-        EXPECT_EQ (pedalImage (cell), old[(size_t) from[(size_t) cell]]) << cell;
-        EXPECT_EQ (deviceImage (cell), old[(size_t) from[(size_t) cell]]) << cell;
+        clock->advance (20);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getPendingSelection() < 0; }, 2000));
+        settle();
+        auto expected = selectOf (4, false);
+        for (auto& b : selectOf (6, false))
+            expected.push_back (b);
+        EXPECT_EQ (selectsSent(), expected) << "5 is never sent";
+        const auto selections = actions->getSelections();
+        EXPECT_EQ (std::vector<int> (selections.begin() + (long)before, selections.end()), (std::vector<int>{4, 6}));
     }
 
-    // Onto itself: nothing.
-    const auto runs = runner->runs.size();
-    device->insertCellToCurrentCellPos (device->getCurrentCell());
-    EXPECT_EQ (runner->runs.size(), runs);
-}
-
-TEST_F (ZxnCells, AFailedStoreEndsTheMoveIsReportedAndTheTouchedCellsAreReadAgain)
-{
-    open();
-    clock->advance (1000);
-    std::vector<Bytes> old;
-    for (int cell = 0; cell < 7; ++cell)
-        old.push_back (pedalImage (cell));
-
-    actions->failStoreAt (4);
-    device->setCurrentCell (5);
-    move (2);
-
-    EXPECT_EQ (device->getLastMoveError(), "Device response error: Flash Write Error Defect");
-    EXPECT_EQ (cellsWritten(), (std::vector<int> { 2, 3, 4 })) << "the move ends at the failed position";
-
-    // The pedal holds old 5 at 2 and old 2 at 3; 4 and 5 are as they were. The program agrees with it.
-    const std::vector<int> from { 0, 1, 5, 2, 4, 5, 6 };
-    for (int cell = 0; cell < 7; ++cell)
+    TEST_F (ZxnCells, ASelectionMoreThan400MsAfterThePreviousGoesOutAtOnce)
     {
-        EXPECT_EQ (pedalImage (cell), old[(size_t) from[(size_t) cell]]) << cell;
-        EXPECT_EQ (deviceImage (cell), pedalImage (cell)) << cell;
+        open();
+        actions->setEchoSelection (false);
+        clock->setAutoAdvance (false);
+        clock->advance (1000);
+        const auto before = actions->getSelections().size();
+
+        device->selectCell (7, false);
+        clock->advance (500);
+        device->selectCell (8, false);
+        settle();
+        EXPECT_EQ (device->getPendingSelection(), -1);
+        const auto selections = actions->getSelections();
+        EXPECT_EQ (std::vector<int> (selections.begin() + (long)before, selections.end()), (std::vector<int>{7, 8}));
     }
 
-    int reads = 0;
-    for (auto& b : sent())
-        reads += b.size() == 12 && b[4] == 0x46 ? 1 : 0;
-    EXPECT_EQ (reads, 3) << "positions 2, 3 and 4 are read again";
-    EXPECT_EQ (device->getControlModeCount(), 0);
-    EXPECT_EQ (protocol->getBrackets(), (std::vector<int> { 0x56, 0x57 }));
-}
+    TEST_F (ZxnCells, ThePedalsAnswerMakesTheSelectedCellCurrent)
+    {
+        open();
+        clock->advance (1000);
+        device->selectCell (12, false);
+        EXPECT_EQ (device->getCurrentCell(), 0) << "selecting does not change the current cell by itself";
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 12; }, 2000));
+        EXPECT_EQ (pedal->getCurrentCell(), 12);
+
+        // The current cell again, forced or not.
+        pedal->getTraffic().clear();
+        clock->advance (1000);
+        device->selectCell (12, false);
+        settle();
+        EXPECT_TRUE (selectsSent().empty());
+        device->selectCell (12, true);
+        settle();
+        EXPECT_EQ (selectsSent().size(), 2u);
+
+        // Outside the pedal.
+        pedal->getTraffic().clear();
+        clock->advance (1000);
+        device->selectCell (-1, true);
+        device->selectCell (150, true);
+        settle();
+        EXPECT_TRUE (selectsSent().empty());
+    }
+
+    TEST_F (ZxnCells, ControlChangeZeroOnlyWhenTheBankGroupChanges)
+    {
+        open();
+        actions->setEchoSelection (false);
+        clock->advance (1000);
+
+        device->setCurrentCell (10);
+        device->sendPatchSelect (100);
+        settle();
+        EXPECT_EQ (selectsSent(), (std::vector<Bytes>{{0xB0, 0x20, 0x21}, {0xC0, 0x01}}));
+
+        pedal->getTraffic().clear();
+        device->setCurrentCell (-1);
+        device->sendPatchSelect (100);
+        settle();
+        EXPECT_EQ (selectsSent(), (std::vector<Bytes>{{0xB0, 0x00, 0x00}, {0xB0, 0x20, 0x21}, {0xC0, 0x01}}));
+    }
+
+    TEST_F (ZxnCells, DuringARestoreOnlyTheCurrentCellIsSet)
+    {
+        open();
+        device->setRestoring (true);
+        device->selectCell (9, false);
+        settle();
+        device->setRestoring (false);
+        EXPECT_EQ (device->getCurrentCell(), 9);
+        EXPECT_TRUE (selectsSent().empty());
+    }
+
+    TEST (ZxnCellLabels, ThreeDigitsForTheNModelsBankAndIndexForTheFourModels)
+    {
+        auto manager = std::make_shared<RecordingManager>();
+        const struct
+        {
+            int subType, cell;
+            const char* label;
+        } cases[] = {{ZoomG3n::subType, 0, "001"},   {ZoomG3n::subType, 149, "150"},
+                     {ZoomG5n::subType, 41, "042"},  {ZoomG1Four::subType, 0, "10"},
+                     {ZoomG1Four::subType, 5, "22"}, {ZoomB1XFour::subType, 149, "502"}};
+
+        for (const auto& c : cases)
+        {
+            auto device = createZxNModel (manager.get(), c.subType, "Label");
+            ASSERT_NE (device, nullptr);
+            EXPECT_EQ (device->getCellLabel (c.cell), c.label) << c.subType << " " << c.cell;
+        }
+    }
+
+    TEST_F (ZxnCells, SwapExchangesThePatchesOnBothSidesAndSelectsTheOtherCell)
+    {
+        open();
+        clock->advance (1000);
+        const auto a = pedalImage (0), b = pedalImage (7);
+        ASSERT_NE (a, b);
+
+        device->swapCurrentCellWith (7);
+        ASSERT_TRUE (kz::test::waitUntil (
+            [this] { return device->getCurrentCell() == 7 && pedal->getCurrentCell() == 7; }, 2000));
+        settle();
+        EXPECT_EQ (pedalImage (0), b);
+        EXPECT_EQ (pedalImage (7), a);
+        EXPECT_EQ (deviceImage (0), b);
+        EXPECT_EQ (deviceImage (7), a);
+        EXPECT_EQ (cellsWritten(), (std::vector<int>{0, 7}));
+        EXPECT_EQ (device->getControlModeCount(), 0);
+        EXPECT_FALSE (protocol->isTransferMode());
+    }
+
+    TEST_F (ZxnCells, SwapWithACellWithoutDataDoesNothing)
+    {
+        open();
+        device->setCellData (0, nullptr);
+        {
+            const juce::ScopedLock sl (device->getLock());
+            device->setPatchDataAt (7, nullptr);
+        }
+        clock->advance (1000);
+        device->swapCurrentCellWith (7);
+        settle();
+        EXPECT_TRUE (cellsWritten().empty());
+        EXPECT_EQ (device->getCurrentCell(), 0);
+        EXPECT_TRUE (selectsSent().empty());
+    }
+
+    TEST_F (ZxnCells, MovingDownWritesEachPositionAndShiftsThePatchesBetween)
+    {
+        open();
+        clock->advance (1000);
+        std::vector<Bytes> old;
+        for (int cell = 0; cell < 7; ++cell)
+            old.push_back (pedalImage (cell));
+
+        device->setCurrentCell (5);
+        move (2);
+        EXPECT_EQ (device->getLastMoveError(), "");
+        EXPECT_EQ (cellsWritten(), (std::vector<int>{2, 3, 4, 5}));
+
+        const std::vector<int> from{0, 1, 5, 2, 3, 4, 6};
+        for (int cell = 0; cell < 7; ++cell)
+        {
+            EXPECT_EQ (pedalImage (cell), old[(size_t)from[(size_t)cell]]) << cell;
+            EXPECT_EQ (deviceImage (cell), old[(size_t)from[(size_t)cell]]) << cell;
+        }
+        EXPECT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 2; }, 2000));
+        EXPECT_EQ (protocol->getBrackets(), (std::vector<int>{0x56, 0x57}));
+        EXPECT_EQ (device->getControlModeCount(), 0);
+    }
+
+    TEST_F (ZxnCells, MovingUpShiftsThePatchesBetweenTheOtherWay)
+    {
+        open();
+        clock->advance (1000);
+        std::vector<Bytes> old;
+        for (int cell = 0; cell < 7; ++cell)
+            old.push_back (pedalImage (cell));
+
+        device->setCurrentCell (2);
+        move (5);
+        EXPECT_EQ (cellsWritten(), (std::vector<int>{5, 4, 3, 2}));
+
+        const std::vector<int> from{0, 1, 3, 4, 5, 2, 6};
+        for (int cell = 0; cell < 7; ++cell)
+        {
+            EXPECT_EQ (pedalImage (cell), old[(size_t)from[(size_t)cell]]) << cell;
+            EXPECT_EQ (deviceImage (cell), old[(size_t)from[(size_t)cell]]) << cell;
+        }
+
+        // Onto itself: nothing.
+        const auto runs = runner->runs.size();
+        device->insertCellToCurrentCellPos (device->getCurrentCell());
+        EXPECT_EQ (runner->runs.size(), runs);
+    }
+
+    TEST_F (ZxnCells, AFailedStoreEndsTheMoveIsReportedAndTheTouchedCellsAreReadAgain)
+    {
+        open();
+        clock->advance (1000);
+        std::vector<Bytes> old;
+        for (int cell = 0; cell < 7; ++cell)
+            old.push_back (pedalImage (cell));
+
+        actions->failStoreAt (4);
+        device->setCurrentCell (5);
+        move (2);
+
+        EXPECT_EQ (device->getLastMoveError(), "Device response error: Flash Write Error Defect");
+        EXPECT_EQ (cellsWritten(), (std::vector<int>{2, 3, 4})) << "the move ends at the failed position";
+
+        // The pedal holds old 5 at 2 and old 2 at 3; 4 and 5 are as they were. The program agrees with it.
+        const std::vector<int> from{0, 1, 5, 2, 4, 5, 6};
+        for (int cell = 0; cell < 7; ++cell)
+        {
+            EXPECT_EQ (pedalImage (cell), old[(size_t)from[(size_t)cell]]) << cell;
+            EXPECT_EQ (deviceImage (cell), pedalImage (cell)) << cell;
+        }
+
+        int reads = 0;
+        for (auto& b : sent())
+            reads += b.size() == 12 && b[4] == 0x46 ? 1 : 0;
+        EXPECT_EQ (reads, 3) << "positions 2, 3 and 4 are read again";
+        EXPECT_EQ (device->getControlModeCount(), 0);
+        EXPECT_EQ (protocol->getBrackets(), (std::vector<int>{0x56, 0x57}));
+    }
 } // namespace
 } // namespace zxn_live_test

@@ -18,30 +18,24 @@
 
 namespace zxn_live_test
 {
-using link_test::Bytes;
-using link_test::bytesOf;
-using link_test::HeadlessProgressRunner;
-using link_test::RecordingManager;
 using kz::emu::TrafficLog;
 using kz::emulator::ZxnModel;
 using kz::emulator::ZxnPatchImage;
 using kz::emulator::ZxnPedalActions;
 using kz::emulator::ZxnProtocol;
+using link_test::Bytes;
+using link_test::bytesOf;
+using link_test::HeadlessProgressRunner;
+using link_test::RecordingManager;
 
-inline juce::File shippedCatalogue()
-{
-    return juce::File (KZ_SHIPPED_CATALOGUES).getChildFile ("effects-zxn.xml");
-}
+inline juce::File shippedCatalogue() { return juce::File (KZ_SHIPPED_CATALOGUES).getChildFile ("effects-zxn.xml"); }
 
-inline juce::MidiMessage messageOf (const Bytes& bytes)
-{
-    return juce::MidiMessage (bytes.data(), (int) bytes.size());
-}
+inline juce::MidiMessage messageOf (const Bytes& bytes) { return juce::MidiMessage (bytes.data(), (int)bytes.size()); }
 
 /** A ZxN frame F0 52 00 6E <body> F7. */
 inline Bytes zxn (std::initializer_list<juce::uint8> body)
 {
-    Bytes out { 0xF0, 0x52, 0x00, 0x6E };
+    Bytes out{0xF0, 0x52, 0x00, 0x6E};
     out.insert (out.end(), body.begin(), body.end());
     out.push_back (0xF7);
     return out;
@@ -50,8 +44,8 @@ inline Bytes zxn (std::initializer_list<juce::uint8> body)
 /** A parameter message as the pedal sends it (byte 6 = direction). */
 inline Bytes parameterMessage (int unit, int parameter, int value, juce::uint8 direction = 0)
 {
-    return zxn ({ 0x64, 0x03, direction, (juce::uint8) unit, (juce::uint8) parameter, (juce::uint8) (value & 0x7F),
-                  (juce::uint8) ((value >> 7) & 0x7F), 0, 0, 0 });
+    return zxn ({0x64, 0x03, direction, (juce::uint8)unit, (juce::uint8)parameter, (juce::uint8) (value & 0x7F),
+                 (juce::uint8) ((value >> 7) & 0x7F), 0, 0, 0});
 }
 
 /** Counts the change messages of a device. */
@@ -65,7 +59,11 @@ struct ChangeCounter : public juce::ChangeListener
 class FakePopup : public ZxNPopup
 {
 public:
-    FakePopup (ZxNDevice& d, Kind k) : device (&d), kind (k) {}
+    FakePopup (ZxNDevice& d, Kind k)
+        : device (&d),
+          kind (k)
+    {
+    }
 
     Kind getKind() const override { return kind; }
     void dismiss() override
@@ -154,7 +152,7 @@ protected:
         const auto in = ports->getInputNames().indexOf (pedal->getSpec().portName);
         const auto out = ports->getOutputNames().indexOf (pedal->getSpec().portName);
         ASSERT_EQ (device->open (out, in, false), "");
-        ASSERT_TRUE (kz::test::waitUntil ([this] { return !manager->opened.empty(); }, 60000));
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return ! manager->opened.empty(); }, 60000));
         ASSERT_EQ (manager->opened.back().error, "");
         device->stopTimer();
 
@@ -192,7 +190,7 @@ protected:
     int countSent (const Bytes& bytes)
     {
         const auto all = sent();
-        return (int) std::count (all.begin(), all.end(), bytes);
+        return (int)std::count (all.begin(), all.end(), bytes);
     }
 
     /** The pedal's image of a cell as bytes. */

@@ -9,467 +9,468 @@ namespace zxn_live_test
 {
 namespace
 {
-class ZxnLive : public ZxnLiveFixture
-{
-protected:
-    std::shared_ptr<ZxNPatchData> currentPatch()
+    class ZxnLive : public ZxnLiveFixture
     {
-        const juce::ScopedLock sl (device->getLock());
-        return device->getPatchSlot (device->getCurrentCell());
-    }
-
-    juce::String currentName()
-    {
-        const juce::ScopedLock sl (device->getLock());
-        return device->getPresetName (device->getCurrentCell());
-    }
-
-    /** The name the device's image of the current cell holds, read with the emulator's reader. */
-    std::string nameInImage()
-    {
-        ZxnPatchImage image;
-        EXPECT_TRUE (image.decode (deviceImage (device->getCurrentCell())));
-        return image.name;
-    }
-};
-
-TEST_F (ZxnLive, BankAndProgramFromThePedalSelectTheCellAndAskForTheEditBuffer)
-{
-    open();
-    actions->send ({ 0xB0, 0x20, 0x05 });
-    actions->send ({ 0xC0, 0x02 });
-
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 17; }, 2000));
-    settle();
-    EXPECT_EQ (countSent (zxn ({ 0x64, 0x13 })), 1);
-    EXPECT_EQ (manager->events, std::vector<int> { PlimDevice::currentCellChanged });
-    EXPECT_GE (changes.count, 1);
-}
-
-TEST_F (ZxnLive, FootswitchOnThePedalFollowsAndAnUnchangedEditBufferIsNotStored)
-{
-    open();
-    const auto before = deviceImage (4);
-    const auto slotBefore = device->getPatchSlot (4);
-
-    actions->pressFootswitch (4);
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 4; }, 2000));
-    settle (150);
-
-    EXPECT_EQ (countSent (zxn ({ 0x64, 0x13 })), 1);
-    EXPECT_EQ (device->getPatchSlot (4), slotBefore) << "same effects: the held patch stays";
-    EXPECT_EQ (deviceImage (4), before);
-}
-
-TEST_F (ZxnLive, SelectionOutsideThePedalIsIgnored)
-{
-    open();
-    actions->send ({ 0xB0, 0x20, 0x7F });
-    actions->send ({ 0xC0, 0x02 });
-    settle (150);
-    EXPECT_EQ (device->getCurrentCell(), 0);
-    EXPECT_EQ (countSent (zxn ({ 0x64, 0x13 })), 0);
-}
-
-TEST_F (ZxnLive, NameCharactersFromThePedalRewriteTheImage)
-{
-    open();
-    device->setPresetName (0, "CLEAN");
-    ASSERT_EQ (currentName(), "CLEAN");
-
-    actions->send (parameterMessage (ZxNDevice::nameUnit, 1, 0x52));
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return currentName() == "CREAN"; }, 2000));
-    EXPECT_EQ (nameInImage(), "CREAN");
-
-    device->setPresetName (0, "CLEAN");
-    actions->send (parameterMessage (ZxNDevice::nameUnit, 2, 0));
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return currentName() == "CL"; }, 2000));
-    EXPECT_EQ (nameInImage(), "CL");
-
-    // A position past the name's ten characters addresses nothing.
-    const juce::ScopedLock sl (device->getLock());
-    EXPECT_FALSE (device->applyParameterChange (messageOf (parameterMessage (ZxNDevice::nameUnit, 10, 0x41))));
-    EXPECT_EQ (device->getPresetName (0), "CL");
-}
-
-TEST_F (ZxnLive, RenameOnThePedalArrivesCharacterByCharacter)
-{
-    open();
-    actions->rename ("AB");
-    actions->rename ("ABCDEFGHIJ");
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return currentName() == "ABCDEFGHIJ"; }, 2000));
-    EXPECT_EQ (nameInImage(), "ABCDEFGHIJ");
-}
-
-TEST_F (ZxnLive, TempoFromThePedalSetsTheTempoWithoutAChangeMessage)
-{
-    open();
-    settle();
-    changes.count = 0;
-
-    actions->send (parameterMessage (0x0A, 2, 0x78 + 1));
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getTempo() == 121; }, 2000));
-    settle();
-    EXPECT_EQ (changes.count, 0);
-
-    // The pedal's answer form (01 in byte 6) is not a change made on the pedal.
-    actions->send (parameterMessage (0x0A, 2, 90, 0x01));
-    settle (150);
-    EXPECT_EQ (device->getTempo(), 121);
-}
-
-TEST_F (ZxnLive, VolumeAndKnobsChangeTheParsedPatch)
-{
-    open();
-    auto patch = currentPatch();
-    ASSERT_NE (patch, nullptr);
-    ASSERT_FALSE (patch->getUnits().empty());
-    auto first = patch->getUnits()[0];
-    ASSERT_FALSE (first->isEmpty());
-    ASSERT_GE (first->getNumParams(), 1);
-
-    actions->turnKnob (0x0A, 0, 77);
-    actions->turnKnob (0, 2, 9);
-    actions->turnKnob (0, 0, 0);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return patch->getVolume() == 77 && first->getOn() == 0; }, 2000));
-    EXPECT_EQ (first->getParamValue (0), 9);
-    EXPECT_GE (changes.count, 1);
-}
-
-TEST_F (ZxnLive, ChainPositionsCountTheWidthsOfTheEffectsBefore)
-{
-    // A B1X Four has two-position effects: a chain of widths 1, 2, 1 and an empty unit.
-    open ("zb1xf");
-    kz::emulator::ZxnPatchMemory memory (ZxnModel::byId ("zb1xf"), shippedCatalogue());
-    const kz::emulator::ZxnPatchMemory::Effect *narrow = nullptr, *wide = nullptr;
-    for (auto& e : memory.getEffects())
-    {
-        if (e.slots == 1 && narrow == nullptr)
-            narrow = &e;
-        if (e.slots == 2 && wide == nullptr)
-            wide = &e;
-    }
-    ASSERT_NE (narrow, nullptr);
-    ASSERT_NE (wide, nullptr);
-
-    auto image = ZxnPatchImage::emptyPatch (ZxnModel::byId ("zb1xf"));
-    image.units.clear();
-    for (auto* e : { narrow, wide, narrow })
-    {
-        ZxnPatchImage::Unit u;
-        u.id = e->id;
-        u.width = e->slots;
-        u.on = 1;
-        image.units.push_back (u);
-    }
-    image.units.push_back ({});
-    image.unitFlags = 0x1F;
-    const auto bytes = image.encode (736);
-    device->setCellData (0, std::make_shared<PlimRawPresetData> (bytes.data(), (int) bytes.size()));
-
-    auto patch = currentPatch();
-    ASSERT_EQ (patch->getUnits().size(), 4u);
-    auto third = patch->getUnits()[2];
-    ASSERT_GE (third->getNumParams(), 2);
-
-    const juce::ScopedLock sl (device->getLock());
-    EXPECT_TRUE (device->applyParameterChange (messageOf (parameterMessage (3, 3, 5))));
-    EXPECT_EQ (third->getParamValue (1), 5);
-    EXPECT_FALSE (device->applyParameterChange (messageOf (parameterMessage (2, 3, 6)))) << "inside the wide effect";
-    EXPECT_FALSE (device->applyParameterChange (messageOf (parameterMessage (4, 2, 6)))) << "the empty unit";
-    EXPECT_FALSE (device->applyParameterChange (messageOf (parameterMessage (5, 2, 6)))) << "past the chain";
-    EXPECT_TRUE (device->applyParameterChange (messageOf (parameterMessage (1, 0, 0)))) << "the wide effect";
-    EXPECT_EQ (patch->getUnits()[1]->getOn(), 0);
-    EXPECT_FALSE (device->applyParameterChange (messageOf (parameterMessage (3, third->getNumParams() + 2, 1))));
-}
-
-TEST_F (ZxnLive, ParameterWritesAndTempo)
-{
-    open();
-    EXPECT_EQ (device->sendParameter (3, 4, 300), "");
-    settle();
-    ASSERT_EQ (actions->getParameterWrites().size(), 1u);
-    EXPECT_EQ (actions->getParameterWrites()[0], zxn ({ 0x64, 0x03, 0x00, 3, 6, 300 & 0x7F, 300 >> 7, 0, 0, 0 }));
-
-    pedal->getTraffic().clear();
-    const auto tempo = device->getTempo();
-    EXPECT_EQ (device->setTempo (tempo), "");
-    settle();
-    EXPECT_TRUE (sent().empty()) << "an unchanged tempo sends nothing";
-
-    EXPECT_EQ (device->setTempo (200), "");
-    EXPECT_EQ (sent().back(), zxn ({ 0x64, 0x03, 0x00, 0x0A, 0x02, 200 & 0x7F, 1, 0, 0, 0 }));
-    EXPECT_EQ (device->getTempo(), 200);
-    EXPECT_EQ (actions->getTempo(), 200);
-
-    actions->setTempoAnswer (zxn ({ 0x64, 0x03, 0x01, 0x09, 0x02, 0, 0, 0, 0, 0 }));
-    EXPECT_EQ (device->setTempo (90), "Invalid device response");
-    EXPECT_EQ (device->getTempo(), 200);
-}
-
-TEST_F (ZxnLive, EditBufferDumpIsStoredForTheCurrentCellWhenItsEffectsDiffer)
-{
-    open();
-    auto patch = currentPatch();
-    const auto oldValue = patch->getUnits()[0]->getParamValue (0);
-
-    // The pedal's edit buffer changes without telling the program; the program then asks for it.
-    actions->setEchoSelection (false);
-    {
-        kz::emulator::ZxnPatchImage image;
-        ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
-        image.units[0].params[0] = oldValue + 1;
-        const auto bytes = image.encode (736);
-        pedal->setEditBuffer (juce::MemoryBlock (bytes.data(), bytes.size()));
-    }
-    device->requestCurrentCellData (true);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return currentPatch() != patch; }, 2000));
-    EXPECT_EQ (deviceImage (0), bytesOf (pedal->getEditBuffer()));
-    EXPECT_EQ (currentPatch()->getUnits()[0]->getParamValue (0), oldValue + 1);
-}
-
-TEST_F (ZxnLive, DumpsWithAWrongCrcOrLengthAreIgnored)
-{
-    open();
-    const auto slot = currentPatch();
-    kz::emulator::ZxnPatchImage image;
-    ASSERT_TRUE (image.decode (deviceImage (0)));
-    image.units[0].params[0] += 3;
-    const auto changed = image.encode (736);
-
-    auto dump = [&] (int sizeField, bool spoilCrc, int dropBytes)
-    {
-        Bytes out { 0xF0, 0x52, 0x00, 0x6E, 0x64, 0x12, 0x01 };
-        auto add = [&out] (const std::vector<uint8_t>& more) { out.insert (out.end(), more.begin(), more.end()); };
-        add (kz::emulator::ZxnWire::groups ((uint64_t) sizeField, 2));
-        auto packed = kz::emulator::ZxnWire::pack (changed);
-        packed.resize (packed.size() - (size_t) dropBytes);
-        add (packed);
-        add (kz::emulator::ZxnWire::groups (kz::emulator::ZxnWire::crc (changed) ^ (spoilCrc ? 1u : 0u), 5));
-        out.push_back (0xF7);
-        return out;
-    };
-
-    // Spoiled CRC, a size field that does not match the data, data cut short, a dump too short to hold
-    // a header, and one larger than a patch.
-    actions->send (dump (736, true, 0));
-    actions->send (dump (700, false, 0));
-    actions->send (dump (736, false, 9));
-    actions->send (zxn ({ 0x64, 0x12, 0x01, 0x00 }));
-    actions->send (dump (2000, false, 0));
-    settle (200);
-    EXPECT_EQ (currentPatch(), slot);
-
-    actions->send (dump (736, false, 0));
-    EXPECT_TRUE (kz::test::waitUntil ([&] { return currentPatch() != slot; }, 2000));
-}
-
-TEST_F (ZxnLive, PatchStoredOnThePedalIsTakenOnlyWhenItsEffectsDiffer)
-{
-    open();
-    actions->setEchoSelection (false);
-    const auto slot = currentPatch();
-
-    // A new name alone leaves the effects as they are.
-    actions->rename ("OTHER");
-    settle();
-    const auto renamed = currentPatch();
-    actions->storeEditBuffer();
-    settle (200);
-    EXPECT_EQ (currentPatch(), renamed);
-
-    actions->turnKnob (0, 2, 11);
-    settle();
-    const auto knobbed = currentPatch();
-    // The program's own state already has the knob: the stored patch equals it.
-    actions->storeEditBuffer();
-    settle (200);
-    EXPECT_EQ (currentPatch(), knobbed);
-
-    // A patch of another cell stored with other effects replaces that cell's patch.
-    const auto other = device->getPatchSlot (5);
-    kz::emulator::ZxnPatchImage image;
-    ASSERT_TRUE (image.decode (pedalImage (5)));
-    image.units[0].on = image.units[0].on ? 0 : 1;
-    const auto bytes = image.encode (736);
-    pedal->setCellImage (5, juce::MemoryBlock (bytes.data(), bytes.size()));
-    pedal->setCurrentCell (5);
-    actions->storeEditBuffer();
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getPatchSlot (5) != other; }, 2000));
-    EXPECT_EQ (deviceImage (5), bytes);
-    EXPECT_EQ (device->getCurrentCell(), 0) << "a stored patch does not select its cell";
-    (void) slot;
-}
-
-TEST_F (ZxnLive, NothingIsInterpretedWhileAControlModeHoldIsActive)
-{
-    open();
-    {
-        const PlimDevice::ControlModeGuard hold (*device);
-        actions->pressFootswitch (8);
-        actions->send (parameterMessage (0x0A, 2, 66));
-        settle (150);
-    }
-    settle (150);
-    EXPECT_EQ (device->getCurrentCell(), 0);
-    EXPECT_NE (device->getTempo(), 66);
-}
-
-TEST_F (ZxnLive, TheInputThreadNeverWaitsForTheDeviceLock)
-{
-    open();
-    actions->setEchoSelection (false);
-    const auto slot = device->getPatchSlot (6);
-
-    kz::emulator::ZxnPatchImage image;
-    ASSERT_TRUE (image.decode (pedalImage (6)));
-    image.units[0].on = image.units[0].on ? 0 : 1;
-    const auto bytes = image.encode (736);
-    pedal->setCellImage (6, juce::MemoryBlock (bytes.data(), bytes.size()));
-
-    // A request waits for its (late) reply while another thread holds the device lock and the pedal sends a
-    // patch and a knob turn of its own: the input thread must deliver the reply all the same.
-    protocol->setReplyDelay (300);
-    ZxNDevice::PatchAddress address;
-    ASSERT_TRUE (device->getPatchAddress (3, address));
-    std::atomic<bool> readDone { false };
-    juce::String readError = "not run";
-    std::thread reader (
-        [&]
-        {
-            std::shared_ptr<PlimRawPresetData> data;
-            readError = device->readPatch (address, data);
-            readDone.store (true);
-        });
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return countSent (zxn ({ 0x46, 0, 0, 1, 0, 0, 0 })) == 1; }, 2000));
-
-    std::atomic<bool> release { false }, holding { false };
-    std::thread holder (
-        [&]
+    protected:
+        std::shared_ptr<ZxNPatchData> currentPatch()
         {
             const juce::ScopedLock sl (device->getLock());
-            holding.store (true);
-            while (!release.load())
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        });
-    while (!holding.load())
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            return device->getPatchSlot (device->getCurrentCell());
+        }
 
-    pedal->setCurrentCell (6);
-    actions->storeEditBuffer();
-    actions->turnKnob (0, 0, 0);
+        juce::String currentName()
+        {
+            const juce::ScopedLock sl (device->getLock());
+            return device->getPresetName (device->getCurrentCell());
+        }
 
-    const auto start = juce::Time::getMillisecondCounter();
-    while (!readDone.load() && juce::Time::getMillisecondCounter() - start < 3000)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    const bool answeredWhileLocked = readDone.load();
+        /** The name the device's image of the current cell holds, read with the emulator's reader. */
+        std::string nameInImage()
+        {
+            ZxnPatchImage image;
+            EXPECT_TRUE (image.decode (deviceImage (device->getCurrentCell())));
+            return image.name;
+        }
+    };
 
-    release.store (true);
-    holder.join();
-    reader.join();
-    protocol->setReplyDelay (0);
-    EXPECT_TRUE (answeredWhileLocked);
-    EXPECT_EQ (readError, "");
+    TEST_F (ZxnLive, BankAndProgramFromThePedalSelectTheCellAndAskForTheEditBuffer)
+    {
+        open();
+        actions->send ({0xB0, 0x20, 0x05});
+        actions->send ({0xC0, 0x02});
 
-    // The copies were applied on the message thread afterwards.
-    EXPECT_TRUE (kz::test::waitUntil ([&] { return device->getPatchSlot (6) != slot; }, 2000));
-    EXPECT_EQ (deviceImage (6), bytes);
-}
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 17; }, 2000));
+        settle();
+        EXPECT_EQ (countSent (zxn ({0x64, 0x13})), 1);
+        EXPECT_EQ (manager->events, std::vector<int>{PlimDevice::currentCellChanged});
+        EXPECT_GE (changes.count, 1);
+    }
 
-TEST_F (ZxnLive, TunerSwitchedOnAtThePedalOpensThePopupAndFollowsTheReadings)
-{
-    open();
-    actions->switchTuner (true);
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return device->isTunerOn(); }, 2000));
-    auto* popup = launcher->last();
-    ASSERT_NE (popup, nullptr);
-    EXPECT_EQ (popup->getKind(), ZxNPopup::Kind::tuner);
-    settle();
-    EXPECT_EQ (countSent (zxn ({ 0x64, 0x0B })), 0) << "opened by the pedal: nothing sent";
-    EXPECT_EQ (manager->events.size(), 0u) << "tuner events are not the manager's";
+    TEST_F (ZxnLive, FootswitchOnThePedalFollowsAndAnUnchangedEditBufferIsNotStored)
+    {
+        open();
+        const auto before = deviceImage (4);
+        const auto slotBefore = device->getPatchSlot (4);
 
-    actions->tunerReading (5, 9);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return popup->note == 5 && popup->meter == 9; }, 2000));
-    EXPECT_EQ (device->getTunerNote(), 5);
-    EXPECT_EQ (device->getTunerMeter(), 9);
+        actions->pressFootswitch (4);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 4; }, 2000));
+        settle (150);
 
-    // Switched off at the pedal: the popup closes without switching the tuner off again.
-    pedal->getTraffic().clear();
-    actions->switchTuner (false);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return popup->dismissed; }, 2000));
-    settle();
-    EXPECT_FALSE (device->isTunerOn());
-    EXPECT_EQ (countSent (zxn ({ 0x64, 0x0C })), 0);
+        EXPECT_EQ (countSent (zxn ({0x64, 0x13})), 1);
+        EXPECT_EQ (device->getPatchSlot (4), slotBefore) << "same effects: the held patch stays";
+        EXPECT_EQ (deviceImage (4), before);
+    }
 
-    // Reopening within 500 ms of the closing is refused.
-    const auto opened = launcher->popups.size();
-    device->toggleTuner (nullptr);
-    EXPECT_EQ (launcher->popups.size(), opened);
-    clock->advance (500);
-    device->toggleTuner (nullptr);
-    EXPECT_EQ (launcher->popups.size(), opened + 1);
-    EXPECT_TRUE (device->isTunerOn());
-    EXPECT_EQ (countSent (zxn ({ 0x64, 0x0B })), 1);
-    EXPECT_TRUE (pedal->isTunerOn());
+    TEST_F (ZxnLive, SelectionOutsideThePedalIsIgnored)
+    {
+        open();
+        actions->send ({0xB0, 0x20, 0x7F});
+        actions->send ({0xC0, 0x02});
+        settle (150);
+        EXPECT_EQ (device->getCurrentCell(), 0);
+        EXPECT_EQ (countSent (zxn ({0x64, 0x13})), 0);
+    }
 
-    device->toggleTuner (nullptr);
-    EXPECT_FALSE (device->isTunerOn());
-    EXPECT_EQ (countSent (zxn ({ 0x64, 0x0C })), 1);
-    EXPECT_FALSE (pedal->isTunerOn());
-}
+    TEST_F (ZxnLive, NameCharactersFromThePedalRewriteTheImage)
+    {
+        open();
+        device->setPresetName (0, "CLEAN");
+        ASSERT_EQ (currentName(), "CLEAN");
 
-TEST_F (ZxnLive, PatchSelectedOnThePedalClosesTheOpenPopupAndTempoReachesIt)
-{
-    open();
-    device->toggleTapTempo (nullptr);
-    auto* popup = launcher->last();
-    ASSERT_NE (popup, nullptr);
-    EXPECT_TRUE (device->isTapTempoOn());
+        actions->send (parameterMessage (ZxNDevice::nameUnit, 1, 0x52));
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return currentName() == "CREAN"; }, 2000));
+        EXPECT_EQ (nameInImage(), "CREAN");
 
-    actions->changeTempo (140);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return popup->tempo == 140; }, 2000));
+        device->setPresetName (0, "CLEAN");
+        actions->send (parameterMessage (ZxNDevice::nameUnit, 2, 0));
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return currentName() == "CL"; }, 2000));
+        EXPECT_EQ (nameInImage(), "CL");
 
-    actions->pressFootswitch (2);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return popup->dismissed; }, 2000));
-    EXPECT_FALSE (device->isTapTempoOn());
-    EXPECT_EQ (device->getOpenPopup(), nullptr);
-}
+        // A position past the name's ten characters addresses nothing.
+        const juce::ScopedLock sl (device->getLock());
+        EXPECT_FALSE (device->applyParameterChange (messageOf (parameterMessage (ZxNDevice::nameUnit, 10, 0x41))));
+        EXPECT_EQ (device->getPresetName (0), "CL");
+    }
 
-TEST_F (ZxnLive, RhythmEchoIsSwallowedAndALoneRhythmSwitchTogglesThePopup)
-{
-    open();
+    TEST_F (ZxnLive, RenameOnThePedalArrivesCharacterByCharacter)
+    {
+        open();
+        actions->rename ("AB");
+        actions->rename ("ABCDEFGHIJ");
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return currentName() == "ABCDEFGHIJ"; }, 2000));
+        EXPECT_EQ (nameInImage(), "ABCDEFGHIJ");
+    }
 
-    // Put the rhythm effect first in the current patch.
-    auto image = ZxnPatchImage::emptyPatch (ZxnModel::byId ("zg3n"));
-    image.units[0].id = ZxNDevice::rhythmEffectId;
-    image.units[0].on = 1;
-    image.rhythmPosition = 1;
-    image.unitFlags = 1;
-    const auto bytes = image.encode (736);
-    device->setCellData (0, std::make_shared<PlimRawPresetData> (bytes.data(), (int) bytes.size()));
-    auto rhythm = currentPatch()->getUnits()[0];
-    ASSERT_EQ (rhythm->getId(), ZxNDevice::rhythmEffectId);
-    ASSERT_GE (rhythm->getNumParams(), 1);
+    TEST_F (ZxnLive, TempoFromThePedalSetsTheTempoWithoutAChangeMessage)
+    {
+        open();
+        settle();
+        changes.count = 0;
 
-    // A pattern change and the on/off the pedal sends with it: no popup.
-    actions->send (parameterMessage (0, 2, 4));
-    actions->send (parameterMessage (0, 0, 1));
-    settle (200);
-    EXPECT_TRUE (launcher->popups.empty());
-    EXPECT_EQ (rhythm->getParamValue (0), 4);
+        actions->send (parameterMessage (0x0A, 2, 0x78 + 1));
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getTempo() == 121; }, 2000));
+        settle();
+        EXPECT_EQ (changes.count, 0);
 
-    // A lone rhythm switch opens it (not by the user), the next closes it.
-    actions->send (parameterMessage (0, 0, 1));
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return device->isRhythmOn(); }, 2000));
-    auto* popup = launcher->last();
-    EXPECT_EQ (popup->getKind(), ZxNPopup::Kind::rhythm);
-    EXPECT_FALSE (launcher->openedByUser);
-    EXPECT_EQ (launcher->rhythmPosition, 0);
+        // The pedal's answer form (01 in byte 6) is not a change made on the pedal.
+        actions->send (parameterMessage (0x0A, 2, 90, 0x01));
+        settle (150);
+        EXPECT_EQ (device->getTempo(), 121);
+    }
 
-    actions->send (parameterMessage (0, 0, 0));
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return popup->dismissed; }, 2000));
-    EXPECT_FALSE (popup->sendOnClose);
-    EXPECT_FALSE (device->isRhythmOn());
-}
+    TEST_F (ZxnLive, VolumeAndKnobsChangeTheParsedPatch)
+    {
+        open();
+        auto patch = currentPatch();
+        ASSERT_NE (patch, nullptr);
+        ASSERT_FALSE (patch->getUnits().empty());
+        auto first = patch->getUnits()[0];
+        ASSERT_FALSE (first->isEmpty());
+        ASSERT_GE (first->getNumParams(), 1);
+
+        actions->turnKnob (0x0A, 0, 77);
+        actions->turnKnob (0, 2, 9);
+        actions->turnKnob (0, 0, 0);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return patch->getVolume() == 77 && first->getOn() == 0; }, 2000));
+        EXPECT_EQ (first->getParamValue (0), 9);
+        EXPECT_GE (changes.count, 1);
+    }
+
+    TEST_F (ZxnLive, ChainPositionsCountTheWidthsOfTheEffectsBefore)
+    {
+        // A B1X Four has two-position effects: a chain of widths 1, 2, 1 and an empty unit.
+        open ("zb1xf");
+        kz::emulator::ZxnPatchMemory memory (ZxnModel::byId ("zb1xf"), shippedCatalogue());
+        const kz::emulator::ZxnPatchMemory::Effect *narrow = nullptr, *wide = nullptr;
+        for (auto& e : memory.getEffects())
+        {
+            if (e.slots == 1 && narrow == nullptr)
+                narrow = &e;
+            if (e.slots == 2 && wide == nullptr)
+                wide = &e;
+        }
+        ASSERT_NE (narrow, nullptr);
+        ASSERT_NE (wide, nullptr);
+
+        auto image = ZxnPatchImage::emptyPatch (ZxnModel::byId ("zb1xf"));
+        image.units.clear();
+        for (auto* e : {narrow, wide, narrow})
+        {
+            ZxnPatchImage::Unit u;
+            u.id = e->id;
+            u.width = e->slots;
+            u.on = 1;
+            image.units.push_back (u);
+        }
+        image.units.push_back ({});
+        image.unitFlags = 0x1F;
+        const auto bytes = image.encode (736);
+        device->setCellData (0, std::make_shared<PlimRawPresetData> (bytes.data(), (int)bytes.size()));
+
+        auto patch = currentPatch();
+        ASSERT_EQ (patch->getUnits().size(), 4u);
+        auto third = patch->getUnits()[2];
+        ASSERT_GE (third->getNumParams(), 2);
+
+        const juce::ScopedLock sl (device->getLock());
+        EXPECT_TRUE (device->applyParameterChange (messageOf (parameterMessage (3, 3, 5))));
+        EXPECT_EQ (third->getParamValue (1), 5);
+        EXPECT_FALSE (device->applyParameterChange (messageOf (parameterMessage (2, 3, 6))))
+            << "inside the wide effect";
+        EXPECT_FALSE (device->applyParameterChange (messageOf (parameterMessage (4, 2, 6)))) << "the empty unit";
+        EXPECT_FALSE (device->applyParameterChange (messageOf (parameterMessage (5, 2, 6)))) << "past the chain";
+        EXPECT_TRUE (device->applyParameterChange (messageOf (parameterMessage (1, 0, 0)))) << "the wide effect";
+        EXPECT_EQ (patch->getUnits()[1]->getOn(), 0);
+        EXPECT_FALSE (device->applyParameterChange (messageOf (parameterMessage (3, third->getNumParams() + 2, 1))));
+    }
+
+    TEST_F (ZxnLive, ParameterWritesAndTempo)
+    {
+        open();
+        EXPECT_EQ (device->sendParameter (3, 4, 300), "");
+        settle();
+        ASSERT_EQ (actions->getParameterWrites().size(), 1u);
+        EXPECT_EQ (actions->getParameterWrites()[0], zxn ({0x64, 0x03, 0x00, 3, 6, 300 & 0x7F, 300 >> 7, 0, 0, 0}));
+
+        pedal->getTraffic().clear();
+        const auto tempo = device->getTempo();
+        EXPECT_EQ (device->setTempo (tempo), "");
+        settle();
+        EXPECT_TRUE (sent().empty()) << "an unchanged tempo sends nothing";
+
+        EXPECT_EQ (device->setTempo (200), "");
+        EXPECT_EQ (sent().back(), zxn ({0x64, 0x03, 0x00, 0x0A, 0x02, 200 & 0x7F, 1, 0, 0, 0}));
+        EXPECT_EQ (device->getTempo(), 200);
+        EXPECT_EQ (actions->getTempo(), 200);
+
+        actions->setTempoAnswer (zxn ({0x64, 0x03, 0x01, 0x09, 0x02, 0, 0, 0, 0, 0}));
+        EXPECT_EQ (device->setTempo (90), "Invalid device response");
+        EXPECT_EQ (device->getTempo(), 200);
+    }
+
+    TEST_F (ZxnLive, EditBufferDumpIsStoredForTheCurrentCellWhenItsEffectsDiffer)
+    {
+        open();
+        auto patch = currentPatch();
+        const auto oldValue = patch->getUnits()[0]->getParamValue (0);
+
+        // The pedal's edit buffer changes without telling the program; the program then asks for it.
+        actions->setEchoSelection (false);
+        {
+            kz::emulator::ZxnPatchImage image;
+            ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
+            image.units[0].params[0] = oldValue + 1;
+            const auto bytes = image.encode (736);
+            pedal->setEditBuffer (juce::MemoryBlock (bytes.data(), bytes.size()));
+        }
+        device->requestCurrentCellData (true);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return currentPatch() != patch; }, 2000));
+        EXPECT_EQ (deviceImage (0), bytesOf (pedal->getEditBuffer()));
+        EXPECT_EQ (currentPatch()->getUnits()[0]->getParamValue (0), oldValue + 1);
+    }
+
+    TEST_F (ZxnLive, DumpsWithAWrongCrcOrLengthAreIgnored)
+    {
+        open();
+        const auto slot = currentPatch();
+        kz::emulator::ZxnPatchImage image;
+        ASSERT_TRUE (image.decode (deviceImage (0)));
+        image.units[0].params[0] += 3;
+        const auto changed = image.encode (736);
+
+        auto dump = [&] (int sizeField, bool spoilCrc, int dropBytes)
+        {
+            Bytes out{0xF0, 0x52, 0x00, 0x6E, 0x64, 0x12, 0x01};
+            auto add = [&out] (const std::vector<uint8_t>& more) { out.insert (out.end(), more.begin(), more.end()); };
+            add (kz::emulator::ZxnWire::groups ((uint64_t)sizeField, 2));
+            auto packed = kz::emulator::ZxnWire::pack (changed);
+            packed.resize (packed.size() - (size_t)dropBytes);
+            add (packed);
+            add (kz::emulator::ZxnWire::groups (kz::emulator::ZxnWire::crc (changed) ^ (spoilCrc ? 1u : 0u), 5));
+            out.push_back (0xF7);
+            return out;
+        };
+
+        // Spoiled CRC, a size field that does not match the data, data cut short, a dump too short to hold
+        // a header, and one larger than a patch.
+        actions->send (dump (736, true, 0));
+        actions->send (dump (700, false, 0));
+        actions->send (dump (736, false, 9));
+        actions->send (zxn ({0x64, 0x12, 0x01, 0x00}));
+        actions->send (dump (2000, false, 0));
+        settle (200);
+        EXPECT_EQ (currentPatch(), slot);
+
+        actions->send (dump (736, false, 0));
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return currentPatch() != slot; }, 2000));
+    }
+
+    TEST_F (ZxnLive, PatchStoredOnThePedalIsTakenOnlyWhenItsEffectsDiffer)
+    {
+        open();
+        actions->setEchoSelection (false);
+        const auto slot = currentPatch();
+
+        // A new name alone leaves the effects as they are.
+        actions->rename ("OTHER");
+        settle();
+        const auto renamed = currentPatch();
+        actions->storeEditBuffer();
+        settle (200);
+        EXPECT_EQ (currentPatch(), renamed);
+
+        actions->turnKnob (0, 2, 11);
+        settle();
+        const auto knobbed = currentPatch();
+        // The program's own state already has the knob: the stored patch equals it.
+        actions->storeEditBuffer();
+        settle (200);
+        EXPECT_EQ (currentPatch(), knobbed);
+
+        // A patch of another cell stored with other effects replaces that cell's patch.
+        const auto other = device->getPatchSlot (5);
+        kz::emulator::ZxnPatchImage image;
+        ASSERT_TRUE (image.decode (pedalImage (5)));
+        image.units[0].on = image.units[0].on ? 0 : 1;
+        const auto bytes = image.encode (736);
+        pedal->setCellImage (5, juce::MemoryBlock (bytes.data(), bytes.size()));
+        pedal->setCurrentCell (5);
+        actions->storeEditBuffer();
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getPatchSlot (5) != other; }, 2000));
+        EXPECT_EQ (deviceImage (5), bytes);
+        EXPECT_EQ (device->getCurrentCell(), 0) << "a stored patch does not select its cell";
+        (void)slot;
+    }
+
+    TEST_F (ZxnLive, NothingIsInterpretedWhileAControlModeHoldIsActive)
+    {
+        open();
+        {
+            const PlimDevice::ControlModeGuard hold (*device);
+            actions->pressFootswitch (8);
+            actions->send (parameterMessage (0x0A, 2, 66));
+            settle (150);
+        }
+        settle (150);
+        EXPECT_EQ (device->getCurrentCell(), 0);
+        EXPECT_NE (device->getTempo(), 66);
+    }
+
+    TEST_F (ZxnLive, TheInputThreadNeverWaitsForTheDeviceLock)
+    {
+        open();
+        actions->setEchoSelection (false);
+        const auto slot = device->getPatchSlot (6);
+
+        kz::emulator::ZxnPatchImage image;
+        ASSERT_TRUE (image.decode (pedalImage (6)));
+        image.units[0].on = image.units[0].on ? 0 : 1;
+        const auto bytes = image.encode (736);
+        pedal->setCellImage (6, juce::MemoryBlock (bytes.data(), bytes.size()));
+
+        // A request waits for its (late) reply while another thread holds the device lock and the pedal sends a
+        // patch and a knob turn of its own: the input thread must deliver the reply all the same.
+        protocol->setReplyDelay (300);
+        ZxNDevice::PatchAddress address;
+        ASSERT_TRUE (device->getPatchAddress (3, address));
+        std::atomic<bool> readDone{false};
+        juce::String readError = "not run";
+        std::thread reader (
+            [&]
+            {
+                std::shared_ptr<PlimRawPresetData> data;
+                readError = device->readPatch (address, data);
+                readDone.store (true);
+            });
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return countSent (zxn ({0x46, 0, 0, 1, 0, 0, 0})) == 1; }, 2000));
+
+        std::atomic<bool> release{false}, holding{false};
+        std::thread holder (
+            [&]
+            {
+                const juce::ScopedLock sl (device->getLock());
+                holding.store (true);
+                while (! release.load())
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            });
+        while (! holding.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        pedal->setCurrentCell (6);
+        actions->storeEditBuffer();
+        actions->turnKnob (0, 0, 0);
+
+        const auto start = juce::Time::getMillisecondCounter();
+        while (! readDone.load() && juce::Time::getMillisecondCounter() - start < 3000)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        const bool answeredWhileLocked = readDone.load();
+
+        release.store (true);
+        holder.join();
+        reader.join();
+        protocol->setReplyDelay (0);
+        EXPECT_TRUE (answeredWhileLocked);
+        EXPECT_EQ (readError, "");
+
+        // The copies were applied on the message thread afterwards.
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return device->getPatchSlot (6) != slot; }, 2000));
+        EXPECT_EQ (deviceImage (6), bytes);
+    }
+
+    TEST_F (ZxnLive, TunerSwitchedOnAtThePedalOpensThePopupAndFollowsTheReadings)
+    {
+        open();
+        actions->switchTuner (true);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->isTunerOn(); }, 2000));
+        auto* popup = launcher->last();
+        ASSERT_NE (popup, nullptr);
+        EXPECT_EQ (popup->getKind(), ZxNPopup::Kind::tuner);
+        settle();
+        EXPECT_EQ (countSent (zxn ({0x64, 0x0B})), 0) << "opened by the pedal: nothing sent";
+        EXPECT_EQ (manager->events.size(), 0u) << "tuner events are not the manager's";
+
+        actions->tunerReading (5, 9);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return popup->note == 5 && popup->meter == 9; }, 2000));
+        EXPECT_EQ (device->getTunerNote(), 5);
+        EXPECT_EQ (device->getTunerMeter(), 9);
+
+        // Switched off at the pedal: the popup closes without switching the tuner off again.
+        pedal->getTraffic().clear();
+        actions->switchTuner (false);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return popup->dismissed; }, 2000));
+        settle();
+        EXPECT_FALSE (device->isTunerOn());
+        EXPECT_EQ (countSent (zxn ({0x64, 0x0C})), 0);
+
+        // Reopening within 500 ms of the closing is refused.
+        const auto opened = launcher->popups.size();
+        device->toggleTuner (nullptr);
+        EXPECT_EQ (launcher->popups.size(), opened);
+        clock->advance (500);
+        device->toggleTuner (nullptr);
+        EXPECT_EQ (launcher->popups.size(), opened + 1);
+        EXPECT_TRUE (device->isTunerOn());
+        EXPECT_EQ (countSent (zxn ({0x64, 0x0B})), 1);
+        EXPECT_TRUE (pedal->isTunerOn());
+
+        device->toggleTuner (nullptr);
+        EXPECT_FALSE (device->isTunerOn());
+        EXPECT_EQ (countSent (zxn ({0x64, 0x0C})), 1);
+        EXPECT_FALSE (pedal->isTunerOn());
+    }
+
+    TEST_F (ZxnLive, PatchSelectedOnThePedalClosesTheOpenPopupAndTempoReachesIt)
+    {
+        open();
+        device->toggleTapTempo (nullptr);
+        auto* popup = launcher->last();
+        ASSERT_NE (popup, nullptr);
+        EXPECT_TRUE (device->isTapTempoOn());
+
+        actions->changeTempo (140);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return popup->tempo == 140; }, 2000));
+
+        actions->pressFootswitch (2);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return popup->dismissed; }, 2000));
+        EXPECT_FALSE (device->isTapTempoOn());
+        EXPECT_EQ (device->getOpenPopup(), nullptr);
+    }
+
+    TEST_F (ZxnLive, RhythmEchoIsSwallowedAndALoneRhythmSwitchTogglesThePopup)
+    {
+        open();
+
+        // Put the rhythm effect first in the current patch.
+        auto image = ZxnPatchImage::emptyPatch (ZxnModel::byId ("zg3n"));
+        image.units[0].id = ZxNDevice::rhythmEffectId;
+        image.units[0].on = 1;
+        image.rhythmPosition = 1;
+        image.unitFlags = 1;
+        const auto bytes = image.encode (736);
+        device->setCellData (0, std::make_shared<PlimRawPresetData> (bytes.data(), (int)bytes.size()));
+        auto rhythm = currentPatch()->getUnits()[0];
+        ASSERT_EQ (rhythm->getId(), ZxNDevice::rhythmEffectId);
+        ASSERT_GE (rhythm->getNumParams(), 1);
+
+        // A pattern change and the on/off the pedal sends with it: no popup.
+        actions->send (parameterMessage (0, 2, 4));
+        actions->send (parameterMessage (0, 0, 1));
+        settle (200);
+        EXPECT_TRUE (launcher->popups.empty());
+        EXPECT_EQ (rhythm->getParamValue (0), 4);
+
+        // A lone rhythm switch opens it (not by the user), the next closes it.
+        actions->send (parameterMessage (0, 0, 1));
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->isRhythmOn(); }, 2000));
+        auto* popup = launcher->last();
+        EXPECT_EQ (popup->getKind(), ZxNPopup::Kind::rhythm);
+        EXPECT_FALSE (launcher->openedByUser);
+        EXPECT_EQ (launcher->rhythmPosition, 0);
+
+        actions->send (parameterMessage (0, 0, 0));
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return popup->dismissed; }, 2000));
+        EXPECT_FALSE (popup->sendOnClose);
+        EXPECT_FALSE (device->isRhythmOn());
+    }
 } // namespace
 } // namespace zxn_live_test
