@@ -87,7 +87,9 @@ juce::String ZxNDevice::sendAndWait (const juce::MidiMessage& request, juce::Mid
 
     reply = fromBytes ({ 0xF0, 0xF7 });
 
-    if (!isConnected())
+    // Once a request has gone unanswered the pedal counts as lost: later requests fail at once
+    // instead of each blocking for the full time-out.
+    if (!isConnected() || getFailureCount() != 0)
         return timeoutText;
 
     {

@@ -70,6 +70,24 @@ TEST_F (ZxnLink, AReplyAfter5100MsIsTooLateAndTheDeviceIsLostOnce)
     EXPECT_EQ (lostEvents(), 1);
     EXPECT_EQ (device->getFailures(), 1);
     EXPECT_FALSE (device->isTimerRunning());
+
+    // The lost pedal is not asked again: a further request fails at once, in no virtual time.
+    const auto sentBefore = pedal->getNumReceived();
+    std::atomic<bool> finished { false };
+    juce::String again;
+    std::thread asker ([&] {
+        juce::MidiMessage reply;
+        again = device->sendAndWait (messageOf (zxn ({ 0x44 })), reply, ZxNReplyPattern::command ({ 0x43 }));
+        finished = true;
+    });
+    const bool atOnce = kz::test::waitUntil ([&] { return finished.load(); }, 1000);
+    clock->set (start + 20000); // releases a request that waited after all
+    asker.join();
+
+    EXPECT_TRUE (atOnce) << "the request waited for a lost pedal";
+    EXPECT_EQ (again, "Device response timeout");
+    kz::test::pump (50);
+    EXPECT_EQ (pedal->getNumReceived(), sentBefore);
 }
 
 TEST_F (ZxnLink, StatusRepliesGiveTheirTexts)
