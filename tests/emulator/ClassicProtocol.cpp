@@ -21,10 +21,10 @@ ClassicProtocol::ClassicProtocol (Options optionsToUse) : options (optionsToUse)
 
 void ClassicProtocol::attached (PedalEmulator& pedal)
 {
-    const auto familyId = pedal.getSpec().familyId;
+    const auto familyId = pedal.getSetup().familyId;
     std::unique_ptr<ClassicFactoryPatches> factory;
     if (options.factoryCatalogue != juce::File())
-        factory = std::make_unique<ClassicFactoryPatches> (familyId, pedal.getSpec().firmware, options.factoryCatalogue);
+        factory = std::make_unique<ClassicFactoryPatches> (familyId, pedal.getSetup().firmware, options.factoryCatalogue);
 
     for (int cell = 0; cell < pedal.getNumCells(); ++cell)
         if (pedal.getCellImage (cell).isEmpty())
@@ -73,7 +73,7 @@ bool ClassicProtocol::handleMessage (PedalEmulator& pedal, const juce::MidiMessa
     {
         const int cell = raw[7];
         if (cell < pedal.getNumCells() && !pedal.isCellReplyDropped (cell))
-            pedal.reply (makeCellDump (pedal.getSpec().familyId, cell, pedal.getCellImage (cell)));
+            pedal.reply (makeCellDump (pedal.getSetup().familyId, cell, pedal.getCellImage (cell)));
         return true;
     }
 
@@ -83,7 +83,7 @@ bool ClassicProtocol::handleMessage (PedalEmulator& pedal, const juce::MidiMessa
         if (options.storeEditBufferWrites)
             pedal.setCellImage (pedal.getCurrentCell(), toBlock (message));
         if (options.acknowledgeWrites)
-            pedal.reply ({ 0xF0, 0x52, 0x00, (juce::uint8) pedal.getSpec().familyId, 0x00, 0x00, 0xF7 });
+            pedal.reply ({ 0xF0, 0x52, 0x00, (juce::uint8) pedal.getSetup().familyId, 0x00, 0x00, 0xF7 });
         return true;
     }
 

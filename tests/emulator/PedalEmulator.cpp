@@ -2,22 +2,22 @@
 
 namespace kz::emu
 {
-PedalSpec PedalSpec::forModel (PlimModel model, const juce::String& portName)
+PedalSetup PedalSetup::forModel (PlimModel model, const juce::String& portName)
 {
     const auto& row = PlimModelRecord::get (model);
 
-    PedalSpec spec;
-    spec.portName = portName.isNotEmpty() ? portName : row.displayName.toUpperCase();
-    spec.familyId = row.familyId;
-    spec.subType = row.subType == PlimModelRecord::anySubType ? 0 : row.subType;
-    spec.firmware = row.getLatestFirmware();
+    PedalSetup setup;
+    setup.portName = portName.isNotEmpty() ? portName : row.displayName.toUpperCase();
+    setup.familyId = row.familyId;
+    setup.subType = row.subType == PlimModelRecord::anySubType ? 0 : row.subType;
+    setup.firmware = row.getLatestFirmware();
 
     switch (model)
     {
         case PlimModel::Ms50g:
         case PlimModel::Ms60b:
         case PlimModel::Ms70cdr:
-            spec.numCells = 50;
+            setup.numCells = 50;
             break;
         case PlimModel::B1on:
         case PlimModel::B1Xon:
@@ -25,23 +25,23 @@ PedalSpec PedalSpec::forModel (PlimModel model, const juce::String& portName)
         case PlimModel::G1on:
         case PlimModel::G1Xon:
         case PlimModel::G1XonK:
-            spec.numCells = 100;
+            setup.numCells = 100;
             break;
         default:
-            spec.numCells = 0;
+            setup.numCells = 0;
             break;
     }
-    return spec;
+    return setup;
 }
 
-PedalEmulator::PedalEmulator (VirtualMidiPortSystem& portsToUse, PedalSpec specToUse,
+PedalEmulator::PedalEmulator (VirtualMidiPortSystem& portsToUse, PedalSetup setupToUse,
                               std::shared_ptr<DeviceClock> clockToUse)
     : ports (portsToUse)
-    , spec (std::move (specToUse))
+    , setup (std::move (setupToUse))
     , clock (clockToUse != nullptr ? std::move (clockToUse) : DeviceClock::getSystemClock())
-    , cells ((size_t) juce::jmax (0, spec.numCells))
+    , cells ((size_t) juce::jmax (0, setup.numCells))
 {
-    pair = ports.addPair (spec.portName);
+    pair = ports.addPair (setup.portName);
     pair->setReceiver ([this] (const juce::MidiMessage& message) { receive (message); });
 }
 
@@ -89,7 +89,7 @@ int PedalEmulator::getCurrentCell() const
 void PedalEmulator::setCurrentCell (int cell)
 {
     const juce::ScopedLock sl (lock);
-    if (!juce::isPositiveAndBelow (cell, spec.numCells))
+    if (!juce::isPositiveAndBelow (cell, setup.numCells))
         return;
 
     currentCell = cell;
@@ -99,7 +99,7 @@ void PedalEmulator::setCurrentCell (int cell)
 void PedalEmulator::pressCell (int cell)
 {
     const juce::ScopedLock sl (lock);
-    if (!juce::isPositiveAndBelow (cell, spec.numCells))
+    if (!juce::isPositiveAndBelow (cell, setup.numCells))
         return;
 
     setCurrentCell (cell);
@@ -109,13 +109,13 @@ void PedalEmulator::pressCell (int cell)
 juce::MemoryBlock PedalEmulator::getCellImage (int cell) const
 {
     const juce::ScopedLock sl (lock);
-    return juce::isPositiveAndBelow (cell, spec.numCells) ? cells[(size_t) cell] : juce::MemoryBlock();
+    return juce::isPositiveAndBelow (cell, setup.numCells) ? cells[(size_t) cell] : juce::MemoryBlock();
 }
 
 void PedalEmulator::setCellImage (int cell, const juce::MemoryBlock& image)
 {
     const juce::ScopedLock sl (lock);
-    if (juce::isPositiveAndBelow (cell, spec.numCells))
+    if (juce::isPositiveAndBelow (cell, setup.numCells))
         cells[(size_t) cell] = image;
 }
 
@@ -215,18 +215,18 @@ bool PedalEmulator::isOwnCommand (const juce::MidiMessage& message, int command,
     const auto* raw = message.getRawData();
     const auto size = message.getRawDataSize();
     return size >= juce::jmax (6, minSize) && raw[0] == 0xF0 && raw[1] == 0x52 && raw[2] == 0x00
-           && raw[3] == spec.familyId && raw[4] == command && raw[size - 1] == 0xF7;
+           && raw[3] == setup.familyId && raw[4] == command && raw[size - 1] == 0xF7;
 }
 
 juce::MidiMessage PedalEmulator::makeIdentityReply() const
 {
     const juce::ScopedLock sl (lock);
 
-    const auto family = reportedFamilyId >= 0 ? reportedFamilyId : spec.familyId;
+    const auto family = reportedFamilyId >= 0 ? reportedFamilyId : setup.familyId;
     std::vector<juce::uint8> bytes { 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, (juce::uint8) family, 0x00,
-                                     (juce::uint8) spec.subType, 0x00 };
+                                     (juce::uint8) setup.subType, 0x00 };
     for (int i = 0; i < 4; ++i)
-        bytes.push_back (i < spec.firmware.length() ? (juce::uint8) (spec.firmware[i] & 0x7F) : 0);
+        bytes.push_back (i < setup.firmware.length() ? (juce::uint8) (setup.firmware[i] & 0x7F) : 0);
 
     switch (identityFault)
     {

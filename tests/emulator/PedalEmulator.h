@@ -14,7 +14,7 @@
 namespace kz::emu
 {
 /** What a pedal is: the identity it reports, its firmware and its number of cells. */
-struct PedalSpec
+struct PedalSetup
 {
     /** The name of the pedal's MIDI port pair, such as "ZOOM MS Series". */
     juce::String portName;
@@ -31,7 +31,7 @@ struct PedalSpec
     /** The settings of a registry model with its newest firmware; the port is named after the display
         name in capitals unless a name is given. Classic models get their family's number of
         cells (1on 100, MS 50); ZxN models none (their protocol sets it). */
-    static PedalSpec forModel (PlimModel model, const juce::String& portName = {});
+    static PedalSetup forModel (PlimModel model, const juce::String& portName = {});
 };
 
 /** How the identity reply is spoiled. */
@@ -58,7 +58,7 @@ class PedalEmulator
 public:
     /** Plugs in a pair named after the settings' port name on the given port system (which must
         outlive the pedal). Time stamps come from the clock (the system's by default). */
-    PedalEmulator (VirtualMidiPortSystem& ports, PedalSpec spec, std::shared_ptr<DeviceClock> clock = {});
+    PedalEmulator (VirtualMidiPortSystem& ports, PedalSetup setup, std::shared_ptr<DeviceClock> clock = {});
     /** Unplugs the pair. */
     ~PedalEmulator();
 
@@ -67,7 +67,7 @@ public:
 
     //==============================================================================
     /** The settings the pedal was made with. */
-    const PedalSpec& getSpec() const noexcept { return spec; }
+    const PedalSetup& getSetup() const noexcept { return setup; }
     /** The port pair (far end) the pedal answers on. */
     VirtualMidiPortSystem::Pair& getPair() noexcept { return *pair; }
 
@@ -92,7 +92,7 @@ public:
         change C0 cell to the program. */
     void pressCell (int cell);
     /** The number of cells. */
-    int getNumCells() const noexcept { return spec.numCells; }
+    int getNumCells() const noexcept { return setup.numCells; }
     /** A cell's image (empty outside the cells). */
     juce::MemoryBlock getCellImage (int cell) const;
     /** Replaces a cell's image; cells outside the pedal are ignored. */
@@ -150,7 +150,7 @@ private:
     bool handleCommon (const juce::MidiMessage& message);
 
     VirtualMidiPortSystem& ports;
-    const PedalSpec spec;
+    const PedalSetup setup;
     std::shared_ptr<DeviceClock> clock;
     std::shared_ptr<VirtualMidiPortSystem::Pair> pair;
     TrafficLog traffic;

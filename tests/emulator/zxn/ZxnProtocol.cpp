@@ -533,14 +533,14 @@ std::unique_ptr<kz::emu::PedalEmulator> makeZxnPedal (VirtualMidiPortSystem& por
 
     const auto layout = ZxnProtocol::Layout::forModel (model);
 
-    kz::emu::PedalSpec spec;
-    spec.portName = portName.isNotEmpty() ? portName : row->displayName.toUpperCase();
-    spec.familyId = row->familyId;
-    spec.subType = row->subType;
-    spec.firmware = row->getLatestFirmware();
-    spec.numCells = layout.patchCount;
+    kz::emu::PedalSetup setup;
+    setup.portName = portName.isNotEmpty() ? portName : row->displayName.toUpperCase();
+    setup.familyId = row->familyId;
+    setup.subType = row->subType;
+    setup.firmware = row->getLatestFirmware();
+    setup.numCells = layout.patchCount;
 
-    auto pedal = std::make_unique<kz::emu::PedalEmulator> (ports, spec, std::move (clock));
+    auto pedal = std::make_unique<kz::emu::PedalEmulator> (ports, setup, std::move (clock));
     ZxnPatchMemory (model, catalogue).loadInto (*pedal);
 
     auto protocol = std::make_unique<ZxnProtocol> (layout);

@@ -17,9 +17,9 @@ protected:
     void SetUp() override
     {
         ClassicTest::SetUp();
-        const auto spec = kz::emu::PedalSpec::forModel (GetParam());
-        pedal = std::make_unique<kz::emu::PedalEmulator> (*ports, spec);
-        pedal->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (factoryOptions (spec.familyId)));
+        const auto setup = kz::emu::PedalSetup::forModel (GetParam());
+        pedal = std::make_unique<kz::emu::PedalEmulator> (*ports, setup);
+        pedal->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (factoryOptions (setup.familyId)));
         manager = std::make_shared<PlimHrdwDeviceManager> (ports);
         manager->setIdleCheck ([] { return true; });
     }

@@ -24,16 +24,16 @@ protected:
 
     template <typename Model> void open (PlimModel model)
     {
-        const auto spec = kz::emu::PedalSpec::forModel (model);
-        pedal = std::make_unique<kz::emu::PedalEmulator> (*ports, spec, clock);
-        pedal->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (factoryOptions (spec.familyId)));
+        const auto setup = kz::emu::PedalSetup::forModel (model);
+        pedal = std::make_unique<kz::emu::PedalEmulator> (*ports, setup, clock);
+        pedal->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (factoryOptions (setup.familyId)));
         device = std::make_shared<Model> (&manager, PlimModelRecord::get (model).displayName);
         device->setPortSystem (ports);
         device->setClock (clock);
 
         clock->setAutoAdvance (true);
-        const auto input = ports->getInputNames().indexOf (spec.portName);
-        const auto output = ports->getOutputNames().indexOf (spec.portName);
+        const auto input = ports->getInputNames().indexOf (setup.portName);
+        const auto output = ports->getOutputNames().indexOf (setup.portName);
         ASSERT_EQ (device->open (output, input, false), "");
         ASSERT_TRUE (kz::test::waitUntil ([this] { return manager.openErrors.size() > 0; }, 20000));
         clock->setAutoAdvance (false);

@@ -30,9 +30,9 @@ protected:
 
         for (auto model : { PlimModel::G1on, PlimModel::G1Xon })
         {
-            const auto spec = kz::emu::PedalSpec::forModel (model);
-            pedals.push_back (std::make_unique<kz::emu::PedalEmulator> (*ports, spec));
-            pedals.back()->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (factoryOptions (spec.familyId)));
+            const auto setup = kz::emu::PedalSetup::forModel (model);
+            pedals.push_back (std::make_unique<kz::emu::PedalEmulator> (*ports, setup));
+            pedals.back()->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (factoryOptions (setup.familyId)));
         }
 
         manager = std::make_shared<PlimHrdwDeviceManager> (ports);

@@ -9,12 +9,12 @@
 #include <atomic>
 
 using kz::emu::PedalEmulator;
-using kz::emu::PedalSpec;
+using kz::emu::PedalSetup;
 
 TEST (VirtualMidiPorts, APedalPairIsListedAndAnswersTheIdentityRequestOnAnotherThread)
 {
     VirtualMidiPortSystem ports;
-    PedalEmulator pedal (ports, PedalSpec::forModel (PlimModel::Ms50g, "ZOOM MS Series"));
+    PedalEmulator pedal (ports, PedalSetup::forModel (PlimModel::Ms50g, "ZOOM MS Series"));
 
     EXPECT_EQ (ports.getInputNames(), juce::StringArray ("ZOOM MS Series"));
     EXPECT_EQ (ports.getOutputNames(), juce::StringArray ("ZOOM MS Series"));

@@ -18,7 +18,7 @@ struct ClassicPedalFixture : public ::testing::Test
 {
     void SetUp() override
     {
-        pedal = std::make_unique<PedalEmulator> (ports, PedalSpec::forModel (PlimModel::Ms50g, "ZOOM MS Series"),
+        pedal = std::make_unique<PedalEmulator> (ports, PedalSetup::forModel (PlimModel::Ms50g, "ZOOM MS Series"),
                                                  clock);
         pedal->addProtocol (std::make_unique<ClassicProtocol>());
         ASSERT_TRUE (host.open (ports, "ZOOM MS Series"));
@@ -92,7 +92,7 @@ TEST (PedalEmulator, IdentityFaultsSpoilTheReplyAsAsked)
     for (auto& c : cases)
     {
         VirtualMidiPortSystem ports;
-        PedalEmulator pedal (ports, PedalSpec::forModel (PlimModel::G3n));
+        PedalEmulator pedal (ports, PedalSetup::forModel (PlimModel::G3n));
         pedal.setIdentityFault (c.fault);
         pedal.setReportedFamilyId (c.reportedFamily);
 
@@ -107,9 +107,9 @@ TEST (PedalEmulator, IdentityFaultsSpoilTheReplyAsAsked)
 TEST (PedalEmulator, ShortFirmwareIsPaddedWithZeroBytes)
 {
     VirtualMidiPortSystem ports;
-    auto spec = PedalSpec::forModel (PlimModel::G1on);
-    spec.firmware = "1.2";
-    PedalEmulator pedal (ports, spec);
+    auto setup = PedalSetup::forModel (PlimModel::G1on);
+    setup.firmware = "1.2";
+    PedalEmulator pedal (ports, setup);
 
     const auto reply = HostRecorder::bytesOf (pedal.makeIdentityReply());
     ASSERT_EQ (reply.size(), 15u);
@@ -188,7 +188,7 @@ TEST_F (ClassicPedalFixture, EditBufferWriteIsAcknowledgedKeptAndReadBack)
 TEST (PedalEmulator, EditBufferWritesCanStayOutOfTheCellAndGoUnacknowledged)
 {
     VirtualMidiPortSystem ports;
-    PedalEmulator pedal (ports, PedalSpec::forModel (PlimModel::G1on, "ZOOM G Series"));
+    PedalEmulator pedal (ports, PedalSetup::forModel (PlimModel::G1on, "ZOOM G Series"));
     ClassicProtocol::Options options;
     options.acknowledgeWrites = false;
     options.storeEditBufferWrites = false;

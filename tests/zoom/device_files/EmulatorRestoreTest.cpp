@@ -56,7 +56,7 @@ protected:
             options.factoryCatalogue = juce::File (KZ_SHIPPED_CATALOGUES).getChildFile ("effects-ms.xml");
 
         p.emulator = std::make_unique<kz::emu::PedalEmulator> (
-            *ports, kz::emu::PedalSpec::forModel (PlimModel::Ms50g, portName), clock);
+            *ports, kz::emu::PedalSetup::forModel (PlimModel::Ms50g, portName), clock);
         p.emulator->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (options));
 
         if (modelClass)
@@ -71,8 +71,8 @@ protected:
     bool openAndLoad (Pedal& p)
     {
         const auto runs = runner->runs.size();
-        const auto error = p.device->open (ports->getOutputNames().indexOf (p.emulator->getSpec().portName),
-                                           ports->getInputNames().indexOf (p.emulator->getSpec().portName), false);
+        const auto error = p.device->open (ports->getOutputNames().indexOf (p.emulator->getSetup().portName),
+                                           ports->getInputNames().indexOf (p.emulator->getSetup().portName), false);
         if (error.isNotEmpty() || !runner->waitForCompletion (runs + 1, 20000))
             return false;
         p.device->stopTimer(); // no polls between the steps of the test

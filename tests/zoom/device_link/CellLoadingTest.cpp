@@ -232,7 +232,7 @@ TEST (CellLoadingWindow, TheWindowRunsTheLoadAndCompletesOnTheMessageThread)
     ProgressRunner::set (nullptr);
     auto ports = std::make_shared<VirtualMidiPortSystem>();
     auto manager = std::make_shared<RecordingManager>();
-    kz::emu::PedalEmulator pedal (*ports, kz::emu::PedalSpec::forModel (PlimModel::Ms50g, "ZOOM MS Series"));
+    kz::emu::PedalEmulator pedal (*ports, kz::emu::PedalSetup::forModel (PlimModel::Ms50g, "ZOOM MS Series"));
     pedal.addProtocol (std::make_unique<ClassicProtocol>());
     auto device = std::make_shared<TestDevice> (manager.get(), 0x58, "Real Pedal", 8);
     device->setPortSystem (ports);

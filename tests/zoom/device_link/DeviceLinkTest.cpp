@@ -19,8 +19,8 @@ TEST_F (DeviceLink, OpenIdentifiesThePedalAndStopsThereWhenAskedTo)
     EXPECT_TRUE (device->isIdentified());
     EXPECT_TRUE (device->isConnected());
     EXPECT_EQ (device->getDeviceId(), 0x58);
-    EXPECT_EQ (device->getDeviceCode(), pedal->getSpec().subType);
-    EXPECT_EQ (device->getFirmwareVersion(), pedal->getSpec().firmware);
+    EXPECT_EQ (device->getDeviceCode(), pedal->getSetup().subType);
+    EXPECT_EQ (device->getFirmwareVersion(), pedal->getSetup().firmware);
     EXPECT_EQ (bytesOf (device->getIdentityResponse()), bytesOf (pedal->makeIdentityReply()));
     EXPECT_EQ (device->getInputIndex(), inputIndex());
     EXPECT_EQ (device->getOutputIndex(), outputIndex());

@@ -249,11 +249,11 @@ protected:
     void makePedal (PlimModel model, const juce::String& portName, int deviceCells = -1,
                     kz::emu::ClassicProtocol::Options options = familyImages())
     {
-        auto spec = kz::emu::PedalSpec::forModel (model, portName);
-        pedal = std::make_unique<kz::emu::PedalEmulator> (*ports, spec, clock);
+        auto setup = kz::emu::PedalSetup::forModel (model, portName);
+        pedal = std::make_unique<kz::emu::PedalEmulator> (*ports, setup, clock);
         pedal->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (options));
-        device = std::make_shared<TestDevice> (manager.get(), spec.familyId, deviceName,
-                                               deviceCells >= 0 ? deviceCells : spec.numCells);
+        device = std::make_shared<TestDevice> (manager.get(), setup.familyId, deviceName,
+                                               deviceCells >= 0 ? deviceCells : setup.numCells);
         device->setPortSystem (ports);
         device->setClock (clock);
     }
@@ -265,8 +265,8 @@ protected:
         return options;
     }
 
-    int inputIndex() { return ports->getInputNames().indexOf (pedal->getSpec().portName); }
-    int outputIndex() { return ports->getOutputNames().indexOf (pedal->getSpec().portName); }
+    int inputIndex() { return ports->getInputNames().indexOf (pedal->getSetup().portName); }
+    int outputIndex() { return ports->getOutputNames().indexOf (pedal->getSetup().portName); }
 
     /** Opens the device on the pedal's ports; the clock runs along with real time while open waits. */
     juce::String openDevice (bool identifyOnly)

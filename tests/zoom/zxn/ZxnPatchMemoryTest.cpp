@@ -17,9 +17,9 @@ TEST (ZxnPatchMemory, EmulatedPedalHoldsFactoryPatchesTheProductReads)
     kz::emulator::ZxnPatchMemory memory (model, shipped);
 
     VirtualMidiPortSystem ports;
-    auto spec = kz::emu::PedalSpec::forModel (PlimModel::G3n);
-    spec.numCells = model.numPatches;
-    kz::emu::PedalEmulator pedal (ports, spec);
+    auto setup = kz::emu::PedalSetup::forModel (PlimModel::G3n);
+    setup.numCells = model.numPatches;
+    kz::emu::PedalEmulator pedal (ports, setup);
     memory.loadInto (pedal);
 
     TestHost host (model, std::make_shared<TestFactory> (shipped, 0xF00, 0x200));

@@ -107,8 +107,8 @@ protected:
     /** Lets messages on their way reach the pedal and the device. */
     void settle (int ms = 60) { kz::test::pump (ms); }
 
-    int inputIndex() { return ports->getInputNames().indexOf (pedal->getSpec().portName); }
-    int outputIndex() { return ports->getOutputNames().indexOf (pedal->getSpec().portName); }
+    int inputIndex() { return ports->getInputNames().indexOf (pedal->getSetup().portName); }
+    int outputIndex() { return ports->getOutputNames().indexOf (pedal->getSetup().portName); }
 
     /** What the device sent to the pedal, each message as bytes. */
     std::vector<Bytes> sent()

@@ -149,8 +149,8 @@ protected:
         device->setClock (clock);
         manager->makeCurrent (device);
 
-        const auto in = ports->getInputNames().indexOf (pedal->getSpec().portName);
-        const auto out = ports->getOutputNames().indexOf (pedal->getSpec().portName);
+        const auto in = ports->getInputNames().indexOf (pedal->getSetup().portName);
+        const auto out = ports->getOutputNames().indexOf (pedal->getSetup().portName);
         ASSERT_EQ (device->open (out, in, false), "");
         ASSERT_TRUE (kz::test::waitUntil ([this] { return ! manager->opened.empty(); }, 60000));
         ASSERT_EQ (manager->opened.back().error, "");
