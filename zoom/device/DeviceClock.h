@@ -24,6 +24,13 @@ public:
 
     /** The process-wide clock of the system's millisecond counter. */
     static std::shared_ptr<DeviceClock> getSystemClock();
+
+    /** later - earlier of two counter values as a signed 32-bit difference, so that the counter
+        wrapping between them does not matter. */
+    static juce::int32 elapsed (juce::uint32 later, juce::uint32 earlier) noexcept
+    {
+        return (juce::int32) (later - earlier);
+    }
 };
 
 /** The system's millisecond counter (juce::Time::getMillisecondCounter). */

@@ -8,12 +8,6 @@
 
 namespace
 {
-/** a - b of two counter values as a signed 32-bit difference, so that wrapping does not matter. */
-juce::int32 difference (juce::uint32 a, juce::uint32 b) noexcept
-{
-    return (juce::int32) (a - b);
-}
-
 juce::uint32 dueTimeOf (const juce::MidiMessage& message) noexcept
 {
     return (juce::uint32) (juce::int64) std::llround (message.getTimeStamp());
@@ -328,7 +322,7 @@ void PlimHrdwDevice::timerCallback()
     bool queueWasEmpty;
     {
         const juce::ScopedLock sl (getLock());
-        if (!sendQueue.empty() && difference (now, dueTimeOf (sendQueue.front().message)) >= 0)
+        if (!sendQueue.empty() && DeviceClock::elapsed (now, dueTimeOf (sendQueue.front().message)) >= 0)
         {
             const auto entry = sendQueue.front();
             sendQueue.erase (sendQueue.begin());
@@ -341,7 +335,7 @@ void PlimHrdwDevice::timerCallback()
     }
 
     const auto due = nextTickDue.load();
-    const auto late = (due != 0 && difference (now, due) > 0) ? difference (now, due) : 0;
+    const auto late = (due != 0 && DeviceClock::elapsed (now, due) > 0) ? DeviceClock::elapsed (now, due) : 0;
 
     if (getBusyCount() != 0 || late >= lateTickMs)
     {
@@ -349,14 +343,14 @@ void PlimHrdwDevice::timerCallback()
     }
     else if (queueWasEmpty)
     {
-        if (difference (now, getLastActivityTime()) >= silenceLimitMs)
+        if (DeviceClock::elapsed (now, getLastActivityTime()) >= silenceLimitMs)
         {
             postDeviceEvent (deviceLost);
             stopDeviceTimer();
             return;
         }
 
-        if (difference (now, getLastSendTime()) >= pollIdleMs)
+        if (DeviceClock::elapsed (now, getLastSendTime()) >= pollIdleMs)
             poll();
     }
 

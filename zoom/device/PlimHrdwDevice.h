@@ -187,10 +187,11 @@ protected:
     void dropQueued (std::initializer_list<int> kinds);
     /** Signalled when isAwaitedResponse accepts a message. */
     juce::WaitableEvent& getResponseEvent() noexcept { return responseEvent; }
+    /** The pedal maker's frame around a command: F0 52 00 <family id> <body> F7. */
+    juce::MidiMessage makeCommand (std::initializer_list<juce::uint8> body) const;
 
 private:
     juce::uint8 familyByte() const noexcept { return (juce::uint8) getDeviceId(); }
-    juce::MidiMessage makeCommand (std::initializer_list<juce::uint8> body) const;
     void sendOrEnqueue (bool immediate, int kind, const juce::MidiMessage& message);
     void stopDeviceTimer();
     juce::String nameForMessages (int inputIndex);

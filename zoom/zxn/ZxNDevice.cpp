@@ -9,11 +9,6 @@
 
 namespace
 {
-juce::int32 difference (juce::uint32 a, juce::uint32 b) noexcept
-{
-    return (juce::int32) (a - b);
-}
-
 juce::MidiMessage fromBytes (const std::vector<juce::uint8>& bytes)
 {
     return juce::MidiMessage (bytes.data(), (int) bytes.size());
@@ -24,8 +19,6 @@ int number14 (const juce::uint8* raw) noexcept
     return ZxNUtils::decode7BitNumber (raw, 2);
 }
 
-// A reply that a tick this late, or later, counts as activity: the message thread was held up, not the pedal.
-constexpr int lateTickMs = 25;
 // Largest layout the device accepts from the pedal; real pedals report up to 200 patches.
 constexpr int maxPatchCount = 1000;
 // Program change and bank select carry 7-bit values, so a bank holds at most 128 patches and a bank group at
@@ -68,14 +61,6 @@ ZxNDevice::~ZxNDevice()
 
     const juce::ScopedLock sl (getLock());
     slots.clear();
-}
-
-juce::MidiMessage ZxNDevice::makeCommand (std::initializer_list<juce::uint8> body) const
-{
-    std::vector<juce::uint8> bytes { 0xF0, 0x52, 0x00, (juce::uint8) getDeviceId() };
-    bytes.insert (bytes.end(), body.begin(), body.end());
-    bytes.push_back (0xF7);
-    return fromBytes (bytes);
 }
 
 //==============================================================================
@@ -227,14 +212,14 @@ void ZxNDevice::timerCallback()
 {
     const auto now = getClock().now();
     const auto due = tickDue.load();
-    const auto late = (due != 0 && difference (now, due) > 0) ? difference (now, due) : 0;
+    const auto late = (due != 0 && DeviceClock::elapsed (now, due) > 0) ? DeviceClock::elapsed (now, due) : 0;
 
     if (getBusyCount() != 0 || late >= lateTickMs)
     {
         setLastActivityTime (now);
         probeTime.store (0);
     }
-    else if (difference (now, getLastActivityTime()) < probeSilenceMs)
+    else if (DeviceClock::elapsed (now, getLastActivityTime()) < probeSilenceMs)
     {
         probeTime.store (0);
     }
@@ -243,7 +228,7 @@ void ZxNDevice::timerCallback()
         sendIdentityRequest (true);
         probeTime.store (now != 0 ? now : 1);
     }
-    else if (difference (now, probeTime.load()) > probeSilenceMs)
+    else if (DeviceClock::elapsed (now, probeTime.load()) > probeSilenceMs)
     {
         handleDeviceLost();
         return;

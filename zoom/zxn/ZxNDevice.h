@@ -361,7 +361,6 @@ private:
     void sendFullPatchSelect (int cell);
     void debouncerFired (int cell);
     bool isDumpLengthValid (const juce::MidiMessage& message, int headerSize) const;
-    juce::MidiMessage makeCommand (std::initializer_list<juce::uint8> body) const;
     juce::String queryInfo (juce::uint8 request, juce::uint8 replyCommand, int minimumSize, int neededSize,
                             const char* failureText, juce::MidiMessage& reply);
     bool offerToWaitingRequest (const juce::MidiMessage& message);

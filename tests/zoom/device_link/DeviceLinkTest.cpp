@@ -37,8 +37,9 @@ TEST_F (DeviceLink, OpenSwitchesEditModeOnBeforeLoading)
 
     EXPECT_EQ (openDevice (false), "");
 
+    // The pedal logs what reaches it on the port's own thread.
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return toPedal().size() >= 2; }, 2000));
     const auto sent = toPedal();
-    ASSERT_GE (sent.size(), 2u);
     EXPECT_EQ (sent[1], (Bytes { 0xF0, 0x52, 0x00, 0x58, 0x50, 0xF7 }));
     ASSERT_TRUE (kz::test::waitUntil ([this] { return !manager->opened.empty(); }, 2000));
     EXPECT_TRUE (device->isEditMode());
