@@ -1,4 +1,5 @@
 #include "cmn/app/SettingsFile.h"
+#include "cmn/app/PrivateFiles.h"
 
 #include <sys/stat.h>
 
@@ -10,11 +11,8 @@ namespace
     juce::File keepUnreadableCopy (const juce::File& file)
     {
         // The folder is private from the start, whoever writes into it first.
-        if (file != juce::File() && ! file.getParentDirectory().isDirectory())
-        {
-            file.getParentDirectory().createDirectory();
-            ::chmod (file.getParentDirectory().getFullPathName().toRawUTF8(), 0700);
-        }
+        if (file != juce::File())
+            PrivateFiles::ensureFolder (file.getParentDirectory());
 
         if (file != juce::File() && file.existsAsFile() && ! SettingsFile::isReadable (file))
             file.copyFileTo (SettingsFile::backupFileFor (file));
@@ -66,16 +64,11 @@ void SettingsFile::prepareFolder() const
 {
     auto folder = getFile().getParentDirectory();
 
-    if (! folder.isDirectory())
-    {
-        folder.createDirectory();
-        ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
-    }
+    PrivateFiles::ensureFolder (folder);
 }
 
 void SettingsFile::restrictFile() const
 {
-    if (getFile().existsAsFile())
-        ::chmod (getFile().getFullPathName().toRawUTF8(), 0600);
+    PrivateFiles::restrict (getFile());
 }
 } // namespace cmn

@@ -1,4 +1,5 @@
 #include "cmn/app/SingleInstance.h"
+#include "cmn/app/PrivateFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -139,11 +140,7 @@ bool SingleInstance::acquire()
     if (lockHandle >= 0)
         return true;
 
-    if (! folder.isDirectory())
-    {
-        folder.createDirectory();
-        ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
-    }
+    PrivateFiles::ensureFolder (folder);
 
     const int handle = ::open (getLockFile().getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 

@@ -1,4 +1,5 @@
 #include "zoom/device/PlimDescManager.h"
+#include "cmn/app/PrivateFiles.h"
 
 #include "cmn/app/AppBase.h"
 #include "zoom/app/PlimHashUtils.h"
@@ -168,19 +169,8 @@ bool PlimDescManager::writeFile()
     if (file == juce::File())
         return false;
 
-    if (const auto folder = file.getParentDirectory(); !folder.isDirectory())
-    {
-        if (!folder.createDirectory())
-            return false;
-
-        ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
-    }
-
-    // The XML writer goes through a temporary file, so a failed write leaves the old file whole.
-    if (!root.writeTo (file))
+    if (! cmn::PrivateFiles::writeXml (root, file))
         return false;
-
-    ::chmod (file.getFullPathName().toRawUTF8(), 0600);
 
     // A change made while the file was being written still waits for the next save.
     const juce::ScopedLock sl (device->getLock());

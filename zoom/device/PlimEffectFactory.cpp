@@ -1,4 +1,5 @@
 #include "zoom/device/PlimEffectFactory.h"
+#include "cmn/app/PrivateFiles.h"
 
 #include "cmn/app/AppBase.h"
 #include "zoom/app/PlimHashUtils.h"
@@ -229,14 +230,6 @@ void PlimEffectFactory::saveRanks (PlimEffectInfo*)
     if (file == juce::File())
         return;
 
-    if (const auto folder = file.getParentDirectory(); !folder.isDirectory())
-    {
-        if (!folder.createDirectory())
-            return;
-
-        ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
-    }
-
     juce::XmlElement root (ranksRootName);
 
     for (const auto& [id, effect] : effects)
@@ -249,9 +242,7 @@ void PlimEffectFactory::saveRanks (PlimEffectInfo*)
         entry->setAttribute ("value", effect->getRank());
     }
 
-    // The XML writer goes through a temporary file, so a failed write leaves the old file whole.
-    if (root.writeTo (file))
-        ::chmod (file.getFullPathName().toRawUTF8(), 0600);
+    cmn::PrivateFiles::writeXml (root, file);
 }
 
 PlimDeviceManager* PlimEffectFactory::getDeviceManager() const

@@ -138,7 +138,7 @@ TEST_F (ClientWindow, WelcomeEditorLobbyBackAndQuitFromTheLobby)
     kz::test::pump (120);
     EXPECT_TRUE (kz::test::saveSnapshot (*client, "client-window-mid-slide").existsAsFile());
     waitForSwitch();
-    kz::test::pump (30);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return log.contains ("viewShown"); }, 2000)); // posted
     EXPECT_EQ (client->getViewKind(), cmn::ClientWndBase::editorShown);
     EXPECT_EQ (take(), Log ({ "createEditorView", "welcome.transitionStarting", "editor.transitionStarting",
                               "documentActivated(doc)", "editor.aboutToShow", "editor.becameCurrent",
