@@ -17,7 +17,7 @@
 
 namespace cmn
 {
-std::atomic<AppBase*> AppBase::registeredInstance { nullptr };
+std::atomic<AppBase*> AppBase::registeredInstance{ nullptr };
 
 namespace
 {
@@ -28,7 +28,10 @@ namespace
     class AppBaseSplashMessageComponent : public SplashMessageComponent
     {
     public:
-        explicit AppBaseSplashMessageComponent (AppBase& a) : app (a) {}
+        explicit AppBaseSplashMessageComponent (AppBase& a)
+            : app (a)
+        {
+        }
         ~AppBaseSplashMessageComponent() override { setBusy (false); }
 
         void visibilityChanged() override { setBusy (isVisible()); }
@@ -51,7 +54,10 @@ namespace
     class FullClientDialogCallback : public juce::ModalComponentManager::Callback
     {
     public:
-        explicit FullClientDialogCallback (std::unique_ptr<FullClientDialog> d) : dialog (std::move (d)) {}
+        explicit FullClientDialogCallback (std::unique_ptr<FullClientDialog> d)
+            : dialog (std::move (d))
+        {
+        }
         void modalStateFinished (int) override { dialog.reset(); }
         FullClientDialog* get() const noexcept { return dialog.get(); }
 
@@ -65,16 +71,17 @@ namespace
         if (text.isEmpty())
             return;
 
-        juce::MessageManager::callAsync ([=]
-        {
-            MessageBoxRequest request;
-            request.icon = icon;
-            request.title = title;
-            request.text = text;
-            request.buttons = buttons;
-            request.onResult = onResult;
-            MessageBoxPresenter::get().present (request);
-        });
+        juce::MessageManager::callAsync (
+            [=]
+            {
+                MessageBoxRequest request;
+                request.icon = icon;
+                request.title = title;
+                request.text = text;
+                request.buttons = buttons;
+                request.onResult = onResult;
+                MessageBoxPresenter::get().present (request);
+            });
     }
 
     juce::String recentFilesKey (const juce::String& category) { return "recent_" + category + "_files"; }
@@ -285,15 +292,9 @@ juce::File AppBase::getUserDataFile (const juce::String& name, const juce::Strin
     return folder.getChildFile (name + "." + suffix);
 }
 
-int AppBase::getRowHeight() const
-{
-    return (int) std::lround (2.6 * getBaseFontHeight());
-}
+int AppBase::getRowHeight() const { return (int)std::lround (2.6 * getBaseFontHeight()); }
 
-std::unique_ptr<juce::ResizableWindow> AppBase::createMainWindow (const juce::String&)
-{
-    return nullptr;
-}
+std::unique_ptr<juce::ResizableWindow> AppBase::createMainWindow (const juce::String&) { return nullptr; }
 
 void AppBase::menuItemsChanged()
 {
@@ -345,11 +346,12 @@ bool AppBase::invokeCommand (juce::CommandID commandID, bool async)
 void AppBase::invokeCommandAsync (juce::CommandID commandID)
 {
     juce::WeakReference<AppBase> self (this);
-    juce::MessageManager::callAsync ([self, commandID]
-    {
-        if (auto* app = self.get())
-            app->invokeCommand (commandID, true);
-    });
+    juce::MessageManager::callAsync (
+        [self, commandID]
+        {
+            if (auto* app = self.get())
+                app->invokeCommand (commandID, true);
+        });
 }
 
 //==============================================================================
@@ -377,7 +379,8 @@ void AppBase::askQuestion (const juce::String& text, juce::ModalComponentManager
         return;
 
     postMessageBox (juce::MessageBoxIconType::QuestionIcon, Version::current().getProductName(), text,
-                    { okText, "Cancel" }, [owned] (int result)
+                    { okText, "Cancel" },
+                    [owned] (int result)
                     {
                         if (owned != nullptr)
                             owned->modalStateFinished (result);
@@ -404,15 +407,12 @@ void AppBase::showMessageSplash (const juce::String& text, int, float scale)
         colour = base->getPalette().splashText;
 
     juce::AttributedString message;
-    message.append (text, juce::Font ((float) getBaseFontHeight() * scale), colour);
+    message.append (text, juce::Font ((float)getBaseFontHeight() * scale), colour);
     message.setJustification (juce::Justification::centred);
     splash->showMessage (message, 3000);
 }
 
-SplashMessageComponent* AppBase::getMessageSplash() const noexcept
-{
-    return splash.get();
-}
+SplashMessageComponent* AppBase::getMessageSplash() const noexcept { return splash.get(); }
 
 bool AppBase::showFullClientDialog (const juce::String& title, juce::Component* content, int option)
 {
@@ -603,10 +603,7 @@ juce::File AppBase::getRecentFolder (const juce::String& category, const juce::F
 }
 
 //==============================================================================
-void AppBase::saveWindowPos (const juce::String& state)
-{
-    getProperties().setValue (windowPosKey, state);
-}
+void AppBase::saveWindowPos (const juce::String& state) { getProperties().setValue (windowPosKey, state); }
 
 juce::String AppBase::getSavedWindowPos()
 {

@@ -9,7 +9,11 @@ namespace cmn
 class Application::UpdateAppForegroundStateDamper : public juce::Timer
 {
 public:
-    explicit UpdateAppForegroundStateDamper (Application& a) : app (a) { startTimer (150); }
+    explicit UpdateAppForegroundStateDamper (Application& a)
+        : app (a)
+    {
+        startTimer (150);
+    }
 
     void timerCallback() override
     {
@@ -76,7 +80,8 @@ void Application::initialise (const juce::String& commandLine)
     auto* app = getAppObject();
     const auto name = app->getApplicationName();
 
-    singleInstance = std::make_unique<SingleInstance> (name, app->getUserDataFile ("instance", "lock").getParentDirectory());
+    singleInstance =
+        std::make_unique<SingleInstance> (name, app->getUserDataFile ("instance", "lock").getParentDirectory());
 
     if (! singleInstance->acquire())
     {
@@ -89,11 +94,12 @@ void Application::initialise (const juce::String& commandLine)
         return;
     }
 
-    singleInstance->startListening ([this, name] (const juce::String& message)
-    {
-        if (message.startsWith (name + "/"))
-            anotherInstanceStarted (message.substring (name.length() + 1));
-    });
+    singleInstance->startListening (
+        [this, name] (const juce::String& message)
+        {
+            if (message.startsWith (name + "/"))
+                anotherInstanceStarted (message.substring (name.length() + 1));
+        });
 
     app->initialise();
     app->startup (commandLine);

@@ -6,21 +6,21 @@ namespace cmn
 {
 namespace
 {
-std::unique_ptr<juce::XmlElement> copyOf (const juce::XmlElement& svg)
-{
-    return std::make_unique<juce::XmlElement> (svg);
-}
+    std::unique_ptr<juce::XmlElement> copyOf (const juce::XmlElement& svg)
+    {
+        return std::make_unique<juce::XmlElement> (svg);
+    }
 
-bool needsColour (const juce::XmlElement& element, const char* attribute)
-{
-    const auto value = element.getStringAttribute (attribute);
-    return value.isEmpty() || value == "#000000";
-}
+    bool needsColour (const juce::XmlElement& element, const char* attribute)
+    {
+        const auto value = element.getStringAttribute (attribute);
+        return value.isEmpty() || value == "#000000";
+    }
 
-juce::Colour withAlpha (juce::Colour colour, float opacity)
-{
-    return colour.withAlpha (BinResManager::opacityToAlpha (opacity));
-}
+    juce::Colour withAlpha (juce::Colour colour, float opacity)
+    {
+        return colour.withAlpha (BinResManager::opacityToAlpha (opacity));
+    }
 } // namespace
 
 bool BinResManager::getResourceData (int id, juce::MemoryBlock& block)
@@ -69,7 +69,7 @@ juce::String BinResManager::getString (int id)
 {
     juce::MemoryBlock block;
 
-    if (!getResourceData (id, block))
+    if (! getResourceData (id, block))
         return {};
 
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int)block.getSize());
@@ -80,7 +80,7 @@ void BinResManager::getImage (juce::Image& image, int id)
     image = {};
     juce::MemoryBlock block;
 
-    if (!getResourceData (id, block))
+    if (! getResourceData (id, block))
         return;
 
     juce::MemoryInputStream stream (block, false);
@@ -89,8 +89,8 @@ void BinResManager::getImage (juce::Image& image, int id)
     juce::GIFImageFormat gif;
 
     for (juce::ImageFileFormat* format :
-         {static_cast<juce::ImageFileFormat*> (&png), static_cast<juce::ImageFileFormat*> (&jpeg),
-          static_cast<juce::ImageFileFormat*> (&gif)})
+         { static_cast<juce::ImageFileFormat*> (&png), static_cast<juce::ImageFileFormat*> (&jpeg),
+           static_cast<juce::ImageFileFormat*> (&gif) })
     {
         const auto understood = format->canUnderstand (stream);
         stream.setPosition (0);
@@ -119,7 +119,7 @@ std::unique_ptr<juce::ZipFile> BinResManager::getZipFile (int id)
 {
     juce::MemoryBlock block;
 
-    if (!getResourceData (id, block))
+    if (! getResourceData (id, block))
         return {};
 
     auto* stream = new juce::MemoryInputStream (std::move (block));
@@ -133,7 +133,7 @@ std::unique_ptr<juce::Drawable> BinResManager::createDrawable (const juce::XmlEl
 
     auto copy = copyOf (*svg);
 
-    if (!(opacity == 1.0f))
+    if (! (opacity == 1.0f))
         for (auto* child : copy->getChildIterator())
             child->setAttribute ("fill-opacity", juce::String (opacity));
 
@@ -218,7 +218,7 @@ void BinResManager::getButtonDrawables (int id, std::unique_ptr<juce::Drawable>&
 
 juce::uint8 BinResManager::opacityToAlpha (float opacity) noexcept
 {
-    if (!(opacity > 0.0f)) // also NaN
+    if (! (opacity > 0.0f)) // also NaN
         return 0;
 
     if (opacity >= 1.0f)

@@ -85,7 +85,8 @@ std::shared_ptr<ViewBase> ClientWndBase::getWelcomeView()
 }
 
 //==============================================================================
-void ClientWndBase::showView (int kind, const std::shared_ptr<DocBase>& document, bool animate, int pageId, int subPageId)
+void ClientWndBase::showView (int kind, const std::shared_ptr<DocBase>& document, bool animate, int pageId,
+                              int subPageId)
 {
     if (animator.isAnimating())
     {
@@ -359,29 +360,31 @@ void ClientWndBase::finishViewSwitch()
         firstEditorPending = false;
         juce::Component::SafePointer<ClientWndBase> self (this);
 
-        juce::MessageManager::callAsync ([self]
-        {
-            if (self == nullptr || self->currentView == nullptr)
-                return;
+        juce::MessageManager::callAsync (
+            [self]
+            {
+                if (self == nullptr || self->currentView == nullptr)
+                    return;
 
-            if (self->isShowing() || self->isOnDesktop())
-                self->currentView->grabKeyboardFocus();
+                if (self->isShowing() || self->isOnDesktop())
+                    self->currentView->grabKeyboardFocus();
 
-            if (auto* model = dynamic_cast<juce::MenuBarModel*> (self->currentView.get()))
-                model->menuItemsChanged();
+                if (auto* model = dynamic_cast<juce::MenuBarModel*> (self->currentView.get()))
+                    model->menuItemsChanged();
 
-            self->viewShown();
-        });
+                self->viewShown();
+            });
     }
 
     if (oldView != nullptr && isLobby (oldView.get()) && currentView != oldView)
     {
         juce::Component::SafePointer<ClientWndBase> self (this);
-        juce::MessageManager::callAsync ([self]
-        {
-            if (self != nullptr)
-                self->runScheduledAction();
-        });
+        juce::MessageManager::callAsync (
+            [self]
+            {
+                if (self != nullptr)
+                    self->runScheduledAction();
+            });
     }
 }
 
@@ -419,16 +422,17 @@ void ClientWndBase::showLobby (int pageId)
     juce::Component::SafePointer<ClientWndBase> self (this);
     auto document = getCurrentDocument();
 
-    juce::MessageManager::callAsync ([self, document, pageId]
-    {
-        if (self == nullptr)
-            return;
+    juce::MessageManager::callAsync (
+        [self, document, pageId]
+        {
+            if (self == nullptr)
+                return;
 
-        if (auto* lobby = dynamic_cast<LobbyViewBase*> (self->lobbyView.get()))
-            lobby->selectPage (pageId, 0);
-        else
-            self->showView (lobbyShown, document, true, pageId, 0);
-    });
+            if (auto* lobby = dynamic_cast<LobbyViewBase*> (self->lobbyView.get()))
+                lobby->selectPage (pageId, 0);
+            else
+                self->showView (lobbyShown, document, true, pageId, 0);
+        });
 }
 
 void ClientWndBase::showDocumentView()
@@ -442,10 +446,7 @@ void ClientWndBase::showDocumentView()
         showView (welcomeShown, nullptr, true, 0, 0);
 }
 
-bool ClientWndBase::canQuit()
-{
-    return editorView == nullptr || editorView->canClose (true);
-}
+bool ClientWndBase::canQuit() { return editorView == nullptr || editorView->canClose (true); }
 
 void ClientWndBase::checkForUpdates (bool)
 {
@@ -475,15 +476,16 @@ void ClientWndBase::setMenuBarModel (juce::MenuBarModel* model)
         // The model belongs to a view that may be gone when the call runs: only a model still
         // installed on the window is told.
         juce::Component::SafePointer<juce::DocumentWindow> target (window);
-        juce::MessageManager::callAsync ([target, model]
-        {
-            if (target == nullptr)
-                return;
+        juce::MessageManager::callAsync (
+            [target, model]
+            {
+                if (target == nullptr)
+                    return;
 
-            if (auto* bar = dynamic_cast<juce::MenuBarComponent*> (target->getMenuBarComponent()))
-                if (bar->getModel() == model)
-                    model->menuItemsChanged();
-        });
+                if (auto* bar = dynamic_cast<juce::MenuBarComponent*> (target->getMenuBarComponent()))
+                    if (bar->getModel() == model)
+                        model->menuItemsChanged();
+            });
     }
 }
 
@@ -540,10 +542,7 @@ void ClientWndBase::changeListenerCallback (juce::ChangeBroadcaster* source)
         finishViewSwitch();
 }
 
-juce::ApplicationCommandTarget* ClientWndBase::getNextCommandTarget()
-{
-    return findFirstTargetParentComponent();
-}
+juce::ApplicationCommandTarget* ClientWndBase::getNextCommandTarget() { return findFirstTargetParentComponent(); }
 
 void ClientWndBase::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
 {

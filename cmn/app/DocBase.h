@@ -26,7 +26,7 @@ public:
     virtual void setModified (bool value);
 
 private:
-    std::atomic<bool> modified { false };
+    std::atomic<bool> modified{ false };
 
     JUCE_DECLARE_NON_COPYABLE (DocBase)
 };

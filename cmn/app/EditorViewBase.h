@@ -10,7 +10,10 @@ namespace cmn
 class EditorViewBase : public ViewBase, public juce::ChangeBroadcaster, public juce::ChangeListener
 {
 public:
-    explicit EditorViewBase (const std::shared_ptr<DocBase>& doc) : document (doc) {}
+    explicit EditorViewBase (const std::shared_ptr<DocBase>& doc)
+        : document (doc)
+    {
+    }
     ~EditorViewBase() override { document.reset(); }
 
     const std::shared_ptr<DocBase>& getDocument() const noexcept { return document; }

@@ -18,7 +18,10 @@ SafeFileOutputStream::~SafeFileOutputStream()
         temp.getFile().deleteFile();
 }
 
-juce::Result SafeFileOutputStream::getStatus() const { return stream != nullptr ? stream->getStatus() : juce::Result::fail ("Unable to open file for writing"); }
+juce::Result SafeFileOutputStream::getStatus() const
+{
+    return stream != nullptr ? stream->getStatus() : juce::Result::fail ("Unable to open file for writing");
+}
 bool SafeFileOutputStream::failedToOpen() const { return stream == nullptr || stream->failedToOpen(); }
 
 juce::Result SafeFileOutputStream::commit()
@@ -121,7 +124,8 @@ juce::Result FileURL::openForReading (std::unique_ptr<juce::InputStream>& out) c
         auto stream = std::make_unique<juce::FileInputStream> (file);
 
         if (stream->failedToOpen())
-            return stream->getStatus().failed() ? stream->getStatus() : juce::Result::fail ("Unable to open file for reading");
+            return stream->getStatus().failed() ? stream->getStatus()
+                                                : juce::Result::fail ("Unable to open file for reading");
 
         out = std::move (stream);
         return juce::Result::ok();

@@ -46,7 +46,10 @@ public:
     /** A web address when the text starts with a scheme and "://", else a local file path
         (taken literally: a path is never unescaped). */
     explicit FileURL (const juce::String& text);
-    FileURL (const juce::URL& url) : juce::URL (url) {}
+    FileURL (const juce::URL& url)
+        : juce::URL (url)
+    {
+    }
     virtual ~FileURL() = default;
 
     bool isLocalFile() const { return juce::URL::isLocalFile(); }

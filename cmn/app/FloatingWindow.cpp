@@ -74,11 +74,13 @@ void FloatingWindow::paint (juce::Graphics& g)
     g.fillRect (titleBar);
 
     g.setColour (panel.contrasting (active ? 0.7f : 0.4f));
-    g.setFont (juce::Font ((float) titleBar.getHeight() * 0.65f));
+    g.setFont (juce::Font ((float)titleBar.getHeight() * 0.65f));
     const int indent = getTitleTextIndent (g, titleBar);
     const int textWidth = g.getCurrentFont().getStringWidth (getName());
-    g.drawText (getName(), titleBar.withX (titleBar.getX() + indent).withWidth (juce::jmin (textWidth, titleBar.getWidth() - indent)),
-                juce::Justification::centredLeft, true);
+    g.drawText (
+        getName(),
+        titleBar.withX (titleBar.getX() + indent).withWidth (juce::jmin (textWidth, titleBar.getWidth() - indent)),
+        juce::Justification::centredLeft, true);
 }
 
 void FloatingWindow::hideAll()

@@ -17,7 +17,7 @@ namespace
         for (int i = 0; i < displays.size(); ++i)
         {
             auto overlap = displays[i].totalArea.getIntersection (r);
-            auto area = (juce::int64) overlap.getWidth() * overlap.getHeight();
+            auto area = (juce::int64)overlap.getWidth() * overlap.getHeight();
 
             if (area >= bestArea)
             {
@@ -30,7 +30,8 @@ namespace
     }
 } // namespace
 
-FrameWndBase::StoredState FrameWndBase::parseStoredState (const juce::String& text, const juce::Array<DisplayArea>& displays)
+FrameWndBase::StoredState FrameWndBase::parseStoredState (const juce::String& text,
+                                                          const juce::Array<DisplayArea>& displays)
 {
     juce::StringArray tokens;
     tokens.addTokens (text, " \t\r\n", {});
@@ -63,7 +64,7 @@ FrameWndBase::StoredState FrameWndBase::parseStoredState (const juce::String& te
 
     const int best = mostOverlapping (displays, r);
 
-    if ((juce::int64) visible.getWidth() * visible.getHeight() < 1024 && best >= 0)
+    if ((juce::int64)visible.getWidth() * visible.getHeight() < 1024 && best >= 0)
     {
         auto area = displays[best].userArea;
         const int w = juce::jmin (r.getWidth(), area.getWidth());
@@ -94,9 +95,9 @@ juce::Array<FrameWndBase::DisplayArea> FrameWndBase::currentDisplays()
 }
 
 FrameWndBase::FrameWndBase (const juce::String& title, const std::shared_ptr<ClientWndBase>& clientWnd)
-    : juce::DocumentWindow (title,
-                            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                            juce::DocumentWindow::allButtons, false),
+    : juce::DocumentWindow (
+          title, juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+          juce::DocumentWindow::allButtons, false),
       client (clientWnd)
 {
     if (client != nullptr)
@@ -105,7 +106,8 @@ FrameWndBase::FrameWndBase (const juce::String& title, const std::shared_ptr<Cli
     setResizable (true, false);
 
     auto* app = AppBase::getInstanceIfReady();
-    const auto stored = parseStoredState (app != nullptr ? app->getSavedWindowPos() : juce::String(), currentDisplays());
+    const auto stored =
+        parseStoredState (app != nullptr ? app->getSavedWindowPos() : juce::String(), currentDisplays());
 
     if (! stored.bounds.isEmpty())
         setBounds (stored.bounds);
@@ -146,10 +148,7 @@ FrameWndBase::~FrameWndBase()
     masterReference.clear();
 }
 
-bool FrameWndBase::canQuit()
-{
-    return client == nullptr || client->canQuit();
-}
+bool FrameWndBase::canQuit() { return client == nullptr || client->canQuit(); }
 
 bool FrameWndBase::getClientCommands (juce::Array<juce::CommandID>& commands)
 {

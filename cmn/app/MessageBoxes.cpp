@@ -26,15 +26,16 @@ namespace
             const int numButtons = request.buttons.size();
             auto onResult = request.onResult;
 
-            juce::AlertWindow::showAsync (options, [onResult, numButtons] (int result)
-            {
-                if (auto* app = AppBase::getInstanceIfReady())
-                    app->endBusy();
+            juce::AlertWindow::showAsync (options,
+                                          [onResult, numButtons] (int result)
+                                          {
+                                              if (auto* app = AppBase::getInstanceIfReady())
+                                                  app->endBusy();
 
-                // The framework numbers the buttons 1.. with the last one as 0.
-                if (onResult)
-                    onResult (numButtons > 1 ? (result == 1 ? 1 : 0) : result);
-            });
+                                              // The framework numbers the buttons 1.. with the last one as 0.
+                                              if (onResult)
+                                                  onResult (numButtons > 1 ? (result == 1 ? 1 : 0) : result);
+                                          });
         }
     };
 
@@ -45,10 +46,7 @@ namespace
     }
 } // namespace
 
-MessageBoxPresenter& MessageBoxPresenter::get()
-{
-    return *current();
-}
+MessageBoxPresenter& MessageBoxPresenter::get() { return *current(); }
 
 void MessageBoxPresenter::set (std::shared_ptr<MessageBoxPresenter> presenter)
 {

@@ -3,7 +3,8 @@
 #include "cmn/app/AppBase.h"
 
 #ifndef KZ_PROBE_HOSTS
- #define KZ_PROBE_HOSTS "http://probe-one.example/\nhttp://probe-two.example/\nhttp://probe-three.example/\nhttps://probe-four.example/"
+#define KZ_PROBE_HOSTS                                                                                                 \
+    "http://probe-one.example/\nhttp://probe-two.example/\nhttp://probe-three.example/\nhttps://probe-four.example/"
 #endif
 
 namespace cmn
@@ -23,10 +24,7 @@ juce::StringArray OnlineUtils::getProbeHosts()
     return hosts;
 }
 
-bool OnlineUtils::isInternetAvailable()
-{
-    return isInternetAvailable (getProbeHosts());
-}
+bool OnlineUtils::isInternetAvailable() { return isInternetAvailable (getProbeHosts()); }
 
 bool OnlineUtils::isInternetAvailable (const juce::StringArray& hosts, int timeoutMs)
 {
@@ -55,11 +53,12 @@ void OnlineUtils::isInternetAvailableAsync (std::function<void (bool)> callback)
 {
     auto hosts = getProbeHosts();
 
-    juce::Thread::launch ([hosts, callback = std::move (callback)]
-    {
-        const bool available = isInternetAvailable (hosts);
-        juce::MessageManager::callAsync ([callback, available] { callback (available); });
-    });
+    juce::Thread::launch (
+        [hosts, callback = std::move (callback)]
+        {
+            const bool available = isInternetAvailable (hosts);
+            juce::MessageManager::callAsync ([callback, available] { callback (available); });
+        });
 }
 
 juce::String OnlineUtils::getNoConnectionMessage()

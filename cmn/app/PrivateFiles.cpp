@@ -25,11 +25,11 @@ bool PrivateFiles::writeXml (const juce::XmlElement& document, const juce::File&
     if (! document.writeTo (file))
         return false;
 
-    restrict (file);
+    restrict(file);
     return true;
 }
 
-void PrivateFiles::restrict (const juce::File& file)
+void PrivateFiles::restrict(const juce::File& file)
 {
     if (file.existsAsFile())
         ::chmod (file.getFullPathName().toRawUTF8(), 0600);

@@ -16,6 +16,6 @@ struct PrivateFiles
     static bool writeXml (const juce::XmlElement& document, const juce::File& file);
 
     /** Makes an existing file readable and writable by the user only. */
-    static void restrict (const juce::File& file);
+    static void restrict(const juce::File& file);
 };
 } // namespace cmn

@@ -4,10 +4,7 @@
 
 namespace cmn
 {
-void RecentURLList::addURL (const FileURL& url)
-{
-    addItem (url.getItemText());
-}
+void RecentURLList::addURL (const FileURL& url) { addItem (url.getItemText()); }
 
 void RecentURLList::addItem (const juce::String& text)
 {
@@ -16,10 +13,7 @@ void RecentURLList::addItem (const juce::String& text)
     trim();
 }
 
-void RecentURLList::removeURL (const FileURL& url)
-{
-    items.removeString (url.getItemText(), false);
-}
+void RecentURLList::removeURL (const FileURL& url) { items.removeString (url.getItemText(), false); }
 
 void RecentURLList::removeMissingURLs()
 {
@@ -28,10 +22,7 @@ void RecentURLList::removeMissingURLs()
             items.remove (i);
 }
 
-FileURL RecentURLList::getURL (int index) const
-{
-    return FileURL (items[index]);
-}
+FileURL RecentURLList::getURL (int index) const { return FileURL (items[index]); }
 
 void RecentURLList::setMaxItems (int count)
 {

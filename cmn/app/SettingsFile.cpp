@@ -55,10 +55,7 @@ bool SettingsFile::saveIfNeeded()
     return ok;
 }
 
-void SettingsFile::timerCallback()
-{
-    saveIfNeeded();
-}
+void SettingsFile::timerCallback() { saveIfNeeded(); }
 
 void SettingsFile::prepareFolder() const
 {
@@ -67,8 +64,5 @@ void SettingsFile::prepareFolder() const
     PrivateFiles::ensureFolder (folder);
 }
 
-void SettingsFile::restrictFile() const
-{
-    PrivateFiles::restrict (getFile());
-}
+void SettingsFile::restrictFile() const { PrivateFiles::restrict(getFile()); }
 } // namespace cmn

@@ -20,7 +20,10 @@ public:
     bool saveIfNeeded();
 
     /** The backup copy of an unreadable file. */
-    static juce::File backupFileFor (const juce::File& file) { return file.getSiblingFile (file.getFileName() + ".bak"); }
+    static juce::File backupFileFor (const juce::File& file)
+    {
+        return file.getSiblingFile (file.getFileName() + ".bak");
+    }
 
     /** True when the file exists and holds a properties document. */
     static bool isReadable (const juce::File& file);

@@ -17,8 +17,8 @@ namespace
 
     juce::String safeFileName (const juce::String& appName)
     {
-        return juce::File::createLegalFileName (appName.toLowerCase().replaceCharacter (' ', '-'))
-               + "-" + juce::String ((int) ::getuid());
+        return juce::File::createLegalFileName (appName.toLowerCase().replaceCharacter (' ', '-')) + "-" +
+               juce::String ((int)::getuid());
     }
 
     juce::File chooseFolder (const juce::File& fallback)
@@ -40,7 +40,8 @@ class SingleInstance::Listener : private juce::Thread
 {
 public:
     Listener (const juce::File& pipeFile, std::function<void (const juce::String&)> callback)
-        : juce::Thread ("Instance pipe"), onMessage (std::move (callback))
+        : juce::Thread ("Instance pipe"),
+          onMessage (std::move (callback))
     {
         readHandle = ::open (pipeFile.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
 
@@ -71,7 +72,7 @@ private:
 
         while (! threadShouldExit())
         {
-            pollfd pfd { readHandle, POLLIN, 0 };
+            pollfd pfd{ readHandle, POLLIN, 0 };
 
             if (::poll (&pfd, 1, 100) <= 0 || (pfd.revents & POLLIN) == 0)
                 continue;
@@ -81,7 +82,7 @@ private:
             if (n <= 0)
                 continue;
 
-            pending.append (buffer, (size_t) n);
+            pending.append (buffer, (size_t)n);
 
             // Messages end with a NUL byte.
             for (;;)
@@ -96,19 +97,20 @@ private:
                     break;
                 }
 
-                deliver (juce::String::fromUTF8 (data, (int) (end - data)));
-                pending.removeSection (0, (size_t) (end - data) + 1);
+                deliver (juce::String::fromUTF8 (data, (int)(end - data)));
+                pending.removeSection (0, (size_t)(end - data) + 1);
             }
         }
     }
 
     void deliver (const juce::String& message)
     {
-        juce::MessageManager::callAsync ([alive = alive, callback = onMessage, message]
-        {
-            if (alive->load())
-                callback (message);
-        });
+        juce::MessageManager::callAsync (
+            [alive = alive, callback = onMessage, message]
+            {
+                if (alive->load())
+                    callback (message);
+            });
     }
 
     std::function<void (const juce::String&)> onMessage;
@@ -117,7 +119,8 @@ private:
 };
 
 SingleInstance::SingleInstance (const juce::String& appName, const juce::File& fallbackFolder)
-    : folder (chooseFolder (fallbackFolder)), baseName (safeFileName (appName))
+    : folder (chooseFolder (fallbackFolder)),
+      baseName (safeFileName (appName))
 {
 }
 
@@ -142,7 +145,8 @@ bool SingleInstance::acquire()
 
     PrivateFiles::ensureFolder (folder);
 
-    const int handle = ::open (getLockFile().getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int handle =
+        ::open (getLockFile().getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 
     if (handle < 0)
         return true; // no place for a lock: run rather than refuse to start
@@ -165,7 +169,9 @@ bool SingleInstance::acquire()
 bool SingleInstance::sendToRunningInstance (const juce::String& message) const
 {
     auto path = getPipeFile().getFullPathName();
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     // Only a pipe of our own user is written to.
     if (::lstat (path.toRawUTF8(), &info) != 0 || ! S_ISFIFO (info.st_mode) || info.st_uid != ::getuid())
@@ -193,7 +199,7 @@ bool SingleInstance::sendToRunningInstance (const juce::String& message) const
         if (n <= 0)
             break;
 
-        written += (size_t) n;
+        written += (size_t)n;
     }
 
     ::close (handle);
@@ -208,8 +214,5 @@ void SingleInstance::startListening (std::function<void (const juce::String&)> o
         listener = std::make_unique<Listener> (getPipeFile(), std::move (onMessage));
 }
 
-void SingleInstance::stopListening()
-{
-    listener.reset();
-}
+void SingleInstance::stopListening() { listener.reset(); }
 } // namespace cmn

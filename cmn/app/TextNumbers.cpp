@@ -25,7 +25,7 @@ int parseLeadingInteger (const juce::String& text) noexcept
         ++p;
     }
 
-    const auto low = (juce::uint32) value;
-    return (int) (negative ? (juce::uint32) (0u - low) : low);
+    const auto low = (juce::uint32)value;
+    return (int)(negative ? (juce::uint32) (0u - low) : low);
 }
 } // namespace cmn

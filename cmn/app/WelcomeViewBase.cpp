@@ -10,10 +10,7 @@ WelcomeViewBase::WelcomeViewBase()
     startTimer (500);
 }
 
-WelcomeViewBase::~WelcomeViewBase()
-{
-    stopTimer();
-}
+WelcomeViewBase::~WelcomeViewBase() { stopTimer(); }
 
 void WelcomeViewBase::timerCallback()
 {
@@ -21,10 +18,11 @@ void WelcomeViewBase::timerCallback()
         return;
 
     stopTimer();
-    juce::MessageManager::callAsync ([]
-    {
-        if (auto* app = AppBase::getInstanceIfReady())
-            app->postInitOnStartup();
-    });
+    juce::MessageManager::callAsync (
+        []
+        {
+            if (auto* app = AppBase::getInstanceIfReady())
+                app->postInitOnStartup();
+        });
 }
 } // namespace cmn

@@ -2,7 +2,8 @@
 
 namespace cmn
 {
-BaseLookAndFeel::BaseLookAndFeel (const Palette& p) : palette (p)
+BaseLookAndFeel::BaseLookAndFeel (const Palette& p)
+    : palette (p)
 {
 }
 

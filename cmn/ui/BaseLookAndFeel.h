@@ -30,7 +30,7 @@ public:
 
     /** Height of the base font in pixels. */
     int getBaseFontHeight() const noexcept { return baseFontHeight; }
-    juce::Font getBaseFont() const { return juce::Font ((float) baseFontHeight); }
+    juce::Font getBaseFont() const { return juce::Font ((float)baseFontHeight); }
     /** Width of "W" in the base font, in pixels. */
     int getBaseCharWidth() const { return getBaseFont().getStringWidth ("W"); }
 

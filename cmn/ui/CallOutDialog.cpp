@@ -5,7 +5,8 @@
 namespace cmn
 {
 CallOutDialog::CallOutDialog (const juce::String& t, std::unique_ptr<juce::Component> c)
-    : title (t), content (std::move (c))
+    : title (t),
+      content (std::move (c))
 {
     setWantsKeyboardFocus (true);
 

@@ -3,7 +3,9 @@
 namespace cmn
 {
 FullClientDialog::FullClientDialog (juce::Component& owner, const juce::String& t, juce::Component* c, int o)
-    : title (t), content (c), option (o)
+    : title (t),
+      content (c),
+      option (o)
 {
     setOpaque (true);
     setWantsKeyboardFocus (true);

@@ -25,6 +25,6 @@ private:
     juce::String title;
     juce::Component* content;
     int option;
-    juce::TextButton dismissButton { "Dismiss" };
+    juce::TextButton dismissButton{ "Dismiss" };
 };
 } // namespace cmn

@@ -7,10 +7,7 @@ LobbyViewBase::LobbyViewBase()
     backButton.onClick = [this] { backButtonClicked(); };
 }
 
-LobbyViewBase::~LobbyViewBase()
-{
-    hider.reset();
-}
+LobbyViewBase::~LobbyViewBase() { hider.reset(); }
 
 void LobbyViewBase::setupPages (int pageId, int subPageId, ClientWndBase*)
 {
@@ -31,8 +28,5 @@ void LobbyViewBase::paint (juce::Graphics& g)
     g.fillAll (findColour (juce::ResizableWindow::backgroundColourId).darker (0.2f));
 }
 
-void LobbyViewBase::resized()
-{
-    backButton.setBounds (16, 16, 96, 32);
-}
+void LobbyViewBase::resized() { backButton.setBounds (16, 16, 96, 32); }
 } // namespace cmn

@@ -34,7 +34,7 @@ public:
 
 private:
     std::unique_ptr<FloatingWindow::ScopedHider> hider;
-    juce::TextButton backButton { "Back" };
+    juce::TextButton backButton{ "Back" };
     int selectedPage = 0, selectedSubPage = 0;
 };
 } // namespace cmn

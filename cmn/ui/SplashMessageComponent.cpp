@@ -5,10 +5,7 @@
 
 namespace cmn
 {
-SplashMessageComponent::SplashMessageComponent()
-{
-    setInterceptsMouseClicks (false, false);
-}
+SplashMessageComponent::SplashMessageComponent() { setInterceptsMouseClicks (false, false); }
 
 SplashMessageComponent::~SplashMessageComponent()
 {
@@ -23,8 +20,8 @@ void SplashMessageComponent::showMessage (const juce::AttributedString& text, in
     juce::TextLayout layout;
     layout.createLayout (message, 2000.0f);
     const int margin = 24;
-    const int w = (int) std::ceil (layout.getWidth()) + 2 * margin;
-    const int h = (int) std::ceil (layout.getHeight()) + 2 * margin;
+    const int w = (int)std::ceil (layout.getWidth()) + 2 * margin;
+    const int h = (int)std::ceil (layout.getHeight()) + 2 * margin;
 
     juce::Rectangle<int> area;
 

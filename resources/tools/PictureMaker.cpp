@@ -144,7 +144,7 @@ juce::Image appPicture()
     g.setGradientFill (
         juce::ColourGradient (juce::Colour (0xFF2F8FE5), 0.0f, 0.0f, juce::Colour (0xFF123A6B), 128.0f, 128.0f, false));
     g.fillRoundedRectangle (tile, 24.0f);
-    drawKnob (g, {30.0f, 18.0f, 68.0f, 68.0f}, 0.7f);
+    drawKnob (g, { 30.0f, 18.0f, 68.0f, 68.0f }, 0.7f);
     g.setColour (juce::Colours::white);
     g.setFont (font (30.0f, true));
     g.drawText ("KZ", juce::Rectangle<float> (4.0f, 84.0f, 120.0f, 34.0f), juce::Justification::centred);
@@ -407,12 +407,12 @@ void drawCheck (juce::Graphics& g, juce::Rectangle<float> area)
                                               juce::PathStrokeType::rounded));
 }
 
-const PedalLook msLook{70, 1, false, juce::Colour (0xFF7A7F86)};
+const PedalLook msLook{ 70, 1, false, juce::Colour (0xFF7A7F86) };
 } // namespace
 
 juce::String PictureMaker::writeAll (const juce::File& folder)
 {
-    if (!folder.createDirectory())
+    if (! folder.createDirectory())
         return "Cannot create the folder " + folder.getFullPathName();
 
     std::vector<std::pair<juce::String, juce::Image>> pictures;
@@ -430,21 +430,21 @@ juce::String PictureMaker::writeAll (const juce::File& folder)
 
     const juce::Colour dark (0xFF3A3D42), silver (0xFF8C9197), bass (0xFF5B4A7A);
     const std::pair<const char*, PedalLook> pedals[] = {
-        {"pedal-b1-four", {110, 2, false, bass}},
-        {"pedal-b1on", {100, 2, false, bass}},
-        {"pedal-b1x-four", {150, 2, true, bass}},
-        {"pedal-b1xon", {140, 2, true, bass}},
-        {"pedal-b3n", {190, 3, false, bass}},
-        {"pedal-g1-four", {110, 2, false, dark}},
-        {"pedal-g1on", {100, 2, false, dark}},
-        {"pedal-g1x-four", {150, 2, true, dark}},
-        {"pedal-g1xon", {140, 2, true, dark}},
-        {"pedal-g3n", {190, 3, false, dark}},
-        {"pedal-g3xn", {240, 3, true, dark}},
-        {"pedal-g5n", {260, 4, true, silver}},
-        {"pedal-ms-50g", msLook},
-        {"pedal-ms-60b", {70, 1, false, juce::Colour (0xFF4E6B8A)}},
-        {"pedal-ms-70cdr", {70, 1, false, juce::Colour (0xFF5E8A6B)}},
+        { "pedal-b1-four", { 110, 2, false, bass } },
+        { "pedal-b1on", { 100, 2, false, bass } },
+        { "pedal-b1x-four", { 150, 2, true, bass } },
+        { "pedal-b1xon", { 140, 2, true, bass } },
+        { "pedal-b3n", { 190, 3, false, bass } },
+        { "pedal-g1-four", { 110, 2, false, dark } },
+        { "pedal-g1on", { 100, 2, false, dark } },
+        { "pedal-g1x-four", { 150, 2, true, dark } },
+        { "pedal-g1xon", { 140, 2, true, dark } },
+        { "pedal-g3n", { 190, 3, false, dark } },
+        { "pedal-g3xn", { 240, 3, true, dark } },
+        { "pedal-g5n", { 260, 4, true, silver } },
+        { "pedal-ms-50g", msLook },
+        { "pedal-ms-60b", { 70, 1, false, juce::Colour (0xFF4E6B8A) } },
+        { "pedal-ms-70cdr", { 70, 1, false, juce::Colour (0xFF5E8A6B) } },
     };
     for (const auto& [name, look] : pedals)
         pictures.emplace_back (name, pedal (look));
@@ -452,7 +452,7 @@ juce::String PictureMaker::writeAll (const juce::File& folder)
     pictures.emplace_back ("step-firmware", stepPicture (
                                                 [] (juce::Graphics& g)
                                                 {
-                                                    drawPedal (g, {90.0f, 0.0f, 120.0f, 120.0f}, msLook);
+                                                    drawPedal (g, { 90.0f, 0.0f, 120.0f, 120.0f }, msLook);
                                                     g.setColour (juce::Colour (0xFF16202A));
                                                     g.fillRoundedRectangle (96.0f, 10.0f, 108.0f, 40.0f, 4.0f);
                                                     g.setColour (juce::Colour (0xFF5FD3FF));
@@ -465,7 +465,7 @@ juce::String PictureMaker::writeAll (const juce::File& folder)
                            stepPicture (
                                [dark] (juce::Graphics& g)
                                {
-                                   drawPedal (g, {10.0f, 20.0f, 100.0f, 80.0f}, PedalLook{100, 2, false, dark});
+                                   drawPedal (g, { 10.0f, 20.0f, 100.0f, 80.0f }, PedalLook{ 100, 2, false, dark });
                                    g.setColour (juce::Colour (0xFF303030));
                                    g.fillRoundedRectangle (200.0f, 20.0f, 90.0f, 60.0f, 4.0f);
                                    g.setColour (juce::Colour (0xFF5FA8E8));
@@ -489,12 +489,12 @@ juce::String PictureMaker::writeAll (const juce::File& folder)
                      { drawDialog (g, "Driver Software Installation", "Your device is ready to use", true); }));
     pictures.emplace_back ("step-editor", stepPicture (
                                               [] (juce::Graphics& g) {
-                                                  drawEditorMock (g, {40.0f, 4.0f, 220.0f, 112.0f});
+                                                  drawEditorMock (g, { 40.0f, 4.0f, 220.0f, 112.0f });
                                               }));
     pictures.emplace_back ("step-ready", stepPicture (
                                              [] (juce::Graphics& g)
                                              {
-                                                 drawCheck (g, {40.0f, 20.0f, 80.0f, 80.0f});
+                                                 drawCheck (g, { 40.0f, 20.0f, 80.0f, 80.0f });
                                                  g.setColour (ink);
                                                  g.setFont (font (24.0f, true));
                                                  g.drawText ("Ready!",
@@ -514,37 +514,38 @@ juce::String PictureMaker::writeAll (const juce::File& folder)
                                           g.setColour (juce::Colours::white);
                                           g.fillRect (b.getRight() - 20.0f, b.getCentreY() - 2.0f, 14.0f, 4.0f);
                                           g.fillRect (b.getRight() - 15.0f, b.getCentreY() - 7.0f, 4.0f, 14.0f);
-                                          highlight (g, {b.getRight() - 26.0f, b.getCentreY() - 13.0f, 26.0f, 26.0f});
+                                          highlight (g, { b.getRight() - 26.0f, b.getCentreY() - 13.0f, 26.0f, 26.0f });
                                       }));
     pictures.emplace_back (
         "guide-edit-name",
         guidePage ("Double-click a patch to edit its name",
                    [] (G& g, R w) {
-                       highlight (g, {w.getX() + 1.0f, w.getY() + 34.0f + 2.0f * 27.5f, w.getWidth() * 0.22f, 27.0f});
+                       highlight (g, { w.getX() + 1.0f, w.getY() + 34.0f + 2.0f * 27.5f, w.getWidth() * 0.22f, 27.0f });
                    }));
-    pictures.emplace_back ("guide-effect-settings",
-                           guidePage ("Turn the knobs to change the settings",
-                                      [] (G& g, R w)
-                                      {
-                                          const auto b = blockArea (w, 1);
-                                          highlight (g, {b.getCentreX() - 12.0f, b.getY() + 12.0f, 24.0f, 24.0f});
-                                          highlight (g, {b.getCentreX() - 12.0f, b.getBottom() - 38.0f, 24.0f, 24.0f});
-                                      }));
+    pictures.emplace_back (
+        "guide-effect-settings",
+        guidePage ("Turn the knobs to change the settings",
+                   [] (G& g, R w)
+                   {
+                       const auto b = blockArea (w, 1);
+                       highlight (g, { b.getCentreX() - 12.0f, b.getY() + 12.0f, 24.0f, 24.0f });
+                       highlight (g, { b.getCentreX() - 12.0f, b.getBottom() - 38.0f, 24.0f, 24.0f });
+                   }));
     pictures.emplace_back ("guide-on-off",
                            guidePage ("Click the switch to turn an effect on or off",
                                       [] (G& g, R w)
                                       {
                                           const auto b = blockArea (w, 0);
                                           g.drawImageAt (mark (true), (int)b.getX() + 6, (int)b.getY() + 6);
-                                          highlight (g, {b.getX() + 6.0f, b.getY() + 6.0f, 20.0f, 20.0f});
+                                          highlight (g, { b.getX() + 6.0f, b.getY() + 6.0f, 20.0f, 20.0f });
                                       }));
     pictures.emplace_back ("guide-placement", guidePage ("Drag an effect to move it in the chain",
                                                          [] (G& g, R w)
                                                          {
                                                              const auto from = blockArea (w, 0), to = blockArea (w, 2);
                                                              g.setColour (juce::Colour (0xFFE53935));
-                                                             g.drawArrow ({from.getCentreX(), from.getY() - 4.0f,
-                                                                           to.getCentreX(), to.getY() - 4.0f},
+                                                             g.drawArrow ({ from.getCentreX(), from.getY() - 4.0f,
+                                                                            to.getCentreX(), to.getY() - 4.0f },
                                                                           3.0f, 14.0f, 12.0f);
                                                          }));
     pictures.emplace_back (
@@ -560,19 +561,21 @@ juce::String PictureMaker::writeAll (const juce::File& folder)
                        g.drawText ("Remove",
                                    juce::Rectangle<float> (b.getRight() - 54.0f, b.getY() + 24.0f, 80.0f, 20.0f),
                                    juce::Justification::centredLeft);
-                       highlight (g, {b.getRight() - 60.0f, b.getY() + 22.0f, 90.0f, 22.0f});
+                       highlight (g, { b.getRight() - 60.0f, b.getY() + 22.0f, 90.0f, 22.0f });
                    }));
     pictures.emplace_back (
         "guide-select-patch",
-        guidePage ("Click a patch in the list to select it",
+        guidePage (
+            "Click a patch in the list to select it",
+            [] (G& g, R w) {
+                highlight (g, { w.getX() + 1.0f, w.getY() + 34.0f, w.getWidth() * 0.22f, w.getHeight() - 35.0f });
+            }));
+    pictures.emplace_back (
+        "guide-choose-topic",
+        guidePage ("Choose a topic of the online patches",
                    [] (G& g, R w) {
-                       highlight (g, {w.getX() + 1.0f, w.getY() + 34.0f, w.getWidth() * 0.22f, w.getHeight() - 35.0f});
+                       highlight (g, { w.getX() + 1.0f, w.getY() + 1.0f, w.getWidth() - 2.0f, 33.0f });
                    }));
-    pictures.emplace_back ("guide-choose-topic",
-                           guidePage ("Choose a topic of the online patches",
-                                      [] (G& g, R w) {
-                                          highlight (g, {w.getX() + 1.0f, w.getY() + 1.0f, w.getWidth() - 2.0f, 33.0f});
-                                      }));
     pictures.emplace_back ("guide-load-to-device",
                            guidePage ("Load to device stores the patch in a cell",
                                       [] (G& g, R w)
@@ -598,7 +601,7 @@ juce::String PictureMaker::writeAll (const juce::File& folder)
     pictures.emplace_back ("guide-return-to-editor",
                            guidePage ("Click Back to return to the editor",
                                       [] (G& g, R w) {
-                                          highlight (g, {w.getX() + 9.0f, w.getY() + 5.0f, 26.0f, 26.0f});
+                                          highlight (g, { w.getX() + 9.0f, w.getY() + 5.0f, 26.0f, 26.0f });
                                       }));
     pictures.emplace_back ("guide-sound-check", guidePage ("Sound check plays the patch on your pedal",
                                                            [] (G& g, R w)
@@ -621,7 +624,7 @@ juce::String PictureMaker::writeAll (const juce::File& folder)
         const auto file = folder.getChildFile (name + ".png");
         juce::MemoryOutputStream bytes;
 
-        if (!png.writeImageToStream (image, bytes))
+        if (! png.writeImageToStream (image, bytes))
             return "Cannot encode " + name;
 
         // Only rewrite changed files, so an unchanged picture does not trigger a new pack.
@@ -630,7 +633,7 @@ juce::String PictureMaker::writeAll (const juce::File& folder)
         if (file.loadFileAsData (existing) && existing == bytes.getMemoryBlock())
             continue;
 
-        if (!file.replaceWithData (bytes.getData(), bytes.getDataSize()))
+        if (! file.replaceWithData (bytes.getData(), bytes.getDataSize()))
             return "Cannot write " + file.getFullPathName();
     }
 

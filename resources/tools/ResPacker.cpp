@@ -15,7 +15,7 @@ struct Entry
 
 juce::String zipFolder (const juce::File& folder, juce::MemoryBlock& out)
 {
-    if (!folder.isDirectory())
+    if (! folder.isDirectory())
         return "Not a folder: " + folder.getFullPathName();
 
     auto files = folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
@@ -36,7 +36,7 @@ juce::String zipFolder (const juce::File& folder, juce::MemoryBlock& out)
 
     juce::MemoryOutputStream stream (out, false);
 
-    if (!builder.writeToStream (stream, nullptr))
+    if (! builder.writeToStream (stream, nullptr))
         return "Cannot build the archive of " + folder.getFullPathName();
 
     return {};
@@ -96,7 +96,7 @@ juce::String ResPacker::pack (const juce::File& manifest, const juce::File& gene
 
         const auto where = manifest.getFileName() + ":" + juce::String (n + 1) + ": ";
 
-        if (fields.size() != 4 || !fields[0].containsOnly ("0123456789"))
+        if (fields.size() != 4 || ! fields[0].containsOnly ("0123456789"))
             return where + "expected <id> <kind> <storage> <source>";
 
         const auto id = fields[0].getIntValue();
@@ -107,13 +107,13 @@ juce::String ResPacker::pack (const juce::File& manifest, const juce::File& gene
         if (entries.count (id) != 0)
             return where + "id " + juce::String (id) + " listed twice";
 
-        if (!juce::StringArray{"svg", "xml", "json", "html", "png", "zip"}.contains (fields[1]))
+        if (! juce::StringArray{ "svg", "xml", "json", "html", "png", "zip" }.contains (fields[1]))
             return where + "unknown kind " + fields[1];
 
         if (fields[2] != "raw" && fields[2] != "zlib")
             return where + "storage must be raw or zlib";
 
-        entries[id] = {fields[1], fields[2], fields[3]};
+        entries[id] = { fields[1], fields[2], fields[3] };
     }
 
     juce::MemoryOutputStream cpp;
@@ -146,10 +146,10 @@ juce::String ResPacker::pack (const juce::File& manifest, const juce::File& gene
                     ? generatedFolder.getChildFile (entry.source.fromFirstOccurrenceOf (":", false, false))
                     : base.getChildFile (entry.source);
 
-            if (!file.loadFileAsData (data) || data.isEmpty())
+            if (! file.loadFileAsData (data) || data.isEmpty())
                 return "Cannot read " + file.getFullPathName() + " for id " + juce::String (id);
 
-            if (entry.kind == "svg" && !data.toString().contains ("<svg"))
+            if (entry.kind == "svg" && ! data.toString().contains ("<svg"))
                 return "Id " + juce::String (id) + " is not an SVG document";
 
             if (entry.kind == "png" &&
@@ -192,7 +192,7 @@ juce::String ResPacker::pack (const juce::File& manifest, const juce::File& gene
     if (output.existsAsFile() && output.loadFileAsString() == cpp.toString())
         return {};
 
-    if (!output.getParentDirectory().createDirectory() || !output.replaceWithText (cpp.toString()))
+    if (! output.getParentDirectory().createDirectory() || ! output.replaceWithText (cpp.toString()))
         return "Cannot write " + output.getFullPathName();
 
     return {};

@@ -7,65 +7,65 @@ namespace kz::emu
 {
 namespace
 {
-using Format = kz::emulator::ClassicPatchFormat;
+    using Format = kz::emulator::ClassicPatchFormat;
 
-bool isMs (int familyId) { return familyId == 0x58 || familyId == 0x5F || familyId == 0x61; }
+    bool isMs (int familyId) { return familyId == 0x58 || familyId == 0x5F || familyId == 0x61; }
 
-/** The catalogue digit of a model (lowest first) and the highest level its firmware runs. */
-void modelDigit (int familyId, const juce::String& firmware, int& digit, int& maximum)
-{
-    const bool newBass = firmware == "1.30";
-
-    switch (familyId)
+    /** The catalogue digit of a model (lowest first) and the highest level its firmware runs. */
+    void modelDigit (int familyId, const juce::String& firmware, int& digit, int& maximum)
     {
-    case 0x58:
-        digit = 0;
-        maximum = 3;
-        return;
-    case 0x5F:
-        digit = 1;
-        maximum = 2;
-        return;
-    case 0x61:
-        digit = 2;
-        maximum = 2;
-        return;
-    case 0x63:
-    case 0x71:
-        digit = 0;
-        maximum = 1;
-        return;
-    case 0x64:
-    case 0x73:
-        digit = 1;
-        maximum = 1;
-        return;
-    case 0x65:
-        digit = 2;
-        maximum = newBass ? 2 : 1;
-        return;
-    case 0x66:
-        digit = 3;
-        maximum = newBass ? 2 : 1;
-        return;
-    default:
-        digit = 0;
-        maximum = 0;
-        return;
+        const bool newBass = firmware == "1.30";
+
+        switch (familyId)
+        {
+        case 0x58:
+            digit = 0;
+            maximum = 3;
+            return;
+        case 0x5F:
+            digit = 1;
+            maximum = 2;
+            return;
+        case 0x61:
+            digit = 2;
+            maximum = 2;
+            return;
+        case 0x63:
+        case 0x71:
+            digit = 0;
+            maximum = 1;
+            return;
+        case 0x64:
+        case 0x73:
+            digit = 1;
+            maximum = 1;
+            return;
+        case 0x65:
+            digit = 2;
+            maximum = newBass ? 2 : 1;
+            return;
+        case 0x66:
+            digit = 3;
+            maximum = newBass ? 2 : 1;
+            return;
+        default:
+            digit = 0;
+            maximum = 0;
+            return;
+        }
     }
-}
 
-/** The value bits a field of the layout can hold. */
-juce::int64 fieldCapacity (Format::Layout layout, int field)
-{
-    juce::int64 bits = 0;
-    for (const auto& run : Format::fieldRuns (layout, field))
-        for (int i = 0; i < run.count; ++i)
-            bits |= (juce::int64)1 << (run.valueBit + i);
-    return bits;
-}
+    /** The value bits a field of the layout can hold. */
+    juce::int64 fieldCapacity (Format::Layout layout, int field)
+    {
+        juce::int64 bits = 0;
+        for (const auto& run : Format::fieldRuns (layout, field))
+            for (int i = 0; i < run.count; ++i)
+                bits |= (juce::int64)1 << (run.valueBit + i);
+        return bits;
+    }
 
-bool hasPedal (int familyId) { return familyId == 0x64 || familyId == 0x73 || familyId == 0x66; }
+    bool hasPedal (int familyId) { return familyId == 0x64 || familyId == 0x73 || familyId == 0x66; }
 } // namespace
 
 ClassicFactoryPatches::ClassicFactoryPatches (int familyIdToUse, const juce::String& firmware,
@@ -132,7 +132,7 @@ juce::MemoryBlock ClassicFactoryPatches::makeImage (int cell) const
     auto patch = kz::emulator::ClassicPatchImage::emptyPatch (familyId);
     patch.name = ("FX " + juce::String (cell + 1)).toStdString();
 
-    if (!effects.empty())
+    if (! effects.empty())
     {
         const int count = 1 + cell % slots;
         patch.effectCount = count;
@@ -162,6 +162,6 @@ juce::MemoryBlock ClassicFactoryPatches::makeImage (int cell) const
     }
 
     const auto message = patch.encode (familyId);
-    return {message.data(), message.size()};
+    return { message.data(), message.size() };
 }
 } // namespace kz::emu

@@ -9,26 +9,33 @@ namespace kz::emu
 {
 namespace
 {
-juce::MemoryBlock toBlock (const juce::MidiMessage& message)
-{
-    return { message.getRawData(), (size_t) message.getRawDataSize() };
-}
+    juce::MemoryBlock toBlock (const juce::MidiMessage& message)
+    {
+        return { message.getRawData(), (size_t)message.getRawDataSize() };
+    }
 } // namespace
 
-ClassicProtocol::ClassicProtocol() : ClassicProtocol (Options()) {}
+ClassicProtocol::ClassicProtocol()
+    : ClassicProtocol (Options())
+{
+}
 
-ClassicProtocol::ClassicProtocol (Options optionsToUse) : options (optionsToUse) {}
+ClassicProtocol::ClassicProtocol (Options optionsToUse)
+    : options (optionsToUse)
+{
+}
 
 void ClassicProtocol::attached (PedalEmulator& pedal)
 {
     const auto familyId = pedal.getSetup().familyId;
     std::unique_ptr<ClassicFactoryPatches> factory;
     if (options.factoryCatalogue != juce::File())
-        factory = std::make_unique<ClassicFactoryPatches> (familyId, pedal.getSetup().firmware, options.factoryCatalogue);
+        factory =
+            std::make_unique<ClassicFactoryPatches> (familyId, pedal.getSetup().firmware, options.factoryCatalogue);
 
     for (int cell = 0; cell < pedal.getNumCells(); ++cell)
         if (pedal.getCellImage (cell).isEmpty())
-            pedal.setCellImage (cell, factory != nullptr            ? factory->makeImage (cell)
+            pedal.setCellImage (cell, factory != nullptr ? factory->makeImage (cell)
                                       : options.familySizedImages
                                           ? makeFamilyImage (familyId, cell)
                                           : makePlaceholderImage (familyId, cell, options.placeholderDataSize));
@@ -64,15 +71,15 @@ bool ClassicProtocol::handleMessage (PedalEmulator& pedal, const juce::MidiMessa
     if (size == 6 && pedal.isOwnCommand (message, 0x29))
     {
         const auto image = pedal.getEditBuffer();
-        if (!image.isEmpty())
-            pedal.reply (juce::MidiMessage (image.getData(), (int) image.getSize()));
+        if (! image.isEmpty())
+            pedal.reply (juce::MidiMessage (image.getData(), (int)image.getSize()));
         return true;
     }
 
     if (size == 9 && pedal.isOwnCommand (message, 0x09) && raw[5] == 0 && raw[6] == 0)
     {
         const int cell = raw[7];
-        if (cell < pedal.getNumCells() && !pedal.isCellReplyDropped (cell))
+        if (cell < pedal.getNumCells() && ! pedal.isCellReplyDropped (cell))
             pedal.reply (makeCellDump (pedal.getSetup().familyId, cell, pedal.getCellImage (cell)));
         return true;
     }
@@ -83,7 +90,7 @@ bool ClassicProtocol::handleMessage (PedalEmulator& pedal, const juce::MidiMessa
         if (options.storeEditBufferWrites)
             pedal.setCellImage (pedal.getCurrentCell(), toBlock (message));
         if (options.acknowledgeWrites)
-            pedal.reply ({ 0xF0, 0x52, 0x00, (juce::uint8) pedal.getSetup().familyId, 0x00, 0x00, 0xF7 });
+            pedal.reply ({ 0xF0, 0x52, 0x00, (juce::uint8)pedal.getSetup().familyId, 0x00, 0x00, 0xF7 });
         return true;
     }
 
@@ -101,7 +108,7 @@ juce::MemoryBlock ClassicProtocol::makeFamilyImage (int familyId, int cell)
 juce::MemoryBlock ClassicProtocol::makePlaceholderImage (int familyId, int cell, int dataSize)
 {
     juce::MemoryBlock image;
-    const juce::uint8 head[] = { 0xF0, 0x52, 0x00, (juce::uint8) familyId, 0x28 };
+    const juce::uint8 head[] = { 0xF0, 0x52, 0x00, (juce::uint8)familyId, 0x28 };
     image.append (head, sizeof (head));
     for (int i = 0; i < dataSize; ++i)
     {
@@ -120,9 +127,16 @@ juce::MidiMessage ClassicProtocol::makeCellDump (int familyId, int cell, const j
     const size_t dataSize = image.getSize() >= 6 ? image.getSize() - 6 : 0;
     const auto* data = dataSize > 0 ? bytes + 5 : nullptr;
 
-    std::vector<juce::uint8> dump { 0xF0, 0x52, 0x00, (juce::uint8) familyId, 0x08, 0x00, 0x00,
-                                    (juce::uint8) (cell & 0x7F), (juce::uint8) (dataSize & 0x7F),
-                                    (juce::uint8) ((dataSize >> 7) & 0x7F) };
+    std::vector<juce::uint8> dump{ 0xF0,
+                                   0x52,
+                                   0x00,
+                                   (juce::uint8)familyId,
+                                   0x08,
+                                   0x00,
+                                   0x00,
+                                   (juce::uint8) (cell & 0x7F),
+                                   (juce::uint8) (dataSize & 0x7F),
+                                   (juce::uint8) ((dataSize >> 7) & 0x7F) };
     if (data != nullptr)
         dump.insert (dump.end(), data, data + dataSize);
 
@@ -131,7 +145,7 @@ juce::MidiMessage ClassicProtocol::makeCellDump (int familyId, int cell, const j
         dump.push_back ((juce::uint8) (crc & 0x7F));
 
     dump.push_back (0xF7);
-    return juce::MidiMessage (dump.data(), (int) dump.size());
+    return juce::MidiMessage (dump.data(), (int)dump.size());
 }
 
 juce::uint32 ClassicProtocol::crc32 (const juce::uint8* data, size_t size)

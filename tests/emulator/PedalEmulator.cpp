@@ -14,32 +14,32 @@ PedalSetup PedalSetup::forModel (PlimModel model, const juce::String& portName)
 
     switch (model)
     {
-        case PlimModel::Ms50g:
-        case PlimModel::Ms60b:
-        case PlimModel::Ms70cdr:
-            setup.numCells = 50;
-            break;
-        case PlimModel::B1on:
-        case PlimModel::B1Xon:
-        case PlimModel::G1onAK:
-        case PlimModel::G1on:
-        case PlimModel::G1Xon:
-        case PlimModel::G1XonK:
-            setup.numCells = 100;
-            break;
-        default:
-            setup.numCells = 0;
-            break;
+    case PlimModel::Ms50g:
+    case PlimModel::Ms60b:
+    case PlimModel::Ms70cdr:
+        setup.numCells = 50;
+        break;
+    case PlimModel::B1on:
+    case PlimModel::B1Xon:
+    case PlimModel::G1onAK:
+    case PlimModel::G1on:
+    case PlimModel::G1Xon:
+    case PlimModel::G1XonK:
+        setup.numCells = 100;
+        break;
+    default:
+        setup.numCells = 0;
+        break;
     }
     return setup;
 }
 
 PedalEmulator::PedalEmulator (VirtualMidiPortSystem& portsToUse, PedalSetup setupToUse,
                               std::shared_ptr<DeviceClock> clockToUse)
-    : ports (portsToUse)
-    , setup (std::move (setupToUse))
-    , clock (clockToUse != nullptr ? std::move (clockToUse) : DeviceClock::getSystemClock())
-    , cells ((size_t) juce::jmax (0, setup.numCells))
+    : ports (portsToUse),
+      setup (std::move (setupToUse)),
+      clock (clockToUse != nullptr ? std::move (clockToUse) : DeviceClock::getSystemClock()),
+      cells ((size_t)juce::jmax (0, setup.numCells))
 {
     pair = ports.addPair (setup.portName);
     pair->setReceiver ([this] (const juce::MidiMessage& message) { receive (message); });
@@ -58,15 +58,9 @@ void PedalEmulator::addProtocol (std::unique_ptr<EmulatorProtocol> protocol)
     protocols.push_back (std::move (protocol));
 }
 
-void PedalEmulator::plugIn()
-{
-    ports.plugIn (pair);
-}
+void PedalEmulator::plugIn() { ports.plugIn (pair); }
 
-void PedalEmulator::unplug()
-{
-    ports.removePair (pair);
-}
+void PedalEmulator::unplug() { ports.removePair (pair); }
 
 bool PedalEmulator::isEditMode() const
 {
@@ -89,17 +83,17 @@ int PedalEmulator::getCurrentCell() const
 void PedalEmulator::setCurrentCell (int cell)
 {
     const juce::ScopedLock sl (lock);
-    if (!juce::isPositiveAndBelow (cell, setup.numCells))
+    if (! juce::isPositiveAndBelow (cell, setup.numCells))
         return;
 
     currentCell = cell;
-    editBuffer = cells[(size_t) cell];
+    editBuffer = cells[(size_t)cell];
 }
 
 void PedalEmulator::pressCell (int cell)
 {
     const juce::ScopedLock sl (lock);
-    if (!juce::isPositiveAndBelow (cell, setup.numCells))
+    if (! juce::isPositiveAndBelow (cell, setup.numCells))
         return;
 
     setCurrentCell (cell);
@@ -109,14 +103,14 @@ void PedalEmulator::pressCell (int cell)
 juce::MemoryBlock PedalEmulator::getCellImage (int cell) const
 {
     const juce::ScopedLock sl (lock);
-    return juce::isPositiveAndBelow (cell, setup.numCells) ? cells[(size_t) cell] : juce::MemoryBlock();
+    return juce::isPositiveAndBelow (cell, setup.numCells) ? cells[(size_t)cell] : juce::MemoryBlock();
 }
 
 void PedalEmulator::setCellImage (int cell, const juce::MemoryBlock& image)
 {
     const juce::ScopedLock sl (lock);
     if (juce::isPositiveAndBelow (cell, setup.numCells))
-        cells[(size_t) cell] = image;
+        cells[(size_t)cell] = image;
 }
 
 juce::MemoryBlock PedalEmulator::getEditBuffer() const
@@ -207,15 +201,15 @@ void PedalEmulator::reply (const juce::MidiMessage& message)
 void PedalEmulator::reply (std::initializer_list<juce::uint8> bytes)
 {
     const std::vector<juce::uint8> data (bytes);
-    reply (juce::MidiMessage (data.data(), (int) data.size()));
+    reply (juce::MidiMessage (data.data(), (int)data.size()));
 }
 
 bool PedalEmulator::isOwnCommand (const juce::MidiMessage& message, int command, int minSize) const
 {
     const auto* raw = message.getRawData();
     const auto size = message.getRawDataSize();
-    return size >= juce::jmax (6, minSize) && raw[0] == 0xF0 && raw[1] == 0x52 && raw[2] == 0x00
-           && raw[3] == setup.familyId && raw[4] == command && raw[size - 1] == 0xF7;
+    return size >= juce::jmax (6, minSize) && raw[0] == 0xF0 && raw[1] == 0x52 && raw[2] == 0x00 &&
+           raw[3] == setup.familyId && raw[4] == command && raw[size - 1] == 0xF7;
 }
 
 juce::MidiMessage PedalEmulator::makeIdentityReply() const
@@ -223,28 +217,29 @@ juce::MidiMessage PedalEmulator::makeIdentityReply() const
     const juce::ScopedLock sl (lock);
 
     const auto family = reportedFamilyId >= 0 ? reportedFamilyId : setup.familyId;
-    std::vector<juce::uint8> bytes { 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, (juce::uint8) family, 0x00,
-                                     (juce::uint8) setup.subType, 0x00 };
+    std::vector<juce::uint8> bytes{
+        0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, (juce::uint8)family, 0x00, (juce::uint8)setup.subType, 0x00
+    };
     for (int i = 0; i < 4; ++i)
         bytes.push_back (i < setup.firmware.length() ? (juce::uint8) (setup.firmware[i] & 0x7F) : 0);
 
     switch (identityFault)
     {
-        case IdentityFault::shortReply:
-            bytes.pop_back();
-            break;
-        case IdentityFault::longReply:
-            bytes.push_back (0);
-            break;
-        case IdentityFault::deviceByte7F:
-            bytes[2] = 0x7F;
-            break;
-        case IdentityFault::none:
-            break;
+    case IdentityFault::shortReply:
+        bytes.pop_back();
+        break;
+    case IdentityFault::longReply:
+        bytes.push_back (0);
+        break;
+    case IdentityFault::deviceByte7F:
+        bytes[2] = 0x7F;
+        break;
+    case IdentityFault::none:
+        break;
     }
 
     bytes.push_back (0xF7);
-    return juce::MidiMessage (bytes.data(), (int) bytes.size());
+    return juce::MidiMessage (bytes.data(), (int)bytes.size());
 }
 
 void PedalEmulator::receive (const juce::MidiMessage& message)

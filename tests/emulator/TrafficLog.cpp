@@ -35,7 +35,7 @@ int TrafficLog::count (Direction direction, const std::function<bool (const juce
     const juce::ScopedLock sl (lock);
     int n = 0;
     for (auto& entry : entries)
-        if (entry.direction == direction && (!predicate || predicate (entry.message)))
+        if (entry.direction == direction && (! predicate || predicate (entry.message)))
             ++n;
     return n;
 }

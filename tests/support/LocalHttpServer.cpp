@@ -3,7 +3,9 @@
 namespace kz::test
 {
 LocalHttpServer::LocalHttpServer (juce::String b, int s)
-    : juce::Thread ("Test HTTP server"), body (std::move (b)), status (s)
+    : juce::Thread ("Test HTTP server"),
+      body (std::move (b)),
+      status (s)
 {
     for (int candidate = 38000 + juce::Random::getSystemRandom().nextInt (20000); port == 0; ++candidate)
         if (socket.createListener (candidate, "127.0.0.1"))
@@ -66,7 +68,7 @@ void LocalHttpServer::run()
                 if (text.contains ("\r\n\r\n"))
                 {
                     auto length = text.fromFirstOccurrenceOf ("Content-Length:", false, true).getIntValue();
-                    auto bodyLength = (int) received.getSize() - (text.indexOf ("\r\n\r\n") + 4);
+                    auto bodyLength = (int)received.getSize() - (text.indexOf ("\r\n\r\n") + 4);
 
                     if (bodyLength >= length)
                         break;
@@ -79,7 +81,7 @@ void LocalHttpServer::run()
             if (n <= 0)
                 break;
 
-            received.append (buffer, (size_t) n);
+            received.append (buffer, (size_t)n);
         }
 
         {
@@ -88,9 +90,10 @@ void LocalHttpServer::run()
         }
 
         ++requests;
-        auto reply = "HTTP/1.1 " + juce::String (status) + " OK\r\nContent-Type: text/plain\r\nContent-Length: "
-                     + juce::String (body.getNumBytesAsUTF8()) + "\r\nConnection: close\r\n\r\n" + body;
-        client->write (reply.toRawUTF8(), (int) reply.getNumBytesAsUTF8());
+        auto reply = "HTTP/1.1 " + juce::String (status) +
+                     " OK\r\nContent-Type: text/plain\r\nContent-Length: " + juce::String (body.getNumBytesAsUTF8()) +
+                     "\r\nConnection: close\r\n\r\n" + body;
+        client->write (reply.toRawUTF8(), (int)reply.getNumBytesAsUTF8());
         client->close();
     }
 }

@@ -30,7 +30,7 @@ private:
     juce::String body;
     int status;
     int port = 0;
-    std::atomic<int> requests { 0 };
+    std::atomic<int> requests{ 0 };
     mutable juce::CriticalSection lock;
     juce::String lastRequest;
 };

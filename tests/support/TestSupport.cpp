@@ -7,7 +7,7 @@ namespace kz::test
 bool waitUntil (const std::function<bool()>& predicate, int timeoutMs)
 {
     auto* mm = juce::MessageManager::getInstance();
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
 
     while (! predicate())
     {
@@ -27,15 +27,11 @@ void pump (int ms)
 
 TempFolder::TempFolder()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("kz-test", {}, false);
+    folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kz-test", {}, false);
     folder.createDirectory();
 }
 
-TempFolder::~TempFolder()
-{
-    folder.deleteRecursively();
-}
+TempFolder::~TempFolder() { folder.deleteRecursively(); }
 
 ScopedConfigHome::ScopedConfigHome()
 {

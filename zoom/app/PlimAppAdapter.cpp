@@ -7,12 +7,13 @@
 #include "zoom/views/PlimFrameWindow.h"
 
 #ifndef KZ_PEDAL_MAKER_URL
- #define KZ_PEDAL_MAKER_URL "https://zoomcorp.com"
+#define KZ_PEDAL_MAKER_URL "https://zoomcorp.com"
 #endif
 
 using Keys = PlimAppAdapter::Keys;
 
-PlimAppAdapter::PlimAppAdapter (PlimMain& application) : app (application)
+PlimAppAdapter::PlimAppAdapter (PlimMain& application)
+    : app (application)
 {
     app.registerRecentCategory ("backup");
     app.registerRecentCategory ("preset");
@@ -37,10 +38,7 @@ std::unique_ptr<juce::ResizableWindow> PlimAppAdapter::createMainWindow()
     return std::make_unique<PlimFrameWindow> (app.getApplicationName(), deviceManager, client);
 }
 
-void PlimAppAdapter::releaseDeviceManager()
-{
-    deviceManager.reset();
-}
+void PlimAppAdapter::releaseDeviceManager() { deviceManager.reset(); }
 
 void PlimAppAdapter::writeDefaultSettings (juce::PropertiesFile& settings)
 {
@@ -81,7 +79,10 @@ void PlimAppAdapter::setWarmIndicatorsColour (bool warm)
     storeAndSave (Keys::warmIndicatorsColour, warm);
 }
 
-bool PlimAppAdapter::getCheckUpdatesOnStartup() { return getProperties().getBoolValue (Keys::checkUpdatesOnStartup, true); }
+bool PlimAppAdapter::getCheckUpdatesOnStartup()
+{
+    return getProperties().getBoolValue (Keys::checkUpdatesOnStartup, true);
+}
 void PlimAppAdapter::setCheckUpdatesOnStartup (bool value) { storeAndSave (Keys::checkUpdatesOnStartup, value); }
 
 bool PlimAppAdapter::isQuickStartSuppressed()
@@ -99,12 +100,18 @@ bool PlimAppAdapter::isOnlineGuideSuppressed()
 void PlimAppAdapter::setDontShowOnlineGuide (bool value) { storeAndSave (Keys::dontShowOnlineGuide, value); }
 
 juce::String PlimAppAdapter::getBackupNameTemplate() { return getProperties().getValue (Keys::backupNameTemplate, {}); }
-void PlimAppAdapter::setBackupNameTemplate (const juce::String& value) { storeAndSave (Keys::backupNameTemplate, value); }
+void PlimAppAdapter::setBackupNameTemplate (const juce::String& value)
+{
+    storeAndSave (Keys::backupNameTemplate, value);
+}
 bool PlimAppAdapter::getAutoSaveChanges() { return getProperties().getBoolValue (Keys::autoSaveChanges, false); }
 void PlimAppAdapter::setAutoSaveChanges (bool value) { storeAndSave (Keys::autoSaveChanges, value); }
 bool PlimAppAdapter::getFlatEffectControls() { return getProperties().getBoolValue (Keys::flatEffectControls, false); }
 void PlimAppAdapter::setFlatEffectControls (bool value) { storeAndSave (Keys::flatEffectControls, value); }
-bool PlimAppAdapter::getChangeParamOnRelease() { return getProperties().getBoolValue (Keys::changeParamOnRelease, false); }
+bool PlimAppAdapter::getChangeParamOnRelease()
+{
+    return getProperties().getBoolValue (Keys::changeParamOnRelease, false);
+}
 void PlimAppAdapter::setChangeParamOnRelease (bool value) { storeAndSave (Keys::changeParamOnRelease, value); }
 bool PlimAppAdapter::getPreventScreensaver() { return getProperties().getBoolValue (Keys::preventScreensaver, false); }
 
@@ -177,15 +184,9 @@ bool PlimAppAdapter::hasClipboardPatch() const
     return false;
 }
 
-void PlimAppAdapter::postInitOnStartup()
-{
-    app.invokeCommandAsync (CommandIDs::initOnStartup);
-}
+void PlimAppAdapter::postInitOnStartup() { app.invokeCommandAsync (CommandIDs::initOnStartup); }
 
-void PlimAppAdapter::showWarningMessage (const juce::String& text)
-{
-    app.showWarningMessage (text);
-}
+void PlimAppAdapter::showWarningMessage (const juce::String& text) { app.showWarningMessage (text); }
 
 void PlimAppAdapter::timerCallback()
 {
@@ -210,8 +211,8 @@ const juce::String& PlimAppAdapter::getTrademarkNoticeTitle()
 
 const juce::String& PlimAppAdapter::getPedalTrademarkNotice()
 {
-    static const juce::String text ("Zoom is trademark of ZOOM Corporation (" + juce::String (KZ_PEDAL_MAKER_URL)
-                                    + "), registered in the U.S. and/or other countries.");
+    static const juce::String text ("Zoom is trademark of ZOOM Corporation (" + juce::String (KZ_PEDAL_MAKER_URL) +
+                                    "), registered in the U.S. and/or other countries.");
     return text;
 }
 

@@ -37,8 +37,8 @@ void PlimDrawUtils::createNotePath (juce::DrawablePath& drawable, int noteDivisi
     {
         path.addRectangle (8.5f, 0.0f, 1.0f, 31.0f);
 
-        const float anchors[] = {16.0f, 22.0f, 28.0f, 34.0f};
-        const int limits[] = {7, 15, 31, 63};
+        const float anchors[] = { 16.0f, 22.0f, 28.0f, 34.0f };
+        const int limits[] = { 7, 15, 31, 63 };
 
         for (int i = 0; i < 4; ++i)
             if (noteDivision > limits[i])
@@ -68,7 +68,7 @@ void PlimDrawUtils::createNotePath (juce::DrawablePath& drawable, int noteDivisi
 
 juce::Rectangle<float> PlimDrawUtils::getFittedArea (float sourceWidth, float sourceHeight, juce::Rectangle<int> area)
 {
-    if (area.getWidth() <= 0 || area.getHeight() <= 0 || !(sourceWidth > 0.0f) || !(sourceHeight > 0.0f))
+    if (area.getWidth() <= 0 || area.getHeight() <= 0 || ! (sourceWidth > 0.0f) || ! (sourceHeight > 0.0f))
         return {};
 
     const auto areaWidth = (float)area.getWidth();
@@ -82,12 +82,12 @@ juce::Rectangle<float> PlimDrawUtils::getFittedArea (float sourceWidth, float so
         h = sourceHeight * areaWidth / sourceWidth;
     }
 
-    return {(float)area.getX() + (areaWidth - w) / 2.0f, (float)area.getY() + (areaHeight - h) / 2.0f, w, h};
+    return { (float)area.getX() + (areaWidth - w) / 2.0f, (float)area.getY() + (areaHeight - h) / 2.0f, w, h };
 }
 
 void PlimDrawUtils::drawImageFitted (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area)
 {
-    if (!image.isValid())
+    if (! image.isValid())
         return;
 
     const auto target = getFittedArea ((float)image.getWidth(), (float)image.getHeight(), area);

@@ -4,28 +4,25 @@
 #include "zoom/views/CommandIDs.h"
 
 #ifndef KZ_CONTACT_URL
- #define KZ_CONTACT_URL "https://kestrum.example/contact"
+#define KZ_CONTACT_URL "https://kestrum.example/contact"
 #endif
 
-std::atomic<PlimMain*> PlimMain::instance { nullptr };
+std::atomic<PlimMain*> PlimMain::instance{ nullptr };
 
 namespace
 {
-    juce::CriticalSection& singletonLock()
-    {
-        static juce::CriticalSection lock;
-        return lock;
-    }
+juce::CriticalSection& singletonLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
 
-    bool creatingNow = false;
+bool creatingNow = false;
 } // namespace
 
 PlimMain::PlimMain() = default;
 
-PlimMain::~PlimMain()
-{
-    adapter.reset();
-}
+PlimMain::~PlimMain() { adapter.reset(); }
 
 PlimMain* PlimMain::getInstance()
 {
@@ -78,15 +75,9 @@ void PlimMain::releaseResources()
     cmn::AppBase::releaseResources();
 }
 
-juce::String PlimMain::getContactUrl() const
-{
-    return KZ_CONTACT_URL;
-}
+juce::String PlimMain::getContactUrl() const { return KZ_CONTACT_URL; }
 
-void PlimMain::settingsAboutToLoad (juce::PropertiesFile& settings)
-{
-    PlimAppAdapter::writeDefaultSettings (settings);
-}
+void PlimMain::settingsAboutToLoad (juce::PropertiesFile& settings) { PlimAppAdapter::writeDefaultSettings (settings); }
 
 void PlimMain::settingsLoaded (juce::PropertiesFile& settings)
 {
@@ -94,10 +85,7 @@ void PlimMain::settingsLoaded (juce::PropertiesFile& settings)
         adapter->loadWarmIndicatorsColour (settings);
 }
 
-void PlimMain::postInitOnStartup()
-{
-    invokeCommandAsync (CommandIDs::initOnStartup);
-}
+void PlimMain::postInitOnStartup() { invokeCommandAsync (CommandIDs::initOnStartup); }
 
 void PlimMain::beginBusy()
 {
@@ -116,10 +104,7 @@ std::unique_ptr<juce::ResizableWindow> PlimMain::createMainWindow (const juce::S
     return adapter != nullptr ? adapter->createMainWindow() : nullptr;
 }
 
-bool PlimMain::hasClipboardPatch() const
-{
-    return adapter != nullptr && adapter->hasClipboardPatch();
-}
+bool PlimMain::hasClipboardPatch() const { return adapter != nullptr && adapter->hasClipboardPatch(); }
 
 bool PlimMain::isOperationInProgress() const
 {

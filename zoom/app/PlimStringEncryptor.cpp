@@ -41,7 +41,7 @@ juce::String PlimStringEncryptor::getCredentialKey() { return KZ_CREDENTIAL_KEY;
 juce::MemoryBlock PlimStringEncryptor::keyBytes (const juce::String& key)
 {
     const auto& text = key.isNotEmpty() ? key : getCredentialKey();
-    return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
 }
 
 void PlimStringEncryptor::applyToBlocks (juce::MemoryBlock& data, bool encrypting) const
@@ -108,7 +108,7 @@ juce::String PlimStringEncryptor::decrypt (const juce::String& hex) const
 
     const auto* chars = reinterpret_cast<const char*> (bytes);
 
-    if (!juce::CharPointer_UTF8::isValidString (chars, (int)end))
+    if (! juce::CharPointer_UTF8::isValidString (chars, (int)end))
         return {};
 
     return juce::String::fromUTF8 (chars, (int)end);

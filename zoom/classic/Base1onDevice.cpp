@@ -20,7 +20,7 @@ std::shared_ptr<PlimEffectFactory> Base1onDevice::createEffectFactory()
 
 juce::String Base1onDevice::getCellLabel (int cell) const
 {
-    if (!juce::isPositiveAndBelow (cell, numCells))
+    if (! juce::isPositiveAndBelow (cell, numCells))
         return juce::String (cell);
 
     return juce::String::charToString ((juce::juce_wchar) ('A' + cell / 10)) + juce::String (cell % 10);

@@ -18,7 +18,7 @@ std::shared_ptr<PlimEffectFactory> BaseMsDevice::createEffectFactory()
 
 juce::String BaseMsDevice::getCellLabel (int cell) const
 {
-    if (!juce::isPositiveAndBelow (cell, numCells))
+    if (! juce::isPositiveAndBelow (cell, numCells))
         return juce::String (cell);
 
     return juce::String (cell + 1).paddedLeft ('0', 2);

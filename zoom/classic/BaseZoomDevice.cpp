@@ -14,23 +14,23 @@ namespace zoom
 {
 namespace
 {
-// When the last tuner notice closed, on the monotonic device clock; shared by every classic device.
-std::atomic<bool> noticeHasClosed{false};
-std::atomic<juce::uint32> noticeClosedAt{0};
+    // When the last tuner notice closed, on the monotonic device clock; shared by every classic device.
+    std::atomic<bool> noticeHasClosed{ false };
+    std::atomic<juce::uint32> noticeClosedAt{ 0 };
 
-juce::CriticalSection presenterLock;
-BaseZoomDevice::TunerNoticePresenter& presenterSlot()
-{
-    static BaseZoomDevice::TunerNoticePresenter presenter;
-    return presenter;
-}
+    juce::CriticalSection presenterLock;
+    BaseZoomDevice::TunerNoticePresenter& presenterSlot()
+    {
+        static BaseZoomDevice::TunerNoticePresenter presenter;
+        return presenter;
+    }
 
-std::shared_ptr<juce::MemoryBlock> toBlock (const PlimRawPresetData& data)
-{
-    return std::make_shared<juce::MemoryBlock> (data.getData(), (size_t)data.getSize());
-}
+    std::shared_ptr<juce::MemoryBlock> toBlock (const PlimRawPresetData& data)
+    {
+        return std::make_shared<juce::MemoryBlock> (data.getData(), (size_t)data.getSize());
+    }
 
-constexpr int nudgePauseMs = 50;
+    constexpr int nudgePauseMs = 50;
 } // namespace
 
 //==============================================================================
@@ -40,8 +40,8 @@ class BaseZoomDevice::TunerNotice : public juce::Component
 {
 public:
     TunerNotice (BaseZoomDevice& owner)
-        : device (&owner)
-        , clock (owner.getClock())
+        : device (&owner),
+          clock (owner.getClock())
     {
         const auto fontHeight = (double)baseFontHeight();
         setSize (juce::roundToInt (14.0 * fontHeight), juce::roundToInt (6.0 * fontHeight));
@@ -110,7 +110,7 @@ const std::shared_ptr<ZoomPatchData>& BaseZoomDevice::getPatchSlot (int cell) co
 
 std::shared_ptr<PlimEffectFactory> BaseZoomDevice::getCatalogue()
 {
-    if (!temporary)
+    if (! temporary)
         return getEffectFactory();
 
     // A temporary device lives on whatever thread reads a patch file: no ranks file is read for it.
@@ -199,7 +199,7 @@ void BaseZoomDevice::setCellData (int cell, std::shared_ptr<PlimRawPresetData> d
 
     PlimHrdwDevice::setCellData (cell, data);
 
-    if (!juce::isPositiveAndBelow (cell, juce::jmin (getNumCells(), (int)patches.size())))
+    if (! juce::isPositiveAndBelow (cell, juce::jmin (getNumCells(), (int)patches.size())))
         return;
 
     auto& record = patches[(size_t)cell];
@@ -248,7 +248,7 @@ bool BaseZoomDevice::setPresetEffects (int cell, const PlimEffectInfoSet& effect
     const juce::ScopedLock sl (getLock());
     const auto& record = getPatchSlot (cell);
 
-    if (record == nullptr || !record->setEffects (effects, selectedEffect))
+    if (record == nullptr || ! record->setEffects (effects, selectedEffect))
         return false;
 
     copyRecordToCell (cell);
@@ -270,7 +270,7 @@ void BaseZoomDevice::resetTunerNoticeClosingTime()
 
 void BaseZoomDevice::toggleTuner (juce::Component*)
 {
-    if (!tunerOn && noticeHasClosed.load())
+    if (! tunerOn && noticeHasClosed.load())
     {
         const auto sinceClosed = (juce::int32) (getClock().now() - noticeClosedAt.load());
         if (sinceClosed < tunerGuardMs)
@@ -278,7 +278,7 @@ void BaseZoomDevice::toggleTuner (juce::Component*)
     }
 
     const bool wasOn = isTunerOn();
-    tunerOn = !wasOn;
+    tunerOn = ! wasOn;
     enqueue (tunerSwitchKind, juce::MidiMessage::controllerEvent (1, tunerController, wasOn ? 0x00 : 0x41));
 
     if (tunerOn)
@@ -313,8 +313,8 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
         const juce::ScopedLock sl (getLock());
         const int current = getCurrentCell();
 
-        if (current == other || !juce::isPositiveAndBelow (current, getNumCells()) ||
-            !juce::isPositiveAndBelow (other, getNumCells()))
+        if (current == other || ! juce::isPositiveAndBelow (current, getNumCells()) ||
+            ! juce::isPositiveAndBelow (other, getNumCells()))
             return;
 
         const auto currentImage = getCellData (current);
@@ -332,7 +332,7 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
 
         // A select or an edit-buffer load still waiting in the queue was meant for the cells as they were;
         // sent after the exchange it would move the pedal or overwrite a swapped cell.
-        dropQueued ({programChangeKind, editBufferLoadKind});
+        dropQueued ({ programChangeKind, editBufferLoadKind });
 
         // Both cells change together, store entry and record, so neither shows bytes it does not hold.
         setCellData (current, copyOfOther);
@@ -376,7 +376,7 @@ void BaseZoomDevice::nudgeBeforeEditModeOff (bool on, int numCells)
 
     const int current = getCurrentCell();
 
-    if (!juce::isPositiveAndBelow (current, numCells))
+    if (! juce::isPositiveAndBelow (current, numCells))
         return;
 
     const int neighbour = current == 0 ? 1 : current - 1;

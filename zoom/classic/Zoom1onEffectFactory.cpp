@@ -12,6 +12,6 @@ Zoom1onEffectFactory::~Zoom1onEffectFactory() = default;
 std::shared_ptr<PlimEffectProperties>
 Zoom1onEffectFactory::getEffectProperties (const std::shared_ptr<PlimEffectInfo>& effect)
 {
-    return makeProperties (effect, {"G1on", "G1Xon", "B1on", "B1Xon"});
+    return makeProperties (effect, { "G1on", "G1Xon", "B1on", "B1Xon" });
 }
 } // namespace zoom

@@ -18,7 +18,7 @@ int ZoomB1Xon::getModelNumber() const { return 5; }
 
 juce::String ZoomB1Xon::getModelId() const { return "B1Xon"; }
 
-juce::StringArray ZoomB1Xon::getCompatibleModels() const { return {"B1on", "B1Xon"}; }
+juce::StringArray ZoomB1Xon::getCompatibleModels() const { return { "B1on", "B1Xon" }; }
 
 bool ZoomB1Xon::hasExpressionPedal() const { return true; }
 } // namespace zoom

@@ -18,5 +18,5 @@ int ZoomB1on::getModelNumber() const { return 4; }
 
 juce::String ZoomB1on::getModelId() const { return "B1on"; }
 
-juce::StringArray ZoomB1on::getCompatibleModels() const { return {"B1on", "B1Xon"}; }
+juce::StringArray ZoomB1on::getCompatibleModels() const { return { "B1on", "B1Xon" }; }
 } // namespace zoom

@@ -21,40 +21,40 @@ namespace zoom
 {
 namespace
 {
-constexpr int g1onId = 0x63, g1xonId = 0x64, b1onId = 0x65, b1xonId = 0x66, g1onAkId = 0x71, g1xonKId = 0x73;
+    constexpr int g1onId = 0x63, g1xonId = 0x64, b1onId = 0x65, b1xonId = 0x66, g1onAkId = 0x71, g1xonKId = 0x73;
 
-juce::CriticalSection makerLock;
-ZoomEffectFactory::EffectCompMaker& makerSlot()
-{
-    static ZoomEffectFactory::EffectCompMaker maker;
-    return maker;
-}
+    juce::CriticalSection makerLock;
+    ZoomEffectFactory::EffectCompMaker& makerSlot()
+    {
+        static ZoomEffectFactory::EffectCompMaker maker;
+        return maker;
+    }
 
-std::shared_ptr<juce::MemoryBlock> toBlock (const PlimRawPresetData& data)
-{
-    return std::make_shared<juce::MemoryBlock> (data.getData(), (size_t)data.getSize());
-}
+    std::shared_ptr<juce::MemoryBlock> toBlock (const PlimRawPresetData& data)
+    {
+        return std::make_shared<juce::MemoryBlock> (data.getData(), (size_t)data.getSize());
+    }
 
-/** A patch record of the family whose catalogue look-ups go to the factory (which outlives it). */
-std::shared_ptr<ZoomPatchData> makeRecord (int familyId, bool hasPedal, const PlimEffectFactory& catalogue)
-{
-    const auto* factory = &catalogue;
-    auto record = std::make_shared<ZoomPatchData> (familyId, hasPedal,
-                                                   [factory] (int id) -> std::optional<ZoomPatchData::CatalogueEntry>
-                                                   {
-                                                       const auto& effect = factory->getEffectInfo (id);
-                                                       if (effect == nullptr)
-                                                           return std::nullopt;
+    /** A patch record of the family whose catalogue look-ups go to the factory (which outlives it). */
+    std::shared_ptr<ZoomPatchData> makeRecord (int familyId, bool hasPedal, const PlimEffectFactory& catalogue)
+    {
+        const auto* factory = &catalogue;
+        auto record = std::make_shared<ZoomPatchData> (
+            familyId, hasPedal,
+            [factory] (int id) -> std::optional<ZoomPatchData::CatalogueEntry>
+            {
+                const auto& effect = factory->getEffectInfo (id);
+                if (effect == nullptr)
+                    return std::nullopt;
 
-                                                       return ZoomPatchData::CatalogueEntry{
-                                                           effect->getGroup() != nullptr ? effect->getGroup()->id : 0,
-                                                           (int)effect->getVersionMask()};
-                                                   });
-    record->setEffectSource ([factory] (int id) { return factory->getEffectInfo (id); });
-    return record;
-}
+                return ZoomPatchData::CatalogueEntry{ effect->getGroup() != nullptr ? effect->getGroup()->id : 0,
+                                                      (int)effect->getVersionMask() };
+            });
+        record->setEffectSource ([factory] (int id) { return factory->getEffectInfo (id); });
+        return record;
+    }
 
-constexpr int maxSourceSlots = 6;
+    constexpr int maxSourceSlots = 6;
 } // namespace
 
 const char* const ZoomEffectFactory::unknownSizeText = "Invalid patch data: unknown data size";
@@ -90,21 +90,21 @@ ZoomEffectFactory::ModelFilter ZoomEffectFactory::catalogueFilter (int familyId,
     switch (familyId)
     {
     case ZoomPatchLayout::ms50gId:
-        return {msCatalogueResource, 0x000F, 0x0003};
+        return { msCatalogueResource, 0x000F, 0x0003 };
     case ZoomPatchLayout::ms60bId:
-        return {msCatalogueResource, 0x00F0, 0x0020};
+        return { msCatalogueResource, 0x00F0, 0x0020 };
     case ZoomPatchLayout::ms70cdrId:
-        return {msCatalogueResource, 0x0F00, 0x0200};
+        return { msCatalogueResource, 0x0F00, 0x0200 };
     case g1onId:
     case g1onAkId:
-        return {oneOnCatalogueResource, 0x000F, 0x0001};
+        return { oneOnCatalogueResource, 0x000F, 0x0001 };
     case g1xonId:
     case g1xonKId:
-        return {oneOnCatalogueResource, 0x00F0, 0x0010};
+        return { oneOnCatalogueResource, 0x00F0, 0x0010 };
     case b1onId:
-        return {oneOnCatalogueResource, 0x0F00, newBass ? 0x0200u : 0x0100u};
+        return { oneOnCatalogueResource, 0x0F00, newBass ? 0x0200u : 0x0100u };
     case b1xonId:
-        return {oneOnCatalogueResource, 0xF000, newBass ? 0x2000u : 0x1000u};
+        return { oneOnCatalogueResource, 0xF000, newBass ? 0x2000u : 0x1000u };
     default:
         return {};
     }
@@ -222,7 +222,7 @@ std::shared_ptr<PlimEffectProperties> ZoomEffectFactory::makeProperties (const s
             {
                 if (record->getEffectId (slot) == effect->getId())
                 {
-                    properties->uses.add ({cell, classic->getCellLabel (cell), record->getName()});
+                    properties->uses.add ({ cell, classic->getCellLabel (cell), record->getName() });
                     break;
                 }
             }
@@ -264,7 +264,7 @@ bool ZoomEffectFactory::acceptsDevice (int family) { return family == familyId()
 
 std::shared_ptr<BaseZoomDevice> ZoomEffectFactory::createTempDevice (int family)
 {
-    if (!canConvert (family, familyId()))
+    if (! canConvert (family, familyId()))
         return nullptr;
 
     auto* manager = getDeviceManager();
@@ -351,7 +351,7 @@ bool ZoomEffectFactory::convertPatch (const std::shared_ptr<PlimPresetInfo>& rec
         auto effect = prototype->clone();
         const bool inSource = (int)s < maxSourceSlots;
 
-        if (!effect->isAlwaysOn() && effect->getId() != 0)
+        if (! effect->isAlwaysOn() && effect->getId() != 0)
             effect->setOn (inSource ? slots[s].onOff : 0);
 
         for (int k = 0; k < effect->getNumParams(); ++k)
@@ -414,7 +414,7 @@ juce::String ZoomEffectFactory::validatePreset (std::shared_ptr<PlimPresetInfo>&
 
     if (record->getDeviceId() != familyId())
     {
-        if (!(allowConversion && convertPatch (record)))
+        if (! (allowConversion && convertPatch (record)))
             return "Invalid device type: current 0x" + juce::String::toHexString (familyId()) + ", expected  0x" +
                    juce::String::toHexString (record->getDeviceId());
     }

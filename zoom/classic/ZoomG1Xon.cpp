@@ -18,7 +18,7 @@ int ZoomG1Xon::getModelNumber() const { return 7; }
 
 juce::String ZoomG1Xon::getModelId() const { return "G1Xon"; }
 
-juce::StringArray ZoomG1Xon::getCompatibleModels() const { return {"G1on", "G1on-AK", "G1Xon-K", "G1Xon"}; }
+juce::StringArray ZoomG1Xon::getCompatibleModels() const { return { "G1on", "G1on-AK", "G1Xon-K", "G1Xon" }; }
 
 bool ZoomG1Xon::hasExpressionPedal() const { return true; }
 } // namespace zoom

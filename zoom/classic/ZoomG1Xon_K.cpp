@@ -18,7 +18,7 @@ int ZoomG1Xon_K::getModelNumber() const { return 7; }
 
 juce::String ZoomG1Xon_K::getModelId() const { return "G1Xon-K"; }
 
-juce::StringArray ZoomG1Xon_K::getCompatibleModels() const { return {"G1Xon-K", "G1on-AK", "G1on", "G1Xon"}; }
+juce::StringArray ZoomG1Xon_K::getCompatibleModels() const { return { "G1Xon-K", "G1on-AK", "G1on", "G1Xon" }; }
 
 bool ZoomG1Xon_K::hasExpressionPedal() const { return true; }
 } // namespace zoom

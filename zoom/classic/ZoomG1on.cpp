@@ -18,5 +18,5 @@ int ZoomG1on::getModelNumber() const { return 6; }
 
 juce::String ZoomG1on::getModelId() const { return "G1on"; }
 
-juce::StringArray ZoomG1on::getCompatibleModels() const { return {"G1Xon", "G1on-AK", "G1Xon-K", "G1on"}; }
+juce::StringArray ZoomG1on::getCompatibleModels() const { return { "G1Xon", "G1on-AK", "G1Xon-K", "G1on" }; }
 } // namespace zoom

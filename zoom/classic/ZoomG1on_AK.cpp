@@ -18,5 +18,5 @@ int ZoomG1on_AK::getModelNumber() const { return 6; }
 
 juce::String ZoomG1on_AK::getModelId() const { return "G1on-AK"; }
 
-juce::StringArray ZoomG1on_AK::getCompatibleModels() const { return {"G1on-AK", "G1Xon-K", "G1on", "G1Xon"}; }
+juce::StringArray ZoomG1on_AK::getCompatibleModels() const { return { "G1on-AK", "G1Xon-K", "G1on", "G1Xon" }; }
 } // namespace zoom

@@ -13,5 +13,5 @@ int ZoomMs50g::getModelNumber() const { return 1; }
 
 juce::String ZoomMs50g::getModelId() const { return "Ms50g"; }
 
-juce::StringArray ZoomMs50g::getCompatibleModels() const { return {"Ms50g"}; }
+juce::StringArray ZoomMs50g::getCompatibleModels() const { return { "Ms50g" }; }
 } // namespace zoom

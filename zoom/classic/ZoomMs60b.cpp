@@ -13,7 +13,7 @@ int ZoomMs60b::getModelNumber() const { return 2; }
 
 juce::String ZoomMs60b::getModelId() const { return "Ms60b"; }
 
-juce::StringArray ZoomMs60b::getCompatibleModels() const { return {"Ms60b"}; }
+juce::StringArray ZoomMs60b::getCompatibleModels() const { return { "Ms60b" }; }
 
 int ZoomMs60b::getNumEffectSlots() const { return 4; }
 } // namespace zoom

@@ -13,5 +13,5 @@ int ZoomMs70cdr::getModelNumber() const { return 3; }
 
 juce::String ZoomMs70cdr::getModelId() const { return "Ms70cdr"; }
 
-juce::StringArray ZoomMs70cdr::getCompatibleModels() const { return {"Ms70cdr"}; }
+juce::StringArray ZoomMs70cdr::getCompatibleModels() const { return { "Ms70cdr" }; }
 } // namespace zoom

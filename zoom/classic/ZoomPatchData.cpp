@@ -14,10 +14,10 @@ constexpr int ampGroupId = 3;
 constexpr int volumePos = 110;
 
 // The amplifier byte of each MS slot, written whole for an amplifier simulator.
-constexpr int msAmpBytes[] = {23, 43, 64, 84, 105, 126};
+constexpr int msAmpBytes[] = { 23, 43, 64, 84, 105, 126 };
 
 // One bit per G1 slot, set while the amplifier's parameter 8 (its cabinet) is on.
-constexpr int g1AmpBits[][2] = {{21, 0x20}, {37, 0x02}, {61, 0x10}, {77, 0x01}, {101, 0x08}};
+constexpr int g1AmpBits[][2] = { { 21, 0x20 }, { 37, 0x02 }, { 61, 0x10 }, { 77, 0x01 }, { 101, 0x08 } };
 
 uint8_t* bytesOf (juce::MemoryBlock& block) { return static_cast<uint8_t*> (block.getData()); }
 const uint8_t* bytesOf (const juce::MemoryBlock& block) { return static_cast<const uint8_t*> (block.getData()); }
@@ -31,10 +31,10 @@ int bit (const uint8_t* bytes, int position, int bitIndex) { return (bytes[posit
 } // namespace
 
 ZoomPatchData::ZoomPatchData (int family, bool hasExpressionPedal, EffectLookup effectLookup)
-    : familyId (family)
-    , hasPedal (hasExpressionPedal && ZoomPatchLayout::is1onFamily (family))
-    , lookup (std::move (effectLookup))
-    , layout (ZoomPatchLayout::forFamily (family))
+    : familyId (family),
+      hasPedal (hasExpressionPedal && ZoomPatchLayout::is1onFamily (family)),
+      lookup (std::move (effectLookup)),
+      layout (ZoomPatchLayout::forFamily (family))
 {
 }
 
@@ -202,7 +202,7 @@ ZoomPatchData::WriteResult ZoomPatchData::setName (const juce::String& newName)
 
 std::vector<ZoomPatchData::Slot> ZoomPatchData::getChain() const
 {
-    return {slots.begin(), slots.begin() + std::min (effectCount, layout.slotCount)};
+    return { slots.begin(), slots.begin() + std::min (effectCount, layout.slotCount) };
 }
 
 ZoomPatchData::WriteResult ZoomPatchData::setChain (const std::vector<Slot>& chain, const PatchValues& patchValues,
@@ -352,7 +352,7 @@ void ZoomPatchData::writeEffectCount (uint8_t* bytes, int count) const noexcept
 
 int ZoomPatchData::readSelectedEffect (const uint8_t* bytes) const noexcept
 {
-    if (!isMsFamily())
+    if (! isMsFamily())
         return selectedEffect;
 
     if (isMs60bLayout())
@@ -363,7 +363,7 @@ int ZoomPatchData::readSelectedEffect (const uint8_t* bytes) const noexcept
 
 void ZoomPatchData::writeSelectedEffect (uint8_t* bytes, int selected, int count) const noexcept
 {
-    if (!isMsFamily())
+    if (! isMsFamily())
         return;
 
     // The pedal stores the index counted from the last slot; keep it inside the stored chain.
@@ -410,13 +410,13 @@ void ZoomPatchData::writeName (uint8_t* bytes) const
 
 void ZoomPatchData::applyAmplifierRule (uint8_t* bytes, int slot) const
 {
-    if (!lookup)
+    if (! lookup)
         return;
 
     const auto& s = slots[(size_t)slot];
     const auto entry = lookup (s.effectId);
 
-    if (!entry.has_value() || entry->groupId != ampGroupId)
+    if (! entry.has_value() || entry->groupId != ampGroupId)
         return;
 
     const int p8 = s.params[7];

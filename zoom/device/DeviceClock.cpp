@@ -6,10 +6,7 @@ std::shared_ptr<DeviceClock> DeviceClock::getSystemClock()
     return clock;
 }
 
-juce::uint32 SystemDeviceClock::now() const
-{
-    return juce::Time::getMillisecondCounter();
-}
+juce::uint32 SystemDeviceClock::now() const { return juce::Time::getMillisecondCounter(); }
 
 void SystemDeviceClock::sleep (int ms)
 {
@@ -17,7 +14,4 @@ void SystemDeviceClock::sleep (int ms)
         juce::Thread::sleep (ms);
 }
 
-bool SystemDeviceClock::wait (juce::WaitableEvent& event, int ms)
-{
-    return event.wait (ms < 0 ? -1.0 : (double) ms);
-}
+bool SystemDeviceClock::wait (juce::WaitableEvent& event, int ms) { return event.wait (ms < 0 ? -1.0 : (double)ms); }

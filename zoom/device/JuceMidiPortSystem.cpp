@@ -16,7 +16,7 @@ juce::Array<MidiPortInfo> toPortInfos (const juce::Array<juce::MidiDeviceInfo>& 
 const juce::MidiDeviceInfo* pickDevice (const juce::Array<juce::MidiDeviceInfo>& devices, int index,
                                         const juce::String& expectedName)
 {
-    if (!juce::isPositiveAndBelow (index, devices.size()))
+    if (! juce::isPositiveAndBelow (index, devices.size()))
         return nullptr;
 
     auto& device = devices.getReference (index);
@@ -32,8 +32,8 @@ class JuceInputPort : public MidiInputPort, private juce::MidiInputCallback
 {
 public:
     JuceInputPort (const juce::MidiDeviceInfo& device, MidiInputHandler* handlerToUse)
-        : info { device.name, device.identifier }
-        , handler (handlerToUse)
+        : info{ device.name, device.identifier },
+          handler (handlerToUse)
     {
     }
 
@@ -77,7 +77,7 @@ private:
     MidiPortInfo info;
     juce::CriticalSection callbackLock;
     MidiInputHandler* handler;
-    std::atomic<bool> started { false };
+    std::atomic<bool> started{ false };
     std::unique_ptr<juce::MidiInput> input;
 };
 
@@ -85,8 +85,8 @@ class JuceOutputPort : public MidiOutputPort
 {
 public:
     JuceOutputPort (const juce::MidiDeviceInfo& device, std::unique_ptr<juce::MidiOutput> outputToUse)
-        : info { device.name, device.identifier }
-        , output (std::move (outputToUse))
+        : info{ device.name, device.identifier },
+          output (std::move (outputToUse))
     {
     }
 
@@ -118,7 +118,7 @@ std::unique_ptr<MidiInputPort> JuceMidiPortSystem::openInput (int index, const j
         return nullptr;
 
     auto port = std::make_unique<JuceInputPort> (*device, handler);
-    if (!port->open())
+    if (! port->open())
         return nullptr;
 
     return port;

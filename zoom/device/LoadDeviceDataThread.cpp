@@ -9,7 +9,11 @@ namespace
 /** Sets the loading flag for its lifetime. */
 struct LoadingFlag
 {
-    explicit LoadingFlag (std::atomic<int>& flagToUse) : flag (flagToUse) { flag.store (1); }
+    explicit LoadingFlag (std::atomic<int>& flagToUse)
+        : flag (flagToUse)
+    {
+        flag.store (1);
+    }
     ~LoadingFlag() { flag.store (0); }
     std::atomic<int>& flag;
 };
@@ -17,8 +21,8 @@ struct LoadingFlag
 
 PlimHrdwDevice::LoadDeviceDataThread::LoadDeviceDataThread (const juce::String& nameToUse,
                                                             std::shared_ptr<PlimHrdwDevice> deviceToLoad)
-    : name (nameToUse)
-    , device (std::move (deviceToLoad))
+    : name (nameToUse),
+      device (std::move (deviceToLoad))
 {
 }
 
@@ -40,7 +44,7 @@ void PlimHrdwDevice::LoadDeviceDataThread::run (ProgressTask& task)
 
     for (int cell = 0; cell < d.getNumCells(); ++cell)
     {
-        task.setProgressValue ((double) cell / (double) juce::jmax (1, d.getNumCells()));
+        task.setProgressValue ((double)cell / (double)juce::jmax (1, d.getNumCells()));
 
         // Only the reply for this cell may end the wait: a late or stray reply signalled before the
         // request must not count.
@@ -79,7 +83,7 @@ void PlimHrdwDevice::LoadDeviceDataThread::run (ProgressTask& task)
 }
 
 PlimHrdwDevice::LoadDeviceDataThread::WaitResult PlimHrdwDevice::LoadDeviceDataThread::waitForCell (int cell,
-                                                                                                   ProgressTask& task)
+                                                                                                    ProgressTask& task)
 {
     auto& d = *device;
     auto& clock = d.getClock();
@@ -104,7 +108,7 @@ PlimHrdwDevice::LoadDeviceDataThread::WaitResult PlimHrdwDevice::LoadDeviceDataT
         if (elapsed >= replyWaitMs)
             return WaitResult::timedOut;
 
-        clock.wait (d.cellDataEvent, juce::jmin (waitSliceMs, replyWaitMs - (int) elapsed));
+        clock.wait (d.cellDataEvent, juce::jmin (waitSliceMs, replyWaitMs - (int)elapsed));
     }
 }
 
@@ -116,8 +120,7 @@ void PlimHrdwDevice::LoadDeviceDataThread::threadComplete (bool cancelled)
         toCall (cancelled, failed.load());
 }
 
-void PlimHrdwDevice::LoadDeviceDataThread::launch (std::shared_ptr<LoadDeviceDataThread> loader,
-                                                   ProgressRunner& runner)
+void PlimHrdwDevice::LoadDeviceDataThread::launch (std::shared_ptr<LoadDeviceDataThread> loader, ProgressRunner& runner)
 {
     ProgressRunner::Job job;
     job.title = loader->getTitle();
@@ -128,8 +131,8 @@ void PlimHrdwDevice::LoadDeviceDataThread::launch (std::shared_ptr<LoadDeviceDat
 }
 
 PlimHrdwDevice::LoadDeviceDataThread::Completion
-    PlimHrdwDevice::LoadDeviceDataThread::makeStandardCompletion (const juce::String& name,
-                                                                  std::shared_ptr<PlimHrdwDevice> device)
+PlimHrdwDevice::LoadDeviceDataThread::makeStandardCompletion (const juce::String& name,
+                                                              std::shared_ptr<PlimHrdwDevice> device)
 {
     return [name, device] (bool cancelled, bool failed)
     {
@@ -140,10 +143,10 @@ PlimHrdwDevice::LoadDeviceDataThread::Completion
             device->close();
             device->reportDeviceOpened (device, withName (" Reading \"_DEVICE_\": canceled by user"));
         }
-        else if (!failed)
+        else if (! failed)
         {
             device->setEditMode (true);
-            if (!device->isTimerRunning())
+            if (! device->isTimerRunning())
                 device->startTimer (device->getTimerInterval());
             device->reportDeviceOpened (device, {});
         }

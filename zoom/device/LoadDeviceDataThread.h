@@ -62,7 +62,7 @@ private:
 
     const juce::String name;
     std::shared_ptr<PlimHrdwDevice> device;
-    std::atomic<bool> failed { false };
+    std::atomic<bool> failed{ false };
     Completion completion;
 
     JUCE_DECLARE_NON_COPYABLE (LoadDeviceDataThread)

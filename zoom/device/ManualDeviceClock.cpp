@@ -1,16 +1,16 @@
 #include "zoom/device/ManualDeviceClock.h"
 
-ManualDeviceClock::ManualDeviceClock (juce::uint32 start) : counter (start) {}
-
-juce::uint32 ManualDeviceClock::now() const
+ManualDeviceClock::ManualDeviceClock (juce::uint32 start)
+    : counter (start)
 {
-    return counter.load();
 }
+
+juce::uint32 ManualDeviceClock::now() const { return counter.load(); }
 
 void ManualDeviceClock::sleep (int ms)
 {
     if (ms > 0)
-        advance ((juce::uint32) ms);
+        advance ((juce::uint32)ms);
 }
 
 bool ManualDeviceClock::wait (juce::WaitableEvent& event, int ms)
@@ -25,22 +25,13 @@ bool ManualDeviceClock::wait (juce::WaitableEvent& event, int ms)
         if (autoAdvance.load())
             advance (1);
 
-        if (ms >= 0 && now() - start >= (juce::uint32) ms)
+        if (ms >= 0 && now() - start >= (juce::uint32)ms)
             return false;
     }
 }
 
-void ManualDeviceClock::set (juce::uint32 value)
-{
-    counter.store (value);
-}
+void ManualDeviceClock::set (juce::uint32 value) { counter.store (value); }
 
-void ManualDeviceClock::advance (juce::uint32 ms)
-{
-    counter.fetch_add (ms);
-}
+void ManualDeviceClock::advance (juce::uint32 ms) { counter.fetch_add (ms); }
 
-void ManualDeviceClock::setAutoAdvance (bool shouldAutoAdvance)
-{
-    autoAdvance.store (shouldAutoAdvance);
-}
+void ManualDeviceClock::setAutoAdvance (bool shouldAutoAdvance) { autoAdvance.store (shouldAutoAdvance); }

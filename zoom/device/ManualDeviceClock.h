@@ -28,5 +28,5 @@ public:
 
 private:
     std::atomic<juce::uint32> counter;
-    std::atomic<bool> autoAdvance { false };
+    std::atomic<bool> autoAdvance{ false };
 };

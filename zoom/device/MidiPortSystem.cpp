@@ -11,12 +11,6 @@ juce::StringArray namesOf (const juce::Array<MidiPortInfo>& ports)
 }
 } // namespace
 
-juce::StringArray MidiPortSystem::getInputNames()
-{
-    return namesOf (getInputs());
-}
+juce::StringArray MidiPortSystem::getInputNames() { return namesOf (getInputs()); }
 
-juce::StringArray MidiPortSystem::getOutputNames()
-{
-    return namesOf (getOutputs());
-}
+juce::StringArray MidiPortSystem::getOutputNames() { return namesOf (getOutputs()); }

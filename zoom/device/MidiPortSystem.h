@@ -17,7 +17,7 @@ struct MidiPortInfo
     {
         return name == other.name && identifier == other.identifier;
     }
-    bool operator!= (const MidiPortInfo& other) const noexcept { return !operator== (other); }
+    bool operator!= (const MidiPortInfo& other) const noexcept { return ! operator== (other); }
 };
 
 class MidiInputPort;

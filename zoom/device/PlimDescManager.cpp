@@ -57,7 +57,7 @@ void PlimDescManager::timerCallback()
 void PlimDescManager::importUidMap (const juce::String& xmlText)
 {
     auto root = juce::parseXML (xmlText);
-    if (root == nullptr || !root->getTagName().equalsIgnoreCase (rootTag))
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag))
         return;
 
     for (auto* entry : root->getChildWithTagNameIterator (entryTag))
@@ -113,13 +113,13 @@ juce::File PlimDescManager::getFileName() const
 bool PlimDescManager::load()
 {
     const auto file = getFileName();
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return false;
 
     juce::XmlDocument document (file);
 
     if (auto outer = document.getDocumentElement (true);
-        outer == nullptr || !outer->getTagName().equalsIgnoreCase (rootTag))
+        outer == nullptr || ! outer->getTagName().equalsIgnoreCase (rootTag))
         return false;
 
     auto root = document.getDocumentElement();
@@ -195,7 +195,7 @@ void PlimDescManager::setDescription (int cell, const juce::String& text)
 
     const juce::ScopedLock sl (device->getLock());
 
-    if (!juce::isPositiveAndBelow (cell, descriptions.size()))
+    if (! juce::isPositiveAndBelow (cell, descriptions.size()))
         return;
 
     // An unchanged text must not clear a change still waiting to be saved.

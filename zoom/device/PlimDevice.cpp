@@ -15,8 +15,8 @@ PlimDevice::EventRouter& eventRouter()
     return router;
 }
 
-std::atomic<int> rhythmPattern { 0 };
-std::atomic<int> rhythmVolume { 0 };
+std::atomic<int> rhythmPattern{ 0 };
+std::atomic<int> rhythmVolume{ 0 };
 
 std::shared_ptr<MidiPortSystem> systemPorts()
 {
@@ -26,7 +26,8 @@ std::shared_ptr<MidiPortSystem> systemPorts()
 } // namespace
 
 //==============================================================================
-PlimDevice::BusyGuard::BusyGuard (PlimDevice& deviceToUse) : device (&deviceToUse)
+PlimDevice::BusyGuard::BusyGuard (PlimDevice& deviceToUse)
+    : device (&deviceToUse)
 {
     const juce::ScopedLock sl (deviceToUse.busyLock);
     ++deviceToUse.busyCount;
@@ -43,7 +44,8 @@ PlimDevice::BusyGuard::~BusyGuard()
     }
 }
 
-PlimDevice::ControlModeGuard::ControlModeGuard (PlimDevice& deviceToUse) : device (&deviceToUse)
+PlimDevice::ControlModeGuard::ControlModeGuard (PlimDevice& deviceToUse)
+    : device (&deviceToUse)
 {
     deviceToUse.holdControlMode (true);
 }
@@ -54,7 +56,10 @@ PlimDevice::ControlModeGuard::~ControlModeGuard()
         d->holdControlMode (false);
 }
 
-PlimDevice::BulkTransferGuard::BulkTransferGuard (PlimDevice& deviceToUse) : device (&deviceToUse) {}
+PlimDevice::BulkTransferGuard::BulkTransferGuard (PlimDevice& deviceToUse)
+    : device (&deviceToUse)
+{
+}
 
 PlimDevice::BulkTransferGuard::~BulkTransferGuard()
 {
@@ -64,10 +69,10 @@ PlimDevice::BulkTransferGuard::~BulkTransferGuard()
 
 //==============================================================================
 PlimDevice::PlimDevice (PlimDeviceManager* managerToUse, int familyIdToUse, const juce::String& nameToUse)
-    : manager (managerToUse)
-    , familyId ((juce::uint8) familyIdToUse)
-    , name (nameToUse)
-    , clock (DeviceClock::getSystemClock())
+    : manager (managerToUse),
+      familyId ((juce::uint8)familyIdToUse),
+      name (nameToUse),
+      clock (DeviceClock::getSystemClock())
 {
     // Weak references are taken from several threads; make the shared master now, while only the
     // constructing thread knows the device.
@@ -82,20 +87,11 @@ PlimDevice::~PlimDevice()
     PlimDevice::close();
 }
 
-int PlimDevice::getDeviceId() const
-{
-    return familyId.load();
-}
+int PlimDevice::getDeviceId() const { return familyId.load(); }
 
-std::shared_ptr<PlimEffectFactory> PlimDevice::createEffectFactory()
-{
-    return {};
-}
+std::shared_ptr<PlimEffectFactory> PlimDevice::createEffectFactory() { return {}; }
 
-std::shared_ptr<PlimDescManager> PlimDevice::createDescManager()
-{
-    return std::make_shared<PlimDescManager> (this);
-}
+std::shared_ptr<PlimDescManager> PlimDevice::createDescManager() { return std::make_shared<PlimDescManager> (this); }
 
 void PlimDevice::loadFactoryDescriptions (const std::shared_ptr<PlimDescManager>&) {}
 
@@ -154,55 +150,25 @@ void PlimDevice::onEditorAttached() {}
 void PlimDevice::onRestoreStarted() {}
 void PlimDevice::onRestoreFinished() {}
 
-int PlimDevice::getModelNumber() const
-{
-    return 0;
-}
+int PlimDevice::getModelNumber() const { return 0; }
 
-juce::String PlimDevice::getVendorName() const
-{
-    return {};
-}
+juce::String PlimDevice::getVendorName() const { return {}; }
 
-juce::String PlimDevice::getModelId() const
-{
-    return {};
-}
+juce::String PlimDevice::getModelId() const { return {}; }
 
-juce::String PlimDevice::getNativePatchExtension() const
-{
-    return {};
-}
+juce::String PlimDevice::getNativePatchExtension() const { return {}; }
 
-juce::StringArray PlimDevice::getCompatibleModels() const
-{
-    return {};
-}
+juce::StringArray PlimDevice::getCompatibleModels() const { return {}; }
 
-int PlimDevice::getNumCells() const
-{
-    return 0;
-}
+int PlimDevice::getNumCells() const { return 0; }
 
-int PlimDevice::getCellsPerBank() const
-{
-    return 1;
-}
+int PlimDevice::getCellsPerBank() const { return 1; }
 
-int PlimDevice::getNumEffectSlots() const
-{
-    return 0;
-}
+int PlimDevice::getNumEffectSlots() const { return 0; }
 
-int PlimDevice::getChainLength() const
-{
-    return getNumEffectSlots();
-}
+int PlimDevice::getChainLength() const { return getNumEffectSlots(); }
 
-int PlimDevice::getMaxPresetNameLength() const
-{
-    return 0;
-}
+int PlimDevice::getMaxPresetNameLength() const { return 0; }
 
 juce::String PlimDevice::getPresetNameCharacters() const
 {
@@ -218,36 +184,21 @@ bool PlimDevice::isCurrentCellValid() const
     return isEditBufferOnly();
 }
 
-int PlimDevice::getExtraCellIndex() const
-{
-    return -100;
-}
+int PlimDevice::getExtraCellIndex() const { return -100; }
 
-bool PlimDevice::isExtraCell (int) const
-{
-    return false;
-}
+bool PlimDevice::isExtraCell (int) const { return false; }
 
-bool PlimDevice::isEditBufferOnly() const
-{
-    return false;
-}
+bool PlimDevice::isEditBufferOnly() const { return false; }
 
-juce::String PlimDevice::getCellLabel (int cell) const
-{
-    return juce::String (cell);
-}
+juce::String PlimDevice::getCellLabel (int cell) const { return juce::String (cell); }
 
-juce::String PlimDevice::getPresetName (int cell)
-{
-    return "Cell " + getCellLabel (cell) + " name";
-}
+juce::String PlimDevice::getPresetName (int cell) { return "Cell " + getCellLabel (cell) + " name"; }
 
 void PlimDevice::setPresetName (int, const juce::String&) {}
 
 juce::String PlimDevice::getPresetDescription (int cell)
 {
-    if (!juce::isPositiveAndBelow (cell, getNumCells()))
+    if (! juce::isPositiveAndBelow (cell, getNumCells()))
         return {};
 
     const auto& descriptions = getDescManager();
@@ -256,81 +207,42 @@ juce::String PlimDevice::getPresetDescription (int cell)
 
 void PlimDevice::setPresetDescription (int cell, const juce::String& description)
 {
-    if (!juce::isPositiveAndBelow (cell, getNumCells()))
+    if (! juce::isPositiveAndBelow (cell, getNumCells()))
         return;
 
     if (const auto& descriptions = getDescManager())
         descriptions->setDescription (cell, description);
 }
 
-bool PlimDevice::isCellLoaded (int)
-{
-    return true;
-}
+bool PlimDevice::isCellLoaded (int) { return true; }
 
 void PlimDevice::getPresetEffects (int, PlimEffectInfoSet&, int*) {}
 
-bool PlimDevice::setPresetEffects (int, const PlimEffectInfoSet&, int)
-{
-    return false;
-}
+bool PlimDevice::setPresetEffects (int, const PlimEffectInfoSet&, int) { return false; }
 
-bool PlimDevice::isEffectInstallable (int)
-{
-    return false;
-}
+bool PlimDevice::isEffectInstallable (int) { return false; }
 
-bool PlimDevice::installEffect (int, IDeviceMemoryHandler*)
-{
-    return true;
-}
+bool PlimDevice::installEffect (int, IDeviceMemoryHandler*) { return true; }
 
-bool PlimDevice::uninstallEffect (int, IDeviceMemoryHandler*)
-{
-    return true;
-}
+bool PlimDevice::uninstallEffect (int, IDeviceMemoryHandler*) { return true; }
 
-bool PlimDevice::hasEffectMemory() const
-{
-    return false;
-}
+bool PlimDevice::hasEffectMemory() const { return false; }
 
-double PlimDevice::getMemoryUsage() const
-{
-    return 0.0;
-}
+double PlimDevice::getMemoryUsage() const { return 0.0; }
 
-bool PlimDevice::hasPresetVolume() const
-{
-    return false;
-}
+bool PlimDevice::hasPresetVolume() const { return false; }
 
-bool PlimDevice::hasExpressionPedal() const
-{
-    return false;
-}
+bool PlimDevice::hasExpressionPedal() const { return false; }
 
-bool PlimDevice::isTunerSupported() const
-{
-    return false;
-}
+bool PlimDevice::isTunerSupported() const { return false; }
 
-bool PlimDevice::isTunerOn() const
-{
-    return false;
-}
+bool PlimDevice::isTunerOn() const { return false; }
 
 void PlimDevice::toggleTuner (juce::Component*) {}
 
-bool PlimDevice::isRhythmSupported() const
-{
-    return false;
-}
+bool PlimDevice::isRhythmSupported() const { return false; }
 
-bool PlimDevice::isRhythmOn() const
-{
-    return false;
-}
+bool PlimDevice::isRhythmOn() const { return false; }
 
 void PlimDevice::toggleRhythm (juce::Component*) {}
 
@@ -340,32 +252,17 @@ void PlimDevice::getRhythmSettings (int& pattern, int& volume) const
     volume = rhythmVolume.load();
 }
 
-bool PlimDevice::isTapTempoSupported() const
-{
-    return false;
-}
+bool PlimDevice::isTapTempoSupported() const { return false; }
 
-bool PlimDevice::isTapTempoOn() const
-{
-    return false;
-}
+bool PlimDevice::isTapTempoOn() const { return false; }
 
 void PlimDevice::toggleTapTempo (juce::Component*) {}
 
-bool PlimDevice::hasDspLoad() const
-{
-    return getDspCapacity() > 0.0;
-}
+bool PlimDevice::hasDspLoad() const { return getDspCapacity() > 0.0; }
 
-double PlimDevice::getDspCapacity() const
-{
-    return 0.0;
-}
+double PlimDevice::getDspCapacity() const { return 0.0; }
 
-double PlimDevice::getPresetDspLoad (int)
-{
-    return 0.0;
-}
+double PlimDevice::getPresetDspLoad (int) { return 0.0; }
 
 juce::String PlimDevice::setControlMode (bool on)
 {
@@ -397,7 +294,7 @@ void PlimDevice::postDeviceEvent (int kind)
         return;
 
     const auto weakShared = weak_from_this();
-    if (!weakShared.expired())
+    if (! weakShared.expired())
     {
         // Locking the weak pointer keeps the device alive while the event is delivered, whichever
         // thread lets go of it.
@@ -439,7 +336,7 @@ void PlimDevice::deliverDeviceEvent (int kind)
     }
 
     if (router)
-        router (*manager, *this, (EventKind) kind);
+        router (*manager, *this, (EventKind)kind);
 }
 
 void PlimDevice::holdControlMode (bool hold)
@@ -538,10 +435,7 @@ void PlimDevice::setClock (std::shared_ptr<DeviceClock> newClock)
     clock = newClock != nullptr ? std::move (newClock) : DeviceClock::getSystemClock();
 }
 
-MidiPortSystem& PlimDevice::getPortSystem() const
-{
-    return portSystem != nullptr ? *portSystem : *systemPorts();
-}
+MidiPortSystem& PlimDevice::getPortSystem() const { return portSystem != nullptr ? *portSystem : *systemPorts(); }
 
 void PlimDevice::setPortSystem (std::shared_ptr<MidiPortSystem> newPortSystem)
 {

@@ -339,9 +339,9 @@ public:
 
 protected:
     /** Replaces the family id (from the identity reply). */
-    void setFamilyId (int newFamilyId) noexcept { familyId.store ((juce::uint8) newFamilyId); }
+    void setFamilyId (int newFamilyId) noexcept { familyId.store ((juce::uint8)newFamilyId); }
     /** Replaces the sub-type (from the identity reply). */
-    void setDeviceCode (int newSubType) noexcept { subType.store ((juce::uint8) newSubType); }
+    void setDeviceCode (int newSubType) noexcept { subType.store ((juce::uint8)newSubType); }
     /** Replaces the firmware text (from the identity reply). */
     void setFirmwareVersion (const juce::String& firmware);
     /** Hands the outcome of an open that started loading cells to the manager (message thread): an
@@ -365,21 +365,21 @@ protected:
 private:
     void deliverDeviceEvent (int kind);
 
-    std::atomic<int> controlModeCount { 0 };
+    std::atomic<int> controlModeCount{ 0 };
     juce::CriticalSection controlModeLock;
     PlimDeviceManager* const manager;
     std::shared_ptr<PlimEffectFactory> effectFactory;
     std::shared_ptr<PlimDescManager> descManager;
     std::shared_ptr<PlimFileManager> fileManager;
     std::atomic<juce::uint8> familyId;
-    std::atomic<juce::uint8> subType { 255 };
+    std::atomic<juce::uint8> subType{ 255 };
     juce::String firmware;
     mutable juce::SpinLock firmwareLock;
     const juce::String name;
     mutable juce::CriticalSection deviceLock;
-    std::atomic<bool> restoring { false };
-    std::atomic<juce::uint32> lastSendTime { 0 };
-    std::atomic<juce::uint32> lastEnqueueTime { 0 };
+    std::atomic<bool> restoring{ false };
+    std::atomic<juce::uint32> lastSendTime{ 0 };
+    std::atomic<juce::uint32> lastEnqueueTime{ 0 };
     juce::uint32 lastActivityTime = 0;
     int busyCount = 0;
     juce::CriticalSection busyLock;

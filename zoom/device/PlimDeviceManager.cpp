@@ -7,17 +7,17 @@
 
 namespace
 {
-    /** Installs, once, the route from posted device events to their device's manager. */
-    void installEventRouter()
+/** Installs, once, the route from posted device events to their device's manager. */
+void installEventRouter()
+{
+    static const bool installed = []
     {
-        static const bool installed = []
-        {
-            PlimDevice::setEventRouter ([] (PlimDeviceManager& manager, PlimDevice& device, PlimDevice::EventKind kind)
-                                        { manager.handleDeviceEvent (device, (int) kind); });
-            return true;
-        }();
-        juce::ignoreUnused (installed);
-    }
+        PlimDevice::setEventRouter ([] (PlimDeviceManager& manager, PlimDevice& device, PlimDevice::EventKind kind)
+                                    { manager.handleDeviceEvent (device, (int)kind); });
+        return true;
+    }();
+    juce::ignoreUnused (installed);
+}
 } // namespace
 
 PlimDeviceManager::PlimDeviceManager()
@@ -36,10 +36,7 @@ PlimDeviceManager::~PlimDeviceManager()
         device->close();
 }
 
-bool PlimDeviceManager::isDeviceConnected() const
-{
-    return currentDevice != nullptr && currentDevice->isConnected();
-}
+bool PlimDeviceManager::isDeviceConnected() const { return currentDevice != nullptr && currentDevice->isConnected(); }
 
 void PlimDeviceManager::closeDevice()
 {
@@ -57,15 +54,9 @@ juce::String PlimDeviceManager::getDeviceName() const
     return isDeviceConnected() ? currentDevice->getName() : juce::String();
 }
 
-bool PlimDeviceManager::hasEffectMemory() const
-{
-    return isDeviceConnected() && currentDevice->hasEffectMemory();
-}
+bool PlimDeviceManager::hasEffectMemory() const { return isDeviceConnected() && currentDevice->hasEffectMemory(); }
 
-double PlimDeviceManager::getMemoryUsage() const
-{
-    return isDeviceConnected() ? currentDevice->getMemoryUsage() : 0.0;
-}
+double PlimDeviceManager::getMemoryUsage() const { return isDeviceConnected() ? currentDevice->getMemoryUsage() : 0.0; }
 
 bool PlimDeviceManager::isDeviceOperationRunning() const
 {
@@ -90,23 +81,22 @@ void PlimDeviceManager::removeListener (Listener* listener)
         listeners.erase (it);
 }
 
-template <typename Method>
-void PlimDeviceManager::broadcast (Method method)
+template <typename Method> void PlimDeviceManager::broadcast (Method method)
 {
     // Last registered first; a listener may remove itself or others on the way.
-    for (int i = (int) listeners.size(); i > 0;)
+    for (int i = (int)listeners.size(); i > 0;)
     {
         --i;
 
-        if (i >= (int) listeners.size())
+        if (i >= (int)listeners.size())
         {
-            i = (int) listeners.size() - 1;
+            i = (int)listeners.size() - 1;
 
             if (i < 0)
                 break;
         }
 
-        (listeners[(size_t) i]->*method)();
+        (listeners[(size_t)i]->*method)();
     }
 }
 
@@ -130,13 +120,28 @@ void PlimDeviceManager::handleDeviceEvent (PlimDevice& device, int kind)
 
     switch (kind)
     {
-        case PlimDevice::deviceLost: onDeviceLost(); break;
-        case PlimDevice::currentCellChanged: notifyCurrentCellChanged(); break;
-        case PlimDevice::parameterChanged: notifyParameterChanged(); break;
-        case PlimDevice::tunerStateChanged: notifyTunerStateChanged(); break;
-        case PlimDevice::rhythmStateChanged: notifyRhythmStateChanged(); break;
-        case PlimDevice::tapTempoStateChanged: notifyTapTempoStateChanged(); break;
-        case PlimDevice::memoryUsageChanged: notifyMemoryUsageChanged(); break;
-        default: break;
+    case PlimDevice::deviceLost:
+        onDeviceLost();
+        break;
+    case PlimDevice::currentCellChanged:
+        notifyCurrentCellChanged();
+        break;
+    case PlimDevice::parameterChanged:
+        notifyParameterChanged();
+        break;
+    case PlimDevice::tunerStateChanged:
+        notifyTunerStateChanged();
+        break;
+    case PlimDevice::rhythmStateChanged:
+        notifyRhythmStateChanged();
+        break;
+    case PlimDevice::tapTempoStateChanged:
+        notifyTapTempoStateChanged();
+        break;
+    case PlimDevice::memoryUsageChanged:
+        notifyMemoryUsageChanged();
+        break;
+    default:
+        break;
     }
 }

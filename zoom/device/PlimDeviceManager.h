@@ -87,8 +87,7 @@ public:
     void handleDeviceEvent (PlimDevice& device, int kind);
 
 protected:
-    template <typename Method>
-    void broadcast (Method method);
+    template <typename Method> void broadcast (Method method);
 
     bool scanning = false;
     std::shared_ptr<PlimDevice> openingDevice;

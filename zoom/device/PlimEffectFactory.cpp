@@ -18,8 +18,8 @@ const char* const ranksRootName = "known_values";
 } // namespace
 
 PlimEffectFactory::PlimEffectFactory (PlimDevice* owner)
-    : device (owner)
-    , defaultImage (juce::Image::ARGB, 16, 12, true)
+    : device (owner),
+      defaultImage (juce::Image::ARGB, 16, 12, true)
 {
 }
 
@@ -93,7 +93,7 @@ void PlimEffectFactory::getSortedEffectIds (int groupId, juce::Array<int>& out) 
 
     for (const auto& effect : group->effects.effects)
     {
-        if (!effect->isVisible())
+        if (! effect->isVisible())
             continue;
 
         const juce::String marker (effect->getId() == rhythmEffectId ? " " : "");
@@ -125,7 +125,7 @@ juce::PopupMenu PlimEffectFactory::buildGroupMenu (int groupId, int currentId, b
 
         const auto& effect = getEffectInfo (id);
 
-        if (effect == nullptr || !effect->isInstalled())
+        if (effect == nullptr || ! effect->isInstalled())
             continue;
 
         const auto ticked = currentId != -1 && currentId == id;
@@ -153,7 +153,7 @@ juce::PopupMenu PlimEffectFactory::buildEffectMenu (int currentId) const
         bool hasItem = false;
 
         for (juce::PopupMenu::MenuItemIterator it (submenu); it.next();)
-            hasItem = hasItem || !it.getItem().isSeparator;
+            hasItem = hasItem || ! it.getItem().isSeparator;
 
         if (hasItem)
             menu.addSubMenu (getGroupName (groupId), submenu, true, nullptr, holdsCurrent);
@@ -201,12 +201,12 @@ void PlimEffectFactory::loadRanks()
 {
     const auto file = getRanksFile();
 
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return;
 
     juce::XmlDocument document (file);
 
-    if (auto outer = document.getDocumentElement (true); outer == nullptr || !outer->hasTagName (ranksRootName))
+    if (auto outer = document.getDocumentElement (true); outer == nullptr || ! outer->hasTagName (ranksRootName))
         return;
 
     auto root = document.getDocumentElement();

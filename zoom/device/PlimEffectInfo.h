@@ -59,9 +59,9 @@ public:
     /** True for the empty effect (id 0). */
     bool isEmpty() const noexcept { return id == 0; }
     /** True when the effect has an on/off switch state of its own. */
-    bool isNotAlwaysOn() const noexcept { return !alwaysOn; }
+    bool isNotAlwaysOn() const noexcept { return ! alwaysOn; }
     /** True when the effect can be switched: not always on and not the empty effect. */
-    bool hasOnOffSwitch() const noexcept { return !alwaysOn && id != 0; }
+    bool hasOnOffSwitch() const noexcept { return ! alwaysOn && id != 0; }
 
     /** The favourite rank 0..9. */
     int getRank() const noexcept { return rank; }

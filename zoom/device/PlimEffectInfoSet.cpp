@@ -38,7 +38,7 @@ bool PlimEffectInfoSet::equals (const PlimEffectInfoSet& other) const
             if (effects[i] != other.effects[i])
                 return false;
         }
-        else if (!effects[i]->equals (other.effects[i]))
+        else if (! effects[i]->equals (other.effects[i]))
         {
             return false;
         }

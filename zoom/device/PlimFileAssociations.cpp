@@ -16,12 +16,12 @@ juce::String productSlug() { return productName().toLowerCase().replaceCharacter
 
 bool writeText (const juce::File& file, const juce::String& text)
 {
-    if (!file.getParentDirectory().createDirectory())
+    if (! file.getParentDirectory().createDirectory())
         return false;
 
     // The old file stays until the new one is complete.
     cmn::SafeFileOutputStream out (file);
-    return !out.failedToOpen() && out.writeText (text, false, false, nullptr) && out.commit().wasOk();
+    return ! out.failedToOpen() && out.writeText (text, false, false, nullptr) && out.commit().wasOk();
 }
 
 void addMimeType (juce::XmlElement& root, const juce::String& typeName, const juce::String& description,
@@ -109,7 +109,7 @@ bool PlimFileAssociations::registerModel (const juce::String& displayName, const
     addMimeType (root, patchType, displayName + " patch", modelId, iconNumber);
     addMimeType (root, backupType, displayName + " back-up", modelId + "_Backup", iconNumber + 1);
 
-    if (!writeText (getMimePackageFile (modelId), root.toString()))
+    if (! writeText (getMimePackageFile (modelId), root.toString()))
         return false;
 
     const auto desktopFile = getDesktopFile();
@@ -139,8 +139,9 @@ void PlimFileAssociations::updateDatabases()
         [dataHome]
         {
             const juce::StringArray commands[] = {
-                {"update-mime-database", dataHome.getChildFile ("mime").getFullPathName()},
-                {"update-desktop-database", dataHome.getChildFile ("applications").getFullPathName()}};
+                { "update-mime-database", dataHome.getChildFile ("mime").getFullPathName() },
+                { "update-desktop-database", dataHome.getChildFile ("applications").getFullPathName() }
+            };
 
             // Arguments go to the tools as they are; no shell sees them.
             for (const auto& command : commands)

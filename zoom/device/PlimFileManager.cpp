@@ -56,8 +56,8 @@ class PlimFileManager::AskUserModalCallback : public juce::ModalComponentManager
 {
 public:
     AskUserModalCallback (std::weak_ptr<PlimFileManager> managerToUse, const cmn::FileURL& fileToUse)
-        : manager (std::move (managerToUse))
-        , file (fileToUse)
+        : manager (std::move (managerToUse)),
+          file (fileToUse)
     {
     }
 
@@ -135,7 +135,7 @@ juce::String PlimFileManager::parsePatches (const juce::XmlElement& root, Preset
 
     for (auto* element : root.getChildIterator())
     {
-        if (!element->getTagName().equalsIgnoreCase ("patch"))
+        if (! element->getTagName().equalsIgnoreCase ("patch"))
             continue;
 
         auto record = std::make_shared<PlimPresetInfo>();
@@ -195,11 +195,11 @@ juce::String PlimFileManager::readPatchFile (juce::InputStream* stream, Presets&
                                extension.equalsIgnoreCase (device->getModelId()) ||
                                extension.equalsIgnoreCase (getBackupExtension());
 
-        if (!supported)
+        if (! supported)
             return unsupportedError;
 
         std::unique_ptr<juce::XmlElement> root;
-        const PlimPatchContainer::Limits limits{maxFileSize, maxEntrySize};
+        const PlimPatchContainer::Limits limits{ maxFileSize, maxEntrySize };
 
         switch (PlimPatchContainer::read (*stream, entryName, rootTagName, limits, root))
         {
@@ -254,7 +254,7 @@ juce::String PlimFileManager::writePatchFile (cmn::FileURL url, const Presets& p
         {
             const auto data = presets.empty() || presets.front() == nullptr ? nullptr : presets.front()->getRawData();
 
-            if (data == nullptr || data->getSize() == 0 || !stream->write (data->getData(), (size_t)data->getSize()))
+            if (data == nullptr || data->getSize() == 0 || ! stream->write (data->getData(), (size_t)data->getSize()))
                 return writeError;
         }
         else
@@ -266,7 +266,7 @@ juce::String PlimFileManager::writePatchFile (cmn::FileURL url, const Presets& p
                 if (record != nullptr)
                     record->toXml (*root.createNewChildElement ("patch"));
 
-            if (!PlimPatchContainer::write (*stream, device->getDeviceId(), root, entryName, compressionLevel, now()))
+            if (! PlimPatchContainer::write (*stream, device->getDeviceId(), root, entryName, compressionLevel, now()))
                 return writeError;
         }
 
@@ -287,9 +287,9 @@ juce::String PlimFileManager::buildFilters (bool forOpening, bool forBackup) con
     const auto extension = forBackup ? getBackupExtension() : device->getModelId();
     juce::String filters;
 
-    if (forOpening && !forBackup)
+    if (forOpening && ! forBackup)
     {
-        if (const auto compatible = device->getCompatibleModels(); !compatible.isEmpty())
+        if (const auto compatible = device->getCompatibleModels(); ! compatible.isEmpty())
         {
             filters << "All suported files|*." << extension << ";";
             for (const auto& id : compatible)
@@ -300,7 +300,7 @@ juce::String PlimFileManager::buildFilters (bool forOpening, bool forBackup) con
 
     filters << device->getName() << (forBackup ? " Backup" : " Patch") << " Files|*." << extension << "|";
 
-    if (!forOpening && !forBackup)
+    if (! forOpening && ! forBackup)
         if (const auto native = device->getNativePatchExtension(); native.isNotEmpty())
             filters << device->getVendorName() << " patch format|*." << native << "|";
 
@@ -362,7 +362,7 @@ void PlimFileManager::importPatch (const cmn::FileURL& url)
         const juce::ScopedLock sl (device->getLock());
         const auto cell = device->getCurrentCell();
 
-        if (!juce::isPositiveAndBelow (cell, device->getNumCells()) && !device->isExtraCell (cell))
+        if (! juce::isPositiveAndBelow (cell, device->getNumCells()) && ! device->isExtraCell (cell))
             return;
 
         device->setPresetDescription (cell, first->getDescription());
@@ -387,7 +387,7 @@ bool PlimFileManager::takeCurrentPatch (PlimPresetInfo& record, juce::String& pr
     const juce::ScopedLock sl (device->getLock());
     const auto cell = device->getCurrentCell();
 
-    if (!juce::isPositiveAndBelow (cell, device->getNumCells()) && !device->isExtraCell (cell))
+    if (! juce::isPositiveAndBelow (cell, device->getNumCells()) && ! device->isExtraCell (cell))
         return false;
 
     const auto& data = device->getCellData (cell);
@@ -404,7 +404,7 @@ void PlimFileManager::exportPatch()
     PlimPresetInfo current;
     juce::String name;
 
-    if (!takeCurrentPatch (current, name))
+    if (! takeCurrentPatch (current, name))
     {
         showError (noPatchDataText);
         return;
@@ -415,7 +415,7 @@ void PlimFileManager::exportPatch()
     browseForFile (false, false, name,
                    [weakThis] (const cmn::FileURL& chosen)
                    {
-                       if (auto self = weakThis.lock(); self != nullptr && !chosen.isEmpty())
+                       if (auto self = weakThis.lock(); self != nullptr && ! chosen.isEmpty())
                            self->writeCurrentPatch (chosen, false);
                    });
 }
@@ -431,19 +431,19 @@ void PlimFileManager::writeCurrentPatch (cmn::FileURL url, bool noRecent)
     auto record = std::make_shared<PlimPresetInfo>();
     juce::String name;
 
-    if (!takeCurrentPatch (*record, name))
+    if (! takeCurrentPatch (*record, name))
     {
         showError (noPatchDataText);
         return;
     }
 
-    if (const auto error = writePatchFile (url, {record}); error.isNotEmpty())
+    if (const auto error = writePatchFile (url, { record }); error.isNotEmpty())
     {
         showError (error);
         return;
     }
 
-    if (!noRecent)
+    if (! noRecent)
         addRecent (presetCategory, url);
 }
 
@@ -452,7 +452,7 @@ juce::String PlimFileManager::writeCurrentPatchToTempFile()
     auto record = std::make_shared<PlimPresetInfo>();
     juce::String name;
 
-    if (!takeCurrentPatch (*record, name))
+    if (! takeCurrentPatch (*record, name))
     {
         showError (noPatchDataText);
         return {};
@@ -462,7 +462,7 @@ juce::String PlimFileManager::writeCurrentPatchToTempFile()
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile (sanitizeFileName (name) + "." + device->getModelId());
 
-    if (const auto error = writePatchFile (cmn::FileURL (file), {record}); error.isNotEmpty())
+    if (const auto error = writePatchFile (cmn::FileURL (file), { record }); error.isNotEmpty())
     {
         showError (error);
         return {};
@@ -478,7 +478,7 @@ bool PlimFileManager::isPatchFile (const juce::String& path)
 
     const cmn::FileURL url (path);
 
-    if (url.isLocalFile() && !url.getLocalFile().existsAsFile())
+    if (url.isLocalFile() && ! url.getLocalFile().existsAsFile())
         return false;
 
     Presets presets;
@@ -490,7 +490,7 @@ juce::String PlimFileManager::sanitizeFileName (const juce::String& text)
 {
     auto result = text;
 
-    for (auto* character : {".", "/", "\\", ":", "%", "&", "*", "?"})
+    for (auto* character : { ".", "/", "\\", ":", "%", "&", "*", "?" })
         result = result.replace (character, "-");
 
     return result;
@@ -515,7 +515,7 @@ void PlimFileManager::createBackup()
     browseForFile (false, true, defaultName,
                    [weakThis] (const cmn::FileURL& chosen)
                    {
-                       if (auto self = weakThis.lock(); self != nullptr && !chosen.isEmpty())
+                       if (auto self = weakThis.lock(); self != nullptr && ! chosen.isEmpty())
                            self->writeBackupTo (chosen);
                    });
 }

@@ -45,9 +45,9 @@ public:
 
     //==============================================================================
     /** Tag of the XML root. */
-    const juce::String rootTagName{"Patches"};
+    const juce::String rootTagName{ "Patches" };
     /** Name of the single ZIP entry, matched exactly when reading. */
-    const juce::String entryName{"Kestrum.data"};
+    const juce::String entryName{ "Kestrum.data" };
     /** Written as the root's "ver" attribute; any value reads the same way. */
     const int formatVersion = 1;
     /** Deflate level of the entry. */

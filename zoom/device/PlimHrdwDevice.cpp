@@ -10,18 +10,18 @@ namespace
 {
 juce::uint32 dueTimeOf (const juce::MidiMessage& message) noexcept
 {
-    return (juce::uint32) (juce::int64) std::llround (message.getTimeStamp());
+    return (juce::uint32) (juce::int64)std::llround (message.getTimeStamp());
 }
 
 juce::MidiMessage fromBytes (std::initializer_list<juce::uint8> bytes)
 {
     const std::vector<juce::uint8> data (bytes);
-    return juce::MidiMessage (data.data(), (int) data.size());
+    return juce::MidiMessage (data.data(), (int)data.size());
 }
 
 bool beginsWith (const juce::MidiMessage& message, std::initializer_list<juce::uint8> head)
 {
-    if (message.getRawDataSize() < (int) head.size())
+    if (message.getRawDataSize() < (int)head.size())
         return false;
 
     const auto* raw = message.getRawData();
@@ -43,10 +43,7 @@ PlimHrdwDevice::PlimHrdwDevice (PlimDeviceManager* managerToUse, int familyIdToU
 {
 }
 
-PlimHrdwDevice::~PlimHrdwDevice()
-{
-    PlimHrdwDevice::close();
-}
+PlimHrdwDevice::~PlimHrdwDevice() { PlimHrdwDevice::close(); }
 
 //==============================================================================
 juce::String PlimHrdwDevice::nameForMessages (int inputIndexToUse)
@@ -97,7 +94,7 @@ juce::String PlimHrdwDevice::open (int newOutputIndex, int newInputIndex, bool i
     identityEvent.reset();
     sendIdentityRequest (true);
 
-    if (!getClock().wait (identityEvent, identityWaitMs))
+    if (! getClock().wait (identityEvent, identityWaitMs))
     {
         close();
         return withName ("Unable to get an identity response from the  \"_DEVICE_\"");
@@ -117,7 +114,7 @@ juce::String PlimHrdwDevice::open (int newOutputIndex, int newInputIndex, bool i
         const juce::ScopedLock sl (getLock());
         const auto numCells = juce::jmax (0, getNumCells());
         cells.clear();
-        cells.reserve ((size_t) numCells);
+        cells.reserve ((size_t)numCells);
         for (int i = 0; i < numCells; ++i)
             cells.push_back (createRawPresetData());
     }
@@ -175,15 +172,9 @@ void PlimHrdwDevice::setEditMode (bool on)
     editMode.store (on ? 1 : 0);
 }
 
-bool PlimHrdwDevice::isEditMode() const
-{
-    return editMode.load() != 0;
-}
+bool PlimHrdwDevice::isEditMode() const { return editMode.load() != 0; }
 
-int PlimHrdwDevice::getCurrentCell() const
-{
-    return currentCell.load();
-}
+int PlimHrdwDevice::getCurrentCell() const { return currentCell.load(); }
 
 void PlimHrdwDevice::setCurrentCell (int cell)
 {
@@ -194,10 +185,10 @@ void PlimHrdwDevice::setCurrentCell (int cell)
 //==============================================================================
 juce::MidiMessage PlimHrdwDevice::makeCommand (std::initializer_list<juce::uint8> body) const
 {
-    std::vector<juce::uint8> bytes { 0xF0, 0x52, 0x00, familyByte() };
+    std::vector<juce::uint8> bytes{ 0xF0, 0x52, 0x00, familyByte() };
     bytes.insert (bytes.end(), body.begin(), body.end());
     bytes.push_back (0xF7);
-    return juce::MidiMessage (bytes.data(), (int) bytes.size());
+    return juce::MidiMessage (bytes.data(), (int)bytes.size());
 }
 
 void PlimHrdwDevice::sendOrEnqueue (bool immediate, int kind, const juce::MidiMessage& message)
@@ -250,10 +241,10 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
     {
         const juce::ScopedLock sl (getLock());
         const auto cell = getCurrentCell();
-        if (cell < 0 || cell >= (int) cells.size())
+        if (cell < 0 || cell >= (int)cells.size())
             return;
 
-        image = data != nullptr ? std::move (data) : cells[(size_t) cell];
+        image = data != nullptr ? std::move (data) : cells[(size_t)cell];
     }
 
     // An image without bytes has nothing to load; a bare F0 F7 would only confuse the pedal.
@@ -269,11 +260,11 @@ void PlimHrdwDevice::enqueue (int kind, const juce::MidiMessage& message)
     const juce::ScopedLock sl (getLock());
 
     if (kind == editBufferLoadKind)
-        while (!sendQueue.empty() && sendQueue.back().kind == currentCellDataKind)
+        while (! sendQueue.empty() && sendQueue.back().kind == currentCellDataKind)
             sendQueue.pop_back();
 
     bool replaced = false;
-    while (!sendQueue.empty() && sendQueue.back().kind == kind)
+    while (! sendQueue.empty() && sendQueue.back().kind == kind)
     {
         sendQueue.pop_back();
         replaced = true;
@@ -282,8 +273,8 @@ void PlimHrdwDevice::enqueue (int kind, const juce::MidiMessage& message)
     const auto now = getClock().now();
     setLastEnqueueTime (now);
 
-    QueuedMessage entry { kind, message };
-    entry.message.setTimeStamp ((double) (juce::uint32) (now + (replaced ? (juce::uint32) replacedDelayMs : 0u)));
+    QueuedMessage entry{ kind, message };
+    entry.message.setTimeStamp ((double)(juce::uint32) (now + (replaced ? (juce::uint32)replacedDelayMs : 0u)));
     sendQueue.push_back (std::move (entry));
 }
 
@@ -322,12 +313,12 @@ void PlimHrdwDevice::timerCallback()
     bool queueWasEmpty;
     {
         const juce::ScopedLock sl (getLock());
-        if (!sendQueue.empty() && DeviceClock::elapsed (now, dueTimeOf (sendQueue.front().message)) >= 0)
+        if (! sendQueue.empty() && DeviceClock::elapsed (now, dueTimeOf (sendQueue.front().message)) >= 0)
         {
             const auto entry = sendQueue.front();
             sendQueue.erase (sendQueue.begin());
             sendNow (entry.message);
-            nextTickDue.store (now + (juce::uint32) timerInterval);
+            nextTickDue.store (now + (juce::uint32)timerInterval);
             return;
         }
 
@@ -354,7 +345,7 @@ void PlimHrdwDevice::timerCallback()
             poll();
     }
 
-    nextTickDue.store (now + (juce::uint32) timerInterval);
+    nextTickDue.store (now + (juce::uint32)timerInterval);
 }
 
 void PlimHrdwDevice::poll()
@@ -373,13 +364,13 @@ void PlimHrdwDevice::handleIncomingMidiMessage (MidiInputPort* source, const juc
 
     setLastActivityTime (getClock().now());
 
-    if (!listening.load())
+    if (! listening.load())
         return;
 
     if (isAwaitedResponse (message))
         responseEvent.signal();
 
-    if (!identified.load())
+    if (! identified.load())
         processResponse (message, false);
     else
         handleDeviceResponseAsync (message, true);
@@ -401,7 +392,7 @@ void PlimHrdwDevice::handleDeviceResponseAsync (const juce::MidiMessage& message
 
 void PlimHrdwDevice::processResponse (const juce::MidiMessage& message, bool checkConnection)
 {
-    if (!isLoadingCells() && checkConnection && !isConnected())
+    if (! isLoadingCells() && checkConnection && ! isConnected())
         return;
 
     if (isIdentityResponse (message))
@@ -445,7 +436,7 @@ void PlimHrdwDevice::handleIdentityResponse (const juce::MidiMessage& message)
         juce::String firmware;
         for (int i = 10; i <= 13 && i < size; ++i)
             if (raw[i] != 0)
-                firmware += (juce::juce_wchar) raw[i];
+                firmware += (juce::juce_wchar)raw[i];
 
         setFirmwareVersion (firmware);
         identified.store (true);
@@ -460,15 +451,9 @@ std::shared_ptr<PlimRawPresetData> PlimHrdwDevice::getIdentityResponse() const
     return identityReply != nullptr ? identityReply->copy() : nullptr;
 }
 
-juce::String PlimHrdwDevice::queryDeviceInfo()
-{
-    return {};
-}
+juce::String PlimHrdwDevice::queryDeviceInfo() { return {}; }
 
-bool PlimHrdwDevice::isExtraResponse (const juce::MidiMessage&)
-{
-    return false;
-}
+bool PlimHrdwDevice::isExtraResponse (const juce::MidiMessage&) { return false; }
 
 void PlimHrdwDevice::handleExtraResponse (const juce::MidiMessage&) {}
 
@@ -509,15 +494,15 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
     const int cell = raw[7];
     {
         const juce::ScopedLock sl (getLock());
-        if (cell >= (int) cells.size())
+        if (cell >= (int)cells.size())
             return;
 
-        std::vector<juce::uint8> image { 0xF0, 0x52, 0x00, familyByte(), 0x28 };
+        std::vector<juce::uint8> image{ 0xF0, 0x52, 0x00, familyByte(), 0x28 };
         image.insert (image.end(), raw + cellReplyHeaderSize, raw + size - cellReplyTrailerSize);
         image.push_back (0xF7);
 
         auto data = createRawPresetData();
-        data->setData (image.data(), (int) image.size());
+        data->setData (image.data(), (int)image.size());
         setCellData (cell, std::move (data));
     }
 
@@ -546,10 +531,10 @@ void PlimHrdwDevice::handleCurrentCellDataResponse (const juce::MidiMessage& mes
 
         // Without a known current cell that holds an image object there is nothing to compare with
         // or to replace; the next poll asks again.
-        if (cell < 0 || cell >= (int) cells.size() || cells[(size_t) cell] == nullptr)
+        if (cell < 0 || cell >= (int)cells.size() || cells[(size_t)cell] == nullptr)
             return;
 
-        if (!cells[(size_t) cell]->equals (message))
+        if (! cells[(size_t)cell]->equals (message))
         {
             auto data = createRawPresetData();
             data->setData (message.getRawData(), message.getRawDataSize());
@@ -565,10 +550,7 @@ void PlimHrdwDevice::handleCurrentCellDataResponse (const juce::MidiMessage& mes
         sendChangeMessage();
 }
 
-bool PlimHrdwDevice::isFamilyResponse (const juce::MidiMessage&)
-{
-    return false;
-}
+bool PlimHrdwDevice::isFamilyResponse (const juce::MidiMessage&) { return false; }
 
 void PlimHrdwDevice::handleFamilyResponse (const juce::MidiMessage&) {}
 
@@ -577,22 +559,16 @@ bool PlimHrdwDevice::isParameterChange (const juce::MidiMessage& message)
     return message.getRawDataSize() > 5 && beginsWith (message, { 0xF0, 0x52, 0x00, familyByte(), 0x31 });
 }
 
-void PlimHrdwDevice::handleParameterChange (const juce::MidiMessage&)
-{
-    postDeviceEvent (parameterChanged);
-}
+void PlimHrdwDevice::handleParameterChange (const juce::MidiMessage&) { postDeviceEvent (parameterChanged); }
 
-bool PlimHrdwDevice::isAwaitedResponse (const juce::MidiMessage&)
-{
-    return false;
-}
+bool PlimHrdwDevice::isAwaitedResponse (const juce::MidiMessage&) { return false; }
 
 //==============================================================================
 void PlimHrdwDevice::setCellData (int cell, std::shared_ptr<PlimRawPresetData> data)
 {
     const juce::ScopedLock sl (getLock());
-    if (juce::isPositiveAndBelow (cell, (int) cells.size()))
-        cells[(size_t) cell] = std::move (data);
+    if (juce::isPositiveAndBelow (cell, (int)cells.size()))
+        cells[(size_t)cell] = std::move (data);
 }
 
 const std::shared_ptr<PlimRawPresetData>& PlimHrdwDevice::getCellData (int cell) const
@@ -600,11 +576,11 @@ const std::shared_ptr<PlimRawPresetData>& PlimHrdwDevice::getCellData (int cell)
     static const std::shared_ptr<PlimRawPresetData> none;
 
     const juce::ScopedLock sl (getLock());
-    return (size_t) (unsigned int) cell < cells.size() ? cells[(size_t) cell] : none;
+    return (size_t)(unsigned int)cell < cells.size() ? cells[(size_t)cell] : none;
 }
 
 int PlimHrdwDevice::getNumStoredCells() const
 {
     const juce::ScopedLock sl (getLock());
-    return (int) cells.size();
+    return (int)cells.size();
 }

@@ -191,29 +191,29 @@ protected:
     juce::MidiMessage makeCommand (std::initializer_list<juce::uint8> body) const;
 
 private:
-    juce::uint8 familyByte() const noexcept { return (juce::uint8) getDeviceId(); }
+    juce::uint8 familyByte() const noexcept { return (juce::uint8)getDeviceId(); }
     void sendOrEnqueue (bool immediate, int kind, const juce::MidiMessage& message);
     void stopDeviceTimer();
     juce::String nameForMessages (int inputIndex);
 
-    std::atomic<bool> listening { false };
-    std::atomic<MidiInputPort*> listeningPort { nullptr };
+    std::atomic<bool> listening{ false };
+    std::atomic<MidiInputPort*> listeningPort{ nullptr };
     std::shared_ptr<PlimRawPresetData> identityReply;
-    std::atomic<bool> identified { false };
+    std::atomic<bool> identified{ false };
     juce::WaitableEvent identityEvent;
-    std::atomic<int> loadingCells { 0 };
+    std::atomic<int> loadingCells{ 0 };
     juce::WaitableEvent cellDataEvent;
-    std::atomic<int> awaitedCell { -1 };
-    std::atomic<bool> awaitedCellStored { false };
+    std::atomic<int> awaitedCell{ -1 };
+    std::atomic<bool> awaitedCellStored{ false };
     juce::WaitableEvent responseEvent;
-    std::atomic<int> failureCount { 0 };
-    std::atomic<int> editMode { 0 };
-    std::atomic<int> currentCell { -1 };
+    std::atomic<int> failureCount{ 0 };
+    std::atomic<int> editMode{ 0 };
+    std::atomic<int> currentCell{ -1 };
     std::vector<std::shared_ptr<PlimRawPresetData>> cells;
-    std::atomic<int> pollCount { 0 };
+    std::atomic<int> pollCount{ 0 };
     bool pendingChange = false;
     int timerInterval = 100;
-    std::atomic<juce::uint32> nextTickDue { 0 };
+    std::atomic<juce::uint32> nextTickDue{ 0 };
     std::vector<QueuedMessage> sendQueue;
 
     JUCE_DECLARE_NON_COPYABLE (PlimHrdwDevice)

@@ -22,13 +22,13 @@
 
 namespace
 {
-    constexpr juce::CommandID showScanLogCommand = 10043;
+constexpr juce::CommandID showScanLogCommand = 10043;
 
-    void showError (const juce::String& text)
-    {
-        if (auto* app = cmn::AppBase::getInstanceIfReady())
-            app->showErrorMessage (text);
-    }
+void showError (const juce::String& text)
+{
+    if (auto* app = cmn::AppBase::getInstanceIfReady())
+        app->showErrorMessage (text);
+}
 } // namespace
 
 PlimHrdwDeviceManager::PlimHrdwDeviceManager (std::shared_ptr<MidiPortSystem> portSystem)
@@ -68,8 +68,8 @@ void PlimHrdwDeviceManager::listPorts (std::vector<DevicePort>& list) const
 
 juce::String PlimHrdwDeviceManager::unsupportedText (const juce::String& portName, int familyId, int subType)
 {
-    return "Unsuported device found for the \"" + portName + "\" midi port [" + juce::String::toHexString (familyId)
-           + "/" + juce::String::toHexString (subType) + "]";
+    return "Unsuported device found for the \"" + portName + "\" midi port [" + juce::String::toHexString (familyId) +
+           "/" + juce::String::toHexString (subType) + "]";
 }
 
 juce::String PlimHrdwDeviceManager::checkPort (int outputIndex, int inputIndex)
@@ -97,7 +97,8 @@ juce::String PlimHrdwDeviceManager::checkPort (int outputIndex, int inputIndex)
     device->close();
 
     const auto inputs = ports->getInputs();
-    const auto portName = juce::isPositiveAndBelow (inputIndex, inputs.size()) ? inputs[inputIndex].name : juce::String();
+    const auto portName =
+        juce::isPositiveAndBelow (inputIndex, inputs.size()) ? inputs[inputIndex].name : juce::String();
     const auto* row = PlimModelRecord::findByIdentity (familyId, subType);
 
     if (row == nullptr || row->firmwareVersions.isEmpty())
@@ -107,8 +108,8 @@ juce::String PlimHrdwDeviceManager::checkPort (int outputIndex, int inputIndex)
     }
 
     if (! row->acceptsFirmware (firmware))
-        return "For \"" + row->displayName + "\" the \"" + firmware + "\" firmware detected ( \"" + row->getLatestFirmware()
-               + "\" supported ).";
+        return "For \"" + row->displayName + "\" the \"" + firmware + "\" firmware detected ( \"" +
+               row->getLatestFirmware() + "\" supported ).";
 
     auto name = row->displayName;
 
@@ -205,10 +206,7 @@ void PlimHrdwDeviceManager::startScanning()
         startTimer (1000);
 }
 
-void PlimHrdwDeviceManager::stopScanning()
-{
-    stopTimer();
-}
+void PlimHrdwDeviceManager::stopScanning() { stopTimer(); }
 
 void PlimHrdwDeviceManager::registerFileTypes()
 {
@@ -240,17 +238,18 @@ void PlimHrdwDeviceManager::timerCallback()
 //==============================================================================
 void PlimHrdwDeviceManager::openDevice (int index)
 {
-    if (! juce::isPositiveAndBelow (index, (int) supportedDevices.size()))
+    if (! juce::isPositiveAndBelow (index, (int)supportedDevices.size()))
         return;
 
     // One open at a time: a second request while cells are loading is ignored.
     if (openingDevice != nullptr)
         return;
 
-    const auto entry = supportedDevices[(size_t) index];
+    const auto entry = supportedDevices[(size_t)index];
 
-    if (isDeviceConnected() && currentDevice->getName() == entry.name && currentDevice->getDeviceId() == entry.familyId
-        && currentDevice->getInputIndex() == entry.inputIndex && currentDevice->getOutputIndex() == entry.outputIndex)
+    if (isDeviceConnected() && currentDevice->getName() == entry.name &&
+        currentDevice->getDeviceId() == entry.familyId && currentDevice->getInputIndex() == entry.inputIndex &&
+        currentDevice->getOutputIndex() == entry.outputIndex)
         return;
 
     auto device = createDevice (entry.familyId, entry.subType, entry.name);
@@ -325,16 +324,26 @@ std::shared_ptr<PlimDevice> PlimHrdwDeviceManager::createModel (PlimHrdwDeviceMa
 
     switch (familyId)
     {
-        case 0x58: return std::make_shared<zoom::ZoomMs50g> (&manager, name);
-        case 0x5F: return std::make_shared<zoom::ZoomMs60b> (&manager, name);
-        case 0x61: return std::make_shared<zoom::ZoomMs70cdr> (&manager, name);
-        case 0x63: return std::make_shared<zoom::ZoomG1on> (&manager, name);
-        case 0x64: return std::make_shared<zoom::ZoomG1Xon> (&manager, name);
-        case 0x65: return std::make_shared<zoom::ZoomB1on> (&manager, name);
-        case 0x66: return std::make_shared<zoom::ZoomB1Xon> (&manager, name);
-        case 0x71: return std::make_shared<zoom::ZoomG1on_AK> (&manager, name);
-        case 0x73: return std::make_shared<zoom::ZoomG1Xon_K> (&manager, name);
-        default: break;
+    case 0x58:
+        return std::make_shared<zoom::ZoomMs50g> (&manager, name);
+    case 0x5F:
+        return std::make_shared<zoom::ZoomMs60b> (&manager, name);
+    case 0x61:
+        return std::make_shared<zoom::ZoomMs70cdr> (&manager, name);
+    case 0x63:
+        return std::make_shared<zoom::ZoomG1on> (&manager, name);
+    case 0x64:
+        return std::make_shared<zoom::ZoomG1Xon> (&manager, name);
+    case 0x65:
+        return std::make_shared<zoom::ZoomB1on> (&manager, name);
+    case 0x66:
+        return std::make_shared<zoom::ZoomB1Xon> (&manager, name);
+    case 0x71:
+        return std::make_shared<zoom::ZoomG1on_AK> (&manager, name);
+    case 0x73:
+        return std::make_shared<zoom::ZoomG1Xon_K> (&manager, name);
+    default:
+        break;
     }
 
     return nullptr;

@@ -27,8 +27,8 @@ public:
 
         bool operator== (const DevicePort& o) const
         {
-            return inputIndex == o.inputIndex && outputIndex == o.outputIndex && familyId == o.familyId
-                   && subType == o.subType && name == o.name && firmware == o.firmware;
+            return inputIndex == o.inputIndex && outputIndex == o.outputIndex && familyId == o.familyId &&
+                   subType == o.subType && name == o.name && firmware == o.firmware;
         }
         bool operator!= (const DevicePort& o) const { return ! operator== (o); }
     };

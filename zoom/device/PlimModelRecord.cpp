@@ -10,7 +10,7 @@ bool PlimModelRecord::acceptsFirmware (const juce::String& firmware) const
 const std::vector<PlimModelRecord>& PlimModelRecord::getAll()
 {
     // Made on first use, so that no other static's construction can see it half-made.
-    static const std::vector<PlimModelRecord> rows {
+    static const std::vector<PlimModelRecord> rows{
         { "Zoom B1on", "B1on", { "1.21", "1.30" }, 0x65, anySubType, 4, 9 },
         { "Zoom B1Xon", "B1Xon", { "1.21", "1.30" }, 0x66, anySubType, 5, 11 },
         { "Zoom G1on-AK", "G1on-AK", { "1.21" }, 0x71, anySubType, 6, -1 },
@@ -32,10 +32,7 @@ const std::vector<PlimModelRecord>& PlimModelRecord::getAll()
     return rows;
 }
 
-const PlimModelRecord& PlimModelRecord::get (PlimModel model)
-{
-    return getAll()[(size_t) model];
-}
+const PlimModelRecord& PlimModelRecord::get (PlimModel model) { return getAll()[(size_t)model]; }
 
 const PlimModelRecord* PlimModelRecord::findByIdentity (int familyId, int subType)
 {

@@ -87,7 +87,7 @@ juce::String PlimParamInfo::getValueText()
     auto editor = createEditor();
     const auto& reader = editorHooks().reader;
 
-    if (editor == nullptr || !reader)
+    if (editor == nullptr || ! reader)
         return {};
 
     return reader (*editor);
@@ -95,5 +95,5 @@ juce::String PlimParamInfo::getValueText()
 
 void PlimParamInfo::setEditorHooks (EditorMaker maker, ValueTextReader reader)
 {
-    editorHooks() = {std::move (maker), std::move (reader)};
+    editorHooks() = { std::move (maker), std::move (reader) };
 }

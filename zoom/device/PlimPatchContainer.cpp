@@ -59,7 +59,7 @@ PlimPatchContainer::Status PlimPatchContainer::read (juce::InputStream& stream, 
 
     root = juce::parseXML (juce::String::fromUTF8 (bytes, (int)length));
 
-    if (root == nullptr || !root->getTagName().equalsIgnoreCase (rootTag))
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag))
     {
         root.reset();
         return Status::formatError;
@@ -78,7 +78,7 @@ bool PlimPatchContainer::write (juce::OutputStream& out, int deviceId, const juc
     juce::ZipFile::Builder builder;
     builder.addEntry (new juce::MemoryInputStream (content, true), compressionLevel, entryName, modified);
 
-    if (!out.writeInt (deviceId))
+    if (! out.writeInt (deviceId))
         return false;
 
     return builder.writeToStream (out, nullptr);

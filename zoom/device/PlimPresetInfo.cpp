@@ -54,7 +54,7 @@ juce::uint32 PlimPresetInfo::hashText (const juce::String& text) noexcept
 {
     juce::uint32 hash = 0;
 
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
         hash = 31u * hash + (juce::uint32)*p;
 
     return hash;

@@ -16,20 +16,20 @@ constexpr int pauseSliceMs = 10;
 PlimRestoreBackupThread::Timing PlimRestoreBackupThread::getTiming (int familyId)
 {
     if (familyId == zxnFamilyId)
-        return {5, 10, 2, 1000, 25, true};
+        return { 5, 10, 2, 1000, 25, true };
 
-    return {50, 100, 25, 1000, 250, false};
+    return { 50, 100, 25, 1000, 250, false };
 }
 
 PlimRestoreBackupThread::PlimRestoreBackupThread (std::shared_ptr<PlimDevice> deviceToUse,
                                                   std::vector<std::shared_ptr<PlimPresetInfo>> presetsToWrite,
                                                   const cmn::FileURL& backupFile,
                                                   std::unique_ptr<juce::Component> requestContext)
-    : device (std::move (deviceToUse))
-    , presets (std::move (presetsToWrite))
-    , file (backupFile)
-    , context (std::move (requestContext))
-    , timing (getTiming (device->getDeviceId()))
+    : device (std::move (deviceToUse)),
+      presets (std::move (presetsToWrite)),
+      file (backupFile),
+      context (std::move (requestContext)),
+      timing (getTiming (device->getDeviceId()))
 {
     device->setRestoring (true);
     device->onRestoreStarted();
@@ -89,7 +89,7 @@ bool PlimRestoreBackupThread::pause (int ms)
         clock.sleep (juce::jmin (left, pauseSliceMs));
     }
 
-    return !task->shouldExit();
+    return ! task->shouldExit();
 }
 
 bool PlimRestoreBackupThread::checkPedal()
@@ -108,7 +108,7 @@ bool PlimRestoreBackupThread::waitForCell (int cell)
 
     while (device->getCurrentCell() != cell)
     {
-        if (!pause (timing.pollIntervalMs) || !checkPedal())
+        if (! pause (timing.pollIntervalMs) || ! checkPedal())
             return false;
 
         polled += timing.pollIntervalMs;
@@ -124,7 +124,7 @@ bool PlimRestoreBackupThread::waitForCell (int cell)
         }
 
         device->requestCurrentCellIndex (true);
-        if (!pause (timing.reRequestPauseMs))
+        if (! pause (timing.reRequestPauseMs))
             return false;
 
         device->selectCell (cell, true);
@@ -152,7 +152,7 @@ void PlimRestoreBackupThread::run (ProgressTask& progress)
     if (timing.holdControlMode)
         control = std::make_unique<PlimDevice::ControlModeGuard> (d);
 
-    if (!pause (timing.firstCellPauseMs))
+    if (! pause (timing.firstCellPauseMs))
         return;
 
     const auto count = presets.size();
@@ -161,7 +161,7 @@ void PlimRestoreBackupThread::run (ProgressTask& progress)
     {
         progress.setProgressValue ((double)k / (double)count);
 
-        if (progress.shouldExit() || !checkPedal())
+        if (progress.shouldExit() || ! checkPedal())
             return;
 
         const auto& record = presets[k];
@@ -172,11 +172,11 @@ void PlimRestoreBackupThread::run (ProgressTask& progress)
             if (cell != d.getCurrentCell())
             {
                 d.selectCell (cell, true);
-                if (!pause (timing.stepPauseMs))
+                if (! pause (timing.stepPauseMs))
                     return;
             }
 
-            if (!waitForCell (cell))
+            if (! waitForCell (cell))
                 return;
 
             {
@@ -189,7 +189,7 @@ void PlimRestoreBackupThread::run (ProgressTask& progress)
             // held, so that the interface and the pedal's own requests are not held up behind it.
             d.loadPresetToEditBuffer (true, record->getRawData());
 
-            if (!pause (timing.stepPauseMs))
+            if (! pause (timing.stepPauseMs))
                 return;
 
             d.storeCurrentCell (true);
@@ -203,7 +203,7 @@ void PlimRestoreBackupThread::run (ProgressTask& progress)
             }
         }
 
-        if (!pause (timing.stepPauseMs))
+        if (! pause (timing.stepPauseMs))
             return;
     }
 }

@@ -6,7 +6,7 @@ juce::uint32 PlimXmlValues::parseHex (const juce::String& text) noexcept
 {
     juce::uint32 result = 0;
 
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto digit = juce::CharacterFunctions::getHexDigitValue (*p);
 
@@ -22,10 +22,7 @@ juce::uint32 PlimXmlValues::getHex (const juce::XmlElement& element, const juce:
     return element.hasAttribute (name) ? parseHex (element.getStringAttribute (name)) : 0;
 }
 
-int PlimXmlValues::parseDecimal (const juce::String& text) noexcept
-{
-    return cmn::parseLeadingInteger (text);
-}
+int PlimXmlValues::parseDecimal (const juce::String& text) noexcept { return cmn::parseLeadingInteger (text); }
 
 int PlimXmlValues::getDecimal (const juce::XmlElement& element, const juce::StringRef name, int defaultValue)
 {
@@ -34,7 +31,7 @@ int PlimXmlValues::getDecimal (const juce::XmlElement& element, const juce::Stri
 
 bool PlimXmlValues::getBool (const juce::XmlElement& element, const juce::StringRef name, bool defaultValue)
 {
-    if (!element.hasAttribute (name))
+    if (! element.hasAttribute (name))
         return defaultValue;
 
     const auto first = element.getStringAttribute (name).trimStart()[0];

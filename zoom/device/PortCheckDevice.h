@@ -7,7 +7,10 @@
 class PortCheckDevice : public PlimHrdwDevice
 {
 public:
-    explicit PortCheckDevice (PlimDeviceManager* manager) : PlimHrdwDevice (manager, 0, "Check") {}
+    explicit PortCheckDevice (PlimDeviceManager* manager)
+        : PlimHrdwDevice (manager, 0, "Check")
+    {
+    }
 
     bool isIdentityResponse (const juce::MidiMessage& message) override;
 };

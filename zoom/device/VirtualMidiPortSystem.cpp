@@ -13,7 +13,11 @@ namespace
 class DeliveryThread
 {
 public:
-    DeliveryThread() : core (std::make_shared<Core>()), thread ([c = core] { run (*c); }) {}
+    DeliveryThread()
+        : core (std::make_shared<Core>()),
+          thread ([c = core] { run (*c); })
+    {
+    }
 
     ~DeliveryThread()
     {
@@ -39,7 +43,7 @@ public:
             const std::lock_guard<std::mutex> lock (core->mutex);
             if (core->quit)
                 return;
-            core->queue.emplace (Key { due, core->nextSequence++ }, std::move (call));
+            core->queue.emplace (Key{ due, core->nextSequence++ }, std::move (call));
         }
         core->wake.notify_all();
     }
@@ -60,7 +64,7 @@ private:
     static void run (Core& c)
     {
         std::unique_lock<std::mutex> lock (c.mutex);
-        while (!c.quit)
+        while (! c.quit)
         {
             if (c.queue.empty())
             {
@@ -137,8 +141,8 @@ class VirtualInputPort : public MidiInputPort
 {
 public:
     VirtualInputPort (std::shared_ptr<InputState> stateToUse, MidiPortInfo infoToUse)
-        : state (std::move (stateToUse))
-        , info (std::move (infoToUse))
+        : state (std::move (stateToUse)),
+          info (std::move (infoToUse))
     {
         state->port = this;
     }
@@ -150,8 +154,8 @@ public:
         state->handler = nullptr;
         state->port = nullptr;
         // A callback that closes its own port cannot wait for itself.
-        state->idle.wait (lock, [this]
-                          { return !state->running || state->runningThread == std::this_thread::get_id(); });
+        state->idle.wait (lock,
+                          [this] { return ! state->running || state->runningThread == std::this_thread::get_id(); });
     }
 
     void start() override
@@ -177,8 +181,8 @@ class VirtualOutputPort : public MidiOutputPort
 {
 public:
     VirtualOutputPort (std::function<void (const juce::MidiMessage&)> senderToUse, MidiPortInfo infoToUse)
-        : sender (std::move (senderToUse))
-        , info (std::move (infoToUse))
+        : sender (std::move (senderToUse)),
+          info (std::move (infoToUse))
     {
     }
 
@@ -193,7 +197,7 @@ private:
 void deliverToInput (const std::shared_ptr<InputState>& input, const juce::MidiMessage& message)
 {
     std::unique_lock<std::mutex> lock (input->mutex);
-    if (input->closed || !input->started || input->handler == nullptr)
+    if (input->closed || ! input->started || input->handler == nullptr)
         return;
 
     auto* handler = input->handler;
@@ -212,9 +216,9 @@ void deliverToInput (const std::shared_ptr<InputState>& input, const juce::MidiM
 } // namespace
 
 VirtualMidiPortSystem::Pair::Pair (std::weak_ptr<State> systemToUse, const juce::String& nameToUse)
-    : system (std::move (systemToUse))
-    , name (nameToUse)
-    , inner (std::make_shared<Inner>())
+    : system (std::move (systemToUse)),
+      name (nameToUse),
+      inner (std::make_shared<Inner>())
 {
 }
 
@@ -239,7 +243,7 @@ int VirtualMidiPortSystem::Pair::getNumOpenInputs() const
         if (auto input = weakInput.lock())
         {
             const std::lock_guard<std::mutex> inputLock (input->mutex);
-            if (!input->closed)
+            if (! input->closed)
                 ++count;
         }
     }
@@ -249,9 +253,8 @@ int VirtualMidiPortSystem::Pair::getNumOpenInputs() const
 void VirtualMidiPortSystem::Pair::setReceiver (Receiver newReceiver)
 {
     std::unique_lock<std::mutex> lock (inner->mutex);
-    inner->receiverIdle.wait (lock, [this] {
-        return !inner->receiverRunning || inner->receiverThread == std::this_thread::get_id();
-    });
+    inner->receiverIdle.wait (
+        lock, [this] { return ! inner->receiverRunning || inner->receiverThread == std::this_thread::get_id(); });
     inner->receiver = std::move (newReceiver);
 }
 
@@ -264,7 +267,7 @@ void VirtualMidiPortSystem::Pair::sendToHost (const juce::MidiMessage& message, 
     std::vector<std::shared_ptr<InputState>> targets;
     {
         const std::lock_guard<std::mutex> lock (inner->mutex);
-        if (!inner->pluggedIn)
+        if (! inner->pluggedIn)
             return;
 
         for (auto& weakInput : inner->inputs)
@@ -279,7 +282,7 @@ void VirtualMidiPortSystem::Pair::sendToHost (const juce::MidiMessage& message, 
             {
                 {
                     const std::lock_guard<std::mutex> lock (pairInner->mutex);
-                    if (!pairInner->isLive (input->plugGeneration))
+                    if (! pairInner->isLive (input->plugGeneration))
                         return;
                 }
                 deliverToInput (input, message);
@@ -295,7 +298,10 @@ void VirtualMidiPortSystem::Pair::setOpenFailure (bool failInput, bool failOutpu
     inner->failOutput = failOutput;
 }
 
-VirtualMidiPortSystem::VirtualMidiPortSystem() : state (std::make_shared<State>()) {}
+VirtualMidiPortSystem::VirtualMidiPortSystem()
+    : state (std::make_shared<State>())
+{
+}
 
 VirtualMidiPortSystem::~VirtualMidiPortSystem()
 {
@@ -355,19 +361,16 @@ juce::Array<MidiPortInfo> VirtualMidiPortSystem::getInputs()
     return ports;
 }
 
-juce::Array<MidiPortInfo> VirtualMidiPortSystem::getOutputs()
-{
-    return getInputs();
-}
+juce::Array<MidiPortInfo> VirtualMidiPortSystem::getOutputs() { return getInputs(); }
 
 std::unique_ptr<MidiInputPort> VirtualMidiPortSystem::openInput (int index, const juce::String& expectedName,
                                                                  MidiInputHandler* handler)
 {
     const std::lock_guard<std::mutex> lock (state->mutex);
-    if (handler == nullptr || !juce::isPositiveAndBelow (index, (int) state->pluggedPairs.size()))
+    if (handler == nullptr || ! juce::isPositiveAndBelow (index, (int)state->pluggedPairs.size()))
         return nullptr;
 
-    auto& pair = state->pluggedPairs[(size_t) index];
+    auto& pair = state->pluggedPairs[(size_t)index];
     if (expectedName.isNotEmpty() && pair->getName() != expectedName)
         return nullptr;
 
@@ -379,16 +382,16 @@ std::unique_ptr<MidiInputPort> VirtualMidiPortSystem::openInput (int index, cons
     input->handler = handler;
     input->plugGeneration = pair->inner->plugGeneration;
     pair->inner->inputs.push_back (input);
-    return std::make_unique<VirtualInputPort> (input, MidiPortInfo { pair->getName(), pair->inner->identifier });
+    return std::make_unique<VirtualInputPort> (input, MidiPortInfo{ pair->getName(), pair->inner->identifier });
 }
 
 std::unique_ptr<MidiOutputPort> VirtualMidiPortSystem::openOutput (int index, const juce::String& expectedName)
 {
     const std::lock_guard<std::mutex> lock (state->mutex);
-    if (!juce::isPositiveAndBelow (index, (int) state->pluggedPairs.size()))
+    if (! juce::isPositiveAndBelow (index, (int)state->pluggedPairs.size()))
         return nullptr;
 
-    auto& pair = state->pluggedPairs[(size_t) index];
+    auto& pair = state->pluggedPairs[(size_t)index];
     if (expectedName.isNotEmpty() && pair->getName() != expectedName)
         return nullptr;
 
@@ -405,7 +408,7 @@ std::unique_ptr<MidiOutputPort> VirtualMidiPortSystem::openOutput (int index, co
 
         {
             const std::lock_guard<std::mutex> lock (pairInner->mutex);
-            if (!pairInner->isLive (generation))
+            if (! pairInner->isLive (generation))
                 return;
         }
 
@@ -413,7 +416,7 @@ std::unique_ptr<MidiOutputPort> VirtualMidiPortSystem::openOutput (int index, co
             [pairInner, generation, message]
             {
                 std::unique_lock<std::mutex> lock (pairInner->mutex);
-                if (!pairInner->isLive (generation) || !pairInner->receiver)
+                if (! pairInner->isLive (generation) || ! pairInner->receiver)
                     return;
 
                 auto receiver = pairInner->receiver;
@@ -432,5 +435,5 @@ std::unique_ptr<MidiOutputPort> VirtualMidiPortSystem::openOutput (int index, co
     };
 
     return std::make_unique<VirtualOutputPort> (std::move (sender),
-                                                MidiPortInfo { pair->getName(), pair->inner->identifier });
+                                                MidiPortInfo{ pair->getName(), pair->inner->identifier });
 }

@@ -9,8 +9,8 @@ class JobWindow : public juce::ThreadWithProgressWindow, private ProgressTask
 {
 public:
     explicit JobWindow (ProgressRunner::Job jobToRun)
-        : juce::ThreadWithProgressWindow (jobToRun.title, true, true, jobToRun.cancelTimeOutMs)
-        , job (std::move (jobToRun))
+        : juce::ThreadWithProgressWindow (jobToRun.title, true, true, jobToRun.cancelTimeOutMs),
+          job (std::move (jobToRun))
     {
     }
 
@@ -40,6 +40,5 @@ private:
 
 void WindowProgressRunner::launch (Job job)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    (new JobWindow (std::move (job)))->launchThread();
+    JUCE_ASSERT_MESSAGE_THREAD (new JobWindow (std::move (job)))->launchThread();
 }

@@ -4,7 +4,8 @@
 #include "cmn/app/BinResManager.h"
 #include "zoom/app/PlimStringEncryptor.h"
 
-PlimForumManager::PlimForumManager (PlimDeviceManager* m) : manager (m)
+PlimForumManager::PlimForumManager (PlimDeviceManager* m)
+    : manager (m)
 {
     cmn::BinResManager::getImage (defaultAvatar, 61);
     loadStoredState();
@@ -21,7 +22,8 @@ void PlimForumManager::loadStoredState()
 
     auto& settings = app->getProperties();
     rememberMe = settings.getBoolValue ("forum.remember.me", true);
-    storedUser = PlimStringEncryptor (PlimStringEncryptor::getCredentialKey()).decrypt (settings.getValue ("forum.token1"));
+    storedUser =
+        PlimStringEncryptor (PlimStringEncryptor::getCredentialKey()).decrypt (settings.getValue ("forum.token1"));
 
     juce::MemoryOutputStream picture;
 

@@ -12,7 +12,7 @@
 #include "zoom/views/PlimLobbyView.h"
 
 #ifndef KZ_UPDATE_HOST
- #define KZ_UPDATE_HOST "https://kestrum.example"
+#define KZ_UPDATE_HOST "https://kestrum.example"
 #endif
 
 PlimClientWnd::PlimClientWnd (std::shared_ptr<PlimHrdwDeviceManager> manager)
@@ -65,15 +65,9 @@ bool PlimClientWnd::initialise()
     return true;
 }
 
-juce::String PlimClientWnd::getLatestVersionUrl()
-{
-    return juce::String (KZ_UPDATE_HOST) + "/kestrum_zoom.json";
-}
+juce::String PlimClientWnd::getLatestVersionUrl() { return juce::String (KZ_UPDATE_HOST) + "/kestrum_zoom.json"; }
 
-std::shared_ptr<cmn::LobbyViewBase> PlimClientWnd::createLobbyView()
-{
-    return std::make_shared<PlimLobbyView> (this);
-}
+std::shared_ptr<cmn::LobbyViewBase> PlimClientWnd::createLobbyView() { return std::make_shared<PlimLobbyView> (this); }
 
 std::shared_ptr<cmn::ViewBase> PlimClientWnd::createWelcomeView()
 {
@@ -86,15 +80,9 @@ std::shared_ptr<cmn::EditorViewBase> PlimClientWnd::createEditorView (const std:
     return nullptr;
 }
 
-void PlimClientWnd::documentActivated (const std::shared_ptr<cmn::DocBase>& document)
-{
-    activeDocument = document;
-}
+void PlimClientWnd::documentActivated (const std::shared_ptr<cmn::DocBase>& document) { activeDocument = document; }
 
-void PlimClientWnd::viewActivated (const std::shared_ptr<cmn::ViewBase>&)
-{
-    changes.sendChangeMessage();
-}
+void PlimClientWnd::viewActivated (const std::shared_ptr<cmn::ViewBase>&) { changes.sendChangeMessage(); }
 
 void PlimClientWnd::timerCallback()
 {
@@ -113,18 +101,18 @@ void PlimClientWnd::getCommandInfo (juce::CommandID commandID, juce::Application
 {
     switch (commandID)
     {
-        case CommandIDs::rescanDevices:
-            result.setInfo ("Rescan devices", "Looks for connected pedals again", "General", 0);
-            break;
-        case CommandIDs::showScanLog:
-            result.setInfo ("Show devices scan log", "Shows why the last pedal check failed", "General", 0);
-            break;
-        case CommandIDs::initOnStartup:
-            result.setInfo ("Initialize on startup", "Starts looking for pedals", "General", 0);
-            result.flags |= juce::ApplicationCommandInfo::hiddenFromKeyEditor;
-            break;
-        default:
-            break;
+    case CommandIDs::rescanDevices:
+        result.setInfo ("Rescan devices", "Looks for connected pedals again", "General", 0);
+        break;
+    case CommandIDs::showScanLog:
+        result.setInfo ("Show devices scan log", "Shows why the last pedal check failed", "General", 0);
+        break;
+    case CommandIDs::initOnStartup:
+        result.setInfo ("Initialize on startup", "Starts looking for pedals", "General", 0);
+        result.flags |= juce::ApplicationCommandInfo::hiddenFromKeyEditor;
+        break;
+    default:
+        break;
     }
 }
 
@@ -132,10 +120,17 @@ bool PlimClientWnd::perform (const InvocationInfo& info)
 {
     switch (info.commandID)
     {
-        case CommandIDs::initOnStartup: initOnStartup(); return true;
-        case CommandIDs::showScanLog: showScanLog(); return true;
-        case CommandIDs::rescanDevices: rescanDevices(); return true;
-        default: return false;
+    case CommandIDs::initOnStartup:
+        initOnStartup();
+        return true;
+    case CommandIDs::showScanLog:
+        showScanLog();
+        return true;
+    case CommandIDs::rescanDevices:
+        rescanDevices();
+        return true;
+    default:
+        return false;
     }
 }
 

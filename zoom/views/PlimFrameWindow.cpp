@@ -4,10 +4,10 @@
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/views/PlimClientWnd.h"
 
-PlimFrameWindow::PlimFrameWindow (const juce::String& title,
-                                  std::shared_ptr<PlimHrdwDeviceManager> manager,
+PlimFrameWindow::PlimFrameWindow (const juce::String& title, std::shared_ptr<PlimHrdwDeviceManager> manager,
                                   std::shared_ptr<PlimClientWnd> client)
-    : cmn::FrameWndBase (title, client), deviceManager (std::move (manager))
+    : cmn::FrameWndBase (title, client),
+      deviceManager (std::move (manager))
 {
     if (deviceManager != nullptr)
         deviceManager->registerFileTypes();
@@ -16,7 +16,4 @@ PlimFrameWindow::PlimFrameWindow (const juce::String& title,
         juce::Desktop::setScreenSaverEnabled (! adapter->getPreventScreensaver());
 }
 
-PlimFrameWindow::~PlimFrameWindow()
-{
-    juce::Desktop::setScreenSaverEnabled (true);
-}
+PlimFrameWindow::~PlimFrameWindow() { juce::Desktop::setScreenSaverEnabled (true); }

@@ -9,8 +9,7 @@ class PlimClientWnd;
 class PlimFrameWindow : public cmn::FrameWndBase
 {
 public:
-    PlimFrameWindow (const juce::String& title,
-                     std::shared_ptr<PlimHrdwDeviceManager> deviceManager,
+    PlimFrameWindow (const juce::String& title, std::shared_ptr<PlimHrdwDeviceManager> deviceManager,
                      std::shared_ptr<PlimClientWnd> client);
     ~PlimFrameWindow() override;
 

@@ -2,16 +2,18 @@
 
 #include "cmn/app/ClientWndBase.h"
 
-PlimLobbyView::PlimLobbyView (cmn::ClientWndBase* c) : client (c)
+PlimLobbyView::PlimLobbyView (cmn::ClientWndBase* c)
+    : client (c)
 {
 }
 
 void PlimLobbyView::backButtonClicked()
 {
     auto target = client;
-    juce::MessageManager::callAsync ([target]
-    {
-        if (target != nullptr)
-            target->showDocumentView();
-    });
+    juce::MessageManager::callAsync (
+        [target]
+        {
+            if (target != nullptr)
+                target->showDocumentView();
+        });
 }

@@ -11,13 +11,10 @@ namespace
 {
 juce::MidiMessage fromBytes (const std::vector<juce::uint8>& bytes)
 {
-    return juce::MidiMessage (bytes.data(), (int) bytes.size());
+    return juce::MidiMessage (bytes.data(), (int)bytes.size());
 }
 
-int number14 (const juce::uint8* raw) noexcept
-{
-    return ZxNUtils::decode7BitNumber (raw, 2);
-}
+int number14 (const juce::uint8* raw) noexcept { return ZxNUtils::decode7BitNumber (raw, 2); }
 
 // Largest layout the device accepts from the pedal; real pedals report up to 200 patches.
 constexpr int maxPatchCount = 1000;
@@ -37,9 +34,9 @@ const char* const timeoutText = "Device response timeout";
 
 //==============================================================================
 ZxNDevice::ZxNDevice (PlimDeviceManager* managerToUse, const juce::String& nameToUse)
-    : PlimHrdwDevice (managerToUse, zxnFamilyId, nameToUse)
-    , responseBuffer (fromBytes ({ 0xF0, 0xF7 }))
-    , loadDamper (*this)
+    : PlimHrdwDevice (managerToUse, zxnFamilyId, nameToUse),
+      responseBuffer (fromBytes ({ 0xF0, 0xF7 })),
+      loadDamper (*this)
 {
     setTimerInterval (linkCheckMs);
     setCurrentCell (-1);
@@ -52,8 +49,8 @@ ZxNDevice::~ZxNDevice()
     debouncer.reset();
 
     // A popup outliving its device reaches it through a weak reference and finds it gone.
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
-        && juce::MessageManager::getInstance()->isThisTheMessageThread())
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr &&
+        juce::MessageManager::getInstance()->isThisTheMessageThread())
         dismissOpenPopup();
 
     // Stop the input first: a callback still running in this class must end before its members go.
@@ -74,7 +71,7 @@ juce::String ZxNDevice::sendAndWait (const juce::MidiMessage& request, juce::Mid
 
     // Once a request has gone unanswered the pedal counts as lost: later requests fail at once
     // instead of each blocking for the full time-out.
-    if (!isConnected() || getFailureCount() != 0)
+    if (! isConnected() || getFailureCount() != 0)
         return timeoutText;
 
     {
@@ -94,7 +91,7 @@ juce::String ZxNDevice::sendAndWait (const juce::MidiMessage& request, juce::Mid
             reply = responseBuffer;
     }
 
-    if (!answered)
+    if (! answered)
     {
         handleDeviceLost();
         return timeoutText;
@@ -106,7 +103,7 @@ juce::String ZxNDevice::sendAndWait (const juce::MidiMessage& request, juce::Mid
 bool ZxNDevice::offerToWaitingRequest (const juce::MidiMessage& message)
 {
     const juce::ScopedLock sl (responseLock);
-    if (!requestWaiting || !waitingFor.matches (message, zxnFamilyId))
+    if (! requestWaiting || ! waitingFor.matches (message, zxnFamilyId))
         return false;
 
     responseBuffer = message;
@@ -142,18 +139,41 @@ juce::String ZxNDevice::describeFileSystemStatus (int status)
     juce::String name;
     switch (status)
     {
-        case 0: return {};
-        case -1: name = "Error status"; break;
-        case -2: name = "Invalid parameter"; break;
-        case -3: name = "Disk: access error"; break;
-        case -4: name = "Disk: out of space"; break;
-        case -5: name = "Disk: invalid format"; break;
-        case -6: name = "File not found"; break;
-        case -7: name = "Already has error"; break;
-        case -8: name = "End of file"; break;
-        case -100: name = "CRC error"; break;
-        case -101: name = "Too large size"; break;
-        default: name = "Unknown error!"; break;
+    case 0:
+        return {};
+    case -1:
+        name = "Error status";
+        break;
+    case -2:
+        name = "Invalid parameter";
+        break;
+    case -3:
+        name = "Disk: access error";
+        break;
+    case -4:
+        name = "Disk: out of space";
+        break;
+    case -5:
+        name = "Disk: invalid format";
+        break;
+    case -6:
+        name = "File not found";
+        break;
+    case -7:
+        name = "Already has error";
+        break;
+    case -8:
+        name = "End of file";
+        break;
+    case -100:
+        name = "CRC error";
+        break;
+    case -101:
+        name = "Too large size";
+        break;
+    default:
+        name = "Unknown error!";
+        break;
     }
     return "Device File System: " + name;
 }
@@ -161,8 +181,8 @@ juce::String ZxNDevice::describeFileSystemStatus (int status)
 juce::String ZxNDevice::checkDeviceStatus (const juce::MidiMessage& reply) const
 {
     const auto* raw = reply.getRawData();
-    if (reply.getRawDataSize() != statusReplySize || raw[0] != 0xF0 || raw[1] != 0x52 || raw[2] != 0x00
-        || raw[3] != (juce::uint8) getDeviceId())
+    if (reply.getRawDataSize() != statusReplySize || raw[0] != 0xF0 || raw[1] != 0x52 || raw[2] != 0x00 ||
+        raw[3] != (juce::uint8)getDeviceId())
         return "Invalid device response";
 
     return describeStatusCode (raw[5]);
@@ -183,7 +203,7 @@ void ZxNDevice::handleDeviceLost()
 //==============================================================================
 void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message)
 {
-    if (!isIdentified())
+    if (! isIdentified())
     {
         // The open sequence's identity reply takes the base class's path.
         PlimHrdwDevice::handleIncomingMidiMessage (source, message);
@@ -204,8 +224,8 @@ void ZxNDevice::handleDeviceResponseAsync (const juce::MidiMessage&, bool) {}
 bool ZxNDevice::isIdentityResponse (const juce::MidiMessage& message)
 {
     const auto* raw = message.getRawData();
-    return message.getRawDataSize() == 15 && raw[0] == 0xF0 && raw[1] == 0x7E && raw[3] == 0x06 && raw[4] == 0x02
-           && raw[5] == 0x52;
+    return message.getRawDataSize() == 15 && raw[0] == 0xF0 && raw[1] == 0x7E && raw[3] == 0x06 && raw[4] == 0x02 &&
+           raw[5] == 0x52;
 }
 
 void ZxNDevice::timerCallback()
@@ -234,7 +254,7 @@ void ZxNDevice::timerCallback()
         return;
     }
 
-    tickDue.store (now + (juce::uint32) getTimerInterval());
+    tickDue.store (now + (juce::uint32)getTimerInterval());
 }
 
 //==============================================================================
@@ -258,8 +278,8 @@ juce::String ZxNDevice::queryInfo (juce::uint8 request, juce::uint8 replyCommand
     const auto size = reply.getRawDataSize();
 
     // Long enough that every byte read lies before the closing F7.
-    if (size < juce::jmax (minimumSize, neededSize) || raw[1] != 0x52 || raw[2] != 0x00
-        || raw[3] != (juce::uint8) getDeviceId() || raw[4] != replyCommand)
+    if (size < juce::jmax (minimumSize, neededSize) || raw[1] != 0x52 || raw[2] != 0x00 ||
+        raw[3] != (juce::uint8)getDeviceId() || raw[4] != replyCommand)
         return failureText;
 
     return {};
@@ -305,10 +325,9 @@ juce::String ZxNDevice::requestAdvPatchInfo()
 
     // Every cell address divides by these numbers and every cell range test reads them: take them only
     // when all make sense together.
-    const bool valid = count >= 1 && count <= maxPatchCount && dataSize >= 1 && perBank >= 1
-                       && perBank <= maxPatchesPerBank && groupSize >= perBank
-                       && groupSize <= perBank * maxBanksPerGroup;
-    if (!valid)
+    const bool valid = count >= 1 && count <= maxPatchCount && dataSize >= 1 && perBank >= 1 &&
+                       perBank <= maxPatchesPerBank && groupSize >= perBank && groupSize <= perBank * maxBanksPerGroup;
+    if (! valid)
         return failure;
 
     patchCount.store (count);
@@ -323,11 +342,12 @@ juce::String ZxNDevice::requestFileSystemInfo()
     const RequestScope requests (requestLock);
 
     juce::MidiMessage reply;
-    const auto error = sendAndWait (makeCommand ({ 0x60, 0x11 }), reply, ZxNReplyPattern::command ({ 0x60, 0x04, 0x11 }));
+    const auto error =
+        sendAndWait (makeCommand ({ 0x60, 0x11 }), reply, ZxNReplyPattern::command ({ 0x60, 0x04, 0x11 }));
     if (error.isNotEmpty())
         return error;
 
-    if (!ZxNReplyPattern ({ 0x60, 0x04, 0x11 }, false).matches (reply, getDeviceId()))
+    if (! ZxNReplyPattern ({ 0x60, 0x04, 0x11 }, false).matches (reply, getDeviceId()))
         return "Unexpected response for File System Info request";
 
     return queryFileSystemStatus();
@@ -336,12 +356,13 @@ juce::String ZxNDevice::requestFileSystemInfo()
 juce::String ZxNDevice::queryFileSystemStatus()
 {
     juce::MidiMessage reply;
-    const auto error = sendAndWait (makeCommand ({ 0x60, 0x05, 0x00 }), reply, ZxNReplyPattern::command ({ 0x60, 0x03 }));
+    const auto error =
+        sendAndWait (makeCommand ({ 0x60, 0x05, 0x00 }), reply, ZxNReplyPattern::command ({ 0x60, 0x03 }));
     if (error.isNotEmpty())
         return error;
 
     // The status is a 32-bit number at bytes 6 to 10.
-    if (reply.getRawDataSize() < 12 || !ZxNReplyPattern ({ 0x60, 0x03 }, false).matches (reply, getDeviceId()))
+    if (reply.getRawDataSize() < 12 || ! ZxNReplyPattern ({ 0x60, 0x03 }, false).matches (reply, getDeviceId()))
         return "Invalid File System response";
 
     return describeFileSystemStatus (ZxNUtils::decode32Bit (reply.getRawData() + 6));
@@ -360,15 +381,15 @@ juce::String ZxNDevice::requestMemoryUsage (juce::uint32& total, juce::uint32& a
         return error;
 
     // The figures are 32-bit numbers at bytes 11 to 15 and 16 to 20.
-    if (reply.getRawDataSize() < 22 || !ZxNReplyPattern ({ 0x60, 0x04, 0x29 }, false).matches (reply, getDeviceId()))
+    if (reply.getRawDataSize() < 22 || ! ZxNReplyPattern ({ 0x60, 0x04, 0x29 }, false).matches (reply, getDeviceId()))
         return "Unexpected response for Memory Usage request";
 
     error = queryFileSystemStatus();
     if (error.isNotEmpty())
         return error;
 
-    total = (juce::uint32) ZxNUtils::decode32Bit (reply.getRawData() + 11);
-    available = (juce::uint32) ZxNUtils::decode32Bit (reply.getRawData() + 16);
+    total = (juce::uint32)ZxNUtils::decode32Bit (reply.getRawData() + 11);
+    available = (juce::uint32)ZxNUtils::decode32Bit (reply.getRawData() + 16);
     return {};
 }
 
@@ -416,7 +437,7 @@ juce::String ZxNDevice::sendEditModeCommand (bool on)
         return error;
 
     editModeOn.store (on);
-    if (!on)
+    if (! on)
         return {};
 
     error = sendAndWait (makeCommand ({ 0x64, 0x0A }), reply, ZxNReplyPattern::command ({ 0x64, 0x09 }));
@@ -442,37 +463,26 @@ juce::String ZxNDevice::setPatchTransferMode (bool on)
         sendEditModeCommand (false);
 
     juce::MidiMessage reply;
-    const auto error = sendAndWait (makeCommand ({ (juce::uint8) (on ? 0x52 : 0x53) }), reply, ZxNReplyPattern::anyFrame());
+    const auto error =
+        sendAndWait (makeCommand ({ (juce::uint8) (on ? 0x52 : 0x53) }), reply, ZxNReplyPattern::anyFrame());
     if (error.isNotEmpty())
         return error;
 
     transferMode.store (on);
 
-    if (!on || getCurrentCell() < 0)
+    if (! on || getCurrentCell() < 0)
         sendEditModeCommand (true);
 
     return {};
 }
 
-juce::String ZxNDevice::setControlMode (bool on)
-{
-    return setPatchTransferMode (on);
-}
+juce::String ZxNDevice::setControlMode (bool on) { return setPatchTransferMode (on); }
 
-void ZxNDevice::setEditMode (bool on)
-{
-    sendEditModeCommand (on);
-}
+void ZxNDevice::setEditMode (bool on) { sendEditModeCommand (on); }
 
-bool ZxNDevice::isEditMode() const
-{
-    return editModeOn.load();
-}
+bool ZxNDevice::isEditMode() const { return editModeOn.load(); }
 
-void ZxNDevice::sendEditMode (bool on, bool)
-{
-    sendEditModeCommand (on);
-}
+void ZxNDevice::sendEditMode (bool on, bool) { sendEditModeCommand (on); }
 
 void ZxNDevice::markBulkTransfer (bool finished)
 {
@@ -515,10 +525,7 @@ void ZxNDevice::activate()
     selectCell (juce::jlimit (0, count - 1, getCurrentCell()), true);
 }
 
-void ZxNDevice::onEditorAttached()
-{
-    sendChangeMessage();
-}
+void ZxNDevice::onEditorAttached() { sendChangeMessage(); }
 
 void ZxNDevice::close()
 {
@@ -567,85 +574,43 @@ void ZxNDevice::setStartValues (int effectSlots, int patches, int perBank)
     patchesPerBank.store (perBank);
 }
 
-juce::String ZxNDevice::getFeatureFirmware() const
-{
-    return {};
-}
+juce::String ZxNDevice::getFeatureFirmware() const { return {}; }
 
 bool ZxNDevice::firmwareReaches (const juce::String& gate) const
 {
     return gate.isNotEmpty() && getFirmwareVersion().compare (gate) >= 0;
 }
 
-juce::int64 ZxNDevice::getModelMask() const
-{
-    return 0;
-}
+juce::int64 ZxNDevice::getModelMask() const { return 0; }
 
-int ZxNDevice::getPatchGeneration() const
-{
-    return 0;
-}
+int ZxNDevice::getPatchGeneration() const { return 0; }
 
-juce::int64 ZxNDevice::getInstrumentFlags() const
-{
-    return 0;
-}
+juce::int64 ZxNDevice::getInstrumentFlags() const { return 0; }
 
-PlimEffectFactory* ZxNDevice::getPatchEffectFactory()
-{
-    return getEffectFactory().get();
-}
+PlimEffectFactory* ZxNDevice::getPatchEffectFactory() { return getEffectFactory().get(); }
 
-int ZxNDevice::getPatchDataSize() const
-{
-    return patchDataSize.load();
-}
+int ZxNDevice::getPatchDataSize() const { return patchDataSize.load(); }
 
 std::shared_ptr<PlimEffectFactory> ZxNDevice::createEffectFactory()
 {
     return std::make_shared<ZxNEffectFactory> (this);
 }
 
-juce::String ZxNDevice::getVendorName() const
-{
-    return "ZOOM";
-}
+juce::String ZxNDevice::getVendorName() const { return "ZOOM"; }
 
-juce::String ZxNDevice::getNativePatchExtension() const
-{
-    return PlimModelRecord::zxnNativePatchExtension;
-}
+juce::String ZxNDevice::getNativePatchExtension() const { return PlimModelRecord::zxnNativePatchExtension; }
 
-int ZxNDevice::getNumCells() const
-{
-    return patchCount.load();
-}
+int ZxNDevice::getNumCells() const { return patchCount.load(); }
 
-int ZxNDevice::getCellsPerBank() const
-{
-    return patchesPerBank.load();
-}
+int ZxNDevice::getCellsPerBank() const { return patchesPerBank.load(); }
 
-int ZxNDevice::getNumEffectSlots() const
-{
-    return effectSlotCount.load();
-}
+int ZxNDevice::getNumEffectSlots() const { return effectSlotCount.load(); }
 
-int ZxNDevice::getMaxPresetNameLength() const
-{
-    return maxNameLength;
-}
+int ZxNDevice::getMaxPresetNameLength() const { return maxNameLength; }
 
-juce::String ZxNDevice::getPresetNameCharacters() const
-{
-    return PlimHrdwDevice::getPresetNameCharacters();
-}
+juce::String ZxNDevice::getPresetNameCharacters() const { return PlimHrdwDevice::getPresetNameCharacters(); }
 
-bool ZxNDevice::hasEffectMemory() const
-{
-    return true;
-}
+bool ZxNDevice::hasEffectMemory() const { return true; }
 
 double ZxNDevice::getMemoryUsage() const
 {
@@ -655,23 +620,14 @@ double ZxNDevice::getMemoryUsage() const
 
     // The used share, as the memory gauge shows it; a pedal reporting more free than total counts as empty.
     const auto available = juce::jmin (memoryAvailable.load(), total);
-    return (double) (total - available) * 100.0 / (double) total;
+    return (double)(total - available) * 100.0 / (double)total;
 }
 
-bool ZxNDevice::hasPresetVolume() const
-{
-    return true;
-}
+bool ZxNDevice::hasPresetVolume() const { return true; }
 
-bool ZxNDevice::hasExpressionPedal() const
-{
-    return false;
-}
+bool ZxNDevice::hasExpressionPedal() const { return false; }
 
-bool ZxNDevice::isTunerSupported() const
-{
-    return firmwareReaches (getFeatureFirmware());
-}
+bool ZxNDevice::isTunerSupported() const { return firmwareReaches (getFeatureFirmware()); }
 
 bool ZxNDevice::isRhythmSupported() const
 {
@@ -679,12 +635,6 @@ bool ZxNDevice::isRhythmSupported() const
     return gate.isEmpty() || firmwareReaches (gate);
 }
 
-bool ZxNDevice::isTapTempoSupported() const
-{
-    return firmwareReaches (getFeatureFirmware());
-}
+bool ZxNDevice::isTapTempoSupported() const { return firmwareReaches (getFeatureFirmware()); }
 
-double ZxNDevice::getDspCapacity() const
-{
-    return 250.0;
-}
+double ZxNDevice::getDspCapacity() const { return 250.0; }

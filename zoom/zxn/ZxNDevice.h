@@ -377,35 +377,35 @@ private:
     std::vector<std::shared_ptr<ZxNPatchData>> slots;
     ZxNMemoryLoadDamper loadDamper;
 
-    std::atomic<juce::uint32> memoryTotal { 0xFFFFFFFFu };
-    std::atomic<juce::uint32> memoryAvailable { 0 };
-    std::atomic<int> effectSlotCount { 7 };
-    std::atomic<int> patchCount { 150 };
-    std::atomic<int> patchDataSize { 736 };
-    std::atomic<int> bankGroupSize { 0 };
-    std::atomic<int> patchesPerBank { 3 };
+    std::atomic<juce::uint32> memoryTotal{ 0xFFFFFFFFu };
+    std::atomic<juce::uint32> memoryAvailable{ 0 };
+    std::atomic<int> effectSlotCount{ 7 };
+    std::atomic<int> patchCount{ 150 };
+    std::atomic<int> patchDataSize{ 736 };
+    std::atomic<int> bankGroupSize{ 0 };
+    std::atomic<int> patchesPerBank{ 3 };
     mutable juce::CriticalSection bracketLock;
     int bracketCount = 0;
-    std::atomic<bool> transferMode { false };
-    std::atomic<bool> editModeOn { false };
-    std::atomic<int> tempo { 0 };
-    std::atomic<juce::uint32> probeTime { 0 };
-    std::atomic<juce::uint32> tickDue { 0 };
+    std::atomic<bool> transferMode{ false };
+    std::atomic<bool> editModeOn{ false };
+    std::atomic<int> tempo{ 0 };
+    std::atomic<juce::uint32> probeTime{ 0 };
+    std::atomic<juce::uint32> tickDue{ 0 };
     mutable juce::CriticalSection storeErrorLock;
     juce::String lastStoreError;
 
     ZxNPopup* openPopup = nullptr;
-    std::atomic<ZxNPopup::Kind> openPopupKind { ZxNPopup::Kind::none };
-    std::atomic<bool> tunerShown { false }, rhythmShown { false }, tapTempoShown { false };
-    std::atomic<int> tunerNote { 12 }, tunerMeter { 0 };
-    std::atomic<bool> tunerUpdatePosted { false };
+    std::atomic<ZxNPopup::Kind> openPopupKind{ ZxNPopup::Kind::none };
+    std::atomic<bool> tunerShown{ false }, rhythmShown{ false }, tapTempoShown{ false };
+    std::atomic<int> tunerNote{ 12 }, tunerMeter{ 0 };
+    std::atomic<bool> tunerUpdatePosted{ false };
     // The pedal's last bank selects, and whether a rhythm parameter change waits to swallow the rhythm on/off
     // message the pedal sends with it. Kept per device: one pedal talks at a time.
-    std::atomic<int> receivedBankGroup { 0 }, receivedBank { 0 };
-    std::atomic<bool> rhythmEcho { false };
+    std::atomic<int> receivedBankGroup{ 0 }, receivedBank{ 0 };
+    std::atomic<bool> rhythmEcho{ false };
     // When the tuner popup last closed, on the device clock; 0: never.
-    std::atomic<juce::uint32> tunerCloseTime { 0 };
-    std::atomic<bool> selectionPending { false };
+    std::atomic<juce::uint32> tunerCloseTime{ 0 };
+    std::atomic<bool> selectionPending{ false };
     std::unique_ptr<ChangeCurrCellDempher> debouncer;
     juce::uint32 lastSelectionTime = 0;
     mutable juce::CriticalSection moveErrorLock;

@@ -25,8 +25,8 @@ bool isPatchFrame (const juce::MidiMessage& message, int familyId)
 {
     const auto* raw = message.getRawData();
     const auto size = message.getRawDataSize();
-    return size >= patchHeaderSize + patchTrailerSize && raw[0] == 0xF0 && raw[1] == 0x52
-           && raw[3] == (juce::uint8) familyId && raw[4] == 0x45 && raw[size - 1] == 0xF7;
+    return size >= patchHeaderSize + patchTrailerSize && raw[0] == 0xF0 && raw[1] == 0x52 &&
+           raw[3] == (juce::uint8)familyId && raw[4] == 0x45 && raw[size - 1] == 0xF7;
 }
 } // namespace
 
@@ -55,20 +55,20 @@ int ZxNDevice::getCellAt (const PatchAddress& address) const
 
 juce::MidiMessage ZxNDevice::makePatchMessage (const PatchAddress& address, const PlimRawPresetData& data) const
 {
-    std::vector<juce::uint8> bytes { 0xF0, 0x52, 0x00, (juce::uint8) getDeviceId(), 0x45 };
+    std::vector<juce::uint8> bytes{ 0xF0, 0x52, 0x00, (juce::uint8)getDeviceId(), 0x45 };
     for (auto value : { address.bankGroup, address.bank, address.patch, data.getSize() })
         append (bytes, ZxNUtils::encode14Bit (value));
 
     append (bytes, ZxNUtils::pack7Bit (data.getData(), data.getSize()));
-    append (bytes, ZxNUtils::encode32Bit ((juce::int32) ZxNUtils::crc32 (data.getData(), (unsigned int) data.getSize())));
+    append (bytes, ZxNUtils::encode32Bit ((juce::int32)ZxNUtils::crc32 (data.getData(), (unsigned int)data.getSize())));
     bytes.push_back (0xF7);
-    return juce::MidiMessage (bytes.data(), (int) bytes.size());
+    return juce::MidiMessage (bytes.data(), (int)bytes.size());
 }
 
 std::shared_ptr<PlimRawPresetData> ZxNDevice::parsePatchMessage (const juce::MidiMessage& message,
                                                                  PatchAddress& address) const
 {
-    if (!isPatchFrame (message, getDeviceId()))
+    if (! isPatchFrame (message, getDeviceId()))
         return {};
 
     const auto* raw = message.getRawData();
@@ -76,20 +76,20 @@ std::shared_ptr<PlimRawPresetData> ZxNDevice::parsePatchMessage (const juce::Mid
 
     const auto data = ZxNUtils::unpack7Bit (raw + patchHeaderSize, size - patchHeaderSize - patchTrailerSize);
     const auto* bytes = static_cast<const juce::uint8*> (data.getData());
-    const auto crc = (juce::uint32) ZxNUtils::decode32Bit (raw + size - patchTrailerSize);
+    const auto crc = (juce::uint32)ZxNUtils::decode32Bit (raw + size - patchTrailerSize);
 
-    if (ZxNUtils::crc32 (bytes, (unsigned int) data.getSize()) != crc)
+    if (ZxNUtils::crc32 (bytes, (unsigned int)data.getSize()) != crc)
         return {};
 
     address.bankGroup = ZxNUtils::decode7BitNumber (raw + 5, 2);
     address.bank = ZxNUtils::decode7BitNumber (raw + 7, 2);
     address.patch = ZxNUtils::decode7BitNumber (raw + 9, 2);
-    return std::make_shared<PlimRawPresetData> (bytes, (int) data.getSize());
+    return std::make_shared<PlimRawPresetData> (bytes, (int)data.getSize());
 }
 
 juce::String ZxNDevice::readPatch (const PatchAddress& address, std::shared_ptr<PlimRawPresetData>& data)
 {
-    std::vector<juce::uint8> request { 0xF0, 0x52, 0x00, (juce::uint8) getDeviceId(), 0x46 };
+    std::vector<juce::uint8> request{ 0xF0, 0x52, 0x00, (juce::uint8)getDeviceId(), 0x46 };
     for (auto value : { address.bankGroup, address.bank, address.patch })
         append (request, ZxNUtils::encode14Bit (value));
     request.push_back (0xF7);
@@ -101,17 +101,17 @@ juce::String ZxNDevice::readPatch (const PatchAddress& address, std::shared_ptr<
             if (m.getRawDataSize() < patchHeaderSize)
                 return true;
             const auto* raw = m.getRawData();
-            return ZxNUtils::decode7BitNumber (raw + 5, 2) == address.bankGroup
-                   && ZxNUtils::decode7BitNumber (raw + 7, 2) == address.bank
-                   && ZxNUtils::decode7BitNumber (raw + 9, 2) == address.patch;
+            return ZxNUtils::decode7BitNumber (raw + 5, 2) == address.bankGroup &&
+                   ZxNUtils::decode7BitNumber (raw + 7, 2) == address.bank &&
+                   ZxNUtils::decode7BitNumber (raw + 9, 2) == address.patch;
         });
 
     juce::MidiMessage reply;
-    const auto error = sendAndWait (juce::MidiMessage (request.data(), (int) request.size()), reply, expected);
+    const auto error = sendAndWait (juce::MidiMessage (request.data(), (int)request.size()), reply, expected);
     if (error.isNotEmpty())
         return error;
 
-    if (!isPatchFrame (reply, getDeviceId()) || reply.getRawData()[2] != 0x00)
+    if (! isPatchFrame (reply, getDeviceId()) || reply.getRawData()[2] != 0x00)
         return "Invalid Get Patch Data response";
 
     PatchAddress replied;
@@ -131,8 +131,8 @@ juce::String ZxNDevice::writePatch (const PatchAddress& address, const PlimRawPr
         return error;
 
     const auto* raw = reply.getRawData();
-    if (reply.getRawDataSize() < 6 || raw[0] != 0xF0 || raw[1] != 0x52 || raw[2] != 0x00
-        || raw[3] != (juce::uint8) getDeviceId() || raw[4] != 0x00)
+    if (reply.getRawDataSize() < 6 || raw[0] != 0xF0 || raw[1] != 0x52 || raw[2] != 0x00 ||
+        raw[3] != (juce::uint8)getDeviceId() || raw[4] != 0x00)
         return "Unable to write Patch Data";
 
     // A status reply with an error code means nothing was stored; say so rather than report success.
@@ -145,7 +145,7 @@ juce::String ZxNDevice::writePatch (const PatchAddress& address, const PlimRawPr
 juce::String ZxNDevice::requestPatchAt (int cell)
 {
     PatchAddress address;
-    if (!juce::isPositiveAndBelow (cell, getNumStoredCells()) || !getPatchAddress (cell, address))
+    if (! juce::isPositiveAndBelow (cell, getNumStoredCells()) || ! getPatchAddress (cell, address))
         return "Cell index out of range: " + juce::String (cell);
 
     std::shared_ptr<PlimRawPresetData> data;
@@ -166,7 +166,7 @@ juce::String ZxNDevice::requestPatchAt (int cell)
 juce::String ZxNDevice::storePatchAt (int cell, const std::shared_ptr<PlimRawPresetData>& data)
 {
     PatchAddress address;
-    if (!juce::isPositiveAndBelow (cell, getNumStoredCells()) || !getPatchAddress (cell, address))
+    if (! juce::isPositiveAndBelow (cell, getNumStoredCells()) || ! getPatchAddress (cell, address))
         return "Cell index out of range: " + juce::String (cell);
 
     if (data == nullptr || data->getSize() == 0)
@@ -180,19 +180,20 @@ juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
     std::shared_ptr<PlimRawPresetData> image;
     {
         const juce::ScopedLock sl (getLock());
-        if (!juce::isPositiveAndBelow (cell, getNumStoredCells()))
+        if (! juce::isPositiveAndBelow (cell, getNumStoredCells()))
             return "Invalid cell index";
 
         const auto& held = getCellData (cell);
         image = held != nullptr ? held->copy() : std::make_shared<PlimRawPresetData>();
     }
 
-    std::vector<juce::uint8> bytes { 0xF0, 0x52, 0x00, (juce::uint8) getDeviceId(), 0x28 };
+    std::vector<juce::uint8> bytes{ 0xF0, 0x52, 0x00, (juce::uint8)getDeviceId(), 0x28 };
     append (bytes, ZxNUtils::pack7Bit (image->getData(), image->getSize()));
     bytes.push_back (0xF7);
 
     juce::MidiMessage reply;
-    const auto error = sendAndWait (juce::MidiMessage (bytes.data(), (int) bytes.size()), reply, ZxNReplyPattern::status());
+    const auto error =
+        sendAndWait (juce::MidiMessage (bytes.data(), (int)bytes.size()), reply, ZxNReplyPattern::status());
     if (error.isNotEmpty())
         return error;
 
@@ -204,7 +205,7 @@ juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
 
 void ZxNDevice::handleCellDataRequest (int cell, bool)
 {
-    if (!juce::isPositiveAndBelow (cell, getPatchCount()))
+    if (! juce::isPositiveAndBelow (cell, getPatchCount()))
         return;
 
     // The read runs on the message thread; the posted call keeps the device alive until it has run.
@@ -231,7 +232,7 @@ void ZxNDevice::handleCellDataRequest (int cell, bool)
     auto& clock = getClock();
     const auto start = clock.now();
     // A cancel must not wait for a read the message thread cannot run while it stops this thread.
-    while (!clock.wait (*done, 50))
+    while (! clock.wait (*done, 50))
         if ((juce::int32) (clock.now() - start) > requestTimeoutMs + 1000 || juce::Thread::currentThreadShouldExit())
             break;
 }
@@ -239,14 +240,14 @@ void ZxNDevice::handleCellDataRequest (int cell, bool)
 //==============================================================================
 void ZxNDevice::sizeSlots()
 {
-    const auto count = (size_t) juce::jmax (0, getPatchCount());
+    const auto count = (size_t)juce::jmax (0, getPatchCount());
     if (slots.size() != count)
         slots.resize (count);
 }
 
 void ZxNDevice::setCellData (int cell, std::shared_ptr<PlimRawPresetData> data)
 {
-    if (data == nullptr || data->getSize() == 0 || !juce::isPositiveAndBelow (cell, getPatchCount()))
+    if (data == nullptr || data->getSize() == 0 || ! juce::isPositiveAndBelow (cell, getPatchCount()))
         return;
 
     // Callers on the input thread (patch dumps) and on the message thread meet here: one lock for both.
@@ -260,42 +261,36 @@ void ZxNDevice::setPatchDataAt (int cell, std::shared_ptr<ZxNPatchData> patch)
 {
     const juce::ScopedLock sl (getLock());
     sizeSlots();
-    if (!juce::isPositiveAndBelow (cell, (int) slots.size()))
+    if (! juce::isPositiveAndBelow (cell, (int)slots.size()))
         return;
 
     if (patch != nullptr)
         PlimHrdwDevice::setCellData (cell, patch->getRawData());
 
-    slots[(size_t) cell] = std::move (patch);
+    slots[(size_t)cell] = std::move (patch);
 }
 
 std::shared_ptr<ZxNPatchData> ZxNDevice::slotOf (int cell) const
 {
     const juce::ScopedLock sl (getLock());
-    return juce::isPositiveAndBelow (cell, (int) slots.size()) ? slots[(size_t) cell] : nullptr;
+    return juce::isPositiveAndBelow (cell, (int)slots.size()) ? slots[(size_t)cell] : nullptr;
 }
 
-std::shared_ptr<ZxNPatchData> ZxNDevice::getPatchSlot (int cell) const
-{
-    return slotOf (cell);
-}
+std::shared_ptr<ZxNPatchData> ZxNDevice::getPatchSlot (int cell) const { return slotOf (cell); }
 
 const std::shared_ptr<PlimRawPresetData>& ZxNDevice::getCellData (int cell) const
 {
     static const auto empty = std::make_shared<PlimRawPresetData>();
 
     const juce::ScopedLock sl (getLock());
-    if (juce::isPositiveAndBelow (cell, (int) slots.size()) && slots[(size_t) cell] != nullptr
-        && slots[(size_t) cell]->getRawData() != nullptr)
-        return slots[(size_t) cell]->getRawData();
+    if (juce::isPositiveAndBelow (cell, (int)slots.size()) && slots[(size_t)cell] != nullptr &&
+        slots[(size_t)cell]->getRawData() != nullptr)
+        return slots[(size_t)cell]->getRawData();
 
     return empty;
 }
 
-bool ZxNDevice::isCellLoaded (int)
-{
-    return true;
-}
+bool ZxNDevice::isCellLoaded (int) { return true; }
 
 juce::String ZxNDevice::getPresetName (int cell)
 {
@@ -355,7 +350,7 @@ double ZxNDevice::getPresetDspLoad (int cell)
 void ZxNDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawPresetData> data)
 {
     const auto cell = getCurrentCell();
-    if (!juce::isPositiveAndBelow (cell, getNumStoredCells()))
+    if (! juce::isPositiveAndBelow (cell, getNumStoredCells()))
         return;
 
     if (data != nullptr)
@@ -375,7 +370,7 @@ void ZxNDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawP
 void ZxNDevice::storeCurrentCell (bool)
 {
     const auto cell = getCurrentCell();
-    if (!juce::isPositiveAndBelow (cell, getNumStoredCells()))
+    if (! juce::isPositiveAndBelow (cell, getNumStoredCells()))
         return;
 
     std::shared_ptr<PlimRawPresetData> image;

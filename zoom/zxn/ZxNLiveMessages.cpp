@@ -71,8 +71,8 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
     const auto* raw = message.getRawData();
     const auto size = message.getRawDataSize();
     const auto family = getDeviceId();
-    const bool tunerOff = size == 7 && isFrame (message, {0x64, 0x0C}, family);
-    const bool tunerOn = size == 7 && isFrame (message, {0x64, 0x0B}, family);
+    const bool tunerOff = size == 7 && isFrame (message, { 0x64, 0x0C }, family);
+    const bool tunerOn = size == 7 && isFrame (message, { 0x64, 0x0B }, family);
 
     const auto popupKind = openPopupKind.load();
     if (popupKind == ZxNPopup::Kind::tuner)
@@ -113,17 +113,17 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
     }
 
     // Patch changes are copied here and applied on the message thread under the device lock.
-    if (isFrame (message, {0x64, 0x12}, family))
+    if (isFrame (message, { 0x64, 0x12 }, family))
     {
         if (isDumpLengthValid (message, dumpHeaderSize))
             postToMessageThread ([message] (ZxNDevice& d) { d.handleEditBufferDump (message); });
     }
-    else if (isFrame (message, {0x45}, family))
+    else if (isFrame (message, { 0x45 }, family))
     {
         if (isDumpLengthValid (message, patchHeaderSize))
             postToMessageThread ([message] (ZxNDevice& d) { d.handlePatchDump (message); });
     }
-    else if (size == parameterMessageSize && isFrame (message, {0x64, 0x03}, family) && raw[6] != 0x01 &&
+    else if (size == parameterMessageSize && isFrame (message, { 0x64, 0x03 }, family) && raw[6] != 0x01 &&
              raw[size - 1] == 0xF7)
     {
         postToMessageThread ([message] (ZxNDevice& d) { d.applyParameterChange (message); });
@@ -178,7 +178,7 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
 //==============================================================================
 void ZxNDevice::handleEditBufferDump (const juce::MidiMessage& message)
 {
-    if (getControlModeCount() > 0 || ! isFrame (message, {0x64, 0x12}, getDeviceId()) ||
+    if (getControlModeCount() > 0 || ! isFrame (message, { 0x64, 0x12 }, getDeviceId()) ||
         ! isDumpLengthValid (message, dumpHeaderSize))
         return;
 
@@ -187,8 +187,8 @@ void ZxNDevice::handleEditBufferDump (const juce::MidiMessage& message)
         return;
 
     // The same bytes from the size on, behind the current cell's address: four bytes longer than the dump.
-    std::vector<juce::uint8> bytes{0xF0, 0x52, 0x00, (juce::uint8)getDeviceId(), 0x45};
-    for (auto value : {address.bankGroup, address.bank, address.patch})
+    std::vector<juce::uint8> bytes{ 0xF0, 0x52, 0x00, (juce::uint8)getDeviceId(), 0x45 };
+    for (auto value : { address.bankGroup, address.bank, address.patch })
     {
         const auto encoded = ZxNUtils::encode14Bit (value);
         const auto* p = static_cast<const juce::uint8*> (encoded.getData());
@@ -237,7 +237,7 @@ bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message)
 {
     const auto* raw = message.getRawData();
     if (getControlModeCount() > 0 || message.getRawDataSize() != parameterMessageSize ||
-        ! isFrame (message, {0x64, 0x03}, getDeviceId()) || raw[6] == 0x01)
+        ! isFrame (message, { 0x64, 0x03 }, getDeviceId()) || raw[6] == 0x01)
         return false;
 
     const int unit = raw[7] & 0x7F;
@@ -349,21 +349,21 @@ bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message)
 //==============================================================================
 juce::String ZxNDevice::sendParameter (int unit, int parameter, int value)
 {
-    const juce::uint8 bytes[] = {0xF0,
-                                 0x52,
-                                 0x00,
-                                 (juce::uint8)getDeviceId(),
-                                 0x64,
-                                 0x03,
-                                 0x00,
-                                 (juce::uint8) (unit & 0x7F),
-                                 (juce::uint8) ((parameter + 2) & 0x7F),
-                                 (juce::uint8) (value & 0x7F),
-                                 (juce::uint8) ((value >> 7) & 0x7F),
-                                 0x00,
-                                 0x00,
-                                 0x00,
-                                 0xF7};
+    const juce::uint8 bytes[] = { 0xF0,
+                                  0x52,
+                                  0x00,
+                                  (juce::uint8)getDeviceId(),
+                                  0x64,
+                                  0x03,
+                                  0x00,
+                                  (juce::uint8) (unit & 0x7F),
+                                  (juce::uint8) ((parameter + 2) & 0x7F),
+                                  (juce::uint8) (value & 0x7F),
+                                  (juce::uint8) ((value >> 7) & 0x7F),
+                                  0x00,
+                                  0x00,
+                                  0x00,
+                                  0xF7 };
     sendNow (juce::MidiMessage (bytes, (int)sizeof (bytes)));
     return {};
 }
@@ -373,24 +373,24 @@ juce::String ZxNDevice::setTempo (int bpm)
     if (bpm == tempo.load())
         return {};
 
-    const juce::uint8 bytes[] = {0xF0,
-                                 0x52,
-                                 0x00,
-                                 (juce::uint8)getDeviceId(),
-                                 0x64,
-                                 0x03,
-                                 0x00,
-                                 0x0A,
-                                 0x02,
-                                 (juce::uint8) (bpm & 0x7F),
-                                 (juce::uint8) ((bpm >> 7) & 0x01),
-                                 0x00,
-                                 0x00,
-                                 0x00,
-                                 0xF7};
+    const juce::uint8 bytes[] = { 0xF0,
+                                  0x52,
+                                  0x00,
+                                  (juce::uint8)getDeviceId(),
+                                  0x64,
+                                  0x03,
+                                  0x00,
+                                  0x0A,
+                                  0x02,
+                                  (juce::uint8) (bpm & 0x7F),
+                                  (juce::uint8) ((bpm >> 7) & 0x01),
+                                  0x00,
+                                  0x00,
+                                  0x00,
+                                  0xF7 };
     juce::MidiMessage reply;
     const auto error = sendAndWait (juce::MidiMessage (bytes, (int)sizeof (bytes)), reply,
-                                    ZxNReplyPattern::command ({0x64, 0x03, 0x01}));
+                                    ZxNReplyPattern::command ({ 0x64, 0x03, 0x01 }));
     if (error.isNotEmpty())
         return error;
 
@@ -405,15 +405,15 @@ juce::String ZxNDevice::setTempo (int bpm)
 juce::String ZxNDevice::setDeviceTuner (bool on)
 {
     const juce::uint8 command = on ? 0x0B : 0x0C;
-    const juce::uint8 bytes[] = {0xF0, 0x52, 0x00, (juce::uint8)getDeviceId(), 0x64, command, 0xF7};
+    const juce::uint8 bytes[] = { 0xF0, 0x52, 0x00, (juce::uint8)getDeviceId(), 0x64, command, 0xF7 };
     juce::MidiMessage reply;
     return sendAndWait (juce::MidiMessage (bytes, (int)sizeof (bytes)), reply,
-                        ZxNReplyPattern::command ({0x64, command}));
+                        ZxNReplyPattern::command ({ 0x64, command }));
 }
 
 void ZxNDevice::requestCurrentCellData (bool)
 {
-    const juce::uint8 bytes[] = {0xF0, 0x52, 0x00, 0x6E, 0x64, 0x13, 0xF7};
+    const juce::uint8 bytes[] = { 0xF0, 0x52, 0x00, 0x6E, 0x64, 0x13, 0xF7 };
     sendNow (juce::MidiMessage (bytes, (int)sizeof (bytes)));
 }
 

@@ -2,12 +2,12 @@
 
 #include "zoom/zxn/ZxNDevice.h"
 
-ZxNMemoryLoadDamper::ZxNMemoryLoadDamper (ZxNDevice& deviceToUse) : owner (deviceToUse) {}
-
-ZxNMemoryLoadDamper::~ZxNMemoryLoadDamper()
+ZxNMemoryLoadDamper::ZxNMemoryLoadDamper (ZxNDevice& deviceToUse)
+    : owner (deviceToUse)
 {
-    stopTimer();
 }
+
+ZxNMemoryLoadDamper::~ZxNMemoryLoadDamper() { stopTimer(); }
 
 void ZxNMemoryLoadDamper::start()
 {
@@ -32,7 +32,7 @@ void ZxNMemoryLoadDamper::request (int cell, bool notify)
 
 void ZxNMemoryLoadDamper::timerCallback()
 {
-    if (!owner.isConnected())
+    if (! owner.isConnected())
     {
         stop();
         return;

@@ -43,10 +43,10 @@ public:
 
 private:
     ZxNDevice& owner;
-    std::atomic<int> pendingCell { -1 };
-    std::atomic<int> quietMs { initialQuietMs };
-    std::atomic<juce::uint32> lastRequestTime { 0 };
-    std::atomic<bool> notifyAfterLoad { false };
+    std::atomic<int> pendingCell{ -1 };
+    std::atomic<int> quietMs{ initialQuietMs };
+    std::atomic<juce::uint32> lastRequestTime{ 0 };
+    std::atomic<bool> notifyAfterLoad{ false };
 
     JUCE_DECLARE_NON_COPYABLE (ZxNMemoryLoadDamper)
 };

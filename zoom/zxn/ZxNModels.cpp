@@ -3,7 +3,7 @@
 namespace
 {
 constexpr juce::int64 guitar = 1;
-constexpr juce::int64 bass = (juce::int64) 1 << 32;
+constexpr juce::int64 bass = (juce::int64)1 << 32;
 } // namespace
 
 ZoomG5n::ZoomG5n (PlimDeviceManager* managerToUse, const juce::String& nameToUse)
@@ -109,14 +109,23 @@ std::shared_ptr<ZxNDevice> createZxNModel (PlimDeviceManager* manager, int subTy
 {
     switch (subType)
     {
-        case ZoomG5n::subType: return std::make_shared<ZoomG5n> (manager, name);
-        case ZoomG3n::subType: return std::make_shared<ZoomG3n> (manager, name);
-        case ZoomG3Xn::subType: return std::make_shared<ZoomG3Xn> (manager, name);
-        case ZoomB3n::subType: return std::make_shared<ZoomB3n> (manager, name);
-        case ZoomG1Four::subType: return std::make_shared<ZoomG1Four> (manager, name);
-        case ZoomG1XFour::subType: return std::make_shared<ZoomG1XFour> (manager, name);
-        case ZoomB1Four::subType: return std::make_shared<ZoomB1Four> (manager, name);
-        case ZoomB1XFour::subType: return std::make_shared<ZoomB1XFour> (manager, name);
-        default: return nullptr;
+    case ZoomG5n::subType:
+        return std::make_shared<ZoomG5n> (manager, name);
+    case ZoomG3n::subType:
+        return std::make_shared<ZoomG3n> (manager, name);
+    case ZoomG3Xn::subType:
+        return std::make_shared<ZoomG3Xn> (manager, name);
+    case ZoomB3n::subType:
+        return std::make_shared<ZoomB3n> (manager, name);
+    case ZoomG1Four::subType:
+        return std::make_shared<ZoomG1Four> (manager, name);
+    case ZoomG1XFour::subType:
+        return std::make_shared<ZoomG1XFour> (manager, name);
+    case ZoomB1Four::subType:
+        return std::make_shared<ZoomB1Four> (manager, name);
+    case ZoomB1XFour::subType:
+        return std::make_shared<ZoomB1XFour> (manager, name);
+    default:
+        return nullptr;
     }
 }

@@ -211,7 +211,7 @@ juce::String ZxNPatchData::parseImage (const juce::uint8* bytes, int length)
 
     auto record = [&] (int entry) -> const juce::uint8*
     {
-        if (!editBuffer.found || (juce::int64) (entry + 1) * recordSize > editBuffer.length)
+        if (! editBuffer.found || (juce::int64) (entry + 1) * recordSize > editBuffer.length)
             return nullptr;
 
         return bytes + editBuffer.payload + entry * recordSize;
@@ -278,17 +278,17 @@ juce::String ZxNPatchData::parseImage (const juce::uint8* bytes, int length)
     keptRecords = std::move (newKept);
     dspLoad = newDsp;
 
-    if (!textJ.found)
+    if (! textJ.found)
         return invalid;
 
     secondText = {};
 
-    if (!textE.found)
+    if (! textE.found)
         return invalid;
 
     comment = ZxNUtils::textFromBytes (bytes + textE.payload, textE.length);
 
-    if (!editBuffer.found)
+    if (! editBuffer.found)
         return invalid;
 
     for (size_t u = 0; u < units.size(); ++u)
@@ -306,7 +306,7 @@ juce::String ZxNPatchData::parseImage (const juce::uint8* bytes, int length)
             unit.setParamValue (k, ZxNUtils::readParam (r, k));
     }
 
-    if (!params.found || params.length < ZxNUtils::patchParamsSize)
+    if (! params.found || params.length < ZxNUtils::patchParamsSize)
         return invalid;
 
     parsePatchParams (bytes + params.payload);
@@ -328,7 +328,7 @@ void ZxNPatchData::parsePatchParams (const juce::uint8* payload)
 const ZxNPatchData::KeptRecords* ZxNPatchData::findKeptRecords (const PlimEffectInfo& unit,
                                                                 std::map<int, int>& occurrences) const
 {
-    if (!isUnknownEffectUnit (unit))
+    if (! isUnknownEffectUnit (unit))
         return nullptr;
 
     // Units of the same unknown effect take the kept records in chain order.
@@ -656,7 +656,7 @@ bool ZxNPatchData::setEffects (const PlimEffectInfoSet& set, int selected, bool 
         taken.push_back (effect);
     }
 
-    if (!refused)
+    if (! refused)
     {
         dspLoad = sum;
         units.clear();

@@ -144,7 +144,7 @@ private:
     std::shared_ptr<PlimRawPresetData> rawData;
     int dataSize = 736;
     int selectedUnit = 0;
-    juce::String name{"Empty"};
+    juce::String name{ "Empty" };
     juce::String secondText;
     juce::String comment;
     Units units;

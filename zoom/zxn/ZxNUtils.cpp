@@ -114,8 +114,8 @@ juce::MemoryBlock ZxNUtils::unpack7Bit (const juce::uint8* bytes, int length)
 
 juce::MemoryBlock ZxNUtils::encode14Bit (int value)
 {
-    const juce::uint8 groups[2] = {(juce::uint8) (value & 0x7F), (juce::uint8) ((value >> 7) & 0x7F)};
-    return {groups, sizeof (groups)};
+    const juce::uint8 groups[2] = { (juce::uint8) (value & 0x7F), (juce::uint8) ((value >> 7) & 0x7F) };
+    return { groups, sizeof (groups) };
 }
 
 int ZxNUtils::decode7BitNumber (const juce::uint8* bytes, int count) noexcept
@@ -137,7 +137,7 @@ juce::MemoryBlock ZxNUtils::encode32Bit (juce::int32 value)
     for (int g = 0; g < 5; ++g)
         groups[g] = (juce::uint8) ((bits >> (7 * g)) & 0x7F);
 
-    return {groups, sizeof (groups)};
+    return { groups, sizeof (groups) };
 }
 
 juce::MemoryBlock ZxNUtils::decode7BitGroups (const juce::uint8* groups, int count)
@@ -206,7 +206,7 @@ int ZxNUtils::copyUtf8Prefix (const juce::String& text, char* destination, int c
     int bytes = 0;
     int characters = 0;
 
-    for (auto p = text.getCharPointer(); !p.isEmpty() && characters < count; ++characters)
+    for (auto p = text.getCharPointer(); ! p.isEmpty() && characters < count; ++characters)
     {
         const auto start = p;
         const auto size = (int)juce::CharPointer_UTF8::getBytesRequiredFor (p.getAndAdvance());
@@ -286,36 +286,38 @@ int ZxNUtils::roundUpToMultiple (int value, int step) noexcept
 //==============================================================================
 const PatchBitField& ZxNUtils::getOnOffField()
 {
-    static const PatchBitField field{{0, 0x01, 0}};
+    static const PatchBitField field{ { 0, 0x01, 0 } };
     return field;
 }
 
 const PatchBitField& ZxNUtils::getEffectIdField()
 {
-    static const PatchBitField field{{0, 0xFE, -1}, {1, 0xFF, 7}, {2, 0x7F, 16}, {2, 0x80, 8}, {3, 0x3F, 23}};
+    static const PatchBitField field{
+        { 0, 0xFE, -1 }, { 1, 0xFF, 7 }, { 2, 0x7F, 16 }, { 2, 0x80, 8 }, { 3, 0x3F, 23 }
+    };
     return field;
 }
 
 const PatchBitField& ZxNUtils::getParamField (int index)
 {
     static const PatchBitField fields[numParamFields] = {
-        {{3, 0xC0, -6}, {4, 0xFF, 2}, {5, 0x03, 10}},
-        {{5, 0xFC, -2}, {6, 0x3F, 6}},
-        {{6, 0xC0, -6}, {7, 0xFF, 2}, {8, 0x03, 10}},
-        {{8, 0xFC, -2}, {9, 0x3F, 6}},
-        {{9, 0xC0, -6}, {10, 0xFF, 2}, {11, 0x03, 10}},
-        {{11, 0xFC, -2}, {12, 0x03, 6}},
-        {{12, 0xFC, -2}, {13, 0x03, 6}},
-        {{13, 0xFC, -2}, {14, 0x03, 6}},
-        {{14, 0xFC, -2}, {15, 0x03, 6}},
-        {{15, 0xC0, -6}, {16, 0x3F, 2}},
-        {{16, 0xC0, -6}, {17, 0x3F, 2}},
-        {{17, 0xC0, -6}, {18, 0x3F, 2}},
-        {{18, 0xC0, -6}, {19, 0x3F, 2}},
-        {{20, 0xFC, -2}, {21, 0x03, 6}},
-        {{21, 0xFC, -2}, {22, 0x03, 6}},
-        {{22, 0xFC, -2}, {23, 0x03, 6}},
-        {{23, 0xFC, -2}},
+        { { 3, 0xC0, -6 }, { 4, 0xFF, 2 }, { 5, 0x03, 10 } },
+        { { 5, 0xFC, -2 }, { 6, 0x3F, 6 } },
+        { { 6, 0xC0, -6 }, { 7, 0xFF, 2 }, { 8, 0x03, 10 } },
+        { { 8, 0xFC, -2 }, { 9, 0x3F, 6 } },
+        { { 9, 0xC0, -6 }, { 10, 0xFF, 2 }, { 11, 0x03, 10 } },
+        { { 11, 0xFC, -2 }, { 12, 0x03, 6 } },
+        { { 12, 0xFC, -2 }, { 13, 0x03, 6 } },
+        { { 13, 0xFC, -2 }, { 14, 0x03, 6 } },
+        { { 14, 0xFC, -2 }, { 15, 0x03, 6 } },
+        { { 15, 0xC0, -6 }, { 16, 0x3F, 2 } },
+        { { 16, 0xC0, -6 }, { 17, 0x3F, 2 } },
+        { { 17, 0xC0, -6 }, { 18, 0x3F, 2 } },
+        { { 18, 0xC0, -6 }, { 19, 0x3F, 2 } },
+        { { 20, 0xFC, -2 }, { 21, 0x03, 6 } },
+        { { 21, 0xFC, -2 }, { 22, 0x03, 6 } },
+        { { 22, 0xFC, -2 }, { 23, 0x03, 6 } },
+        { { 23, 0xFC, -2 } },
     };
 
     return index >= 0 && index < numParamFields ? fields[index] : noField;
@@ -323,25 +325,25 @@ const PatchBitField& ZxNUtils::getParamField (int index)
 
 const PatchBitField& ZxNUtils::getUnitFlagsField()
 {
-    static const PatchBitField field{{0, 0xFF, 0}, {1, 0x80, 1}};
+    static const PatchBitField field{ { 0, 0xFF, 0 }, { 1, 0x80, 1 } };
     return field;
 }
 
 const PatchBitField& ZxNUtils::getLooperPositionField()
 {
-    static const PatchBitField field{{5, 0xE0, -5}, {6, 0x3F, 3}};
+    static const PatchBitField field{ { 5, 0xE0, -5 }, { 6, 0x3F, 3 } };
     return field;
 }
 
 const PatchBitField& ZxNUtils::getRhythmPositionField()
 {
-    static const PatchBitField field{{6, 0xC0, -6}, {7, 0x7F, 2}};
+    static const PatchBitField field{ { 6, 0xC0, -6 }, { 7, 0x7F, 2 } };
     return field;
 }
 
 const PatchBitField& ZxNUtils::getPatchVolumeField()
 {
-    static const PatchBitField field{{7, 0x80, -7}, {8, 0x3F, 1}};
+    static const PatchBitField field{ { 7, 0x80, -7 }, { 8, 0x3F, 1 } };
     return field;
 }
 

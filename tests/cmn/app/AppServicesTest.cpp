@@ -37,13 +37,14 @@ protected:
 
 TEST_F (MessageBoxes, WorkerThreadBoxesAppearOnTheMessageThread)
 {
-    std::thread worker ([this]
-    {
-        app.showErrorMessage ("Device \"Zoom G3n\": connection lost.");
-        app.showWarningMessage ("Careful");
-        app.showInfoMessage ("Done");
-        app.showErrorMessage ({}); // nothing
-    });
+    std::thread worker (
+        [this]
+        {
+            app.showErrorMessage ("Device \"Zoom G3n\": connection lost.");
+            app.showWarningMessage ("Careful");
+            app.showInfoMessage ("Done");
+            app.showErrorMessage ({}); // nothing
+        });
     worker.join();
 
     ASSERT_TRUE (kz::test::waitUntil ([&] { return presenter->requests.size() == 3; }, 2000));
@@ -120,7 +121,10 @@ struct Client : cmn::ClientWndBase
     juce::String getLatestVersionUrl() override { return {}; }
     std::shared_ptr<cmn::LobbyViewBase> createLobbyView() override { return nullptr; }
     std::shared_ptr<cmn::ViewBase> createWelcomeView() override { return std::make_shared<cmn::ViewBase>(); }
-    std::shared_ptr<cmn::EditorViewBase> createEditorView (const std::shared_ptr<cmn::DocBase>&) override { return nullptr; }
+    std::shared_ptr<cmn::EditorViewBase> createEditorView (const std::shared_ptr<cmn::DocBase>&) override
+    {
+        return nullptr;
+    }
     void documentActivated (const std::shared_ptr<cmn::DocBase>&) override {}
     void viewActivated (const std::shared_ptr<cmn::ViewBase>&) override {}
 };
@@ -163,7 +167,10 @@ TEST (Commands, AsyncInvocationReachesTheMainComponent)
     {
         juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
         void getAllCommands (juce::Array<juce::CommandID>& c) override { c.add (4242); }
-        void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo& r) override { r.setInfo ("Answer", {}, "General", 0); }
+        void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo& r) override
+        {
+            r.setInfo ("Answer", {}, "General", 0);
+        }
         bool perform (const InvocationInfo& info) override
         {
             performed.add (info.commandID);
@@ -244,7 +251,7 @@ class StoredWindowState : public ::testing::TestWithParam<StateCase>
 
 TEST_P (StoredWindowState, ParsesAndKeepsOnScreen)
 {
-    juce::Array<cmn::FrameWndBase::DisplayArea> displays { { { 0, 0, 1920, 1040 }, { 0, 0, 1920, 1080 } } };
+    juce::Array<cmn::FrameWndBase::DisplayArea> displays{ { { 0, 0, 1920, 1040 }, { 0, 0, 1920, 1080 } } };
     auto state = cmn::FrameWndBase::parseStoredState (GetParam().text, displays);
 
     EXPECT_EQ (! state.bounds.isEmpty(), GetParam().valid) << GetParam().text;
@@ -256,19 +263,18 @@ TEST_P (StoredWindowState, ParsesAndKeepsOnScreen)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, StoredWindowState,
-                          ::testing::Values (StateCase { "277 120 1366 800", true, false, { 277, 120, 1366, 800 } },
-                                             StateCase { "fs 100 100 800 600", true, true, { 0, 0, 1920, 1040 } },
-                                             StateCase { "FS 100 100 800 600", true, true, { 0, 0, 1920, 1040 } },
-                                             StateCase { "100 100 800", false, false, {} },
-                                             StateCase { "100 100 800 600 7", false, false, {} },
-                                             StateCase { "10 10 0 600", false, false, {} },
-                                             StateCase { "10 10 -5 600", false, false, {} },
-                                             StateCase { "", false, false, {} },
-                                             StateCase { "  120\t80 1366\n800 ", true, false, { 120, 80, 1366, 800 } },
-                                             StateCase { "5000 5000 800 600", true, false, { 1120, 440, 800, 600 } },
-                                             StateCase { "-3000 10 2000 3000", true, false, { 0, 0, 1920, 1040 } },
-                                             StateCase { "-3000 10 4000 3000", true, false, { -3000, 10, 4000, 3000 } }));
+INSTANTIATE_TEST_SUITE_P (
+    Cases, StoredWindowState,
+    ::testing::Values (StateCase{ "277 120 1366 800", true, false, { 277, 120, 1366, 800 } },
+                       StateCase{ "fs 100 100 800 600", true, true, { 0, 0, 1920, 1040 } },
+                       StateCase{ "FS 100 100 800 600", true, true, { 0, 0, 1920, 1040 } },
+                       StateCase{ "100 100 800", false, false, {} }, StateCase{ "100 100 800 600 7", false, false, {} },
+                       StateCase{ "10 10 0 600", false, false, {} }, StateCase{ "10 10 -5 600", false, false, {} },
+                       StateCase{ "", false, false, {} },
+                       StateCase{ "  120\t80 1366\n800 ", true, false, { 120, 80, 1366, 800 } },
+                       StateCase{ "5000 5000 800 600", true, false, { 1120, 440, 800, 600 } },
+                       StateCase{ "-3000 10 2000 3000", true, false, { 0, 0, 1920, 1040 } },
+                       StateCase{ "-3000 10 4000 3000", true, false, { -3000, 10, 4000, 3000 } }));
 
 TEST (FrameWindow, RestoresStoresAndLimits)
 {

@@ -11,12 +11,14 @@ namespace
 using Log = juce::StringArray;
 
 /** Views that paint themselves in one colour and log the framework's hooks. */
-template <typename Base>
-struct LoggedView : Base
+template <typename Base> struct LoggedView : Base
 {
     template <typename... Args>
     LoggedView (Log& l, juce::String n, juce::Colour c, Args&&... args)
-        : Base (std::forward<Args> (args)...), log (l), name (std::move (n)), colour (c)
+        : Base (std::forward<Args> (args)...),
+          log (l),
+          name (std::move (n)),
+          colour (c)
     {
     }
 
@@ -43,14 +45,20 @@ struct TestEditorView : LoggedView<cmn::EditorViewBase>
         return allowClose;
     }
 
-    void setCovered (bool covered) override { log.add ("editor.setCovered(" + juce::String (covered ? "true" : "false") + ")"); }
+    void setCovered (bool covered) override
+    {
+        log.add ("editor.setCovered(" + juce::String (covered ? "true" : "false") + ")");
+    }
 
     bool allowClose = true;
 };
 
 struct TestClient : cmn::ClientWndBase
 {
-    explicit TestClient (Log& l) : log (l) {}
+    explicit TestClient (Log& l)
+        : log (l)
+    {
+    }
 
     juce::String getLatestVersionUrl() override { return "https://updates.example/v.json"; }
 
@@ -114,7 +122,10 @@ protected:
         return result;
     }
 
-    void waitForSwitch() { ASSERT_TRUE (kz::test::waitUntil ([&] { return ! client->isSwitchingViews(); }, 2000)); }
+    void waitForSwitch()
+    {
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return ! client->isSwitchingViews(); }, 2000));
+    }
 
     Log log;
     int consumed = 0;
@@ -141,8 +152,8 @@ TEST_F (ClientWindow, WelcomeEditorLobbyBackAndQuitFromTheLobby)
     ASSERT_TRUE (kz::test::waitUntil ([&] { return log.contains ("viewShown"); }, 2000)); // posted
     EXPECT_EQ (client->getViewKind(), cmn::ClientWndBase::editorShown);
     EXPECT_EQ (take(), Log ({ "createEditorView", "welcome.transitionStarting", "editor.transitionStarting",
-                              "documentActivated(doc)", "editor.aboutToShow", "editor.becameCurrent",
-                              "viewActivated", "viewShown" }));
+                              "documentActivated(doc)", "editor.aboutToShow", "editor.becameCurrent", "viewActivated",
+                              "viewShown" }));
 
     // The lobby covers the editor, which stays; no document change.
     client->showView (cmn::ClientWndBase::lobbyShown, doc, true, 7, 1);
@@ -169,9 +180,9 @@ TEST_F (ClientWindow, WelcomeEditorLobbyBackAndQuitFromTheLobby)
     kz::test::pump (30);
     EXPECT_EQ (client->getViewKind(), cmn::ClientWndBase::editorShown);
     EXPECT_EQ (client->getLobbyView(), nullptr);
-    EXPECT_EQ (take(), Log ({ "editor.transitionStarting", "lobby.transitionStarting", "editor.transitionStarting",
-                              "editor.setCovered(false)", "editor.aboutToShow", "editor.becameCurrent",
-                              "viewActivated" }));
+    EXPECT_EQ (take(),
+               Log ({ "editor.transitionStarting", "lobby.transitionStarting", "editor.transitionStarting",
+                      "editor.setCovered(false)", "editor.aboutToShow", "editor.becameCurrent", "viewActivated" }));
     EXPECT_EQ (app.quitRequests, 0);
 
     // Quit from the lobby: the quit runs once the lobby has slid away.

@@ -13,7 +13,7 @@ struct CountingListener : juce::ChangeListener
 
 struct Step
 {
-    char op;    // 'c' setChanged, 't' setModified(true), 'f' setModified(false), 'p' let the message thread run
+    char op; // 'c' setChanged, 't' setModified(true), 'f' setModified(false), 'p' let the message thread run
 };
 
 struct DocCase
@@ -37,11 +37,20 @@ TEST_P (DocBaseChanges, CallbacksFollowTheRules)
     {
         switch (*p)
         {
-            case 'c': doc->setChanged(); break;
-            case 't': doc->setModified (true); break;
-            case 'f': doc->setModified (false); break;
-            case 'p': kz::test::pump (30); break;
-            default: FAIL();
+        case 'c':
+            doc->setChanged();
+            break;
+        case 't':
+            doc->setModified (true);
+            break;
+        case 'f':
+            doc->setModified (false);
+            break;
+        case 'p':
+            kz::test::pump (30);
+            break;
+        default:
+            FAIL();
         }
     }
 
@@ -52,13 +61,13 @@ TEST_P (DocBaseChanges, CallbacksFollowTheRules)
 }
 
 INSTANTIATE_TEST_SUITE_P (Sequences, DocBaseChanges,
-                          ::testing::Values (DocCase { "tp", 1, true },
-                                             DocCase { "tptp", 1, true },     // the second true changes nothing
-                                             DocCase { "tpcp", 2, true },     // changed also when already modified
-                                             DocCase { "fp", 0, false },      // false on an unmodified document
-                                             DocCase { "tpfp", 2, false },
-                                             DocCase { "ctcft", 1, true },    // several before delivery: one callback
-                                             DocCase { "cpcpcp", 3, true }));
+                          ::testing::Values (DocCase{ "tp", 1, true },
+                                             DocCase{ "tptp", 1, true }, // the second true changes nothing
+                                             DocCase{ "tpcp", 2, true }, // changed also when already modified
+                                             DocCase{ "fp", 0, false },  // false on an unmodified document
+                                             DocCase{ "tpfp", 2, false },
+                                             DocCase{ "ctcft", 1, true }, // several before delivery: one callback
+                                             DocCase{ "cpcpcp", 3, true }));
 
 TEST (DocBase, WithoutListenersTheFlagStillChanges)
 {
@@ -84,17 +93,19 @@ TEST (DocBase, SettersFromManyThreadsAreDeliveredOnTheMessageThread)
             ++calls;
             allOnMessageThread &= juce::MessageManager::getInstance()->isThisTheMessageThread();
         }
-        std::atomic<int> calls { 0 };
+        std::atomic<int> calls{ 0 };
         bool allOnMessageThread = true;
     } listener;
     doc->addChangeListener (&listener);
 
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back ([doc, t] {
-            for (int i = 0; i < 500; ++i)
-                doc->setModified (((i + t) & 1) != 0);
-        });
+        threads.emplace_back (
+            [doc, t]
+            {
+                for (int i = 0; i < 500; ++i)
+                    doc->setModified (((i + t) & 1) != 0);
+            });
     for (auto& t : threads)
         t.join();
 

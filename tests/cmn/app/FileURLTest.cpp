@@ -25,13 +25,12 @@ TEST_P (FileURLKind, TellsLocalFilesFromWebAddresses)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, FileURLKind,
-                          ::testing::Values (KindCase { "/home/user/patch.zg3n", true },
-                                             KindCase { "C:\\Users\\me\\patch.zg3n", true },
-                                             KindCase { "relative/patch.zg3n", true },
-                                             KindCase { "https://forum.example/files/a.zg3n", false },
-                                             KindCase { "http://h/x", false },
-                                             KindCase { "svn+ssh://host/x", false },
-                                             KindCase { "file:///tmp/x.txt", true }));
+                          ::testing::Values (KindCase{ "/home/user/patch.zg3n", true },
+                                             KindCase{ "C:\\Users\\me\\patch.zg3n", true },
+                                             KindCase{ "relative/patch.zg3n", true },
+                                             KindCase{ "https://forum.example/files/a.zg3n", false },
+                                             KindCase{ "http://h/x", false }, KindCase{ "svn+ssh://host/x", false },
+                                             KindCase{ "file:///tmp/x.txt", true }));
 
 TEST (FileURL, LocalPathsAreTakenLiterally)
 {

@@ -14,10 +14,10 @@ namespace
 TEST (OnlineUtils, FirstReachableProbeWins)
 {
     kz::test::LocalHttpServer server;
-    juce::StringArray hosts { kz::test::LocalHttpServer::unusedUrl(), kz::test::LocalHttpServer::unusedUrl(),
-                              kz::test::LocalHttpServer::unusedUrl(), server.getUrl() };
+    juce::StringArray hosts{ kz::test::LocalHttpServer::unusedUrl(), kz::test::LocalHttpServer::unusedUrl(),
+                             kz::test::LocalHttpServer::unusedUrl(), server.getUrl() };
 
-    std::atomic<int> answer { -1 };
+    std::atomic<int> answer{ -1 };
     juce::Thread::launch ([&] { answer = cmn::OnlineUtils::isInternetAvailable (hosts, 2000) ? 1 : 0; });
     ASSERT_TRUE (kz::test::waitUntil ([&] { return answer.load() >= 0; }, 15000));
     EXPECT_EQ (answer.load(), 1);
@@ -26,8 +26,8 @@ TEST (OnlineUtils, FirstReachableProbeWins)
 
 TEST (OnlineUtils, NoReachableProbeMeansOffline)
 {
-    juce::StringArray hosts { kz::test::LocalHttpServer::unusedUrl(), kz::test::LocalHttpServer::unusedUrl() };
-    std::atomic<int> answer { -1 };
+    juce::StringArray hosts{ kz::test::LocalHttpServer::unusedUrl(), kz::test::LocalHttpServer::unusedUrl() };
+    std::atomic<int> answer{ -1 };
     juce::Thread::launch ([&] { answer = cmn::OnlineUtils::isInternetAvailable (hosts, 2000) ? 1 : 0; });
     ASSERT_TRUE (kz::test::waitUntil ([&] { return answer.load() >= 0; }, 15000));
     EXPECT_EQ (answer.load(), 0);
@@ -38,12 +38,13 @@ TEST (OnlineUtils, AsyncProbeAnswersOnTheMessageThread)
     // With no application object the built-in probe list (reserved .example hosts) is used,
     // which never resolves: the answer is "offline", delivered on the message thread.
     bool called = false, onMessageThread = false, available = true;
-    cmn::OnlineUtils::isInternetAvailableAsync ([&] (bool a)
-    {
-        called = true;
-        available = a;
-        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-    });
+    cmn::OnlineUtils::isInternetAvailableAsync (
+        [&] (bool a)
+        {
+            called = true;
+            available = a;
+            onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        });
 
     ASSERT_TRUE (kz::test::waitUntil ([&] { return called; }, 30000));
     EXPECT_TRUE (onMessageThread);
@@ -69,13 +70,15 @@ TEST (SingleInstance, SecondHolderIsRefusedAndReachesTheFirst)
 
     juce::StringArray received;
     bool onMessageThread = false;
-    first.startListening ([&] (const juce::String& m)
-    {
-        received.add (m);
-        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-    });
+    first.startListening (
+        [&] (const juce::String& m)
+        {
+            received.add (m);
+            onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        });
 
-    EXPECT_TRUE (second.sendToRunningInstance (juce::String::fromUTF8 ("Kestrum Zoom/--open \"/tmp/a b.zg3n\" \xc3\xa9")));
+    EXPECT_TRUE (
+        second.sendToRunningInstance (juce::String::fromUTF8 ("Kestrum Zoom/--open \"/tmp/a b.zg3n\" \xc3\xa9")));
     EXPECT_TRUE (second.sendToRunningInstance ("Kestrum Zoom/"));
     ASSERT_TRUE (kz::test::waitUntil ([&] { return received.size() == 2; }, 3000));
     EXPECT_EQ (received[0], juce::String::fromUTF8 ("Kestrum Zoom/--open \"/tmp/a b.zg3n\" \xc3\xa9"));
@@ -137,8 +140,8 @@ TEST_P (DefaultWindowState, CentresAtMost1366By800)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, DefaultWindowState,
-                          ::testing::Values (WindowCase { 1920, 1040, "277 120 1366 800", 1024, 640 },
-                                             WindowCase { 1280, 720, "0 0 1280 720", 1024, 640 },
-                                             WindowCase { 1367, 801, "0 0 1366 800", 1024, 640 },
-                                             WindowCase { 800, 600, "0 0 800 600", 800, 600 }));
+                          ::testing::Values (WindowCase{ 1920, 1040, "277 120 1366 800", 1024, 640 },
+                                             WindowCase{ 1280, 720, "0 0 1280 720", 1024, 640 },
+                                             WindowCase{ 1367, 801, "0 0 1366 800", 1024, 640 },
+                                             WindowCase{ 800, 600, "0 0 800 600", 800, 600 }));
 } // namespace

@@ -9,7 +9,10 @@ namespace
 {
 struct TestApplication : cmn::Application
 {
-    explicit TestApplication (TestApp& a) : app (a) {}
+    explicit TestApplication (TestApp& a)
+        : app (a)
+    {
+    }
     cmn::AppBase* getAppObject() override { return &app; }
     TestApp& app;
 };

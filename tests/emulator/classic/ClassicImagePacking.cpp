@@ -25,7 +25,7 @@ std::vector<uint8_t> ClassicImagePacking::unpack (const std::vector<uint8_t>& me
 
 std::vector<uint8_t> ClassicImagePacking::pack (int familyId, const std::vector<uint8_t>& unpacked)
 {
-    std::vector<uint8_t> message{0xF0, 0x52, 0x00, (uint8_t)familyId, 0x28};
+    std::vector<uint8_t> message{ 0xF0, 0x52, 0x00, (uint8_t)familyId, 0x28 };
 
     for (std::size_t first = 0; first < unpacked.size(); first += 7)
     {

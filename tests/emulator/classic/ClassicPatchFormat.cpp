@@ -26,27 +26,27 @@ std::vector<ClassicPatchFormat::Run> ClassicPatchFormat::fieldRuns (Layout layou
         switch (field)
         {
         case onOff:
-            return {{0, 0, 1}};
+            return { { 0, 0, 1 } };
         case effectId:
-            return {{17, 1, 6}, {30, 7, 1}, {8, 8, 3}, {5, 21, 1}, {0, 24, 5}};
+            return { { 17, 1, 6 }, { 30, 7, 1 }, { 8, 8, 3 }, { 5, 21, 1 }, { 0, 24, 5 } };
         case param1:
-            return {{0, 29, 12}};
+            return { { 0, 29, 12 } };
         case param1 + 1:
-            return {{0, 42, 11}};
+            return { { 0, 42, 11 } };
         case param1 + 2:
-            return {{0, 55, 11}};
+            return { { 0, 55, 11 } };
         case param1 + 3:
-            return {{0, 68, 8}};
+            return { { 0, 68, 8 } };
         case param1 + 4:
-            return {{0, 76, 8}};
+            return { { 0, 76, 8 } };
         case param1 + 5:
-            return {{0, 84, 8}};
+            return { { 0, 84, 8 } };
         case param1 + 6:
-            return {{0, 92, 8}};
+            return { { 0, 92, 8 } };
         case param1 + 7:
-            return {{0, 100, 9}};
+            return { { 0, 100, 9 } };
         case param1 + 8:
-            return {{0, 128, 8}};
+            return { { 0, 128, 8 } };
         default:
             return {};
         }
@@ -55,27 +55,27 @@ std::vector<ClassicPatchFormat::Run> ClassicPatchFormat::fieldRuns (Layout layou
     switch (field)
     {
     case onOff:
-        return {{0, 0, 1}};
+        return { { 0, 0, 1 } };
     case effectId:
-        return {{17, 1, 6}, {30, 7, 1}, {8, 8, 3}, {5, 21, 2}, {28, 23, 1}, {0, 24, 5}};
+        return { { 17, 1, 6 }, { 30, 7, 1 }, { 8, 8, 3 }, { 5, 21, 2 }, { 28, 23, 1 }, { 0, 24, 5 } };
     case param1:
-        return {{0, 30, 12}};
+        return { { 0, 30, 12 } };
     case param1 + 1:
-        return {{0, 43, 11}};
+        return { { 0, 43, 11 } };
     case param1 + 2:
-        return {{0, 56, 10}};
+        return { { 0, 56, 10 } };
     case param1 + 3:
-        return {{0, 69, 8}};
+        return { { 0, 69, 8 } };
     case param1 + 4:
-        return {{0, 77, 8}};
+        return { { 0, 77, 8 } };
     case param1 + 5:
-        return {{0, 85, 8}};
+        return { { 0, 85, 8 } };
     case param1 + 6:
-        return {{0, 93, 8}};
+        return { { 0, 93, 8 } };
     case param1 + 7:
-        return {{0, 101, 9}};
+        return { { 0, 101, 9 } };
     case param1 + 8:
-        return {{0, 129, 7}};
+        return { { 0, 129, 7 } };
     default:
         return {};
     }
@@ -84,10 +84,10 @@ std::vector<ClassicPatchFormat::Run> ClassicPatchFormat::fieldRuns (Layout layou
 std::vector<int> ClassicPatchFormat::fieldExtraBits (Layout layout, int field)
 {
     if (layout == Layout::ms && field == param1 + 7)
-        return {126};
+        return { 126 };
 
     if (layout == Layout::oneOn && field >= param1 && field <= param1 + 2)
-        return {field == param1 ? 29 : field == param1 + 1 ? 42 : 55};
+        return { field == param1 ? 29 : field == param1 + 1 ? 42 : 55 };
 
     return {};
 }

@@ -60,15 +60,15 @@ public:
     static int nameByte (Layout layout);
 
     /** Patch volume (1on family): 7 bits. */
-    static std::vector<Run> volumeRuns() { return {{0, 91 * 8, 7}}; }
+    static std::vector<Run> volumeRuns() { return { { 0, 91 * 8, 7 } }; }
     /** Expression-pedal target (1on family): 4 bits. */
-    static std::vector<Run> pedalTargetRuns() { return {{0, 91 * 8 + 7, 4}}; }
+    static std::vector<Run> pedalTargetRuns() { return { { 0, 91 * 8 + 7, 4 } }; }
     /** Expression-pedal parameter (1on family): 4 bits. */
-    static std::vector<Run> pedalParamRuns() { return {{0, 92 * 8 + 3, 4}}; }
+    static std::vector<Run> pedalParamRuns() { return { { 0, 92 * 8 + 3, 4 } }; }
     /** Expression-pedal minimum (1on family): 8 bits. */
-    static std::vector<Run> pedalMinRuns() { return {{0, 92 * 8 + 7, 8}}; }
+    static std::vector<Run> pedalMinRuns() { return { { 0, 92 * 8 + 7, 8 } }; }
     /** Expression-pedal maximum (1on family): 8 bits. */
-    static std::vector<Run> pedalMaxRuns() { return {{0, 96 * 8 + 3, 8}}; }
+    static std::vector<Run> pedalMaxRuns() { return { { 0, 96 * 8 + 3, 8 } }; }
 
     /** Reads the value of runs placed at a base bit. */
     static int readRuns (const std::vector<uint8_t>& unpacked, const std::vector<Run>& runs, int baseBit = 0);

@@ -8,25 +8,25 @@ namespace kz::emulator
 {
 namespace
 {
-using Format = ClassicPatchFormat;
-using Layout = ClassicPatchFormat::Layout;
+    using Format = ClassicPatchFormat;
+    using Layout = ClassicPatchFormat::Layout;
 
-bool isBlank (uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+    bool isBlank (uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-std::string trimmed (const std::string& text)
-{
-    std::size_t first = 0, last = text.size();
+    std::string trimmed (const std::string& text)
+    {
+        std::size_t first = 0, last = text.size();
 
-    while (first < last && isBlank ((uint8_t)text[first]))
-        ++first;
+        while (first < last && isBlank ((uint8_t)text[first]))
+            ++first;
 
-    while (last > first && isBlank ((uint8_t)text[last - 1]))
-        --last;
+        while (last > first && isBlank ((uint8_t)text[last - 1]))
+            --last;
 
-    return text.substr (first, last - first);
-}
+        return text.substr (first, last - first);
+    }
 
-bool isBassModel (int familyId) { return familyId == 0x65 || familyId == 0x66; }
+    bool isBassModel (int familyId) { return familyId == 0x65 || familyId == 0x66; }
 } // namespace
 
 ClassicPatchImage ClassicPatchImage::decode (int familyId, const std::vector<uint8_t>& message)
@@ -109,7 +109,7 @@ std::vector<uint8_t> ClassicPatchImage::encode (int familyId, const std::vector<
             Format::setBit (unpacked, bitBase + 126, slot.params[7] != 0);
 
         if (layout == Layout::oneOn)
-            for (const int spare : {29, 42, 55})
+            for (const int spare : { 29, 42, 55 })
                 Format::setBit (unpacked, bitBase + spare, false);
     }
 

@@ -6,74 +6,74 @@ namespace kz::emulator
 {
 namespace
 {
-constexpr int recordBytes = 24;
+    constexpr int recordBytes = 24;
 
-void put32 (std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back ((uint8_t)(v >> (8 * i)));
-}
-
-uint32_t get32 (const std::vector<uint8_t>& in, size_t at)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= (uint32_t)in[at + (size_t)i] << (8 * i);
-    return v;
-}
-
-void putText (std::vector<uint8_t>& out, const char* tag, const std::string& text)
-{
-    std::vector<uint8_t> payload (text.begin(), text.end());
-
-    if (!text.empty())
+    void put32 (std::vector<uint8_t>& out, uint32_t v)
     {
-        payload.push_back (0);
-        while (payload.size() % 4 != 0)
-            payload.push_back (0);
+        for (int i = 0; i < 4; ++i)
+            out.push_back ((uint8_t)(v >> (8 * i)));
     }
 
-    out.insert (out.end(), tag, tag + 4);
-    put32 (out, (uint32_t)payload.size());
-    out.insert (out.end(), payload.begin(), payload.end());
-}
+    uint32_t get32 (const std::vector<uint8_t>& in, size_t at)
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= (uint32_t)in[at + (size_t)i] << (8 * i);
+        return v;
+    }
 
-// Effect id in a slot record: id bits 0-14 at stream bits 1-15, bits 16-22 at 16-22, bit 15 at 23,
-// bits 23-28 at 24-29. Bit 0 is on/off.
-void putId (uint8_t* record, uint32_t id)
-{
-    ZxnPatchImage::setBits (record, 1, 15, id & 0x7FFF);
-    ZxnPatchImage::setBits (record, 23, 1, (id >> 15) & 1);
-    ZxnPatchImage::setBits (record, 16, 7, (id >> 16) & 0x7F);
-    ZxnPatchImage::setBits (record, 24, 6, (id >> 23) & 0x3F);
-}
+    void putText (std::vector<uint8_t>& out, const char* tag, const std::string& text)
+    {
+        std::vector<uint8_t> payload (text.begin(), text.end());
 
-uint32_t getId (const uint8_t* record)
-{
-    return ZxnPatchImage::getBits (record, 1, 15) | (ZxnPatchImage::getBits (record, 23, 1) << 15) |
-           (ZxnPatchImage::getBits (record, 16, 7) << 16) | (ZxnPatchImage::getBits (record, 24, 6) << 23);
-}
+        if (! text.empty())
+        {
+            payload.push_back (0);
+            while (payload.size() % 4 != 0)
+                payload.push_back (0);
+        }
 
-// Patch-parameter record: unit flags at bits 0-7 and 15, one-hot looper at 45-53, one-hot rhythm at 54-62,
-// volume at 63-69, the fixed bytes 9-10 of the "n" models.
-uint32_t oneHot (int position) { return position >= 1 && position <= 9 ? 1u << (position - 1) : 0u; }
+        out.insert (out.end(), tag, tag + 4);
+        put32 (out, (uint32_t)payload.size());
+        out.insert (out.end(), payload.begin(), payload.end());
+    }
 
-int fromOneHot (uint32_t bits)
-{
-    for (int p = 1; p <= 9; ++p)
-        if (bits == 1u << (p - 1))
-            return p;
-    return 0;
-}
+    // Effect id in a slot record: id bits 0-14 at stream bits 1-15, bits 16-22 at 16-22, bit 15 at 23,
+    // bits 23-28 at 24-29. Bit 0 is on/off.
+    void putId (uint8_t* record, uint32_t id)
+    {
+        ZxnPatchImage::setBits (record, 1, 15, id & 0x7FFF);
+        ZxnPatchImage::setBits (record, 23, 1, (id >> 15) & 1);
+        ZxnPatchImage::setBits (record, 16, 7, (id >> 16) & 0x7F);
+        ZxnPatchImage::setBits (record, 24, 6, (id >> 23) & 0x3F);
+    }
 
-bool isNModel (int64_t mask) { return mask == 1 || mask == 2 || mask == 4 || mask == 8; }
+    uint32_t getId (const uint8_t* record)
+    {
+        return ZxnPatchImage::getBits (record, 1, 15) | (ZxnPatchImage::getBits (record, 23, 1) << 15) |
+               (ZxnPatchImage::getBits (record, 16, 7) << 16) | (ZxnPatchImage::getBits (record, 24, 6) << 23);
+    }
+
+    // Patch-parameter record: unit flags at bits 0-7 and 15, one-hot looper at 45-53, one-hot rhythm at 54-62,
+    // volume at 63-69, the fixed bytes 9-10 of the "n" models.
+    uint32_t oneHot (int position) { return position >= 1 && position <= 9 ? 1u << (position - 1) : 0u; }
+
+    int fromOneHot (uint32_t bits)
+    {
+        for (int p = 1; p <= 9; ++p)
+            if (bits == 1u << (p - 1))
+                return p;
+        return 0;
+    }
+
+    bool isNModel (int64_t mask) { return mask == 1 || mask == 2 || mask == 4 || mask == 8; }
 } // namespace
 
 std::pair<int, int> ZxnPatchImage::paramBits (int k)
 {
     static const std::pair<int, int> bits[numParams] = {
-        {30, 12}, {42, 12}, {54, 12}, {66, 12}, {78, 12}, {90, 8},  {98, 8},  {106, 8}, {114, 8},
-        {126, 8}, {134, 8}, {142, 8}, {150, 8}, {162, 8}, {170, 8}, {178, 8}, {186, 6},
+        { 30, 12 }, { 42, 12 }, { 54, 12 }, { 66, 12 }, { 78, 12 }, { 90, 8 },  { 98, 8 },  { 106, 8 }, { 114, 8 },
+        { 126, 8 }, { 134, 8 }, { 142, 8 }, { 150, 8 }, { 162, 8 }, { 170, 8 }, { 178, 8 }, { 186, 6 },
     };
     return bits[k];
 }
@@ -112,7 +112,7 @@ std::vector<uint8_t> ZxnPatchImage::encode (int dataSize) const
     for (const auto& unit : units)
         entries += unit.width;
 
-    out.insert (out.end(), {'P', 'T', 'C', 'F'});
+    out.insert (out.end(), { 'P', 'T', 'C', 'F' });
     put32 (out, 0);
     put32 (out, (uint32_t)formatNumber);
     put32 (out, (uint32_t)entries);
@@ -154,7 +154,7 @@ std::vector<uint8_t> ZxnPatchImage::encode (int dataSize) const
         }
     }
 
-    out.insert (out.end(), {'E', 'D', 'T', 'B'});
+    out.insert (out.end(), { 'E', 'D', 'T', 'B' });
     put32 (out, (uint32_t)buffer.size());
     out.insert (out.end(), buffer.begin(), buffer.end());
 
@@ -170,7 +170,7 @@ std::vector<uint8_t> ZxnPatchImage::encode (int dataSize) const
     setBits (params, 54, 9, oneHot (rhythmPosition));
     setBits (params, 63, 7, (uint32_t)volume);
 
-    out.insert (out.end(), {'P', 'P', 'R', 'M'});
+    out.insert (out.end(), { 'P', 'P', 'R', 'M' });
     put32 (out, 12);
     out.insert (out.end(), params, params + 12);
 
@@ -199,7 +199,7 @@ bool ZxnPatchImage::decode (const std::vector<uint8_t>& image)
     const auto entries = (size_t)get32 (image, 12);
     read.modelMask = (int64_t)((uint64_t)get32 (image, 16) | ((uint64_t)get32 (image, 20) << 32));
     read.name.assign (image.begin() + 26, image.begin() + 36);
-    while (!read.name.empty() && (read.name.back() == ' ' || read.name.back() == 0))
+    while (! read.name.empty() && (read.name.back() == ' ' || read.name.back() == 0))
         read.name.pop_back();
 
     if (entries > 1000 || 36 + 4 * entries > image.size())
@@ -208,7 +208,7 @@ bool ZxnPatchImage::decode (const std::vector<uint8_t>& image)
     size_t at = 36 + 4 * entries;
     std::vector<std::vector<uint8_t>> payloads;
 
-    for (const char* tag : {"TXJ1", "TXE1", "EDTB", "PPRM"})
+    for (const char* tag : { "TXJ1", "TXE1", "EDTB", "PPRM" })
     {
         if (at + 8 > image.size() || std::memcmp (image.data() + at, tag, 4) != 0)
             return false;
@@ -246,7 +246,7 @@ bool ZxnPatchImage::decode (const std::vector<uint8_t>& image)
         const auto* record = buffer.data() + e * recordBytes;
         const auto entry = get32 (image, 36 + 4 * e);
 
-        if (entry == 1 && !read.units.empty() && record[0] == 0x03)
+        if (entry == 1 && ! read.units.empty() && record[0] == 0x03)
         {
             ++read.units.back().width;
             continue;

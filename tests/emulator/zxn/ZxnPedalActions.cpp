@@ -12,13 +12,13 @@ namespace
 
     std::vector<uint8_t> bytesOf (const juce::MidiMessage& m)
     {
-        return {m.getRawData(), m.getRawData() + m.getRawDataSize()};
+        return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
     }
 
     std::vector<uint8_t> bytesOf (const juce::MemoryBlock& block)
     {
         const auto* p = static_cast<const uint8_t*> (block.getData());
-        return {p, p + block.getSize()};
+        return { p, p + block.getSize() };
     }
 
     void add (std::vector<uint8_t>& out, const std::vector<uint8_t>& more)
@@ -28,21 +28,21 @@ namespace
 
     std::vector<uint8_t> parameterMessage (uint8_t direction, int unit, int parameter, int value)
     {
-        return {0xF0,
-                0x52,
-                0x00,
-                family,
-                0x64,
-                0x03,
-                direction,
-                (uint8_t)(unit & 0x7F),
-                (uint8_t)(parameter & 0x7F),
-                (uint8_t)(value & 0x7F),
-                (uint8_t)((value >> 7) & 0x7F),
-                0x00,
-                0x00,
-                0x00,
-                0xF7};
+        return { 0xF0,
+                 0x52,
+                 0x00,
+                 family,
+                 0x64,
+                 0x03,
+                 direction,
+                 (uint8_t)(unit & 0x7F),
+                 (uint8_t)(parameter & 0x7F),
+                 (uint8_t)(value & 0x7F),
+                 (uint8_t)((value >> 7) & 0x7F),
+                 0x00,
+                 0x00,
+                 0x00,
+                 0xF7 };
     }
 } // namespace
 
@@ -99,9 +99,9 @@ bool ZxnPedalActions::handleMessage (kz::emu::PedalEmulator& p, const juce::Midi
         {
             const auto group = cell / layout.bankGroupSize;
             const auto within = cell % layout.bankGroupSize;
-            reply ({0xB0, 0x00, (uint8_t)group});
-            reply ({0xB0, 0x20, (uint8_t)(within / layout.patchesPerBank)});
-            reply ({0xC0, (uint8_t)(within % layout.patchesPerBank)});
+            reply ({ 0xB0, 0x00, (uint8_t)group });
+            reply ({ 0xB0, 0x20, (uint8_t)(within / layout.patchesPerBank) });
+            reply ({ 0xC0, (uint8_t)(within % layout.patchesPerBank) });
         }
         return true;
     }
@@ -117,7 +117,7 @@ bool ZxnPedalActions::handleMessage (kz::emu::PedalEmulator& p, const juce::Midi
                 return false;
             code = failingCode;
         }
-        reply ({0xF0, 0x52, 0x00, family, 0x00, (uint8_t)code, 0xF7});
+        reply ({ 0xF0, 0x52, 0x00, family, 0x00, (uint8_t)code, 0xF7 });
         return true;
     }
 
@@ -166,7 +166,7 @@ bool ZxnPedalActions::handleMessage (kz::emu::PedalEmulator& p, const juce::Midi
 //==============================================================================
 std::vector<uint8_t> ZxnPedalActions::patchMessageOf (int cell, const std::vector<uint8_t>& image) const
 {
-    std::vector<uint8_t> out{0xF0, 0x52, 0x00, family};
+    std::vector<uint8_t> out{ 0xF0, 0x52, 0x00, family };
     if (cell >= 0)
     {
         out.push_back (0x45);
@@ -177,7 +177,7 @@ std::vector<uint8_t> ZxnPedalActions::patchMessageOf (int cell, const std::vecto
     }
     else
     {
-        add (out, {0x64, 0x12, 0x01});
+        add (out, { 0x64, 0x12, 0x01 });
     }
 
     add (out, ZxnWire::groups (image.size(), 2));
@@ -243,9 +243,9 @@ void ZxnPedalActions::pressFootswitch (int cell)
 
     pedal->setCurrentCell (cell);
     const auto within = cell % layout.bankGroupSize;
-    reply ({0xB0, 0x00, (uint8_t)(cell / layout.bankGroupSize)});
-    reply ({0xB0, 0x20, (uint8_t)(within / layout.patchesPerBank)});
-    reply ({0xC0, (uint8_t)(within % layout.patchesPerBank)});
+    reply ({ 0xB0, 0x00, (uint8_t)(cell / layout.bankGroupSize) });
+    reply ({ 0xB0, 0x20, (uint8_t)(within / layout.patchesPerBank) });
+    reply ({ 0xC0, (uint8_t)(within % layout.patchesPerBank) });
 }
 
 void ZxnPedalActions::turnKnob (int unit, int parameter, int value)
@@ -286,14 +286,14 @@ void ZxnPedalActions::switchTuner (bool on)
 {
     const juce::ScopedLock pl (pedal->getLock());
     pedal->setTunerOn (on);
-    reply ({0xF0, 0x52, 0x00, family, 0x64, (uint8_t)(on ? 0x0B : 0x0C), 0xF7});
+    reply ({ 0xF0, 0x52, 0x00, family, 0x64, (uint8_t)(on ? 0x0B : 0x0C), 0xF7 });
 }
 
 void ZxnPedalActions::tunerReading (int note, int meter)
 {
     const juce::ScopedLock pl (pedal->getLock());
-    reply ({0xB0, 98, (uint8_t)(note & 0x7F)});
-    reply ({0xB0, 99, (uint8_t)(meter & 0x7F)});
+    reply ({ 0xB0, 98, (uint8_t)(note & 0x7F) });
+    reply ({ 0xB0, 99, (uint8_t)(meter & 0x7F) });
 }
 
 void ZxnPedalActions::storeEditBuffer()

@@ -7,41 +7,42 @@ namespace kz::emulator
 {
 namespace
 {
-constexpr uint8_t family = 0x6E;
+    constexpr uint8_t family = 0x6E;
 
-std::vector<uint8_t> bytesOf (const juce::MidiMessage& m)
-{
-    return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
-}
+    std::vector<uint8_t> bytesOf (const juce::MidiMessage& m)
+    {
+        return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
+    }
 
-std::vector<uint8_t> frame (std::initializer_list<uint8_t> body)
-{
-    std::vector<uint8_t> out { 0xF0, 0x52, 0x00, family };
-    out.insert (out.end(), body.begin(), body.end());
-    return out;
-}
+    std::vector<uint8_t> frame (std::initializer_list<uint8_t> body)
+    {
+        std::vector<uint8_t> out{ 0xF0, 0x52, 0x00, family };
+        out.insert (out.end(), body.begin(), body.end());
+        return out;
+    }
 
-void add (std::vector<uint8_t>& out, const std::vector<uint8_t>& more)
-{
-    out.insert (out.end(), more.begin(), more.end());
-}
+    void add (std::vector<uint8_t>& out, const std::vector<uint8_t>& more)
+    {
+        out.insert (out.end(), more.begin(), more.end());
+    }
 
-std::vector<uint8_t> zeros (int n)
-{
-    return std::vector<uint8_t> ((size_t) n, 0);
-}
+    std::vector<uint8_t> zeros (int n) { return std::vector<uint8_t> ((size_t)n, 0); }
 } // namespace
 
 /** Sends held-back replies once the pedal's clock has reached their time. */
 class ZxnProtocol::Sender : public juce::Thread
 {
 public:
-    explicit Sender (ZxnProtocol& ownerToUse) : juce::Thread ("ZxN pedal replies"), owner (ownerToUse) {}
+    explicit Sender (ZxnProtocol& ownerToUse)
+        : juce::Thread ("ZxN pedal replies"),
+          owner (ownerToUse)
+    {
+    }
     ~Sender() override { stopThread (2000); }
 
     void run() override
     {
-        while (!threadShouldExit())
+        while (! threadShouldExit())
         {
             owner.flushDue();
             wait (1);
@@ -62,12 +63,12 @@ ZxnProtocol::Layout ZxnProtocol::Layout::forModel (const ZxnModel& model)
     return layout;
 }
 
-ZxnProtocol::ZxnProtocol (Layout layoutToUse) : layout (layoutToUse) {}
-
-ZxnProtocol::~ZxnProtocol()
+ZxnProtocol::ZxnProtocol (Layout layoutToUse)
+    : layout (layoutToUse)
 {
-    sender.reset();
 }
+
+ZxnProtocol::~ZxnProtocol() { sender.reset(); }
 
 void ZxnProtocol::attached (kz::emu::PedalEmulator& pedalToUse)
 {
@@ -180,7 +181,7 @@ void ZxnProtocol::sendMessage (const juce::MidiMessage& message, int extraDelayM
         const auto delay = replyDelayMs + extraDelayMs;
         if (delay > 0)
         {
-            pending.push_back ({ pedal->getClock().now() + (juce::uint32) delay, message });
+            pending.push_back ({ pedal->getClock().now() + (juce::uint32)delay, message });
             return;
         }
     }
@@ -189,7 +190,7 @@ void ZxnProtocol::sendMessage (const juce::MidiMessage& message, int extraDelayM
 
 void ZxnProtocol::send (const std::vector<uint8_t>& bytes)
 {
-    sendMessage (juce::MidiMessage (bytes.data(), (int) bytes.size()));
+    sendMessage (juce::MidiMessage (bytes.data(), (int)bytes.size()));
 }
 
 void ZxnProtocol::flushDue()
@@ -201,7 +202,7 @@ void ZxnProtocol::flushDue()
             return;
 
         const auto now = pedal->getClock().now();
-        while (!pending.empty() && (juce::int32) (now - pending.front().due) >= 0)
+        while (! pending.empty() && (juce::int32) (now - pending.front().due) >= 0)
         {
             due.push_back (pending.front().message);
             pending.erase (pending.begin());
@@ -231,10 +232,10 @@ void ZxnProtocol::answer (const juce::MidiMessage& request, std::vector<uint8_t>
         }
     }
 
-    if (!before.empty())
-        pedal->reply (juce::MidiMessage (before.data(), (int) before.size()));
+    if (! before.empty())
+        pedal->reply (juce::MidiMessage (before.data(), (int)before.size()));
 
-    sendMessage (juce::MidiMessage (bytes.data(), (int) bytes.size()), extraDelayMs);
+    sendMessage (juce::MidiMessage (bytes.data(), (int)bytes.size()), extraDelayMs);
 }
 
 void ZxnProtocol::sendStatus (const juce::MidiMessage& request, int code)
@@ -245,7 +246,7 @@ void ZxnProtocol::sendStatus (const juce::MidiMessage& request, int code)
         if (code == 0 && found != statusCodes.end())
             code = found->second;
     }
-    answer (request, frame ({ 0x00, (uint8_t) (code & 0x7F), 0xF7 }));
+    answer (request, frame ({ 0x00, (uint8_t)(code & 0x7F), 0xF7 }));
 }
 
 int ZxnProtocol::cellOf (int group, int bank, int patch) const
@@ -276,9 +277,9 @@ std::vector<uint8_t> ZxnProtocol::patchMessage (int cell, uint8_t command) const
         out = frame ({ 0x45 });
         const auto group = cell / layout.bankGroupSize;
         const auto within = cell % layout.bankGroupSize;
-        add (out, ZxnWire::groups ((uint64_t) group, 2));
-        add (out, ZxnWire::groups ((uint64_t) (within / layout.patchesPerBank), 2));
-        add (out, ZxnWire::groups ((uint64_t) (within % layout.patchesPerBank), 2));
+        add (out, ZxnWire::groups ((uint64_t)group, 2));
+        add (out, ZxnWire::groups ((uint64_t)(within / layout.patchesPerBank), 2));
+        add (out, ZxnWire::groups ((uint64_t)(within % layout.patchesPerBank), 2));
     }
     else
     {
@@ -322,204 +323,204 @@ bool ZxnProtocol::handleMessage (kz::emu::PedalEmulator& p, const juce::MidiMess
 
     switch (bytes[4])
     {
-        case 0x50:
-        case 0x51:
+    case 0x50:
+    case 0x51:
+    {
+        const juce::ScopedLock sl (lock);
+        editMode = bytes[4] == 0x50;
+        p.setEditMode (editMode);
+    }
+        sendStatus (message);
+        return true;
+
+    case 0x52:
+    case 0x53:
+    {
+        const juce::ScopedLock sl (lock);
+        transferMode = bytes[4] == 0x52;
+    }
+        sendStatus (message);
+        return true;
+
+    case 0x56:
+    case 0x57:
+    {
+        const juce::ScopedLock sl (lock);
+        brackets.push_back (bytes[4]);
+    }
+        sendStatus (message);
+        return true;
+
+    case 0x55:
+    {
+        // A 32-bit and a 64-bit number, 74 bytes of the list's state and one byte: none of them is read.
+        auto reply = frame ({ 0x54 });
+        add (reply, ZxnWire::groups (1, 5));
+        add (reply, ZxnWire::groups (2, 10));
+        add (reply, zeros (74));
+        reply.push_back (0);
+        reply.push_back (0xF7);
+        answer (message, reply);
+        return true;
+    }
+
+    case 0x48:
+    {
+        auto reply = frame ({ 0x47 });
+        add (reply, ZxnWire::groups ((uint64_t)layout.patchCount, 5));
+        add (reply, ZxnWire::groups ((uint64_t)layout.patchDataSize, 10));
+        reply.push_back ((uint8_t)layout.effectSlots);
+        reply.push_back (0xF7);
+        answer (message, reply);
+        return true;
+    }
+
+    case 0x44:
+    {
+        auto reply = frame ({ 0x43 });
+        for (auto value : { layout.patchCount, layout.patchDataSize, layout.bankGroupSize, layout.patchesPerBank })
+            add (reply, ZxnWire::groups ((uint64_t)value, 2));
+        add (reply, zeros (2));
+        reply.push_back (0xF7);
+        answer (message, reply);
+        return true;
+    }
+
+    case 0x46:
+    {
+        if (size != 12)
+            return false;
+
+        const auto cell = cellOf ((int)ZxnWire::fromGroups (&bytes[5], 2), (int)ZxnWire::fromGroups (&bytes[7], 2),
+                                  (int)ZxnWire::fromGroups (&bytes[9], 2));
+        if (cell < 0)
+        {
+            sendStatus (message, 10);
+            return true;
+        }
+
+        bool foreign;
+        int delay = 0;
         {
             const juce::ScopedLock sl (lock);
-            editMode = bytes[4] == 0x50;
-            p.setEditMode (editMode);
+            foreign = foreignPatchBeforeRead;
+            const auto found = readDelays.find (cell);
+            if (found != readDelays.end())
+                delay = found->second;
         }
-            sendStatus (message);
-            return true;
+        if (foreign)
+        {
+            const auto other = patchMessage ((cell + 1) % layout.patchCount, 0x45);
+            p.reply (juce::MidiMessage (other.data(), (int)other.size()));
+        }
 
-        case 0x52:
-        case 0x53:
+        answer (message, patchMessage (cell, 0x45), delay);
+        return true;
+    }
+
+    case 0x45:
+    {
+        // Address, size, packed data, CRC.
+        if (size < 19)
+        {
+            sendStatus (message, 7);
+            return true;
+        }
+
+        const auto cell = cellOf ((int)ZxnWire::fromGroups (&bytes[5], 2), (int)ZxnWire::fromGroups (&bytes[7], 2),
+                                  (int)ZxnWire::fromGroups (&bytes[9], 2));
+        const std::vector<uint8_t> packed (bytes.begin() + 13, bytes.end() - 6);
+        const auto image = ZxnWire::unpack (packed);
+        const auto crc = (uint32_t)ZxnWire::fromGroups (&bytes[size - 6], 5);
+
+        int code = 0;
         {
             const juce::ScopedLock sl (lock);
-            transferMode = bytes[4] == 0x52;
+            const auto found = statusCodes.find (0x45);
+            code = found != statusCodes.end() ? found->second : 0;
         }
-            sendStatus (message);
-            return true;
 
-        case 0x56:
-        case 0x57:
+        if (code == 0 && cell < 0)
+            code = 10;
+        else if (code == 0 && ZxnWire::crc (image) != crc)
+            code = 8;
+
+        if (code == 0)
+            p.setCellImage (cell, juce::MemoryBlock (image.data(), image.size()));
+
+        answer (message, frame ({ 0x00, (uint8_t)code, 0xF7 }));
+        return true;
+    }
+
+    case 0x28:
+    {
+        const std::vector<uint8_t> packed (bytes.begin() + 5, bytes.end() - 1);
         {
             const juce::ScopedLock sl (lock);
-            brackets.push_back (bytes[4]);
+            editBuffer = ZxnWire::unpack (packed);
+            ++editBufferLoads;
         }
-            sendStatus (message);
-            return true;
+        p.setEditBuffer (juce::MemoryBlock (editBuffer.data(), editBuffer.size()));
+        sendStatus (message);
+        return true;
+    }
 
-        case 0x55:
+    case 0x60:
+        if (size == 7 && bytes[5] == 0x11)
         {
-            // A 32-bit and a 64-bit number, 74 bytes of the list's state and one byte: none of them is read.
-            auto reply = frame ({ 0x54 });
-            add (reply, ZxnWire::groups (1, 5));
-            add (reply, ZxnWire::groups (2, 10));
-            add (reply, zeros (74));
-            reply.push_back (0);
+            auto reply = frame ({ 0x60, 0x04, 0x11 });
+            add (reply, zeros (8));
             reply.push_back (0xF7);
             answer (message, reply);
             return true;
         }
-
-        case 0x48:
+        if (size == 7 && bytes[5] == 0x29)
         {
-            auto reply = frame ({ 0x47 });
-            add (reply, ZxnWire::groups ((uint64_t) layout.patchCount, 5));
-            add (reply, ZxnWire::groups ((uint64_t) layout.patchDataSize, 10));
-            reply.push_back ((uint8_t) layout.effectSlots);
+            auto reply = frame ({ 0x60, 0x04, 0x29 });
+            add (reply, zeros (4));
+            add (reply, ZxnWire::groups (layout.memoryTotal, 5));
+            add (reply, ZxnWire::groups (layout.memoryAvailable, 5));
             reply.push_back (0xF7);
             answer (message, reply);
             return true;
         }
-
-        case 0x44:
+        if (size == 8 && bytes[5] == 0x05 && bytes[6] == 0x00)
         {
-            auto reply = frame ({ 0x43 });
-            for (auto value : { layout.patchCount, layout.patchDataSize, layout.bankGroupSize, layout.patchesPerBank })
-                add (reply, ZxnWire::groups ((uint64_t) value, 2));
-            add (reply, zeros (2));
+            int status = 0;
+            {
+                const juce::ScopedLock sl (lock);
+                const auto found = statusCodes.find (0x6005);
+                status = found != statusCodes.end() ? found->second : 0;
+            }
+            auto reply = frame ({ 0x60, 0x03 });
+            add (reply, ZxnWire::groups ((uint32_t)status, 5));
             reply.push_back (0xF7);
             answer (message, reply);
             return true;
         }
+        return false;
 
-        case 0x46:
+    case 0x64:
+        if (size == 7 && bytes[5] == 0x0A)
         {
-            if (size != 12)
-                return false;
-
-            const auto cell = cellOf ((int) ZxnWire::fromGroups (&bytes[5], 2), (int) ZxnWire::fromGroups (&bytes[7], 2),
-                                      (int) ZxnWire::fromGroups (&bytes[9], 2));
-            if (cell < 0)
-            {
-                sendStatus (message, 10);
-                return true;
-            }
-
-            bool foreign;
-            int delay = 0;
-            {
-                const juce::ScopedLock sl (lock);
-                foreign = foreignPatchBeforeRead;
-                const auto found = readDelays.find (cell);
-                if (found != readDelays.end())
-                    delay = found->second;
-            }
-            if (foreign)
-            {
-                const auto other = patchMessage ((cell + 1) % layout.patchCount, 0x45);
-                p.reply (juce::MidiMessage (other.data(), (int) other.size()));
-            }
-
-            answer (message, patchMessage (cell, 0x45), delay);
+            auto reply = frame ({ 0x64, 0x09 });
+            add (reply, ZxnWire::groups ((uint64_t)layout.tempo, 2));
+            add (reply, zeros (6));
+            reply.push_back (0xF7);
+            answer (message, reply);
             return true;
         }
-
-        case 0x45:
+        if (size == 7 && bytes[5] == 0x13)
         {
-            // Address, size, packed data, CRC.
-            if (size < 19)
-            {
-                sendStatus (message, 7);
-                return true;
-            }
-
-            const auto cell = cellOf ((int) ZxnWire::fromGroups (&bytes[5], 2), (int) ZxnWire::fromGroups (&bytes[7], 2),
-                                      (int) ZxnWire::fromGroups (&bytes[9], 2));
-            const std::vector<uint8_t> packed (bytes.begin() + 13, bytes.end() - 6);
-            const auto image = ZxnWire::unpack (packed);
-            const auto crc = (uint32_t) ZxnWire::fromGroups (&bytes[size - 6], 5);
-
-            int code = 0;
-            {
-                const juce::ScopedLock sl (lock);
-                const auto found = statusCodes.find (0x45);
-                code = found != statusCodes.end() ? found->second : 0;
-            }
-
-            if (code == 0 && cell < 0)
-                code = 10;
-            else if (code == 0 && ZxnWire::crc (image) != crc)
-                code = 8;
-
-            if (code == 0)
-                p.setCellImage (cell, juce::MemoryBlock (image.data(), image.size()));
-
-            answer (message, frame ({ 0x00, (uint8_t) code, 0xF7 }));
+            const auto cell = p.getCurrentCell();
+            if (juce::isPositiveAndBelow (cell, layout.patchCount))
+                answer (message, patchMessage (cell, 0x64));
             return true;
         }
+        return false;
 
-        case 0x28:
-        {
-            const std::vector<uint8_t> packed (bytes.begin() + 5, bytes.end() - 1);
-            {
-                const juce::ScopedLock sl (lock);
-                editBuffer = ZxnWire::unpack (packed);
-                ++editBufferLoads;
-            }
-            p.setEditBuffer (juce::MemoryBlock (editBuffer.data(), editBuffer.size()));
-            sendStatus (message);
-            return true;
-        }
-
-        case 0x60:
-            if (size == 7 && bytes[5] == 0x11)
-            {
-                auto reply = frame ({ 0x60, 0x04, 0x11 });
-                add (reply, zeros (8));
-                reply.push_back (0xF7);
-                answer (message, reply);
-                return true;
-            }
-            if (size == 7 && bytes[5] == 0x29)
-            {
-                auto reply = frame ({ 0x60, 0x04, 0x29 });
-                add (reply, zeros (4));
-                add (reply, ZxnWire::groups (layout.memoryTotal, 5));
-                add (reply, ZxnWire::groups (layout.memoryAvailable, 5));
-                reply.push_back (0xF7);
-                answer (message, reply);
-                return true;
-            }
-            if (size == 8 && bytes[5] == 0x05 && bytes[6] == 0x00)
-            {
-                int status = 0;
-                {
-                    const juce::ScopedLock sl (lock);
-                    const auto found = statusCodes.find (0x6005);
-                    status = found != statusCodes.end() ? found->second : 0;
-                }
-                auto reply = frame ({ 0x60, 0x03 });
-                add (reply, ZxnWire::groups ((uint32_t) status, 5));
-                reply.push_back (0xF7);
-                answer (message, reply);
-                return true;
-            }
-            return false;
-
-        case 0x64:
-            if (size == 7 && bytes[5] == 0x0A)
-            {
-                auto reply = frame ({ 0x64, 0x09 });
-                add (reply, ZxnWire::groups ((uint64_t) layout.tempo, 2));
-                add (reply, zeros (6));
-                reply.push_back (0xF7);
-                answer (message, reply);
-                return true;
-            }
-            if (size == 7 && bytes[5] == 0x13)
-            {
-                const auto cell = p.getCurrentCell();
-                if (juce::isPositiveAndBelow (cell, layout.patchCount))
-                    answer (message, patchMessage (cell, 0x64));
-                return true;
-            }
-            return false;
-
-        default:
-            return false;
+    default:
+        return false;
     }
 }
 

@@ -9,10 +9,10 @@
 
 namespace
 {
-const juce::StringArray writtenDefaults { "check.updates.on.startup", "plim.dont.show.quick.start",
-                                          "warm.indicators.color",    "backup.name.template",
-                                          "auto.save.changes",        "flat.effect.controls",
-                                          "change.param.on.release" };
+const juce::StringArray writtenDefaults{ "check.updates.on.startup", "plim.dont.show.quick.start",
+                                         "warm.indicators.color",    "backup.name.template",
+                                         "auto.save.changes",        "flat.effect.controls",
+                                         "change.param.on.release" };
 
 /** A fresh application object over an empty user folder, deleted again afterwards. */
 class AppObject : public ::testing::Test
@@ -67,7 +67,9 @@ TEST_F (AppObject, FirstStartWritesExactlyTheSevenDefaultsAfterTheDelay)
     EXPECT_TRUE (props.getBoolValue ("dark.theme", true));
 
     // The folder and the file are private to the user.
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ (::stat (settingsFile().getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0600u);
     ASSERT_EQ (::stat (settingsFile().getParentDirectory().getFullPathName().toRawUTF8(), &info), 0);
@@ -77,17 +79,18 @@ TEST_F (AppObject, FirstStartWritesExactlyTheSevenDefaultsAfterTheDelay)
 TEST_F (AppObject, StoredValuesWinAndDeletedDefaultsComeBack)
 {
     settingsFile().getParentDirectory().createDirectory();
-    settingsFile().replaceWithText ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n"
-                                    "  <VALUE name=\"change.param.on.release\" val=\"0\"/>\n"
-                                    "  <VALUE name=\"user.key\" val=\"kept\"/>\n"
-                                    "  <VALUE name=\"sortcuts\"><KEYMAPPINGS basedOnDefaults=\"1\">"
-                                    "<MAPPING commandId=\"2711\" description=\"x\" key=\"ctrl + K\"/></KEYMAPPINGS></VALUE>\n"
-                                    "</PROPERTIES>\n");
+    settingsFile().replaceWithText (
+        "<?xml version=\"1.0\"?>\n<PROPERTIES>\n"
+        "  <VALUE name=\"change.param.on.release\" val=\"0\"/>\n"
+        "  <VALUE name=\"user.key\" val=\"kept\"/>\n"
+        "  <VALUE name=\"sortcuts\"><KEYMAPPINGS basedOnDefaults=\"1\">"
+        "<MAPPING commandId=\"2711\" description=\"x\" key=\"ctrl + K\"/></KEYMAPPINGS></VALUE>\n"
+        "</PROPERTIES>\n");
 
     auto& app = start();
     auto& adapter = app.getProductAdapter();
-    EXPECT_FALSE (adapter.getChangeParamOnRelease());   // the stored 0 wins over the written default
-    EXPECT_FALSE (adapter.getCheckUpdatesOnStartup());  // absent: the written default, not the getter's true
+    EXPECT_FALSE (adapter.getChangeParamOnRelease());  // the stored 0 wins over the written default
+    EXPECT_FALSE (adapter.getCheckUpdatesOnStartup()); // absent: the written default, not the getter's true
     EXPECT_EQ (app.getProperties().getValue ("user.key"), "kept");
 
     app.saveSettings();
@@ -167,9 +170,10 @@ TEST_F (AppObject, RecentFilesAndFolders)
 TEST_F (AppObject, RecentListsAreReadBackAtStart)
 {
     settingsFile().getParentDirectory().createDirectory();
-    settingsFile().replaceWithText ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n"
-                                    "  <VALUE name=\"recent_preset_files\" val=\"  /x/1.zg3n&#13;&#10;/x/2.zg3n&#10;\"/>\n"
-                                    "</PROPERTIES>\n");
+    settingsFile().replaceWithText (
+        "<?xml version=\"1.0\"?>\n<PROPERTIES>\n"
+        "  <VALUE name=\"recent_preset_files\" val=\"  /x/1.zg3n&#13;&#10;/x/2.zg3n&#10;\"/>\n"
+        "</PROPERTIES>\n");
     auto& app = start();
     EXPECT_EQ (app.getRecentFiles ("preset"), juce::StringArray ({ "/x/1.zg3n", "/x/2.zg3n" }));
 }

@@ -73,7 +73,7 @@ TEST (BinResManager, ArchivesAreStoredRawAndEverythingElseAsOneZlibStream)
 
 TEST (BinResManager, SmallPicturesStayCompressedThoughLarger)
 {
-    for (int id : {55, 56, 57})
+    for (int id : { 55, 56, 57 })
     {
         SCOPED_TRACE (id);
         EXPECT_GT (BinResManager::getStoredSize (id), BinResManager::getUncompressedSize (id));
@@ -85,7 +85,7 @@ TEST (BinResManager, SmallPicturesStayCompressedThoughLarger)
 
 TEST (BinResManager, IdsOutsideTheTableGiveEmptyAnswers)
 {
-    for (int id : {0, 158, -1, std::numeric_limits<int>::min()})
+    for (int id : { 0, 158, -1, std::numeric_limits<int>::min() })
     {
         SCOPED_TRACE (id);
         EXPECT_EQ (BinResManager::getResourcePointer (id), nullptr);
@@ -136,8 +136,8 @@ TEST (BinResManager, DecodingRule)
 
 TEST (BinResManager, IdenticalResourcesAreSeparateCopiesOfTheSameBytes)
 {
-    const std::pair<int, int> pairs[] = {{1, 9},    {5, 125}, {6, 129},   {7, 131},  {35, 151},
-                                         {39, 153}, {60, 68}, {101, 120}, {112, 127}};
+    const std::pair<int, int> pairs[] = { { 1, 9 },    { 5, 125 }, { 6, 129 },   { 7, 131 },  { 35, 151 },
+                                          { 39, 153 }, { 60, 68 }, { 101, 120 }, { 112, 127 } };
 
     for (const auto& [a, b] : pairs)
     {
@@ -155,9 +155,9 @@ TEST (BinResManager, PicturesHaveTheirSizes)
     {
         int first, last, width, height;
     };
-    const Size sizes[] = {{54, 54, 53, 6731}, {55, 56, 20, 20}, {57, 57, 40, 60},  {58, 59, 194, 100},
-                          {60, 60, 128, 128}, {61, 61, 96, 96}, {65, 66, 96, 96},  {68, 68, 128, 128},
-                          {69, 69, 486, 120}, {72, 86, -1, 80}, {87, 98, 620, 360}};
+    const Size sizes[] = { { 54, 54, 53, 6731 }, { 55, 56, 20, 20 }, { 57, 57, 40, 60 },  { 58, 59, 194, 100 },
+                           { 60, 60, 128, 128 }, { 61, 61, 96, 96 }, { 65, 66, 96, 96 },  { 68, 68, 128, 128 },
+                           { 69, 69, 486, 120 }, { 72, 86, -1, 80 }, { 87, 98, 620, 360 } };
 
     for (const auto& size : sizes)
     {
@@ -173,7 +173,7 @@ TEST (BinResManager, PicturesHaveTheirSizes)
         }
     }
 
-    for (int id : {62, 63, 64, 67, 70, 71})
+    for (int id : { 62, 63, 64, 67, 70, 71 })
     {
         juce::Image image;
         BinResManager::getImage (image, id);
@@ -215,14 +215,14 @@ TEST (BinResManager, SvgOnlyForSvgDocuments)
         EXPECT_TRUE (svg->hasTagName ("svg"));
     }
 
-    for (int id : {40, 41, 44, 48, 54, 57, 157})
+    for (int id : { 40, 41, 44, 48, 54, 57, 157 })
         EXPECT_EQ (BinResManager::getSvg (id), nullptr) << id;
 }
 
 TEST (BinResManager, IconsFollowTheRecolouringConventions)
 {
-    const auto pictures = juce::Array<int>{16, 116, 156};
-    const auto notes = juce::Array<int>{147, 148, 149};
+    const auto pictures = juce::Array<int>{ 16, 116, 156 };
+    const auto notes = juce::Array<int>{ 147, 148, 149 };
 
     for (int id : kz::test::svgResourceIds())
     {
@@ -241,7 +241,7 @@ TEST (BinResManager, IconsFollowTheRecolouringConventions)
         {
             EXPECT_FALSE (child->hasTagName ("g")) << "shapes must be direct children";
 
-            if (!pictures.contains (id))
+            if (! pictures.contains (id))
             {
                 const auto fill = child->getStringAttribute ("fill");
                 EXPECT_TRUE (fill.isEmpty() || fill == "#000000" || fill == "none") << fill;
@@ -252,27 +252,27 @@ TEST (BinResManager, IconsFollowTheRecolouringConventions)
 
 TEST (BinResManager, DocumentsHaveTheirFormats)
 {
-    for (int id : {41, 42, 43, 53})
+    for (int id : { 41, 42, 43, 53 })
     {
         auto xml = juce::parseXML (BinResManager::getString (id));
         ASSERT_NE (xml, nullptr) << id;
         EXPECT_TRUE (xml->hasTagName ("effects")) << id;
     }
 
-    for (int id : {44, 45, 46, 47})
+    for (int id : { 44, 45, 46, 47 })
     {
         auto xml = juce::parseXML (BinResManager::getString (id));
         ASSERT_NE (xml, nullptr) << id;
         EXPECT_TRUE (xml->hasTagName ("desc_list")) << id;
     }
 
-    for (int id : {48, 49, 50})
+    for (int id : { 48, 49, 50 })
     {
         juce::var json;
         EXPECT_TRUE (juce::JSON::parse (BinResManager::getString (id), json).wasOk()) << id;
     }
 
-    for (int id : {40, 51, 52})
+    for (int id : { 40, 51, 52 })
         EXPECT_NE (BinResManager::getZipFile (id), nullptr) << id;
 
     const auto page = BinResManager::getString (157);
@@ -301,7 +301,7 @@ juce::Colour fillOf (juce::DrawableShape* shape) { return shape->getFill().colou
 
 bool hasStroke (juce::DrawableShape* shape)
 {
-    return shape->getStrokeType().getStrokeThickness() > 0.0f && !shape->getStrokeFill().isInvisible();
+    return shape->getStrokeType().getStrokeThickness() > 0.0f && ! shape->getStrokeFill().isInvisible();
 }
 } // namespace
 
@@ -330,7 +330,7 @@ TEST (BinResManagerRecolour, OpaqueColourReplacesMissingEmptyAndBlackOnly)
     EXPECT_EQ (shapes[5]->getStrokeFill().colour, juce::Colour (0xFF00FF00)); // own colour kept
 
     // An opaque colour adds no fill-opacity.
-    for (int i : {0, 1, 2, 3, 5})
+    for (int i : { 0, 1, 2, 3, 5 })
         EXPECT_EQ (fillOf (shapes[(size_t)i]).getAlpha(), 255) << i;
 }
 
@@ -343,7 +343,7 @@ TEST (BinResManagerRecolour, TranslucentColourAddsFillOpacity)
     ASSERT_EQ (shapes.size(), 6u);
 
     // fill-opacity 128 / 255 (about 0.502) on every direct child, own colours included.
-    for (int i : {0, 1, 2, 3, 5})
+    for (int i : { 0, 1, 2, 3, 5 })
         EXPECT_NEAR (fillOf (shapes[(size_t)i]).getAlpha(), 128, 1) << i;
 
     EXPECT_EQ (fillOf (shapes[0]).withAlpha ((juce::uint8)255), juce::Colour (0xFF1E90FF));
@@ -395,8 +395,8 @@ TEST (BinResManagerRecolour, CreateDrawableSetsOpacityOnlyBelowOne)
 
 TEST (BinResManagerRecolour, OpacityBecomesAnAlphaByte)
 {
-    const std::pair<float, int> cases[] = {{-1.0f, 0},    {0.0f, 0},   {0.5f, 127}, {0.75f, 191},
-                                           {0.999f, 255}, {1.0f, 255}, {7.0f, 255}, {std::nanf (""), 0}};
+    const std::pair<float, int> cases[] = { { -1.0f, 0 },    { 0.0f, 0 },   { 0.5f, 127 }, { 0.75f, 191 },
+                                            { 0.999f, 255 }, { 1.0f, 255 }, { 7.0f, 255 }, { std::nanf (""), 0 } };
 
     for (const auto& [opacity, alpha] : cases)
         EXPECT_EQ (BinResManager::opacityToAlpha (opacity), alpha) << opacity;
@@ -408,11 +408,11 @@ TEST (BinResManagerButtons, NormalUsesTheThemeTextAndOnTheAccentOrWhite)
     cmn::DarkGrayLookAndFeel dark;
 
     for (cmn::BaseLookAndFeel* theme :
-         {static_cast<cmn::BaseLookAndFeel*> (&light), static_cast<cmn::BaseLookAndFeel*> (&dark)})
+         { static_cast<cmn::BaseLookAndFeel*> (&light), static_cast<cmn::BaseLookAndFeel*> (&dark) })
     {
         juce::LookAndFeel::setDefaultLookAndFeel (theme);
 
-        for (bool fixedOn : {false, true})
+        for (bool fixedOn : { false, true })
         {
             std::unique_ptr<juce::Drawable> d[8];
             for (auto& p : d)
@@ -422,7 +422,7 @@ TEST (BinResManagerButtons, NormalUsesTheThemeTextAndOnTheAccentOrWhite)
 
             ASSERT_NE (d[0], nullptr);
             ASSERT_NE (d[4], nullptr);
-            for (int i : {1, 2, 3, 5, 6, 7})
+            for (int i : { 1, 2, 3, 5, 6, 7 })
                 EXPECT_EQ (d[i], nullptr) << i;
 
             const auto normal = kz::test::shapesOf (*d[0]);
@@ -450,7 +450,7 @@ TEST (BinResManagerButtons, NonSvgIdLeavesAllEightUntouched)
         before[i] = d[i].get();
     }
 
-    for (int id : {41, 54, 157, 0})
+    for (int id : { 41, 54, 157, 0 })
     {
         BinResManager::getButtonDrawables (id, d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], 1.0f, false);
         for (int i = 0; i < 8; ++i)

@@ -16,7 +16,7 @@ public:
 
     IconGallery (cmn::BaseLookAndFeel& lightTheme, cmn::BaseLookAndFeel& darkTheme)
     {
-        for (auto* theme : {&lightTheme, &darkTheme})
+        for (auto* theme : { &lightTheme, &darkTheme })
         {
             Band band;
             band.theme = theme;
@@ -27,7 +27,7 @@ public:
                 std::unique_ptr<juce::Drawable> d[8];
                 cmn::BinResManager::getButtonDrawables (id, d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], 1.0f,
                                                         false);
-                band.icons.push_back ({id, std::move (d[0]), std::move (d[4])});
+                band.icons.push_back ({ id, std::move (d[0]), std::move (d[4]) });
             }
 
             bands.push_back (std::move (band));

@@ -17,7 +17,7 @@ TEST (PlimHashUtils, Crc32IsTheMpeg2Variant)
 
     // Reference values from a bit-by-bit implementation of the same parameters.
     const juce::uint8 zeros[4] = {};
-    const juce::uint8 ones[1] = {0xFF};
+    const juce::uint8 ones[1] = { 0xFF };
     EXPECT_EQ (PlimHashUtils::crc32 (zeros, 4), 0xC704DD7Bu);
     EXPECT_EQ (PlimHashUtils::crc32 (ones, 1), 0xFFFFFF00u);
 }
@@ -25,12 +25,12 @@ TEST (PlimHashUtils, Crc32IsTheMpeg2Variant)
 TEST (PlimHashUtils, HexStringsArePaddedLowerCase)
 {
     const std::pair<juce::int64, const char*> cases[] = {
-        {0x1e000010, "0x1e000010"},
-        {255, "0x000000ff"},
-        {0, "0x00000000"},
-        {-1, "0xffffffffffffffff"},
-        {(juce::int64) (juce::int32)0x80000010, "0xffffffff80000010"}, // a 32-bit id widened with its sign
-        {0x123456789aLL, "0x123456789a"},
+        { 0x1e000010, "0x1e000010" },
+        { 255, "0x000000ff" },
+        { 0, "0x00000000" },
+        { -1, "0xffffffffffffffff" },
+        { (juce::int64) (juce::int32)0x80000010, "0xffffffff80000010" }, // a 32-bit id widened with its sign
+        { 0x123456789aLL, "0x123456789a" },
     };
 
     for (const auto& [value, text] : cases)
@@ -68,7 +68,7 @@ TEST (PlimBpmCounter, AveragesTheTemposNotTheIntervals)
     FakeClock clock;
     PlimBpmCounter counter (100.0, clock.get());
 
-    for (double interval : {500.0, 1000.0, 250.0})
+    for (double interval : { 500.0, 1000.0, 250.0 })
     {
         clock.now += interval;
         counter.tap();
@@ -163,7 +163,7 @@ TEST (PlimBpmCounter, ResetForgetsTheSeries)
 TEST (PlimStringEncryptor, OutputLengthFollowsTheBlocks)
 {
     const PlimStringEncryptor encryptor (PlimStringEncryptor::getCredentialKey());
-    const std::pair<const char*, int> cases[] = {{"abcde", 16}, {"abcdefgh", 16}, {"abcdefghi", 32}};
+    const std::pair<const char*, int> cases[] = { { "abcde", 16 }, { "abcdefgh", 16 }, { "abcdefghi", 32 } };
 
     for (const auto& [text, digits] : cases)
     {
@@ -274,8 +274,8 @@ TEST (PlimDrawUtils, NoteSymbols)
         int division, subPaths;
         bool filled;
     };
-    const Case cases[] = {{1, 1, false}, {2, 2, false}, {4, 2, true}, {8, 3, true},
-                          {16, 4, true}, {32, 5, true}, {64, 6, true}};
+    const Case cases[] = { { 1, 1, false }, { 2, 2, false }, { 4, 2, true }, { 8, 3, true },
+                           { 16, 4, true }, { 32, 5, true }, { 64, 6, true } };
 
     for (const auto& c : cases)
     {
@@ -306,11 +306,11 @@ TEST (PlimDrawUtils, NoteSymbols)
 TEST (PlimDrawUtils, FittedAreaKeepsTheAspectRatioCentred)
 {
     using R = juce::Rectangle<float>;
-    EXPECT_EQ (PlimDrawUtils::getFittedArea (100.0f, 50.0f, {0, 0, 100, 100}), R (0.0f, 25.0f, 100.0f, 50.0f));
-    EXPECT_EQ (PlimDrawUtils::getFittedArea (50.0f, 100.0f, {10, 20, 100, 100}), R (35.0f, 20.0f, 50.0f, 100.0f));
-    EXPECT_EQ (PlimDrawUtils::getFittedArea (10.0f, 10.0f, {0, 0, 40, 20}), R (10.0f, 0.0f, 20.0f, 20.0f));
-    EXPECT_TRUE (PlimDrawUtils::getFittedArea (10.0f, 10.0f, {0, 0, 0, 20}).isEmpty());
-    EXPECT_TRUE (PlimDrawUtils::getFittedArea (0.0f, 10.0f, {0, 0, 20, 20}).isEmpty());
+    EXPECT_EQ (PlimDrawUtils::getFittedArea (100.0f, 50.0f, { 0, 0, 100, 100 }), R (0.0f, 25.0f, 100.0f, 50.0f));
+    EXPECT_EQ (PlimDrawUtils::getFittedArea (50.0f, 100.0f, { 10, 20, 100, 100 }), R (35.0f, 20.0f, 50.0f, 100.0f));
+    EXPECT_EQ (PlimDrawUtils::getFittedArea (10.0f, 10.0f, { 0, 0, 40, 20 }), R (10.0f, 0.0f, 20.0f, 20.0f));
+    EXPECT_TRUE (PlimDrawUtils::getFittedArea (10.0f, 10.0f, { 0, 0, 0, 20 }).isEmpty());
+    EXPECT_TRUE (PlimDrawUtils::getFittedArea (0.0f, 10.0f, { 0, 0, 20, 20 }).isEmpty());
 }
 
 TEST (PlimDrawUtils, DrawImageFittedFillsOnlyTheCentredTarget)
@@ -321,9 +321,9 @@ TEST (PlimDrawUtils, DrawImageFittedFillsOnlyTheCentredTarget)
     juce::Image canvas (juce::Image::ARGB, 40, 40, true);
     {
         juce::Graphics g (canvas);
-        PlimDrawUtils::drawImageFitted (g, source, {0, 0, 40, 40});
-        PlimDrawUtils::drawImageFitted (g, {}, {0, 0, 40, 40}); // nothing for a null image
-        PlimDrawUtils::drawDrawableFitted (g, nullptr, {0, 0, 40, 40}, 1.0f);
+        PlimDrawUtils::drawImageFitted (g, source, { 0, 0, 40, 40 });
+        PlimDrawUtils::drawImageFitted (g, {}, { 0, 0, 40, 40 }); // nothing for a null image
+        PlimDrawUtils::drawDrawableFitted (g, nullptr, { 0, 0, 40, 40 }, 1.0f);
     }
 
     EXPECT_EQ (canvas.getPixelAt (20, 20), juce::Colours::red);
@@ -353,15 +353,15 @@ TEST (SystemUIFont, ChoiceOfFaceAndHeight)
     juce::String face;
     int height = 0;
 
-    cmn::chooseSystemUIFont ("Ubuntu", -9, {"Ubuntu", "Tahoma", "Segoe UI"}, face, height);
+    cmn::chooseSystemUIFont ("Ubuntu", -9, { "Ubuntu", "Tahoma", "Segoe UI" }, face, height);
     EXPECT_EQ (face, "Segoe UI");
     EXPECT_EQ (height, 12);
 
-    cmn::chooseSystemUIFont ("Ubuntu", -15, {"Ubuntu", "Tahoma"}, face, height);
+    cmn::chooseSystemUIFont ("Ubuntu", -15, { "Ubuntu", "Tahoma" }, face, height);
     EXPECT_EQ (face, "Tahoma");
     EXPECT_EQ (height, 15);
 
-    cmn::chooseSystemUIFont ("Ubuntu", 14, {"Ubuntu"}, face, height);
+    cmn::chooseSystemUIFont ("Ubuntu", 14, { "Ubuntu" }, face, height);
     EXPECT_EQ (face, "Ubuntu");
     EXPECT_EQ (height, 14);
 

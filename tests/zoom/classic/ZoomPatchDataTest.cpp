@@ -21,7 +21,7 @@ namespace
 using Bytes = std::vector<uint8_t>;
 using Image = std::shared_ptr<juce::MemoryBlock>;
 
-const int allFamilies[] = {0x58, 0x5F, 0x61, 0x63, 0x64, 0x65, 0x66, 0x71, 0x73};
+const int allFamilies[] = { 0x58, 0x5F, 0x61, 0x63, 0x64, 0x65, 0x66, 0x71, 0x73 };
 
 bool hasPedal (int familyId) { return familyId == 0x64 || familyId == 0x66 || familyId == 0x73; }
 
@@ -40,7 +40,8 @@ ZoomPatchData::EffectLookup testCatalogue()
     return [] (int id) -> std::optional<ZoomPatchData::CatalogueEntry>
     {
         static const std::map<int, ZoomPatchData::CatalogueEntry> entries{
-            {0, {0, 0xFFFF}}, {0x100, {3, 0x0FFF}}, {0x200, {3, 0x0FF0}}, {0x300, {1, 0xFFFF}}};
+            { 0, { 0, 0xFFFF } }, { 0x100, { 3, 0x0FFF } }, { 0x200, { 3, 0x0FF0 } }, { 0x300, { 1, 0xFFFF } }
+        };
 
         if (const auto it = entries.find (id); it != entries.end())
             return it->second;
@@ -119,9 +120,9 @@ TEST (ZoomPatchData, EmptyPatchesDecodeToEmptyAndEncodeWithoutChange)
         int familyId, volume, pedalTarget, pedalMax;
     };
 
-    const Expected cases[] = {{0x58, 0, 0, 0},    {0x5F, 0, 0, 0},   {0x61, 0, 0, 0},
-                              {0x63, 100, 0, 0},  {0x64, 100, 0, 0}, {0x65, 50, 0, 0},
-                              {0x66, 50, 8, 100}, {0x71, 100, 0, 0}, {0x73, 100, 0, 0}};
+    const Expected cases[] = { { 0x58, 0, 0, 0 },    { 0x5F, 0, 0, 0 },   { 0x61, 0, 0, 0 },
+                               { 0x63, 100, 0, 0 },  { 0x64, 100, 0, 0 }, { 0x65, 50, 0, 0 },
+                               { 0x66, 50, 8, 100 }, { 0x71, 100, 0, 0 }, { 0x73, 100, 0, 0 } };
 
     for (const auto& expected : cases)
     {
@@ -172,8 +173,8 @@ TEST (ZoomPatchData, RandomChainsMatchTheEmulatorsReadingBothWays)
                     p = (int)(random() % 5000);
             }
 
-            const ZoomPatchData::PatchValues values{(int)(random() % 128), (int)(random() % 16), (int)(random() % 16),
-                                                    (int)(random() % 256), (int)(random() % 256)};
+            const ZoomPatchData::PatchValues values{ (int)(random() % 128), (int)(random() % 16), (int)(random() % 16),
+                                                     (int)(random() % 256), (int)(random() % 256) };
             const int selected = (int)(random() % chain.size());
             ASSERT_NE (codec->setChain (chain, values, selected), ZoomPatchData::WriteResult::failed);
 
@@ -228,7 +229,7 @@ TEST (ZoomPatchData, NamesAreTenBlankPaddedLetters)
 {
     auto codec = decoded (0x58);
     EXPECT_EQ (codec->setName ("Lead"), ZoomPatchData::WriteResult::changed);
-    EXPECT_EQ (nameBytes (*codec), (Bytes{'L', 'e', 'a', 'd', ' ', ' ', ' ', ' ', ' ', ' '}));
+    EXPECT_EQ (nameBytes (*codec), (Bytes{ 'L', 'e', 'a', 'd', ' ', ' ', ' ', ' ', ' ', ' ' }));
     EXPECT_TRUE (codec->parseImage().wasOk());
     EXPECT_EQ (codec->getName(), "Lead");
 
@@ -238,13 +239,13 @@ TEST (ZoomPatchData, NamesAreTenBlankPaddedLetters)
 
     // An accented letter takes one blank per byte of its UTF-8 form.
     codec->setName (juce::String::fromUTF8 ("Caf\xc3\xa9 X"));
-    EXPECT_EQ (nameBytes (*codec), (Bytes{'C', 'a', 'f', ' ', ' ', ' ', 'X', ' ', ' ', ' '}));
+    EXPECT_EQ (nameBytes (*codec), (Bytes{ 'C', 'a', 'f', ' ', ' ', ' ', 'X', ' ', ' ', ' ' }));
     EXPECT_EQ (codec->getName(), "Caf   X");
 
     // Leading blanks are trimmed and zero bytes skipped when reading.
     auto image = bytesOf (*codec->getRawData());
     const auto& positions = codec->getLayout().namePositions;
-    const char raw[] = {' ', ' ', 'B', 0, 'a', 's', 's', ' ', 0, ' '};
+    const char raw[] = { ' ', ' ', 'B', 0, 'a', 's', 's', ' ', 0, ' ' };
 
     for (size_t i = 0; i < positions.size(); ++i)
         image[(size_t)positions[i]] = (uint8_t)raw[i];
@@ -320,7 +321,7 @@ TEST (ZoomPatchData, StoredCountsBeyondTheSlotsAreClamped)
         int familyId, slots;
     };
 
-    for (const auto& c : {Case{0x58, 6}, Case{0x5F, 4}, Case{0x64, 5}})
+    for (const auto& c : { Case{ 0x58, 6 }, Case{ 0x5F, 4 }, Case{ 0x64, 5 } })
     {
         SCOPED_TRACE (c.familyId);
         auto patch = ClassicPatchImage::emptyPatch (c.familyId);
@@ -365,24 +366,24 @@ TEST (ZoomPatchData, AmplifierBytes)
 
     const Case cases[] = {
         // MS-60B amplifier not on the MS-50G: the cabinet value picks 0x50 or 0x51.
-        {0x5F, 0x200, 32, 0, 23, 0x7F, 0x50},
-        {0x5F, 0x200, 40, 1, 43, 0x7F, 0x51},
-        {0x5F, 0x200, 0, 2, 64, 0x7F, 0x00},
-        {0x5F, 0x200, -3, 3, 84, 0x7F, 0x51},
-        {0x61, 0x200, 192, 5, 126, 0x7F, 0x50},
+        { 0x5F, 0x200, 32, 0, 23, 0x7F, 0x50 },
+        { 0x5F, 0x200, 40, 1, 43, 0x7F, 0x51 },
+        { 0x5F, 0x200, 0, 2, 64, 0x7F, 0x00 },
+        { 0x5F, 0x200, -3, 3, 84, 0x7F, 0x51 },
+        { 0x61, 0x200, 192, 5, 126, 0x7F, 0x50 },
         // An amplifier the MS-50G also has: 0x40 for any cabinet.
-        {0x58, 0x100, 5, 4, 105, 0x7F, 0x40},
-        {0x58, 0x100, 0, 4, 105, 0x7F, 0x00},
+        { 0x58, 0x100, 5, 4, 105, 0x7F, 0x40 },
+        { 0x58, 0x100, 0, 4, 105, 0x7F, 0x00 },
         // A non-amplifier keeps only the parameter 8 flag.
-        {0x58, 0x300, 5, 0, 23, 0x7F, 0x40},
+        { 0x58, 0x300, 5, 0, 23, 0x7F, 0x40 },
         // G1: one header bit per slot.
-        {0x63, 0x100, 1, 0, 21, 0x20, 0x20},
-        {0x64, 0x100, 9, 4, 101, 0x08, 0x08},
-        {0x64, 0x100, 0, 4, 101, 0x08, 0x00},
+        { 0x63, 0x100, 1, 0, 21, 0x20, 0x20 },
+        { 0x64, 0x100, 9, 4, 101, 0x08, 0x08 },
+        { 0x64, 0x100, 0, 4, 101, 0x08, 0x00 },
         // B1 models have no amplifier rule.
-        {0x65, 0x100, 9, 4, 101, 0x08, 0x00},
+        { 0x65, 0x100, 9, 4, 101, 0x08, 0x00 },
         // An id missing from the catalogue gets no rule.
-        {0x63, 0x123, 9, 0, 21, 0x20, 0x00},
+        { 0x63, 0x123, 9, 0, 21, 0x20, 0x00 },
     };
 
     for (const auto& c : cases)
@@ -411,7 +412,7 @@ TEST (ZoomPatchData, OutOfRangeValuesKeepTheirCoveredBits)
     ZoomPatchData::Slot slot;
     slot.params[4] = 300; // an 8-bit field
     slot.params[0] = -1;  // 12 bits
-    codec->setChain ({slot}, {}, 0);
+    codec->setChain ({ slot }, {}, 0);
     codec->parseImage();
     EXPECT_EQ (codec->getParam (0, 4), 44);
     EXPECT_EQ (codec->getParam (0, 0), 0xFFF);
@@ -420,7 +421,7 @@ TEST (ZoomPatchData, OutOfRangeValuesKeepTheirCoveredBits)
 TEST (ZoomPatchData, VolumeStaysASevenBitByte)
 {
     auto codec = decoded (0x63);
-    codec->setChain ({ZoomPatchData::Slot{}}, {200}, 0);
+    codec->setChain ({ ZoomPatchData::Slot{} }, { 200 }, 0);
     const auto image = bytesOf (*codec->getRawData());
     EXPECT_EQ (image[110], 200 & 0x7F);
     EXPECT_EQ (codec->getPatchValues().volume, 200 & 0x7F);
@@ -451,7 +452,7 @@ TEST (ZoomPatchData, BitsNoFieldCoversKeepThePedalsValues)
     b1.pedalTarget = 3;
     b1.pedalMax = 77;
     auto b1Codec = decoded (0x65, imageOf (b1.encode (0x65)));
-    b1Codec->setChain ({ZoomPatchData::Slot{}}, {60, 9, 9, 9, 9}, 0);
+    b1Codec->setChain ({ ZoomPatchData::Slot{} }, { 60, 9, 9, 9, 9 }, 0);
     const auto reread = ClassicPatchImage::decode (0x65, bytesOf (*b1Codec->getRawData()));
     EXPECT_EQ (reread.pedalTarget, 3);
     EXPECT_EQ (reread.pedalMax, 77);
@@ -512,10 +513,10 @@ TEST (ZoomPatchData, WrongImagesAreRefusedAndEditsNeverFailSilently)
     noEnd.back() = 0x00;
     auto highByte = good;
     highByte[40] = 0x85;
-    const Bad bad[] = {{"short", Bytes (good.begin(), good.end() - 1)},
-                       {"MS-60B size", bytesOf (*ZoomEmptyPatches::create (0x5F))},
-                       {"no F7", noEnd},
-                       {"byte above 0x7F", highByte}};
+    const Bad bad[] = { { "short", Bytes (good.begin(), good.end() - 1) },
+                        { "MS-60B size", bytesOf (*ZoomEmptyPatches::create (0x5F)) },
+                        { "no F7", noEnd },
+                        { "byte above 0x7F", highByte } };
 
     auto codec = decoded (0x58);
     const auto held = codec->getRawData();

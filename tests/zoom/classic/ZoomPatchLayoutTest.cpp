@@ -33,7 +33,7 @@ struct LayoutCase
     const char* name;
 };
 
-const LayoutCase layoutCases[] = {{0x58, "Ms50g"}, {0x5F, "Ms60b"}, {0x64, "G1Xon"}};
+const LayoutCase layoutCases[] = { { 0x58, "Ms50g" }, { 0x5F, "Ms60b" }, { 0x64, "G1Xon" } };
 
 // Every unpacked bit a value bit goes to, keyed by the value bit.
 std::map<int, int> bitTargets (const std::vector<ClassicPatchFormat::Run>& runs, int base)
@@ -135,7 +135,7 @@ TEST_P (ZoomPatchLayoutTest, EveryFieldOfEverySlotLandsOnItsUnpackedBits)
             const std::string what =
                 std::string (GetParam().name) + " slot " + std::to_string (s) + " field " + std::to_string (f);
 
-            std::vector<int> values{0, -1, coveredBits (targets)};
+            std::vector<int> values{ 0, -1, coveredBits (targets) };
 
             for (int trial = 0; trial < 40; ++trial)
                 values.push_back ((int)random());
@@ -163,10 +163,10 @@ TEST (ZoomPatchLayout, PedalFieldsLandOnTheirUnpackedBits)
     const auto& layout = codec.getLayout();
 
     const std::pair<const PatchBitField*, std::vector<ClassicPatchFormat::Run>> fields[] = {
-        {&layout.pedalTargetField, ClassicPatchFormat::pedalTargetRuns()},
-        {&layout.pedalParamField, ClassicPatchFormat::pedalParamRuns()},
-        {&layout.pedalMinField, ClassicPatchFormat::pedalMinRuns()},
-        {&layout.pedalMaxField, ClassicPatchFormat::pedalMaxRuns()},
+        { &layout.pedalTargetField, ClassicPatchFormat::pedalTargetRuns() },
+        { &layout.pedalParamField, ClassicPatchFormat::pedalParamRuns() },
+        { &layout.pedalMinField, ClassicPatchFormat::pedalMinRuns() },
+        { &layout.pedalMaxField, ClassicPatchFormat::pedalMaxRuns() },
     };
 
     std::mt19937 random (99);
@@ -186,7 +186,7 @@ TEST (ZoomPatchLayout, PedalFieldsLandOnTheirUnpackedBits)
 
 TEST (ZoomPatchLayout, MsLayoutsHaveNoPedalFieldsAndOnlyTheMs50gHasFlags)
 {
-    for (const int familyId : {0x58, 0x61, 0x5F})
+    for (const int familyId : { 0x58, 0x61, 0x5F })
     {
         const auto& layout = ZoomPatchLayout::forFamily (familyId);
         EXPECT_TRUE (layout.pedalTargetField.empty() && layout.pedalParamField.empty() &&
@@ -222,7 +222,7 @@ TEST (ZoomPatchLayout, Ms60bTablesNeverReachBeyondItsImage)
 
 TEST (ZoomPatchLayout, MsEffectIdsWithBit5ReadBackInEverySlot)
 {
-    for (const int familyId : {0x58, 0x5F})
+    for (const int familyId : { 0x58, 0x5F })
     {
         ZoomPatchData codec (familyId, false);
         auto image = emptyImage (familyId);
@@ -242,7 +242,7 @@ TEST (ZoomPatchLayout, EdgeFieldsOfSlot4)
     auto image = emptyImage (0x58);
     const auto& p9 = ms.getLayout().slots[4][ZoomPatchLayout::firstParamField + 8];
 
-    for (const int value : {4, 200})
+    for (const int value : { 4, 200 })
     {
         ms.writeBitField (image.data(), p9, value);
         EXPECT_EQ (ms.readBitField (image.data(), p9), value);
@@ -252,7 +252,7 @@ TEST (ZoomPatchLayout, EdgeFieldsOfSlot4)
 TEST (ZoomPatchLayout, OneOnFirstParametersClearTheirSpareBitAndParameter4LeavesIt)
 {
     ZoomPatchData codec (0x63, false);
-    const int spare[] = {29, 42, 55, 68};
+    const int spare[] = { 29, 42, 55, 68 };
 
     for (int s = 0; s < codec.getSlotCount(); ++s)
     {
@@ -273,7 +273,7 @@ TEST (ZoomPatchLayout, OneOnFirstParametersClearTheirSpareBitAndParameter4Leaves
 TEST (ZoomPatchLayout, Ms50gParameter8SetsTheCabinetFlag)
 {
     ZoomPatchData codec (0x58, false);
-    const int ampBytes[] = {23, 43, 64, 84, 105, 126};
+    const int ampBytes[] = { 23, 43, 64, 84, 105, 126 };
 
     for (int s = 0; s < 6; ++s)
     {

@@ -44,7 +44,7 @@ protected:
             return nullptr;
 
         manager->openDevice (0);
-        if (!kz::test::waitUntil ([this] { return manager->isDeviceConnected(); }, 30000))
+        if (! kz::test::waitUntil ([this] { return manager->isDeviceConnected(); }, 30000))
             return nullptr;
 
         return dynamic_cast<zoom::BaseZoomDevice*> (manager->getDevice().get());
@@ -127,7 +127,7 @@ TEST_P (ClassicContract, OpensLoadsDecodesEditsAndFollowsThePedal)
     device->getPresetEffects (cell, chain, &selected);
     auto edited = renamed;
     bool changed = false;
-    for (size_t s = 0; s < chain.effects.size() && !changed; ++s)
+    for (size_t s = 0; s < chain.effects.size() && ! changed; ++s)
     {
         if (chain.effects[s]->getNumParams() > 1)
         {
@@ -138,7 +138,7 @@ TEST_P (ClassicContract, OpensLoadsDecodesEditsAndFollowsThePedal)
             changed = true;
         }
     }
-    if (!changed)
+    if (! changed)
     {
         ASSERT_TRUE (device->hasPresetVolume());
         chain.patchVolume = renamed.volume == 30 ? 31 : 30;

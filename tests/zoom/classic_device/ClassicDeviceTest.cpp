@@ -106,7 +106,7 @@ TEST_F (ClassicDevice, SwapSendsTheSequenceAndExchangesBothCellsAndDescriptions)
     const auto programChange = bytesOf (juce::MidiMessage::programChange (1, 7));
     ASSERT_TRUE (kz::test::waitUntil ([this] { return received().size() >= 3; }, 3000));
     kz::test::pump (20);
-    EXPECT_EQ (received(), (std::vector<Bytes>{seven, programChange, three}));
+    EXPECT_EQ (received(), (std::vector<Bytes>{ seven, programChange, three }));
 
     // Both cells changed together here, store entry and patch record alike.
     EXPECT_EQ (bytesOf (device->getCellData (3)), seven);
@@ -170,10 +170,11 @@ TEST_F (ClassicDevice, ClosingNudgesThePedalWithFiftyMillisecondGaps)
     ASSERT_TRUE (kz::test::waitUntil ([this] { return received().size() >= 3; }, 3000));
     kz::test::pump (20);
 
-    EXPECT_EQ (received(), (std::vector<Bytes>{{0xC0, 0x01}, {0xC0, 0x00}, {0xF0, 0x52, 0x00, 0x58, 0x51, 0xF7}}));
+    EXPECT_EQ (received(),
+               (std::vector<Bytes>{ { 0xC0, 0x01 }, { 0xC0, 0x00 }, { 0xF0, 0x52, 0x00, 0x58, 0x51, 0xF7 } }));
     // On the device's clock: 5 ms after every message sent, and the nudge's 50 ms after each select.
     ASSERT_GE (pauses.size(), 5u);
-    EXPECT_EQ (std::vector<int> (pauses.begin(), pauses.begin() + 5), (std::vector<int>{5, 50, 5, 50, 5}));
+    EXPECT_EQ (std::vector<int> (pauses.begin(), pauses.begin() + 5), (std::vector<int>{ 5, 50, 5, 50, 5 }));
     EXPECT_FALSE (pedal->isEditMode());
 }
 
@@ -183,9 +184,9 @@ TEST_F (ClassicDevice, ClosingWithoutCurrentCellSendsOnlyEditModeOff)
     device->setCurrentCell (-1);
     pedal->getTraffic().clear();
     device->close();
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return !received().empty(); }, 3000));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return ! received().empty(); }, 3000));
     kz::test::pump (20);
-    EXPECT_EQ (received(), (std::vector<Bytes>{{0xF0, 0x52, 0x00, 0x63, 0x51, 0xF7}}));
+    EXPECT_EQ (received(), (std::vector<Bytes>{ { 0xF0, 0x52, 0x00, 0x63, 0x51, 0xF7 } }));
 }
 
 TEST_F (ClassicDevice, NudgeFromCell37SelectsCell36First)
@@ -195,8 +196,8 @@ TEST_F (ClassicDevice, NudgeFromCell37SelectsCell36First)
     pedal->getTraffic().clear();
     device->setEditMode (false);
     ASSERT_TRUE (kz::test::waitUntil ([this] { return received().size() >= 3; }, 3000));
-    EXPECT_EQ (received()[0], (Bytes{0xC0, 36}));
-    EXPECT_EQ (received()[1], (Bytes{0xC0, 37}));
+    EXPECT_EQ (received()[0], (Bytes{ 0xC0, 36 }));
+    EXPECT_EQ (received()[1], (Bytes{ 0xC0, 37 }));
     EXPECT_EQ (device->getCurrentCell(), 36) << "until the pedal reports its program";
 }
 
@@ -218,15 +219,15 @@ TEST_F (ClassicDevice, TunerTogglesThroughTheQueueAndIsGuardedAfterTheNoticeClos
 
     device->timerCallback();
     ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->isTunerOn(); }, 2000));
-    EXPECT_EQ (received(), (std::vector<Bytes>{{0xB0, 0x4A, 0x41}}));
+    EXPECT_EQ (received(), (std::vector<Bytes>{ { 0xB0, 0x4A, 0x41 } }));
 
     // Dismissing the notice switches the tuner off.
     notice.reset();
     const auto closedAt = clock->now();
     EXPECT_FALSE (device->isTunerOn());
     device->timerCallback();
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return !pedal->isTunerOn(); }, 2000));
-    EXPECT_EQ (received().back(), (Bytes{0xB0, 0x4A, 0x00}));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return ! pedal->isTunerOn(); }, 2000));
+    EXPECT_EQ (received().back(), (Bytes{ 0xB0, 0x4A, 0x00 }));
 
     // Within 500 ms of the closing, switching on again is refused; after it, allowed.
     clock->set (closedAt + 499);
@@ -254,7 +255,7 @@ TEST_F (ClassicDevice, ASecondToggleReplacesTheWaitingTunerMessage)
     device->toggleTuner (nullptr);
     const auto queue = device->getSendQueue();
     ASSERT_EQ (queue.size(), 1u);
-    EXPECT_EQ (bytesOf (queue[0].message), (Bytes{0xB0, 0x4A, 0x00}));
+    EXPECT_EQ (bytesOf (queue[0].message), (Bytes{ 0xB0, 0x4A, 0x00 }));
     EXPECT_EQ ((juce::uint32)queue[0].message.getTimeStamp(), clock->now() + 100);
     EXPECT_FALSE (device->isTunerOn());
 }
@@ -280,7 +281,7 @@ TEST_F (ClassicDevice, TheTunerNoticeSaysTheTunerIsOn)
 TEST_F (ClassicDevice, StoringAnImageDecodesOnlyNewObjects)
 {
     auto g1on = std::make_shared<zoom::ZoomG1on> (&manager, "Zoom G1on");
-    for (int cell : {-1, 0, 99, 100})
+    for (int cell : { -1, 0, 99, 100 })
     {
         EXPECT_EQ (g1on->getPatchSlot (cell), nullptr);
         EXPECT_FALSE (g1on->isCellLoaded (cell));
@@ -331,9 +332,11 @@ TEST (ClassicAcknowledgement, OnlyTheSevenByteMessageOfTheOwnFamily)
         bool expected;
     };
     const Case cases[] = {
-        {{0xF0, 0x52, 0x00, 0x63, 0x00, 0x00, 0xF7}, true},        {{0xF0, 0x52, 0x00, 0x64, 0x00, 0x00, 0xF7}, false},
-        {{0xF0, 0x52, 0x00, 0x63, 0x00, 0x00, 0x00, 0xF7}, false}, {{0xF0, 0x52, 0x00, 0x63, 0x01, 0x00, 0xF7}, false},
-        {{0xF0, 0x52, 0x00, 0x63, 0x00, 0x01, 0xF7}, false},
+        { { 0xF0, 0x52, 0x00, 0x63, 0x00, 0x00, 0xF7 }, true },
+        { { 0xF0, 0x52, 0x00, 0x64, 0x00, 0x00, 0xF7 }, false },
+        { { 0xF0, 0x52, 0x00, 0x63, 0x00, 0x00, 0x00, 0xF7 }, false },
+        { { 0xF0, 0x52, 0x00, 0x63, 0x01, 0x00, 0xF7 }, false },
+        { { 0xF0, 0x52, 0x00, 0x63, 0x00, 0x01, 0xF7 }, false },
     };
     RecordingManager manager;
     zoom::ZoomG1on device (&manager, "Zoom G1on");

@@ -26,7 +26,7 @@ namespace classic_test
 {
 using Bytes = std::vector<juce::uint8>;
 
-inline Bytes bytesOf (const juce::MidiMessage& m) { return {m.getRawData(), m.getRawData() + m.getRawDataSize()}; }
+inline Bytes bytesOf (const juce::MidiMessage& m) { return { m.getRawData(), m.getRawData() + m.getRawDataSize() }; }
 
 inline Bytes bytesOf (const std::shared_ptr<PlimRawPresetData>& data)
 {
@@ -36,7 +36,7 @@ inline Bytes bytesOf (const std::shared_ptr<PlimRawPresetData>& data)
 inline Bytes bytesOf (const juce::MemoryBlock& block)
 {
     const auto* p = static_cast<const juce::uint8*> (block.getData());
-    return {p, p + block.getSize()};
+    return { p, p + block.getSize() };
 }
 
 inline std::shared_ptr<PlimRawPresetData> rawOf (const Bytes& bytes)

@@ -26,7 +26,8 @@ protected:
     void SetUp() override
     {
         ClassicTest::SetUp();
-        cmn::MessageBoxPresenter::set (std::shared_ptr<cmn::MessageBoxPresenter> (app, static_cast<cmn::MessageBoxPresenter*> (app.get())));
+        cmn::MessageBoxPresenter::set (
+            std::shared_ptr<cmn::MessageBoxPresenter> (app, static_cast<cmn::MessageBoxPresenter*> (app.get())));
 
         for (auto model : { PlimModel::G1on, PlimModel::G1Xon })
         {
@@ -59,7 +60,8 @@ protected:
 
         manager->openDevice (index);
 
-        if (! kz::test::waitUntil ([&] { return manager->isDeviceConnected() && manager->getDeviceName() == name; }, 30000))
+        if (! kz::test::waitUntil ([&] { return manager->isDeviceConnected() && manager->getDeviceName() == name; },
+                                   30000))
             return nullptr;
 
         // The current cell comes with the first poll.

@@ -45,7 +45,7 @@ struct FixtureFactory : zoom::ZoomEffectFactory
 
     std::shared_ptr<PlimEffectProperties> getEffectProperties (const std::shared_ptr<PlimEffectInfo>& e) override
     {
-        return makeProperties (e, {"A", "B", "C", "D"});
+        return makeProperties (e, { "A", "B", "C", "D" });
     }
 
     using ZoomEffectFactory::addPictures;
@@ -66,16 +66,16 @@ TEST_F (EffectFactory, CataloguesOfEachModelFromTheShippedDescriptions)
         size_t effects;
     };
     const Case cases[] = {
-        {std::make_shared<Identified<zoom::ZoomG1on>> (&manager, "1.21"), 1},
-        {std::make_shared<Identified<zoom::ZoomG1on_AK>> (&manager, "1.21"), 1},
-        {std::make_shared<Identified<zoom::ZoomG1Xon>> (&manager, "1.21"), 1},
-        {std::make_shared<Identified<zoom::ZoomG1Xon_K>> (&manager, "1.21"), 1},
-        {std::make_shared<Identified<zoom::ZoomB1on>> (&manager, "1.30"), 101},
-        {std::make_shared<Identified<zoom::ZoomB1on>> (&manager, "1.21"), 101},
-        {std::make_shared<Identified<zoom::ZoomB1Xon>> (&manager, "1.30"), 1},
-        {std::make_shared<Identified<zoom::ZoomMs50g>> (&manager, "3.10"), 42},
-        {std::make_shared<Identified<zoom::ZoomMs60b>> (&manager, "2.10"), 57},
-        {std::make_shared<Identified<zoom::ZoomMs70cdr>> (&manager, "2.10"), 112},
+        { std::make_shared<Identified<zoom::ZoomG1on>> (&manager, "1.21"), 1 },
+        { std::make_shared<Identified<zoom::ZoomG1on_AK>> (&manager, "1.21"), 1 },
+        { std::make_shared<Identified<zoom::ZoomG1Xon>> (&manager, "1.21"), 1 },
+        { std::make_shared<Identified<zoom::ZoomG1Xon_K>> (&manager, "1.21"), 1 },
+        { std::make_shared<Identified<zoom::ZoomB1on>> (&manager, "1.30"), 101 },
+        { std::make_shared<Identified<zoom::ZoomB1on>> (&manager, "1.21"), 101 },
+        { std::make_shared<Identified<zoom::ZoomB1Xon>> (&manager, "1.30"), 1 },
+        { std::make_shared<Identified<zoom::ZoomMs50g>> (&manager, "3.10"), 42 },
+        { std::make_shared<Identified<zoom::ZoomMs60b>> (&manager, "2.10"), 57 },
+        { std::make_shared<Identified<zoom::ZoomMs70cdr>> (&manager, "2.10"), 112 },
     };
 
     for (const auto& c : cases)
@@ -175,8 +175,8 @@ TEST_F (EffectFactory, EmptyPatchesAndNoNativeFile)
 {
     auto ms = std::make_shared<zoom::ZoomMs50g> (&manager, "Zoom MS-50g");
     auto& factory = *ms->getEffectFactory();
-    const std::pair<int, int> sizes[] = {{0x58, 146}, {0x61, 146}, {0x5F, 105}, {0x63, 134}, {0x64, 134},
-                                         {0x65, 134}, {0x66, 134}, {0x71, 134}, {0x73, 134}};
+    const std::pair<int, int> sizes[] = { { 0x58, 146 }, { 0x61, 146 }, { 0x5F, 105 }, { 0x63, 134 }, { 0x64, 134 },
+                                          { 0x65, 134 }, { 0x66, 134 }, { 0x71, 134 }, { 0x73, 134 } };
     for (const auto& [id, size] : sizes)
     {
         const auto a = factory.createDefaultPresetData (id);
@@ -228,7 +228,7 @@ TEST_F (EffectFactory, PropertiesListModelsFavouriteAndOneRowPerUsingCell)
     auto ms = std::make_shared<Identified<zoom::ZoomMs60b>> (&manager, "2.10");
     const auto& bypass = ms->getEffectFactory()->getEffectInfo (0);
     EXPECT_EQ (ms->getEffectFactory()->getEffectProperties (bypass)->availability,
-               juce::StringArray ({"MS-50G", "MS-60B", "MS-70CDR"}));
+               juce::StringArray ({ "MS-50G", "MS-60B", "MS-70CDR" }));
 }
 
 TEST_F (EffectFactory, ModelIdentities)
@@ -242,47 +242,55 @@ TEST_F (EffectFactory, ModelIdentities)
         bool pedal, volume;
     };
     const Case cases[] = {
-        {std::make_shared<zoom::ZoomG1on> (&manager, "a"),
-         0x63,
-         6,
-         5,
-         100,
-         "G1on",
-         {"G1Xon", "G1on-AK", "G1Xon-K", "G1on"},
-         false,
-         true},
-        {std::make_shared<zoom::ZoomG1on_AK> (&manager, "a"),
-         0x71,
-         6,
-         5,
-         100,
-         "G1on-AK",
-         {"G1on-AK", "G1Xon-K", "G1on", "G1Xon"},
-         false,
-         true},
-        {std::make_shared<zoom::ZoomG1Xon> (&manager, "a"),
-         0x64,
-         7,
-         5,
-         100,
-         "G1Xon",
-         {"G1on", "G1on-AK", "G1Xon-K", "G1Xon"},
-         true,
-         true},
-        {std::make_shared<zoom::ZoomG1Xon_K> (&manager, "a"),
-         0x73,
-         7,
-         5,
-         100,
-         "G1Xon-K",
-         {"G1Xon-K", "G1on-AK", "G1on", "G1Xon"},
-         true,
-         true},
-        {std::make_shared<zoom::ZoomB1on> (&manager, "a"), 0x65, 4, 5, 100, "B1on", {"B1on", "B1Xon"}, false, true},
-        {std::make_shared<zoom::ZoomB1Xon> (&manager, "a"), 0x66, 5, 5, 100, "B1Xon", {"B1on", "B1Xon"}, true, true},
-        {std::make_shared<zoom::ZoomMs50g> (&manager, "a"), 0x58, 1, 6, 50, "Ms50g", {"Ms50g"}, false, false},
-        {std::make_shared<zoom::ZoomMs60b> (&manager, "a"), 0x5F, 2, 4, 50, "Ms60b", {"Ms60b"}, false, false},
-        {std::make_shared<zoom::ZoomMs70cdr> (&manager, "a"), 0x61, 3, 6, 50, "Ms70cdr", {"Ms70cdr"}, false, false},
+        { std::make_shared<zoom::ZoomG1on> (&manager, "a"),
+          0x63,
+          6,
+          5,
+          100,
+          "G1on",
+          { "G1Xon", "G1on-AK", "G1Xon-K", "G1on" },
+          false,
+          true },
+        { std::make_shared<zoom::ZoomG1on_AK> (&manager, "a"),
+          0x71,
+          6,
+          5,
+          100,
+          "G1on-AK",
+          { "G1on-AK", "G1Xon-K", "G1on", "G1Xon" },
+          false,
+          true },
+        { std::make_shared<zoom::ZoomG1Xon> (&manager, "a"),
+          0x64,
+          7,
+          5,
+          100,
+          "G1Xon",
+          { "G1on", "G1on-AK", "G1Xon-K", "G1Xon" },
+          true,
+          true },
+        { std::make_shared<zoom::ZoomG1Xon_K> (&manager, "a"),
+          0x73,
+          7,
+          5,
+          100,
+          "G1Xon-K",
+          { "G1Xon-K", "G1on-AK", "G1on", "G1Xon" },
+          true,
+          true },
+        { std::make_shared<zoom::ZoomB1on> (&manager, "a"), 0x65, 4, 5, 100, "B1on", { "B1on", "B1Xon" }, false, true },
+        { std::make_shared<zoom::ZoomB1Xon> (&manager, "a"),
+          0x66,
+          5,
+          5,
+          100,
+          "B1Xon",
+          { "B1on", "B1Xon" },
+          true,
+          true },
+        { std::make_shared<zoom::ZoomMs50g> (&manager, "a"), 0x58, 1, 6, 50, "Ms50g", { "Ms50g" }, false, false },
+        { std::make_shared<zoom::ZoomMs60b> (&manager, "a"), 0x5F, 2, 4, 50, "Ms60b", { "Ms60b" }, false, false },
+        { std::make_shared<zoom::ZoomMs70cdr> (&manager, "a"), 0x61, 3, 6, 50, "Ms70cdr", { "Ms70cdr" }, false, false },
     };
     for (const auto& c : cases)
     {
@@ -304,7 +312,8 @@ TEST_F (EffectFactory, ModelIdentities)
     const zoom::ZoomG1on g1 (&manager, "g");
     const zoom::ZoomMs50g ms (&manager, "m");
     const std::tuple<int, const char*, const char*> labels[] = {
-        {0, "A0", "01"}, {8, "A8", "09"}, {9, "A9", "10"}, {10, "B0", "11"}, {49, "E9", "50"}, {99, "J9", ""},
+        { 0, "A0", "01" },  { 8, "A8", "09" },  { 9, "A9", "10" },
+        { 10, "B0", "11" }, { 49, "E9", "50" }, { 99, "J9", "" },
     };
     for (const auto& [cell, oneOn, msLabel] : labels)
     {
@@ -325,13 +334,13 @@ struct RecordingDescriptions : PlimDescManager
 TEST_F (EffectFactory, BuiltInDescriptionsOfThe1onModels)
 {
     const std::pair<std::shared_ptr<PlimDevice>, int> cases[] = {
-        {std::make_shared<zoom::ZoomB1on> (&manager, "a"), 44},
-        {std::make_shared<zoom::ZoomB1Xon> (&manager, "a"), 45},
-        {std::make_shared<zoom::ZoomG1on> (&manager, "a"), 46},
-        {std::make_shared<zoom::ZoomG1on_AK> (&manager, "a"), 46},
-        {std::make_shared<zoom::ZoomG1Xon> (&manager, "a"), 47},
-        {std::make_shared<zoom::ZoomG1Xon_K> (&manager, "a"), 47},
-        {std::make_shared<zoom::ZoomMs50g> (&manager, "a"), 0},
+        { std::make_shared<zoom::ZoomB1on> (&manager, "a"), 44 },
+        { std::make_shared<zoom::ZoomB1Xon> (&manager, "a"), 45 },
+        { std::make_shared<zoom::ZoomG1on> (&manager, "a"), 46 },
+        { std::make_shared<zoom::ZoomG1on_AK> (&manager, "a"), 46 },
+        { std::make_shared<zoom::ZoomG1Xon> (&manager, "a"), 47 },
+        { std::make_shared<zoom::ZoomG1Xon_K> (&manager, "a"), 47 },
+        { std::make_shared<zoom::ZoomMs50g> (&manager, "a"), 0 },
     };
     for (const auto& [device, resource] : cases)
     {

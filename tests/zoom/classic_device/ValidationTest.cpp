@@ -33,7 +33,7 @@ Bytes patchOf (int familyId, const juce::String& name, std::vector<int> effectId
 {
     auto patch = kz::emulator::ClassicPatchImage::emptyPatch (familyId);
     patch.name = name.toStdString();
-    if (!effectIds.empty())
+    if (! effectIds.empty())
     {
         patch.effectCount = (int)effectIds.size();
         for (size_t s = 0; s < effectIds.size(); ++s)
@@ -82,24 +82,25 @@ TEST_F (Validation, ErrorTexts)
         juce::String expected;
     };
     const Case cases[] = {
-        {ms50g, recordOf (0x6E, Bytes (146, 0x10)), "Invalid patch data: unknown data size"},
-        {ms50g, recordOf (0x58, Bytes (ms.begin(), ms.end() - 1)), "Invalid patch data: unknown data size"},
-        {ms50g, recordOf (0x61, patchOf (0x61, "x"), "3.10"), "Invalid device type: current 0x58, expected  0x61"},
-        {ms50g, recordOf (0x5F, patchOf (0x5F, "x"), "3.10"), "Invalid device type: current 0x58, expected  0x5f"},
-        {ms50g, recordOf (0x58, ms, "3.10"), ""},
-        {ms50g, recordOf (0x58, ms, "3.20"), "Invalid patch data: unsupported version = 3.20"},
-        {ms50g, recordOf (0x58, ms, "4.00"), "Invalid patch data: unsupported version = 4.00"},
-        {ms50g, recordOf (0x58, ms, "2.90"), "Invalid patch data: incompatible version number  = 2.90 in patch file"},
-        {g1xon, recordOf (0x64, g1, "1.30"), "Invalid patch data: unsupported version = 1.30"},
-        {g1xon, recordOf (0x64, g1, "1.10"), ""},
-        {g1xon, recordOf (0x64, g1, "0.90"), "Invalid patch data: incompatible version number  = 0.90 in patch file"},
-        {g1xon, recordOf (0x64, patchOf (0x64, "x", {b1onComp})), "Invalid patch data: unknown effect id = 6946818"},
+        { ms50g, recordOf (0x6E, Bytes (146, 0x10)), "Invalid patch data: unknown data size" },
+        { ms50g, recordOf (0x58, Bytes (ms.begin(), ms.end() - 1)), "Invalid patch data: unknown data size" },
+        { ms50g, recordOf (0x61, patchOf (0x61, "x"), "3.10"), "Invalid device type: current 0x58, expected  0x61" },
+        { ms50g, recordOf (0x5F, patchOf (0x5F, "x"), "3.10"), "Invalid device type: current 0x58, expected  0x5f" },
+        { ms50g, recordOf (0x58, ms, "3.10"), "" },
+        { ms50g, recordOf (0x58, ms, "3.20"), "Invalid patch data: unsupported version = 3.20" },
+        { ms50g, recordOf (0x58, ms, "4.00"), "Invalid patch data: unsupported version = 4.00" },
+        { ms50g, recordOf (0x58, ms, "2.90"), "Invalid patch data: incompatible version number  = 2.90 in patch file" },
+        { g1xon, recordOf (0x64, g1, "1.30"), "Invalid patch data: unsupported version = 1.30" },
+        { g1xon, recordOf (0x64, g1, "1.10"), "" },
+        { g1xon, recordOf (0x64, g1, "0.90"), "Invalid patch data: incompatible version number  = 0.90 in patch file" },
+        { g1xon, recordOf (0x64, patchOf (0x64, "x", { b1onComp })),
+          "Invalid patch data: unknown effect id = 6946818" },
         // The framing, the family byte and every data byte are checked before the bytes can reach the pedal.
-        {ms50g, recordOf (0x58, withByte (ms, 60, 0x80)), "Invalid patch data: malformed patch message"},
-        {ms50g, recordOf (0x58, withByte (ms, 145, 0x00)), "Invalid patch data: malformed patch message"},
-        {ms50g, recordOf (0x58, withByte (ms, 0, 0x90)), "Invalid patch data: malformed patch message"},
-        {ms50g, recordOf (0x58, withByte (ms, 3, 0x61)), "Invalid patch data: malformed patch message"},
-        {ms50g, recordOf (0x58, withByte (ms, 4, 0x08)), "Invalid patch data: malformed patch message"},
+        { ms50g, recordOf (0x58, withByte (ms, 60, 0x80)), "Invalid patch data: malformed patch message" },
+        { ms50g, recordOf (0x58, withByte (ms, 145, 0x00)), "Invalid patch data: malformed patch message" },
+        { ms50g, recordOf (0x58, withByte (ms, 0, 0x90)), "Invalid patch data: malformed patch message" },
+        { ms50g, recordOf (0x58, withByte (ms, 3, 0x61)), "Invalid patch data: malformed patch message" },
+        { ms50g, recordOf (0x58, withByte (ms, 4, 0x08)), "Invalid patch data: malformed patch message" },
     };
 
     for (const auto& c : cases)
@@ -114,7 +115,7 @@ TEST_F (Validation, AG1onPatchIsConvertedForAG1Xon)
 {
     auto g1xon = std::make_shared<Identified<zoom::ZoomG1Xon>> (&manager, "Zoom G1Xon", "1.21");
     auto& factory = factoryOf (*g1xon);
-    const auto source = patchOf (0x63, "Crunch", {0x006a0002, 0});
+    const auto source = patchOf (0x63, "Crunch", { 0x006a0002, 0 });
 
     auto refused = recordOf (0x63, source);
     EXPECT_EQ (factory.validatePreset (refused, false), "Invalid device type: current 0x64, expected  0x63");
@@ -187,11 +188,11 @@ TEST_F (Validation, TemporaryDevicesOnlyBetweenTwo1onModels)
     auto& f1 = factoryOf (*g1on);
     auto& fm = factoryOf (*ms50g);
 
-    const std::pair<int, const char*> made[] = {{0x64, "Zoom G1Xon"},
-                                                {0x65, "Zoom B1on"},
-                                                {0x66, "Zoom B1Xon"},
-                                                {0x71, "Zoom G1on-AK"},
-                                                {0x73, "Zoom G1Xon-K"}};
+    const std::pair<int, const char*> made[] = { { 0x64, "Zoom G1Xon" },
+                                                 { 0x65, "Zoom B1on" },
+                                                 { 0x66, "Zoom B1Xon" },
+                                                 { 0x71, "Zoom G1on-AK" },
+                                                 { 0x73, "Zoom G1Xon-K" } };
     for (const auto& [id, name] : made)
     {
         const auto temp = f1.createTempDevice (id);
@@ -203,12 +204,12 @@ TEST_F (Validation, TemporaryDevicesOnlyBetweenTwo1onModels)
     EXPECT_EQ (f1.createTempDevice (0x71)->getDeviceId(), 0x63);
     EXPECT_EQ (f1.createTempDevice (0x73)->getDeviceId(), 0x64);
 
-    for (int id : {0x63, 0x58, 0x5F, 0x61, 0x6E})
+    for (int id : { 0x63, 0x58, 0x5F, 0x61, 0x6E })
         EXPECT_EQ (f1.createTempDevice (id), nullptr) << id;
     EXPECT_TRUE (f1.acceptsDevice (0x63));
     EXPECT_FALSE (f1.acceptsDevice (0x58));
 
-    for (int id : {0x63, 0x5F, 0x61})
+    for (int id : { 0x63, 0x5F, 0x61 })
     {
         EXPECT_EQ (fm.createTempDevice (id), nullptr);
         EXPECT_FALSE (fm.acceptsDevice (id));
@@ -219,8 +220,8 @@ TEST_F (Validation, TemporaryDevicesOnlyBetweenTwo1onModels)
 TEST (ClassicVersions, ParseVersion)
 {
     const std::tuple<const char*, int, int> cases[] = {
-        {"1.21", 1, 21},  {"3.10", 3, 10}, {"130", 0, 0},     {"", 0, 0},
-        {"2.x1.5", 2, 0}, {"v1.2", 0, 2},  {"10.05b", 10, 5},
+        { "1.21", 1, 21 },  { "3.10", 3, 10 }, { "130", 0, 0 },     { "", 0, 0 },
+        { "2.x1.5", 2, 0 }, { "v1.2", 0, 2 },  { "10.05b", 10, 5 },
     };
     for (const auto& [text, major, minor] : cases)
     {

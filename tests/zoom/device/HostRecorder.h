@@ -33,7 +33,7 @@ public:
     void send (std::initializer_list<juce::uint8> bytes)
     {
         const std::vector<juce::uint8> data (bytes);
-        output->sendMessageNow (juce::MidiMessage (data.data(), (int) data.size()));
+        output->sendMessageNow (juce::MidiMessage (data.data(), (int)data.size()));
     }
 
     void send (const juce::MidiMessage& message) { output->sendMessageNow (message); }
@@ -48,7 +48,7 @@ public:
     /** Waits in real time until at least n messages have arrived. */
     bool waitFor (size_t n, int timeoutMs = 2000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
         while (count() < n)
         {
             if (juce::Time::getMillisecondCounter() > end)
@@ -101,8 +101,8 @@ private:
 /** Waits in real time (without pumping the message loop) until the condition holds. */
 inline bool waitForCondition (const std::function<bool()>& condition, int timeoutMs = 2000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (!condition())
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    while (! condition())
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;

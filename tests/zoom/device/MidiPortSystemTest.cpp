@@ -24,8 +24,8 @@ TEST (VirtualMidiPorts, APedalPairIsListedAndAnswersTheIdentityRequestOnAnotherT
     host.send ({ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 });
 
     ASSERT_TRUE (host.waitFor (1));
-    const std::vector<juce::uint8> expected { 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x58, 0x00,
-                                              0x00, 0x00, '3',  '.',  '1',  '0',  0xF7 };
+    const std::vector<juce::uint8> expected{ 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x58, 0x00,
+                                             0x00, 0x00, '3',  '.',  '1',  '0',  0xF7 };
     EXPECT_EQ (HostRecorder::bytesOf (host.at (0)), expected);
     EXPECT_NE (host.threadOf (0), std::this_thread::get_id());
 }
@@ -51,7 +51,7 @@ TEST (VirtualMidiPorts, PortsOfAnUnpluggedPairCarryNothingEvenAfterReplug)
 {
     VirtualMidiPortSystem ports;
     auto pair = ports.addPair ("ZOOM G Series");
-    std::atomic<int> received { 0 };
+    std::atomic<int> received{ 0 };
     pair->setReceiver ([&] (const juce::MidiMessage&) { ++received; });
 
     HostRecorder host;
@@ -126,8 +126,8 @@ public:
         ++finished;
     }
 
-    std::atomic<bool> started { false };
-    std::atomic<int> finished { 0 };
+    std::atomic<bool> started{ false };
+    std::atomic<int> finished{ 0 };
 };
 } // namespace
 
@@ -143,7 +143,7 @@ TEST (VirtualMidiPorts, ClosingAnInputWaitsForTheRunningCallbackAndDropsPendingO
     pair->sendToHost (juce::MidiMessage::programChange (1, 1));
     pair->sendToHost (juce::MidiMessage::programChange (1, 2));
     pair->sendToHost (juce::MidiMessage::programChange (1, 3), 20);
-    while (!handler.started)
+    while (! handler.started)
         juce::Thread::sleep (1);
 
     input.reset();
@@ -179,7 +179,7 @@ TEST (JuceMidiPorts, ListsWithoutFailingAndRefusesIndicesOutsideTheList)
     EXPECT_EQ (ports.openInput (-1, {}, &handler), nullptr);
     EXPECT_EQ (ports.openInput (inputs.size(), {}, &handler), nullptr);
     EXPECT_EQ (ports.openOutput (outputs.size(), {}), nullptr);
-    if (!inputs.isEmpty())
+    if (! inputs.isEmpty())
     {
         EXPECT_EQ (ports.openInput (0, inputs[0].name + " (gone)", &handler), nullptr);
     }

@@ -18,8 +18,8 @@ struct ClassicPedalFixture : public ::testing::Test
 {
     void SetUp() override
     {
-        pedal = std::make_unique<PedalEmulator> (ports, PedalSetup::forModel (PlimModel::Ms50g, "ZOOM MS Series"),
-                                                 clock);
+        pedal =
+            std::make_unique<PedalEmulator> (ports, PedalSetup::forModel (PlimModel::Ms50g, "ZOOM MS Series"), clock);
         pedal->addProtocol (std::make_unique<ClassicProtocol>());
         ASSERT_TRUE (host.open (ports, "ZOOM MS Series"));
     }
@@ -71,7 +71,7 @@ Bytes imageData (const juce::MemoryBlock& image)
 TEST_F (ClassicPedalFixture, IdentityReplyCarriesFamilySubTypeAndFirmware)
 {
     EXPECT_EQ (ask ({ 0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7 }),
-               (Bytes { 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, ms50g, 0x00, 0x00, 0x00, '3', '.', '1', '0', 0xF7 }));
+               (Bytes{ 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, ms50g, 0x00, 0x00, 0x00, '3', '.', '1', '0', 0xF7 }));
 }
 
 TEST (PedalEmulator, IdentityFaultsSpoilTheReplyAsAsked)
@@ -83,10 +83,18 @@ TEST (PedalEmulator, IdentityFaultsSpoilTheReplyAsAsked)
         Bytes expected;
     };
     const Case cases[] = {
-        { IdentityFault::shortReply, -1, { 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x6E, 0x00, 0x02, 0x00, '2', '.', '2', 0xF7 } },
-        { IdentityFault::longReply, -1, { 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x6E, 0x00, 0x02, 0x00, '2', '.', '2', '0', 0x00, 0xF7 } },
-        { IdentityFault::deviceByte7F, -1, { 0xF0, 0x7E, 0x7F, 0x06, 0x02, 0x52, 0x6E, 0x00, 0x02, 0x00, '2', '.', '2', '0', 0xF7 } },
-        { IdentityFault::none, 0x42, { 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x42, 0x00, 0x02, 0x00, '2', '.', '2', '0', 0xF7 } },
+        { IdentityFault::shortReply,
+          -1,
+          { 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x6E, 0x00, 0x02, 0x00, '2', '.', '2', 0xF7 } },
+        { IdentityFault::longReply,
+          -1,
+          { 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x6E, 0x00, 0x02, 0x00, '2', '.', '2', '0', 0x00, 0xF7 } },
+        { IdentityFault::deviceByte7F,
+          -1,
+          { 0xF0, 0x7E, 0x7F, 0x06, 0x02, 0x52, 0x6E, 0x00, 0x02, 0x00, '2', '.', '2', '0', 0xF7 } },
+        { IdentityFault::none,
+          0x42,
+          { 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x42, 0x00, 0x02, 0x00, '2', '.', '2', '0', 0xF7 } },
     };
 
     for (auto& c : cases)
@@ -100,7 +108,7 @@ TEST (PedalEmulator, IdentityFaultsSpoilTheReplyAsAsked)
         ASSERT_TRUE (host.open (ports, "ZOOM G3N"));
         host.send ({ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 });
         ASSERT_TRUE (host.waitFor (1));
-        EXPECT_EQ (HostRecorder::bytesOf (host.at (0)), c.expected) << (int) c.fault;
+        EXPECT_EQ (HostRecorder::bytesOf (host.at (0)), c.expected) << (int)c.fault;
     }
 }
 
@@ -132,11 +140,11 @@ TEST_F (ClassicPedalFixture, EditModeFollowsTheEditModeMessages)
 TEST_F (ClassicPedalFixture, ProgramChangeSelectsTheCellThatTheCurrentCellRequestReports)
 {
     host.send ({ 0xC0, 7 });
-    EXPECT_EQ (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }), (Bytes { 0xC0, 7 }));
+    EXPECT_EQ (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }), (Bytes{ 0xC0, 7 }));
     EXPECT_EQ (pedal->getEditBuffer(), pedal->getCellImage (7));
 
     host.send ({ 0xC0, 50 }); // beyond the 50 cells
-    EXPECT_EQ (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }), (Bytes { 0xC0, 7 }));
+    EXPECT_EQ (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }), (Bytes{ 0xC0, 7 }));
 }
 
 TEST_F (ClassicPedalFixture, CellRequestIsAnsweredWithTheFramedDataLengthAndCrc)
@@ -147,7 +155,7 @@ TEST_F (ClassicPedalFixture, CellRequestIsAnsweredWithTheFramedDataLengthAndCrc)
 
     const auto dump = ask ({ 0xF0, 0x52, 0x00, ms50g, 0x09, 0x00, 0x00, 0x05, 0xF7 });
     ASSERT_EQ (dump.size(), 10u + data.size() + 6u);
-    EXPECT_EQ (Bytes (dump.begin(), dump.begin() + 10), (Bytes { 0xF0, 0x52, 0x00, ms50g, 0x08, 0, 0, 5, 16, 0 }));
+    EXPECT_EQ (Bytes (dump.begin(), dump.begin() + 10), (Bytes{ 0xF0, 0x52, 0x00, ms50g, 0x08, 0, 0, 5, 16, 0 }));
     EXPECT_EQ (Bytes (dump.begin() + 10, dump.end() - 6), data);
 
     auto crc = ClassicProtocol::crc32 (data.data(), data.size());
@@ -177,9 +185,9 @@ TEST_F (ClassicPedalFixture, CellsOutsideThePedalAndDroppedCellsGetNoAnswer)
 TEST_F (ClassicPedalFixture, EditBufferWriteIsAcknowledgedKeptAndReadBack)
 {
     host.send ({ 0xC0, 2 });
-    const Bytes patch { 0xF0, 0x52, 0x00, ms50g, 0x28, 0x11, 0x22, 0x33, 0xF7 };
+    const Bytes patch{ 0xF0, 0x52, 0x00, ms50g, 0x28, 0x11, 0x22, 0x33, 0xF7 };
     EXPECT_EQ (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x28, 0x11, 0x22, 0x33, 0xF7 }),
-               (Bytes { 0xF0, 0x52, 0x00, ms50g, 0x00, 0x00, 0xF7 }));
+               (Bytes{ 0xF0, 0x52, 0x00, ms50g, 0x00, 0x00, 0xF7 }));
 
     EXPECT_EQ (ask ({ 0xF0, 0x52, 0x00, ms50g, 0x29, 0xF7 }), patch);
     EXPECT_EQ (pedal->getCellImage (2), juce::MemoryBlock (patch.data(), patch.size()));
@@ -201,7 +209,7 @@ TEST (PedalEmulator, EditBufferWritesCanStayOutOfTheCellAndGoUnacknowledged)
     host.send ({ 0xF0, 0x52, 0x00, 0x63, 0x28, 0x01, 0xF7 });
     host.send ({ 0xC0, 9 });
     ASSERT_TRUE (host.waitFor (1));
-    EXPECT_EQ (HostRecorder::bytesOf (host.at (0)), (Bytes { 0xC0, 9 }));
+    EXPECT_EQ (HostRecorder::bytesOf (host.at (0)), (Bytes{ 0xC0, 9 }));
     EXPECT_EQ (pedal.getCellImage (0), before);
 }
 
@@ -219,7 +227,7 @@ TEST_F (ClassicPedalFixture, PressingACellOnThePedalTellsTheProgram)
 {
     pedal->pressCell (12);
     ASSERT_TRUE (host.waitFor (1));
-    EXPECT_EQ (HostRecorder::bytesOf (host.at (0)), (Bytes { 0xC0, 12 }));
+    EXPECT_EQ (HostRecorder::bytesOf (host.at (0)), (Bytes{ 0xC0, 12 }));
     EXPECT_EQ (pedal->getCurrentCell(), 12);
 }
 

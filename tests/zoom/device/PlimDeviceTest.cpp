@@ -69,7 +69,7 @@ public:
         }
         if (slowSwitch)
             std::this_thread::sleep_for (std::chrono::microseconds (200));
-        if (!on && holdNextSwitchOff.exchange (false))
+        if (! on && holdNextSwitchOff.exchange (false))
         {
             switchOffEntered.signal();
             switchOffRelease.wait (2000);
@@ -87,8 +87,8 @@ public:
         return controlModeCalls;
     }
 
-    std::atomic<bool> editMode { false };
-    std::atomic<bool> holdNextSwitchOff { false };
+    std::atomic<bool> editMode{ false };
+    std::atomic<bool> holdNextSwitchOff{ false };
     juce::WaitableEvent switchOffEntered, switchOffRelease;
     int currentCell = -1;
     int numCells = 0;
@@ -119,7 +119,7 @@ struct EventRecorder
                 EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
                 managers.push_back (&manager);
                 devices.push_back (&device);
-                kinds.push_back ((int) kind);
+                kinds.push_back ((int)kind);
             });
     }
 
@@ -148,7 +148,7 @@ TEST (PlimDeviceControlMode, NestedHoldersSwitchOnOnceAndOffOnce)
         }
         EXPECT_TRUE (device.isEditMode());
     }
-    EXPECT_EQ (device.getControlModeCalls(), (std::vector<bool> { true, false }));
+    EXPECT_EQ (device.getControlModeCalls(), (std::vector<bool>{ true, false }));
     EXPECT_FALSE (device.isEditMode());
     EXPECT_EQ (device.getControlModeCount(), 0);
 }
@@ -164,7 +164,7 @@ TEST (PlimDeviceControlMode, AReleaseAtZeroDoesNothing)
     device.holdControlMode (false);
     device.holdControlMode (false);
     EXPECT_EQ (device.getControlModeCount(), 0);
-    EXPECT_EQ (device.getControlModeCalls(), (std::vector<bool> { true, false }));
+    EXPECT_EQ (device.getControlModeCalls(), (std::vector<bool>{ true, false }));
 }
 
 TEST (PlimDeviceControlMode, AFailedSwitchUndoesTheCount)
@@ -183,7 +183,7 @@ TEST (PlimDeviceControlMode, AFailedSwitchUndoesTheCount)
     device.refuseSwitch = true;
     device.holdControlMode (false);
     EXPECT_EQ (device.getControlModeCount(), 1);
-    EXPECT_EQ (device.getControlModeCalls(), (std::vector<bool> { true, true, false }));
+    EXPECT_EQ (device.getControlModeCalls(), (std::vector<bool>{ true, true, false }));
 }
 
 TEST (PlimDeviceControlMode, AHoldDuringTheSwitchOffOfAnotherThreadWaitsAndSwitchesOnAgain)
@@ -195,7 +195,7 @@ TEST (PlimDeviceControlMode, AHoldDuringTheSwitchOffOfAnotherThreadWaitsAndSwitc
     std::thread releaser ([&device] { device.holdControlMode (false); });
     ASSERT_TRUE (device.switchOffEntered.wait (2000));
 
-    std::atomic<bool> holdReturned { false };
+    std::atomic<bool> holdReturned{ false };
     std::thread holder (
         [&]
         {
@@ -209,7 +209,7 @@ TEST (PlimDeviceControlMode, AHoldDuringTheSwitchOffOfAnotherThreadWaitsAndSwitc
     releaser.join();
     holder.join();
 
-    EXPECT_EQ (device.getControlModeCalls(), (std::vector<bool> { true, false, true }));
+    EXPECT_EQ (device.getControlModeCalls(), (std::vector<bool>{ true, false, true }));
     EXPECT_EQ (device.getControlModeCount(), 1);
     EXPECT_TRUE (device.isEditMode());
 }
@@ -264,7 +264,7 @@ TEST (PlimDeviceEvents, ReachTheRouterOnTheMessageThreadWhileTheDeviceExists)
 
     ASSERT_TRUE (kz::test::waitUntil ([&] { return recorder.kinds.size() >= 7; }, 2000));
     kz::test::pump (20);
-    EXPECT_EQ (recorder.kinds, (std::vector<int> { 1, 2, 3, 4, 5, 6, 7 }));
+    EXPECT_EQ (recorder.kinds, (std::vector<int>{ 1, 2, 3, 4, 5, 6, 7 }));
     EXPECT_EQ (recorder.managers.front(), fakeManager);
     EXPECT_EQ (recorder.devices.front(), &device);
 }
@@ -326,7 +326,7 @@ TEST (PlimDeviceGuards, BulkTransferGuardClosesTheBracketOnlyWhenArmed)
         PlimDevice::BulkTransferGuard guard (device);
         guard.arm();
     }
-    EXPECT_EQ (device.bulkMarks, (std::vector<bool> { true }));
+    EXPECT_EQ (device.bulkMarks, (std::vector<bool>{ true }));
 }
 
 //==============================================================================
@@ -363,9 +363,8 @@ TEST (PlimDeviceDefaults, CurrentCellValidity)
         bool valid;
     };
     const Case cases[] = {
-        { -1, 50, false, false }, { 0, 50, false, true },  { 49, 50, false, true },
-        { 50, 50, false, false }, { -1, 50, true, true },  { 50, 50, true, true },
-        { 0, 0, false, false },
+        { -1, 50, false, false }, { 0, 50, false, true }, { 49, 50, false, true }, { 50, 50, false, false },
+        { -1, 50, true, true },   { 50, 50, true, true }, { 0, 0, false, false },
     };
     for (auto& c : cases)
     {
@@ -398,8 +397,8 @@ TEST (PlimDeviceDefaults, NextAndPreviousCellStopAtTheEnds)
     device.currentCell = 4;
     device.selectNextCell();
     device.selectPreviousCell();
-    EXPECT_EQ (device.selected, (std::vector<int> { 5, 3 }));
-    EXPECT_EQ (device.selectedImmediately, (std::vector<bool> { false, false }));
+    EXPECT_EQ (device.selected, (std::vector<int>{ 5, 3 }));
+    EXPECT_EQ (device.selectedImmediately, (std::vector<bool>{ false, false }));
 }
 
 TEST (PlimDeviceDefaults, RhythmSettingsAreTheLastStoredOnes)

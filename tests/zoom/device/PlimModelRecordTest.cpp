@@ -83,16 +83,16 @@ TEST (PlimModelRecord, FirmwareChecksAcceptListedVersionsInAnyCaseAndRefuseOther
         bool accepted;
     };
     const Case cases[] = {
-        { PlimModel::G3n, "2.20", true },     { PlimModel::G5n, "2.20", false },  { PlimModel::B1on, "1.30", true },
-        { PlimModel::G1on, "1.30", false },   { PlimModel::B1on, "1.21", true },  { PlimModel::B1on, "1.22", false },
-        { PlimModel::Ms70cdr, "1.00", true }, { PlimModel::G3n, "", false },      { PlimModel::G3n, "2.2", false },
+        { PlimModel::G3n, "2.20", true },     { PlimModel::G5n, "2.20", false }, { PlimModel::B1on, "1.30", true },
+        { PlimModel::G1on, "1.30", false },   { PlimModel::B1on, "1.21", true }, { PlimModel::B1on, "1.22", false },
+        { PlimModel::Ms70cdr, "1.00", true }, { PlimModel::G3n, "", false },     { PlimModel::G3n, "2.2", false },
     };
     for (auto& c : cases)
         EXPECT_EQ (PlimModelRecord::get (c.model).acceptsFirmware (c.firmware), c.accepted)
             << PlimModelRecord::get (c.model).modelId << " " << c.firmware;
 
     juce::StringArray list ("1.0a");
-    const PlimModelRecord lettered { "Test", "t", list, 1, -1, 0, -1 };
+    const PlimModelRecord lettered{ "Test", "t", list, 1, -1, 0, -1 };
     EXPECT_TRUE (lettered.acceptsFirmware ("1.0A"));
     EXPECT_TRUE (lettered.acceptsFirmware ("1.0a"));
     EXPECT_FALSE (lettered.acceptsFirmware ("1.0b"));
@@ -107,8 +107,10 @@ TEST (PlimModelRecord, MismatchNamesTheLastListedVersion)
 
 TEST (PlimModelRecord, TheTwoSiblingModelsShareModelNumbersAndRegisterNoFileTypes)
 {
-    EXPECT_EQ (PlimModelRecord::get (PlimModel::G1onAK).modelNumber, PlimModelRecord::get (PlimModel::G1on).modelNumber);
-    EXPECT_EQ (PlimModelRecord::get (PlimModel::G1XonK).modelNumber, PlimModelRecord::get (PlimModel::G1Xon).modelNumber);
+    EXPECT_EQ (PlimModelRecord::get (PlimModel::G1onAK).modelNumber,
+               PlimModelRecord::get (PlimModel::G1on).modelNumber);
+    EXPECT_EQ (PlimModelRecord::get (PlimModel::G1XonK).modelNumber,
+               PlimModelRecord::get (PlimModel::G1Xon).modelNumber);
 
     juce::StringArray registered;
     juce::Array<int> icons;

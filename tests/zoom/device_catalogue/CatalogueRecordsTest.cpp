@@ -50,14 +50,18 @@ TEST (CatalogueSelection, ModelMaskAndLevelChooseTheEffects)
 {
     const Selection cases[] = {
         // A digit above the model's level or 0 drops the effect; a nine-digit mask keeps its low 32 bits.
-        {"model C, level 1", 0xF00, 0x100, 1, {"Comp", "Gate", "Limiter", "Placeholder", "Nine Digits"}},
-        {"model C, level 2", 0xF00, 0x200, 1, {"Comp", "Gate", "Limiter", "Expander", "Placeholder", "Nine Digits"}},
+        { "model C, level 1", 0xF00, 0x100, 1, { "Comp", "Gate", "Limiter", "Placeholder", "Nine Digits" } },
+        { "model C, level 2",
+          0xF00,
+          0x200,
+          1,
+          { "Comp", "Gate", "Limiter", "Expander", "Placeholder", "Nine Digits" } },
         // Same id, levels 1 then 2: the second replaces the first in its place; 2 then 1 and 1 then 1 keep the first.
-        {"model B, level 1", 0xF0, 0x10, 2, {"Old Drive", "Fuzz B", "Tube A", "Secret"}},
-        {"model B, level 2", 0xF0, 0x20, 2, {"New Drive", "Fuzz A", "Tube A", "Secret"}},
-        {"model A", 0xF, 0x1, 2, {"Tube A", "Secret"}},
-        {"model A, nothing of group 5", 0xF, 0x1, 5, {}},
-        {"no model", 0, 0, 1, {}},
+        { "model B, level 1", 0xF0, 0x10, 2, { "Old Drive", "Fuzz B", "Tube A", "Secret" } },
+        { "model B, level 2", 0xF0, 0x20, 2, { "New Drive", "Fuzz A", "Tube A", "Secret" } },
+        { "model A", 0xF, 0x1, 2, { "Tube A", "Secret" } },
+        { "model A, nothing of group 5", 0xF, 0x1, 5, {} },
+        { "no model", 0, 0, 1, {} },
     };
 
     for (const auto& c : cases)
@@ -84,8 +88,8 @@ TEST (CatalogueSelection, GroupIdNameAndHexIds)
     EXPECT_EQ (findEffect (*group, "Nine Digits")->getVersionMask(), 0x00000111u);
 
     const std::pair<const char*, juce::uint32> hexTexts[] = {
-        {"0x1A", 26}, {"1a", 26}, {"0x001a", 26}, {"0x00100002", 0x00100002},
-        {"0x1", 1},   {"zz", 0},  {"", 0},        {"0x1234567890", 0x34567890},
+        { "0x1A", 26 }, { "1a", 26 }, { "0x001a", 26 }, { "0x00100002", 0x00100002 },
+        { "0x1", 1 },   { "zz", 0 },  { "", 0 },        { "0x1234567890", 0x34567890 },
     };
 
     for (const auto& [text, value] : hexTexts)
@@ -120,8 +124,8 @@ TEST (CatalogueRecords, EffectAttributesAndParameterRules)
     EXPECT_EQ (params[0]->getValue(), 0) << "the value is never read from the catalogue";
 
     EXPECT_EQ (params[1]->getType(), 2);
-    EXPECT_EQ (params[1]->getEnumValues(), juce::Array<int> ({0, 1}));
-    EXPECT_EQ (params[1]->getEnumTexts(), juce::StringArray ({"Slow", "Fast"}));
+    EXPECT_EQ (params[1]->getEnumValues(), juce::Array<int> ({ 0, 1 }));
+    EXPECT_EQ (params[1]->getEnumTexts(), juce::StringArray ({ "Slow", "Fast" }));
 
     EXPECT_EQ (params[2]->getType(), 3);
     EXPECT_TRUE (params[2]->isOffOn());

@@ -55,7 +55,7 @@ TEST_F (EffectFactory, CatalogueKeepsGroupsWithEffectsAndMapsIds)
 
     juce::Array<int> groupIds;
     factory->getGroupIds (groupIds);
-    EXPECT_EQ (groupIds, juce::Array<int> ({1, 2, 3, 9})) << "group 0 is left out, group 5 kept nothing";
+    EXPECT_EQ (groupIds, juce::Array<int> ({ 1, 2, 3, 9 })) << "group 0 is left out, group 5 kept nothing";
     EXPECT_EQ (factory->getGroups().size(), 5u);
 
     EXPECT_EQ (factory->getEffectInfo (0)->getName(), "Bypass") << "the empty effect comes from group 0 only";
@@ -77,18 +77,18 @@ TEST_F (EffectFactory, FavouriteOrderPutsRhythmFirstThenRankThenName)
     auto factory = makeFactory();
     factory->getEffectInfo (0x92)->setRank (2); // Beta
 
-    juce::Array<int> ids{7};
+    juce::Array<int> ids{ 7 };
     factory->getSortedEffectIds (9, ids);
-    EXPECT_EQ (ids, juce::Array<int> ({7, 0x1e000010, 0x92, 0x90, 0x91})) << "Rhythm, Beta, Zeta, alpha; appended";
+    EXPECT_EQ (ids, juce::Array<int> ({ 7, 0x1e000010, 0x92, 0x90, 0x91 })) << "Rhythm, Beta, Zeta, alpha; appended";
 
     factory->getEffectInfo (0x91)->setRank (9);
-    EXPECT_EQ (sorted (*factory, 9), juce::Array<int> ({0x1e000010, 0x91, 0x92, 0x90}));
+    EXPECT_EQ (sorted (*factory, 9), juce::Array<int> ({ 0x1e000010, 0x91, 0x92, 0x90 }));
 
     EXPECT_TRUE (sorted (*factory, 2).isEmpty()) << "the group holds only a hidden effect";
     EXPECT_TRUE (sorted (*factory, 42).isEmpty());
 
     auto modelB = makeFactory (0xF0, 0x10);
-    EXPECT_EQ (sorted (*modelB, 2), juce::Array<int> ({0x31, 0x30, 0x32})) << "Fuzz B, Old Drive, Tube A";
+    EXPECT_EQ (sorted (*modelB, 2), juce::Array<int> ({ 0x31, 0x30, 0x32 })) << "Fuzz B, Old Drive, Tube A";
 }
 
 TEST_F (EffectFactory, EqualSortKeysKeepCatalogueOrder)
@@ -127,21 +127,21 @@ TEST_F (EffectFactory, EffectMenuListsInstalledEffectsByGroup)
     factory->getEffectInfo (0x42)->setInstalled (false);
 
     auto menu = factory->buildEffectMenu (0x1b);
-    EXPECT_EQ (itemTexts (menu), juce::StringArray ({"Dynamics*", "Favourites"}))
+    EXPECT_EQ (itemTexts (menu), juce::StringArray ({ "Dynamics*", "Favourites" }))
         << "no Drive submenu (only a hidden effect) and no Delay submenu (nothing installed)";
 
     juce::PopupMenu::MenuItemIterator it (menu);
     ASSERT_TRUE (it.next());
     ASSERT_NE (it.getItem().subMenu, nullptr);
-    EXPECT_EQ (itemTexts (*it.getItem().subMenu), juce::StringArray ({"Comp", "Gate*", "Limiter", "Nine Digits"}))
+    EXPECT_EQ (itemTexts (*it.getItem().subMenu), juce::StringArray ({ "Comp", "Gate*", "Limiter", "Nine Digits" }))
         << "the effect with id 0 in a non-zero group is not offered";
 
-    EXPECT_EQ (itemTexts (factory->buildEffectMenu (-1)), juce::StringArray ({"Dynamics", "Favourites"}));
+    EXPECT_EQ (itemTexts (factory->buildEffectMenu (-1)), juce::StringArray ({ "Dynamics", "Favourites" }));
 
     bool contains = true;
     auto favourites = factory->buildGroupMenu (9, 0x1b, &contains);
     EXPECT_FALSE (contains);
-    EXPECT_EQ (itemTexts (favourites), juce::StringArray ({"Rhythm", "Beta", "Zeta", "alpha"}));
+    EXPECT_EQ (itemTexts (favourites), juce::StringArray ({ "Rhythm", "Beta", "Zeta", "alpha" }));
     factory->buildGroupMenu (1, 0x1b, &contains);
     EXPECT_TRUE (contains);
 }
@@ -188,7 +188,7 @@ TEST_F (EffectFactory, RanksRoundTripThroughTheFile)
     juce::StringArray uids;
     for (auto* entry : xml->getChildWithTagNameIterator ("rank"))
         uids.add (entry->getStringAttribute ("uid") + "=" + entry->getStringAttribute ("value"));
-    EXPECT_EQ (uids, juce::StringArray ({"0x00000033=5", "0x00000092=2", "0x1e000010=1"}))
+    EXPECT_EQ (uids, juce::StringArray ({ "0x00000033=5", "0x00000092=2", "0x1e000010=1" }))
         << "ascending ids, rank 0 left out";
 
     auto reloaded = makeFactory();
@@ -212,12 +212,12 @@ TEST_F (EffectFactory, LoadRanksReadsEntriesAndIgnoresForeignFiles)
     };
 
     const Case cases[] = {
-        {"clamped, unknown id dropped, later entry wins, no uid means effect 0",
-         "<known_values><rank uid=\"0x0000001a\" value=\"15\"/><rank uid=\"0x999\" value=\"4\"/>"
-         "<rank uid=\"1b\" value=\"3\"/><rank uid=\"0x1b\" value=\"-2\"/><rank value=\"6\"/></known_values>",
-         6, 9, 0},
-        {"foreign root", "<ranks><rank uid=\"0x1a\" value=\"5\"/></ranks>", 0, 0, 0},
-        {"not XML", "rank 0x1a = 5", 0, 0, 0},
+        { "clamped, unknown id dropped, later entry wins, no uid means effect 0",
+          "<known_values><rank uid=\"0x0000001a\" value=\"15\"/><rank uid=\"0x999\" value=\"4\"/>"
+          "<rank uid=\"1b\" value=\"3\"/><rank uid=\"0x1b\" value=\"-2\"/><rank value=\"6\"/></known_values>",
+          6, 9, 0 },
+        { "foreign root", "<ranks><rank uid=\"0x1a\" value=\"5\"/></ranks>", 0, 0, 0 },
+        { "not XML", "rank 0x1a = 5", 0, 0, 0 },
     };
 
     for (const auto& c : cases)

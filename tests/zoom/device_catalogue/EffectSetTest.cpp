@@ -25,7 +25,7 @@ protected:
     PlimEffectInfoSet makeSet()
     {
         PlimEffectInfoSet set;
-        set.effects = {copyOf (0x1a), copyOf (0x40)};
+        set.effects = { copyOf (0x1a), copyOf (0x40) };
         set.patchVolume = 100;
         set.pedalTarget = 3;
         set.pedalParameter = 2;
@@ -44,7 +44,7 @@ TEST_F (EffectSet, AssignMakesADeepCopy)
 {
     auto source = makeSet();
     PlimEffectInfoSet copy;
-    copy.effects = {copyOf (0x1b)};
+    copy.effects = { copyOf (0x1b) };
     copy.assign (source);
 
     ASSERT_EQ (copy.effects.size(), 2u);
@@ -73,14 +73,14 @@ TEST_F (EffectSet, EqualityComparesNumbersAndEffectsButNotNames)
     };
 
     const Change changes[] = {
-        {"volume", [] (auto& s) { s.patchVolume = 99; }},
-        {"pedal target", [] (auto& s) { s.pedalTarget = 4; }},
-        {"pedal parameter", [] (auto& s) { s.pedalParameter = 3; }},
-        {"pedal minimum", [] (auto& s) { s.pedalMinimum = 0; }},
-        {"pedal maximum", [] (auto& s) { s.pedalMaximum = 8; }},
-        {"one effect less", [] (auto& s) { s.effects.pop_back(); }},
-        {"order", [] (auto& s) { std::swap (s.effects[0], s.effects[1]); }},
-        {"on state", [] (auto& s) { s.effects[0]->setOn (1); }},
+        { "volume", [] (auto& s) { s.patchVolume = 99; } },
+        { "pedal target", [] (auto& s) { s.pedalTarget = 4; } },
+        { "pedal parameter", [] (auto& s) { s.pedalParameter = 3; } },
+        { "pedal minimum", [] (auto& s) { s.pedalMinimum = 0; } },
+        { "pedal maximum", [] (auto& s) { s.pedalMaximum = 8; } },
+        { "one effect less", [] (auto& s) { s.effects.pop_back(); } },
+        { "order", [] (auto& s) { std::swap (s.effects[0], s.effects[1]); } },
+        { "on state", [] (auto& s) { s.effects[0]->setOn (1); } },
     };
 
     for (const auto& change : changes)

@@ -14,7 +14,7 @@ std::shared_ptr<PlimRawPresetData> bytesOf (std::initializer_list<juce::uint8> b
 
 std::vector<juce::uint8> contentOf (const PlimRawPresetData& data)
 {
-    return {data.getData(), data.getData() + data.getSize()};
+    return { data.getData(), data.getData() + data.getSize() };
 }
 
 std::unique_ptr<juce::XmlElement> patchWithData (std::initializer_list<std::array<const char*, 3>> children)
@@ -52,7 +52,7 @@ TEST (PatchXml, WritesAttributesAndData)
     record.setCellIndex (7);
     record.setName ("Lead");
     record.setDescription ("Solo & more");
-    record.setRawData (bytesOf ({0xF0, 0x52, 0x00}));
+    record.setRawData (bytesOf ({ 0xF0, 0x52, 0x00 }));
 
     juce::XmlElement patch ("patch");
     EXPECT_TRUE (record.toXml (patch));
@@ -77,7 +77,7 @@ TEST (PatchXml, WritesAttributesAndData)
     EXPECT_EQ (back.getCellIndex(), 7);
     EXPECT_EQ (back.getName(), "Lead");
     EXPECT_EQ (back.getDescription(), "Solo & more");
-    EXPECT_EQ (contentOf (*back.getRawData()), (std::vector<juce::uint8>{0xF0, 0x52, 0x00}));
+    EXPECT_EQ (contentOf (*back.getRawData()), (std::vector<juce::uint8>{ 0xF0, 0x52, 0x00 }));
 }
 
 TEST (PatchXml, ZeroCodesAndEmptyOrMissingData)
@@ -126,21 +126,21 @@ TEST (PatchXml, ReadingChecksEachDataChild)
     };
 
     Case cases[] = {
-        {"first child has a wrong hash, the second is used",
-         patchWithData ({{"3", "1234", "f0,52,0"}, {"3", goodHash.toRawUTF8(), "f0,52,0"}}),
-         true,
-         {0xF0, 0x52, 0}},
-        {"hash agrees, count does not", patchWithData ({{"4", goodHash.toRawUTF8(), "f0,52,0"}}), false, {}},
-        {"a changed byte", patchWithData ({{"3", goodHash.toRawUTF8(), "f0,52,1"}}), false, {}},
-        {"a child without attributes is an empty patch", patchWithData ({{nullptr, nullptr, nullptr}}), true, {}},
-        {"1ff keeps its low byte, x and an empty token read as 0",
-         patchWithData ({{"4", hashOf ("1ff,x,,7").toRawUTF8(), "1ff,x,,7"}}),
-         true,
-         {0xFF, 0, 0, 7}},
-        {"the hash's hexadecimal digits count",
-         patchWithData ({{" 3", ("0x" + goodHash).toRawUTF8(), "f0,52,0"}}),
-         true,
-         {0xF0, 0x52, 0}},
+        { "first child has a wrong hash, the second is used",
+          patchWithData ({ { "3", "1234", "f0,52,0" }, { "3", goodHash.toRawUTF8(), "f0,52,0" } }),
+          true,
+          { 0xF0, 0x52, 0 } },
+        { "hash agrees, count does not", patchWithData ({ { "4", goodHash.toRawUTF8(), "f0,52,0" } }), false, {} },
+        { "a changed byte", patchWithData ({ { "3", goodHash.toRawUTF8(), "f0,52,1" } }), false, {} },
+        { "a child without attributes is an empty patch", patchWithData ({ { nullptr, nullptr, nullptr } }), true, {} },
+        { "1ff keeps its low byte, x and an empty token read as 0",
+          patchWithData ({ { "4", hashOf ("1ff,x,,7").toRawUTF8(), "1ff,x,,7" } }),
+          true,
+          { 0xFF, 0, 0, 7 } },
+        { "the hash's hexadecimal digits count",
+          patchWithData ({ { " 3", ("0x" + goodHash).toRawUTF8(), "f0,52,0" } }),
+          true,
+          { 0xF0, 0x52, 0 } },
     };
 
     for (auto& c : cases)
@@ -153,7 +153,7 @@ TEST (PatchXml, ReadingChecksEachDataChild)
         ASSERT_NE (record.getRawData(), nullptr);
         EXPECT_EQ (contentOf (*record.getRawData()), c.bytes);
 
-        if (!c.ok)
+        if (! c.ok)
         {
             EXPECT_EQ (result.getErrorMessage(), "The patch data is corrupt.");
         }
@@ -168,7 +168,7 @@ TEST (PatchXml, HashWithTheTopBitSetRoundTrips)
 
     for (int b = 0; b < 256 && data == nullptr; ++b)
     {
-        auto candidate = bytesOf ({0x10, 0x20, 0x30, 0x40, (juce::uint8)b, 0x7f, 0x11});
+        auto candidate = bytesOf ({ 0x10, 0x20, 0x30, 0x40, (juce::uint8)b, 0x7f, 0x11 });
         if ((PlimPresetInfo::hashText (PlimPresetInfo::makeDump (*candidate)) & 0x80000000u) != 0)
             data = candidate;
     }
@@ -189,7 +189,7 @@ TEST (PatchRecord, CopiesBytesFromDevicesAndCallers)
 {
     TestDevice device;
     device.identify (0x6E, 3, "2.10");
-    auto cellBytes = bytesOf ({1, 2, 3});
+    auto cellBytes = bytesOf ({ 1, 2, 3 });
     device.setCellData (4, cellBytes);
 
     PlimPresetInfo record;
@@ -215,24 +215,24 @@ TEST (PatchRecord, CopiesBytesFromDevicesAndCallers)
 
 TEST (RawPresetData, SetDataCopyAndMessages)
 {
-    auto data = bytesOf ({1, 2, 3});
-    const juce::uint8 other[] = {9, 8, 7, 6};
+    auto data = bytesOf ({ 1, 2, 3 });
+    const juce::uint8 other[] = { 9, 8, 7, 6 };
 
     data->setData (other, 0);
-    EXPECT_EQ (contentOf (*data), (std::vector<juce::uint8>{1, 2, 3})) << "count 0 keeps the bytes";
+    EXPECT_EQ (contentOf (*data), (std::vector<juce::uint8>{ 1, 2, 3 })) << "count 0 keeps the bytes";
     data->setData (other, 3);
-    EXPECT_EQ (contentOf (*data), (std::vector<juce::uint8>{9, 8, 7}));
+    EXPECT_EQ (contentOf (*data), (std::vector<juce::uint8>{ 9, 8, 7 }));
     data->setData (other, 4);
-    EXPECT_EQ (contentOf (*data), (std::vector<juce::uint8>{9, 8, 7, 6}));
+    EXPECT_EQ (contentOf (*data), (std::vector<juce::uint8>{ 9, 8, 7, 6 }));
 
     auto copy = data->copy();
     EXPECT_NE (copy, data);
     EXPECT_EQ (contentOf (*copy), contentOf (*data));
 
-    const juce::uint8 sysex[] = {0x52, 0x00, 0x6E};
+    const juce::uint8 sysex[] = { 0x52, 0x00, 0x6E };
     const auto message = juce::MidiMessage::createSysExMessage (sysex, 3);
     PlimRawPresetData fromMessage (message);
-    EXPECT_EQ (contentOf (fromMessage), (std::vector<juce::uint8>{0xF0, 0x52, 0x00, 0x6E, 0xF7}));
+    EXPECT_EQ (contentOf (fromMessage), (std::vector<juce::uint8>{ 0xF0, 0x52, 0x00, 0x6E, 0xF7 }));
     EXPECT_TRUE (fromMessage.equals (message));
     EXPECT_FALSE (data->equals (message));
     EXPECT_FALSE (PlimRawPresetData().equals (message));

@@ -20,24 +20,24 @@ struct Model
 
 // Every model each catalogue serves, at each of its levels.
 const Model models[] = {
-    {"G5n", "effects-zxn.xml", 0xF, 0x2, false},
-    {"G5n 3.00", "effects-zxn.xml", 0xF, 0x3, false},
-    {"G3Xn", "effects-zxn.xml", 0xF0, 0x20, false},
-    {"G3n 1.x", "effects-zxn.xml", 0xF00, 0x100, true},
-    {"G3n", "effects-zxn.xml", 0xF00, 0x200, true},
-    {"B3n", "effects-zxn.xml", 0xF000, 0x2000, false},
-    {"G1 Four", "effects-zxn.xml", 0xF0000, 0x10000, false},
-    {"G1X Four", "effects-zxn.xml", 0xF00000, 0x100000, true},
-    {"B1 Four", "effects-zxn.xml", 0xF000000, 0x1000000, false},
-    {"B1X Four", "effects-zxn.xml", 0xF0000000, 0x10000000, true},
-    {"MS-50G", "effects-ms.xml", 0xF, 0x3, true},
-    {"MS-60B", "effects-ms.xml", 0xF0, 0x20, true},
-    {"MS-70CDR", "effects-ms.xml", 0xF00, 0x200, true},
-    {"G1on", "effects-1on.xml", 0xF, 0x1, false},
-    {"G1Xon", "effects-1on.xml", 0xF0, 0x10, false},
-    {"B1on", "effects-1on.xml", 0xF00, 0x100, true},
-    {"B1on 1.30", "effects-1on.xml", 0xF00, 0x200, true},
-    {"B1Xon", "effects-1on.xml", 0xF000, 0x2000, false},
+    { "G5n", "effects-zxn.xml", 0xF, 0x2, false },
+    { "G5n 3.00", "effects-zxn.xml", 0xF, 0x3, false },
+    { "G3Xn", "effects-zxn.xml", 0xF0, 0x20, false },
+    { "G3n 1.x", "effects-zxn.xml", 0xF00, 0x100, true },
+    { "G3n", "effects-zxn.xml", 0xF00, 0x200, true },
+    { "B3n", "effects-zxn.xml", 0xF000, 0x2000, false },
+    { "G1 Four", "effects-zxn.xml", 0xF0000, 0x10000, false },
+    { "G1X Four", "effects-zxn.xml", 0xF00000, 0x100000, true },
+    { "B1 Four", "effects-zxn.xml", 0xF000000, 0x1000000, false },
+    { "B1X Four", "effects-zxn.xml", 0xF0000000, 0x10000000, true },
+    { "MS-50G", "effects-ms.xml", 0xF, 0x3, true },
+    { "MS-60B", "effects-ms.xml", 0xF0, 0x20, true },
+    { "MS-70CDR", "effects-ms.xml", 0xF00, 0x200, true },
+    { "G1on", "effects-1on.xml", 0xF, 0x1, false },
+    { "G1Xon", "effects-1on.xml", 0xF0, 0x10, false },
+    { "B1on", "effects-1on.xml", 0xF00, 0x100, true },
+    { "B1on 1.30", "effects-1on.xml", 0xF00, 0x200, true },
+    { "B1Xon", "effects-1on.xml", 0xF000, 0x2000, false },
 };
 
 std::unique_ptr<juce::XmlElement> shipped (const char* file)
@@ -125,15 +125,15 @@ TEST (ShippedCatalogues, EveryModelGetsAConsistentSelection)
 TEST (ShippedCatalogues, GroupsAreTheFamiliesGroups)
 {
     const std::pair<const char*, juce::StringArray> expected[] = {
-        {"effects-zxn.xml",
-         {"0 Bypass", "1 Dynamics", "2 Filter", "3 Overdrive / Distortion", "4 Amp simulator", "5 Cabinet",
-          "6 Modulation", "7 Sfx", "8 Delay", "9 Reverb", "11 Pedal", "20 Rhythm and Looper"}},
-        {"effects-ms.xml",
-         {"0 Bypass", "1 Dynamics / Filter", "2 Overdrive / Distortion", "3 Amp simulator", "4 Modulation / Sfx",
-          "7 Delay / Reverb", "9 Pedal"}},
-        {"effects-1on.xml",
-         {"0 Bypass", "1 Dynamics / Filter", "2 Overdrive / Distortion", "3 Amp simulators", "4 Modulation / Sfx",
-          "7 Delay / Reverb", "9 Pedal"}},
+        { "effects-zxn.xml",
+          { "0 Bypass", "1 Dynamics", "2 Filter", "3 Overdrive / Distortion", "4 Amp simulator", "5 Cabinet",
+            "6 Modulation", "7 Sfx", "8 Delay", "9 Reverb", "11 Pedal", "20 Rhythm and Looper" } },
+        { "effects-ms.xml",
+          { "0 Bypass", "1 Dynamics / Filter", "2 Overdrive / Distortion", "3 Amp simulator", "4 Modulation / Sfx",
+            "7 Delay / Reverb", "9 Pedal" } },
+        { "effects-1on.xml",
+          { "0 Bypass", "1 Dynamics / Filter", "2 Overdrive / Distortion", "3 Amp simulators", "4 Modulation / Sfx",
+            "7 Delay / Reverb", "9 Pedal" } },
     };
 
     for (const auto& [file, groups] : expected)
@@ -151,8 +151,8 @@ TEST (ShippedCatalogues, ClassicIdsFitThePatchSlot)
 {
     // The bits a patch slot holds for an effect id.
     const std::pair<const char*, juce::uint32> families[] = {
-        {"effects-ms.xml", 0x4000073Eu | (0x3Fu << 17)},
-        {"effects-1on.xml", 0x5000077Eu | (0x3Fu << 17)},
+        { "effects-ms.xml", 0x4000073Eu | (0x3Fu << 17) },
+        { "effects-1on.xml", 0x5000077Eu | (0x3Fu << 17) },
     };
 
     for (const auto& [file, bits] : families)
@@ -213,7 +213,7 @@ TEST (ShippedCatalogues, G3nSelectionHoldsTheFactTable)
     EXPECT_EQ (rhythm->getParams()[0]->getName(), "Pattern");
     EXPECT_EQ (rhythm->getParams()[3]->getName(), "Volume");
 
-    for (const int looper : {0x1f000010, 0x1f000020, 0x1f000030, 0x1f000040})
+    for (const int looper : { 0x1f000010, 0x1f000020, 0x1f000030, 0x1f000040 })
     {
         ASSERT_NE (factory.getEffectInfo (looper), nullptr) << looper;
         EXPECT_EQ (factory.getEffectInfo (looper)->getGroup()->id, 20);

@@ -102,7 +102,7 @@ TEST_F (Descriptions, TheTimedSaveWaitsForTheDeviceLock)
         });
     ASSERT_TRUE (locked.wait (2000));
 
-    std::atomic<bool> saved{false};
+    std::atomic<bool> saved{ false };
     std::thread saver (
         [&]
         {

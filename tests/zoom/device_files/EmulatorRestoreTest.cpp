@@ -73,7 +73,7 @@ protected:
         const auto runs = runner->runs.size();
         const auto error = p.device->open (ports->getOutputNames().indexOf (p.emulator->getSetup().portName),
                                            ports->getInputNames().indexOf (p.emulator->getSetup().portName), false);
-        if (error.isNotEmpty() || !runner->waitForCompletion (runs + 1, 20000))
+        if (error.isNotEmpty() || ! runner->waitForCompletion (runs + 1, 20000))
             return false;
         p.device->stopTimer(); // no polls between the steps of the test
         return p.device->isConnected();
@@ -81,7 +81,7 @@ protected:
 
     void TearDown() override
     {
-        for (auto* p : {&first, &second})
+        for (auto* p : { &first, &second })
             if (p->device != nullptr)
                 p->device->close();
         FilesTest::TearDown();
@@ -135,7 +135,7 @@ TEST_F (EmulatorRestore, BackupOfOnePedalRestoredIntoAnotherLeavesIdenticalCells
         else if (m.getRawDataSize() > 5 && m.getRawData()[4] == 0x28)
             order.push_back (-1 - m.getRawData()[10] + 1); // -cell - 1 from the marker byte
     }
-    std::vector<int> expected{-1};
+    std::vector<int> expected{ -1 };
     for (int cell = 1; cell < 50; ++cell)
     {
         expected.push_back (cell);
@@ -160,7 +160,7 @@ TEST_F (EmulatorRestore, AnUnpluggedPedalEndsTheRestoreCleanly)
     ASSERT_TRUE (kz::test::waitUntil (
         [&]
         {
-            if (!unplugged && first.emulator->getNumReceived() > 20)
+            if (! unplugged && first.emulator->getNumReceived() > 20)
             {
                 first.emulator->unplug();
                 unplugged = true;

@@ -39,8 +39,8 @@ class FileAssociations : public ::testing::Test
 {
 protected:
     kz::test::TempFolder dataHome, home;
-    ScopedEnv dataEnv{"XDG_DATA_HOME", dataHome.get()};
-    ScopedEnv homeEnv{"HOME", home.get()};
+    ScopedEnv dataEnv{ "XDG_DATA_HOME", dataHome.get() };
+    ScopedEnv homeEnv{ "HOME", home.get() };
 
     juce::Array<juce::File> allFiles (const juce::File& root) const
     {
@@ -72,8 +72,8 @@ TEST_F (FileAssociations, EveryModelIsRegisteredUnderTheDataHomeOnly)
         const char* glob;
         const char* icon;
     } expected[] = {
-        {"application/x-kestrum-zoom.zoom-g1on.patch", "Zoom G1on patch", "*.G1on", "kestrum-zoom-13"},
-        {"application/x-kestrum-zoom.zoom-g1on.back-up", "Zoom G1on back-up", "*.G1on_Backup", "kestrum-zoom-14"},
+        { "application/x-kestrum-zoom.zoom-g1on.patch", "Zoom G1on patch", "*.G1on", "kestrum-zoom-13" },
+        { "application/x-kestrum-zoom.zoom-g1on.back-up", "Zoom G1on back-up", "*.G1on_Backup", "kestrum-zoom-14" },
     };
 
     for (int i = 0; i < 2; ++i)
@@ -116,9 +116,12 @@ TEST_F (FileAssociations, ExecutablePathIsQuoted)
         const char* path;
         const char* quoted;
     } cases[] = {
-        {"/opt/kz/KestrumZoom", "\"/opt/kz/KestrumZoom\""}, {"/home/a b/Kestrum Zoom", "\"/home/a b/Kestrum Zoom\""},
-        {"/x/$HOME/`id`", "\"/x/\\\\$HOME/\\\\`id\\\\`\""}, {"/x/\"q\"", "\"/x/\\\\\"q\\\\\"\""},
-        {"/x/back\\slash", "\"/x/back\\\\\\\\slash\""},     {"/x/100%", "\"/x/100%%\""},
+        { "/opt/kz/KestrumZoom", "\"/opt/kz/KestrumZoom\"" },
+        { "/home/a b/Kestrum Zoom", "\"/home/a b/Kestrum Zoom\"" },
+        { "/x/$HOME/`id`", "\"/x/\\\\$HOME/\\\\`id\\\\`\"" },
+        { "/x/\"q\"", "\"/x/\\\\\"q\\\\\"\"" },
+        { "/x/back\\slash", "\"/x/back\\\\\\\\slash\"" },
+        { "/x/100%", "\"/x/100%%\"" },
     };
 
     for (const auto& c : cases)

@@ -7,8 +7,8 @@ namespace
 struct RecordingListener : PlimFileManager::Listener
 {
     RecordingListener (std::vector<int>& log, int id)
-        : order (log)
-        , number (id)
+        : order (log),
+          number (id)
     {
     }
     void patchImported() override { order.push_back (number); }
@@ -58,11 +58,11 @@ TEST_F (FileManager, BackupNameFromTheTemplate)
         const char* nameTemplate;
         const char* expected;
     } cases[] = {
-        {"Zoom G1on", "'%dev' %d-%b-%Y %I-%M %p", "'Zoom G1on' 13-Dec-2026 03-07 PM"},
-        {"Zoom G1on", "%H:%M:%S", "15-07-42"}, // a colon in a time format becomes "-"
-        {"Zoom G1on", "", ""},
-        {"A%&B", "%dev", "A--B"}, // "%&" is no conversion and stays; then both become "-"
-        {"a.b/c\\d*e?f", "%dev", "a-b-c-d-e-f"},
+        { "Zoom G1on", "'%dev' %d-%b-%Y %I-%M %p", "'Zoom G1on' 13-Dec-2026 03-07 PM" },
+        { "Zoom G1on", "%H:%M:%S", "15-07-42" }, // a colon in a time format becomes "-"
+        { "Zoom G1on", "", "" },
+        { "A%&B", "%dev", "A--B" }, // "%&" is no conversion and stays; then both become "-"
+        { "a.b/c\\d*e?f", "%dev", "a-b-c-d-e-f" },
     };
 
     for (const auto& c : cases)
@@ -89,7 +89,7 @@ TEST_F (FileManager, BackupNameFromTheTemplate)
 
 TEST_F (FileManager, DialogFilters)
 {
-    device->compatible = {"G1on", "G1Xon"};
+    device->compatible = { "G1on", "G1Xon" };
     device->native = "zptc";
 
     EXPECT_EQ (files().buildFilters (true, false),
@@ -103,7 +103,7 @@ TEST_F (FileManager, DialogFilters)
 
     FileDialogRequest request;
     request.filters = "All suported files|*.G1on;*.G1on;*.G1Xon;|Zoom G1on Patch Files|*.G1on||";
-    EXPECT_EQ (request.getPatterns(), (juce::StringArray{"*.G1on", "*.G1Xon"}));
+    EXPECT_EQ (request.getPatterns(), (juce::StringArray{ "*.G1on", "*.G1Xon" }));
 }
 
 TEST_F (FileManager, ImportQueuesTheFirstPatchIntoTheEditBuffer)
@@ -129,7 +129,7 @@ TEST_F (FileManager, ImportQueuesTheFirstPatchIntoTheEditBuffer)
     EXPECT_EQ (calls[0].data, patchBytes (0, 40));
     EXPECT_EQ (bytesOf (device->getCellData (4)), before); // the stored cell is not replaced
     EXPECT_EQ (device->getPresetDescription (4), "Desc 0");
-    EXPECT_EQ (order, (std::vector<int>{2, 1}));
+    EXPECT_EQ (order, (std::vector<int>{ 2, 1 }));
     EXPECT_EQ (app().getRecentFiles ("preset")[0], source.getFullPathName());
     EXPECT_TRUE (dialogs->requests[0].forOpening);
     EXPECT_EQ (dialogs->requests[0].title, "Open file");
@@ -143,7 +143,7 @@ TEST_F (FileManager, ImportFailuresChangeNothing)
     const auto good = writeRecords ("good.G1on", 1);
 
     files().importPatch (cmn::FileURL (foreign));
-    EXPECT_EQ (shownTexts(), juce::StringArray{"Invalid device type: current 0x58"});
+    EXPECT_EQ (shownTexts(), juce::StringArray{ "Invalid device type: current 0x58" });
 
     // No valid current cell: ignored without a message.
     device->current = -1;
@@ -167,7 +167,9 @@ TEST_F (FileManager, ExportRefusesACellWithoutData)
         const char* what;
         int current;
         bool emptyData;
-    } cases[] = {{"no current cell", -1, false}, {"cell beyond the pedal", 99, false}, {"cell without data", 2, true}};
+    } cases[] = { { "no current cell", -1, false },
+                  { "cell beyond the pedal", 99, false },
+                  { "cell without data", 2, true } };
 
     for (const auto& c : cases)
     {
@@ -178,13 +180,13 @@ TEST_F (FileManager, ExportRefusesACellWithoutData)
             device->store[2] = nullptr;
 
         files().exportPatch();
-        EXPECT_EQ (shownTexts(), juce::StringArray{PlimFileManager::noPatchDataText});
+        EXPECT_EQ (shownTexts(), juce::StringArray{ PlimFileManager::noPatchDataText });
         EXPECT_TRUE (dialogs->requests.empty());
         EXPECT_FALSE (file ("out.G1on").exists());
 
         boxes->requests.clear();
         EXPECT_EQ (files().writeCurrentPatchToTempFile(), "");
-        EXPECT_EQ (shownTexts(), juce::StringArray{PlimFileManager::noPatchDataText});
+        EXPECT_EQ (shownTexts(), juce::StringArray{ PlimFileManager::noPatchDataText });
     }
 }
 
@@ -247,7 +249,7 @@ TEST_F (FileManager, BackupOfAHundredCells)
 
     EXPECT_TRUE (app().getProperties().getBoolValue ("have.any.backup", false));
     EXPECT_EQ (app().getRecentFiles ("backup")[0], target.getFullPathName());
-    EXPECT_EQ (shownTexts(), juce::StringArray{"The backup \"all\" is complete."});
+    EXPECT_EQ (shownTexts(), juce::StringArray{ "The backup \"all\" is complete." });
 }
 
 TEST_F (FileManager, BackupWithACellWithoutDataWritesNothing)
@@ -259,7 +261,7 @@ TEST_F (FileManager, BackupWithACellWithoutDataWritesNothing)
 
     files().createBackup();
 
-    EXPECT_EQ (shownTexts(), juce::StringArray{PlimFileManager::noPatchDataText});
+    EXPECT_EQ (shownTexts(), juce::StringArray{ PlimFileManager::noPatchDataText });
     EXPECT_EQ (target.loadFileAsString(), "older backup");
     EXPECT_FALSE (app().getProperties().getBoolValue ("have.any.backup", false));
     EXPECT_TRUE (app().getRecentFiles ("backup").isEmpty());

@@ -111,8 +111,8 @@ public:
 
     FakeDevice (int cells = 10, int familyId = 0x63, const juce::String& name = "Zoom G1on",
                 const juce::String& model = "G1on")
-        : PlimDevice (nullptr, familyId, name)
-        , modelId (model)
+        : PlimDevice (nullptr, familyId, name),
+          modelId (model)
     {
         for (int i = 0; i < cells; ++i)
             store.push_back (rawOf (patchBytes (i, 1)));
@@ -162,7 +162,8 @@ public:
     void storeCurrentCell (bool immediate) override
     {
         record ("store", current.load(), immediate);
-        lastStoreError = current.load() == refuseStoreAt.load() ? juce::String ("Device error: write failed") : juce::String();
+        lastStoreError =
+            current.load() == refuseStoreAt.load() ? juce::String ("Device error: write failed") : juce::String();
     }
     juce::String getLastStoreError() const override { return lastStoreError; }
     void markBulkTransfer (bool finished) override { record ("bulk", finished ? 1 : 0, true); }
@@ -213,11 +214,11 @@ public:
 
     std::vector<std::shared_ptr<PlimRawPresetData>> store;
     std::map<int, juce::String> names;
-    std::atomic<int> current{0};
-    std::atomic<bool> connected{true};
-    std::atomic<bool> reportsSelection{true};
+    std::atomic<int> current{ 0 };
+    std::atomic<bool> connected{ true };
+    std::atomic<bool> reportsSelection{ true };
     /** The cell whose store the pedal refuses (-1: none). */
-    std::atomic<int> refuseStoreAt { -1 };
+    std::atomic<int> refuseStoreAt{ -1 };
     juce::String lastStoreError;
     juce::String modelId, native;
     juce::StringArray compatible;
@@ -230,7 +231,7 @@ private:
     void record (const juce::String& what, int cell, bool immediate,
                  const std::shared_ptr<PlimRawPresetData>& data = {})
     {
-        Call call{what, cell, immediate, bytesOf (data)};
+        Call call{ what, cell, immediate, bytesOf (data) };
         {
             const std::lock_guard<std::mutex> l (callsMutex);
             calls.push_back (call);
@@ -295,7 +296,7 @@ public:
 
         ProgressRunner::Job job;
         std::thread thread;
-        std::atomic<bool> exitRequested{false}, cancelled{false}, completed{false};
+        std::atomic<bool> exitRequested{ false }, cancelled{ false }, completed{ false };
         std::mutex mutex;
         std::vector<double> progress;
     };

@@ -74,8 +74,8 @@ protected:
 TEST_F (PatchFileFormat, TwoRecordsRoundTripInTheContainerLayout)
 {
     const auto target = file ("two.G1on");
-    const PlimFileManager::Presets written{makeRecord (0x63, 0, patchBytes (0, 5), "First"),
-                                           makeRecord (0x63, 7, patchBytes (7, 6), "Second")};
+    const PlimFileManager::Presets written{ makeRecord (0x63, 0, patchBytes (0, 5), "First"),
+                                            makeRecord (0x63, 7, patchBytes (7, 6), "Second") };
 
     ASSERT_EQ (files().writePatchFile (cmn::FileURL (target), written), "");
 
@@ -83,8 +83,8 @@ TEST_F (PatchFileFormat, TwoRecordsRoundTripInTheContainerLayout)
     const auto bytes = readFile (target);
     ASSERT_GT (bytes.getSize(), 34u);
     const auto* b = static_cast<const juce::uint8*> (bytes.getData());
-    EXPECT_EQ (Bytes (b, b + 4), (Bytes{0x63, 0x00, 0x00, 0x00}));
-    EXPECT_EQ (Bytes (b + 4, b + 8), (Bytes{'P', 'K', 3, 4}));
+    EXPECT_EQ (Bytes (b, b + 4), (Bytes{ 0x63, 0x00, 0x00, 0x00 }));
+    EXPECT_EQ (Bytes (b + 4, b + 8), (Bytes{ 'P', 'K', 3, 4 }));
     EXPECT_EQ (b[4 + 8], 8); // deflated
 
     juce::MemoryInputStream archive (b + 4, bytes.getSize() - 4, false);
@@ -132,38 +132,38 @@ TEST_F (PatchFileFormat, ContainerEdgeCases)
         const char* error; // "" for success; else the start of the message
         size_t records;
     } cases[] = {
-        {"entry named exactly", makeContainer ("Kestrum.data", textBlock (good)), "/p/a.G1on", "", 2},
-        {"entry name in other case", makeContainer ("kestrum.data", textBlock (good)), "/p/a.G1on",
-         "Invalid patch file format: \"/p/a.G1on\"", 0},
-        {"version 7 reads like 1", makeContainer ("Kestrum.data", textBlock (patchesXml ("ver=\"7\"", 2))), "/p/a.G1on",
-         "", 2},
-        {"bytes after the first NUL", makeContainer ("Kestrum.data", withNul), "/p/a.G1on", "", 2},
-        {"no extension", makeContainer ("Kestrum.data", textBlock (good)), "/p.d/a", "", 2},
-        {"model id in other case", makeContainer ("Kestrum.data", textBlock (good)), "/p/a.g1ON", "", 2},
-        {"backup extension", makeContainer ("Kestrum.data", textBlock (good)), "/p/a.g1on_backup", "", 2},
-        {"compatible model", makeContainer ("Kestrum.data", textBlock (good)), "/p/a.G1Xon", "", 2},
-        {"native extension on a classic model", makeContainer ("Kestrum.data", textBlock (good)), "/p/a.zptc",
-         "Unsupported file format: \"/p/a.zptc\"", 0},
-        {"unknown extension", makeContainer ("Kestrum.data", textBlock (good)), "/p/a.txt",
-         "Unsupported file format: \"/p/a.txt\"", 0},
-        {"empty file", {}, "/p/a.G1on", "Unable to read the file: \"/p/a.G1on\"", 0},
-        {"device id only", juce::MemoryBlock ("\x63\0\0\0", 4), "/p/a.G1on", "Unable to read the file: \"/p/a.G1on\"",
-         0},
-        {"no archive", juce::MemoryBlock ("\x63\0\0\0garbage!", 12), "/p/a.G1on",
-         "Invalid patch file format: \"/p/a.G1on\"", 0},
-        {"not XML", makeContainer ("Kestrum.data", textBlock ("<<<")), "/p/a.G1on",
-         "Invalid patch file format: \"/p/a.G1on\"", 0},
-        {"other root", makeContainer ("Kestrum.data", textBlock ("<Presets/>")), "/p/a.G1on",
-         "Invalid patch file format: \"/p/a.G1on\"", 0},
-        {"root in other case, no patches", makeContainer ("Kestrum.data", textBlock ("<PATCHES ver=\"1\"/>")),
-         "/p/a.G1on", "", 0},
-        {"record with empty bytes", makeContainer ("Kestrum.data", textBlock (patchesXml ("", 1, 0))), "/p/a.G1on",
-         "The patch data is corrupt.", 0},
-        {"record of the wrong size", makeContainer ("Kestrum.data", textBlock (patchesXml ("", 2, 11))), "/p/a.G1on",
-         "The patch data is corrupt.", 0},
+        { "entry named exactly", makeContainer ("Kestrum.data", textBlock (good)), "/p/a.G1on", "", 2 },
+        { "entry name in other case", makeContainer ("kestrum.data", textBlock (good)), "/p/a.G1on",
+          "Invalid patch file format: \"/p/a.G1on\"", 0 },
+        { "version 7 reads like 1", makeContainer ("Kestrum.data", textBlock (patchesXml ("ver=\"7\"", 2))),
+          "/p/a.G1on", "", 2 },
+        { "bytes after the first NUL", makeContainer ("Kestrum.data", withNul), "/p/a.G1on", "", 2 },
+        { "no extension", makeContainer ("Kestrum.data", textBlock (good)), "/p.d/a", "", 2 },
+        { "model id in other case", makeContainer ("Kestrum.data", textBlock (good)), "/p/a.g1ON", "", 2 },
+        { "backup extension", makeContainer ("Kestrum.data", textBlock (good)), "/p/a.g1on_backup", "", 2 },
+        { "compatible model", makeContainer ("Kestrum.data", textBlock (good)), "/p/a.G1Xon", "", 2 },
+        { "native extension on a classic model", makeContainer ("Kestrum.data", textBlock (good)), "/p/a.zptc",
+          "Unsupported file format: \"/p/a.zptc\"", 0 },
+        { "unknown extension", makeContainer ("Kestrum.data", textBlock (good)), "/p/a.txt",
+          "Unsupported file format: \"/p/a.txt\"", 0 },
+        { "empty file", {}, "/p/a.G1on", "Unable to read the file: \"/p/a.G1on\"", 0 },
+        { "device id only", juce::MemoryBlock ("\x63\0\0\0", 4), "/p/a.G1on", "Unable to read the file: \"/p/a.G1on\"",
+          0 },
+        { "no archive", juce::MemoryBlock ("\x63\0\0\0garbage!", 12), "/p/a.G1on",
+          "Invalid patch file format: \"/p/a.G1on\"", 0 },
+        { "not XML", makeContainer ("Kestrum.data", textBlock ("<<<")), "/p/a.G1on",
+          "Invalid patch file format: \"/p/a.G1on\"", 0 },
+        { "other root", makeContainer ("Kestrum.data", textBlock ("<Presets/>")), "/p/a.G1on",
+          "Invalid patch file format: \"/p/a.G1on\"", 0 },
+        { "root in other case, no patches", makeContainer ("Kestrum.data", textBlock ("<PATCHES ver=\"1\"/>")),
+          "/p/a.G1on", "", 0 },
+        { "record with empty bytes", makeContainer ("Kestrum.data", textBlock (patchesXml ("", 1, 0))), "/p/a.G1on",
+          "The patch data is corrupt.", 0 },
+        { "record of the wrong size", makeContainer ("Kestrum.data", textBlock (patchesXml ("", 2, 11))), "/p/a.G1on",
+          "The patch data is corrupt.", 0 },
     };
 
-    device->compatible = {"G1on", "G1Xon"};
+    device->compatible = { "G1on", "G1Xon" };
 
     for (const auto& c : cases)
     {
@@ -184,7 +184,7 @@ TEST_F (PatchFileFormat, ContainerEdgeCases)
 TEST_F (PatchFileFormat, RecordsOfAnotherDeviceNeedConversion)
 {
     const auto target = file ("foreign.G1on");
-    ASSERT_EQ (files().writePatchFile (cmn::FileURL (target), {makeRecord (0x64, 0, patchBytes (0, 2), "X")}), "");
+    ASSERT_EQ (files().writePatchFile (cmn::FileURL (target), { makeRecord (0x64, 0, patchBytes (0, 2), "X") }), "");
 
     PlimFileManager::Presets out;
     EXPECT_EQ (files().readPatchFileFromURL (cmn::FileURL (target), out, false), "Invalid device type: current 0x64");
@@ -215,8 +215,8 @@ TEST_F (PatchFileFormat, NativeFilesHoldTheBareBytes)
     const auto target = file ("n.ZPTC");
     const auto bytes = patchBytes (4, 9);
 
-    ASSERT_EQ (files().writePatchFile (cmn::FileURL (target), {makeRecord (0x63, 4, bytes, "A"),
-                                                               makeRecord (0x63, 5, patchBytes (5, 1), "B")}),
+    ASSERT_EQ (files().writePatchFile (cmn::FileURL (target), { makeRecord (0x63, 4, bytes, "A"),
+                                                                makeRecord (0x63, 5, patchBytes (5, 1), "B") }),
                "");
     const auto written = readFile (target);
     EXPECT_EQ (Bytes ((const juce::uint8*)written.getData(), (const juce::uint8*)written.getData() + written.getSize()),

@@ -62,7 +62,7 @@ protected:
     std::shared_ptr<ManualDeviceClock> clock = std::make_shared<ManualDeviceClock>();
     std::shared_ptr<VirtualMidiPortSystem> ports = std::make_shared<VirtualMidiPortSystem>();
     std::shared_ptr<VirtualMidiPortSystem::Pair> pair;
-    std::atomic<int> destroyed{0};
+    std::atomic<int> destroyed{ 0 };
     const juce::String question = "All existing \"Zoom G1on\" presets will be overwritten. Do you want to continue?";
 };
 } // namespace
@@ -78,11 +78,16 @@ TEST_F (Restore, RefusedRequestsEndWithTheirTextAndWriteNothing)
         int deviceId;
         const char* error; // nullptr: nothing after the question
     } cases[] = {
-        {"cancelled question", 0, 10, {}, 0x63, nullptr},
-        {"too few records", 1, 9, {}, 0x63, "Invalid backup file: wrong number of patches"},
-        {"too many records", 1, 11, {}, 0x63, "Invalid backup file: wrong number of patches"},
-        {"out of order", 1, 10, {0, 2, 1, 3, 4, 5, 6, 7, 8, 9}, 0x63, "Invalid backup file: wrong order of patches"},
-        {"another device", 1, 10, {}, 0x58, "Invalid device type: current 0x58"},
+        { "cancelled question", 0, 10, {}, 0x63, nullptr },
+        { "too few records", 1, 9, {}, 0x63, "Invalid backup file: wrong number of patches" },
+        { "too many records", 1, 11, {}, 0x63, "Invalid backup file: wrong number of patches" },
+        { "out of order",
+          1,
+          10,
+          { 0, 2, 1, 3, 4, 5, 6, 7, 8, 9 },
+          0x63,
+          "Invalid backup file: wrong order of patches" },
+        { "another device", 1, 10, {}, 0x58, "Invalid device type: current 0x58" },
     };
 
     for (const auto& c : cases)
@@ -93,7 +98,7 @@ TEST_F (Restore, RefusedRequestsEndWithTheirTextAndWriteNothing)
         const auto backup = writeBackup (c.records, c.order, c.deviceId);
         request (backup, c.answer);
 
-        juce::StringArray expected{question};
+        juce::StringArray expected{ question };
         if (c.error != nullptr)
             expected.add (c.error);
         EXPECT_EQ (shownTexts(), expected);
@@ -120,7 +125,7 @@ TEST_F (Restore, CellsAreSelectedWrittenLoadedAndStoredInOrder)
     device->current = 0;
 
     std::vector<int> busyDuringLoads;
-    std::atomic<bool> restoringSeen{false};
+    std::atomic<bool> restoringSeen{ false };
     device->onCall = [&] (const FakeDevice::Call& call)
     {
         if (call.what == "load")
@@ -133,15 +138,15 @@ TEST_F (Restore, CellsAreSelectedWrittenLoadedAndStoredInOrder)
     request (backup);
     ASSERT_TRUE (runner->waitForCompletion());
     EXPECT_EQ (runner->runs[0]->job.title, ""); // the job is released after the completion
-    EXPECT_EQ (shownTexts(), (juce::StringArray{question, "The backup \"backup\" is successfully restored."}));
+    EXPECT_EQ (shownTexts(), (juce::StringArray{ question, "The backup \"backup\" is successfully restored." }));
 
     // Bracket, edit mode, then per cell: select (unless current), data, load, store.
-    std::vector<juce::String> expected{"bulk", "edit"};
+    std::vector<juce::String> expected{ "bulk", "edit" };
     for (int cell = 0; cell < 10; ++cell)
     {
         if (cell != 0)
             expected.push_back ("select");
-        for (auto* step : {"data", "load", "store"})
+        for (auto* step : { "data", "load", "store" })
             expected.push_back (step);
     }
     expected.push_back ("bulk");
@@ -178,12 +183,12 @@ TEST_F (Restore, TimingAndControlModeByFamily)
 {
     const auto zxn = PlimRestoreBackupThread::getTiming (0x6E);
     const auto classic = PlimRestoreBackupThread::getTiming (0x58);
-    EXPECT_EQ ((std::vector<int>{zxn.stepPauseMs, zxn.firstCellPauseMs, zxn.pollIntervalMs, zxn.reRequestAfterMs,
-                                 zxn.reRequestPauseMs}),
-               (std::vector<int>{5, 10, 2, 1000, 25}));
-    EXPECT_EQ ((std::vector<int>{classic.stepPauseMs, classic.firstCellPauseMs, classic.pollIntervalMs,
-                                 classic.reRequestAfterMs, classic.reRequestPauseMs}),
-               (std::vector<int>{50, 100, 25, 1000, 250}));
+    EXPECT_EQ ((std::vector<int>{ zxn.stepPauseMs, zxn.firstCellPauseMs, zxn.pollIntervalMs, zxn.reRequestAfterMs,
+                                  zxn.reRequestPauseMs }),
+               (std::vector<int>{ 5, 10, 2, 1000, 25 }));
+    EXPECT_EQ ((std::vector<int>{ classic.stepPauseMs, classic.firstCellPauseMs, classic.pollIntervalMs,
+                                  classic.reRequestAfterMs, classic.reRequestPauseMs }),
+               (std::vector<int>{ 50, 100, 25, 1000, 250 }));
     EXPECT_TRUE (zxn.holdControlMode);
     EXPECT_FALSE (classic.holdControlMode);
 
@@ -214,7 +219,7 @@ TEST_F (Restore, APedalThatNeverReportsTheCellEndsTheRunWithAnError)
     request (writeBackup (10));
     ASSERT_TRUE (runner->waitForCompletion());
 
-    EXPECT_EQ (shownTexts(), (juce::StringArray{question, "Device response timeout"}));
+    EXPECT_EQ (shownTexts(), (juce::StringArray{ question, "Device response timeout" }));
     const auto names = device->callNames();
     EXPECT_EQ (std::count (names.begin(), names.end(), "request"), PlimRestoreBackupThread::maxReRequests);
     EXPECT_EQ (std::count (names.begin(), names.end(), "select"), PlimRestoreBackupThread::maxReRequests + 1);
@@ -229,7 +234,7 @@ TEST_F (Restore, ACellThePedalRefusesToStoreEndsTheRunWithItsError)
     request (writeBackup (10));
     ASSERT_TRUE (runner->waitForCompletion());
 
-    EXPECT_EQ (shownTexts(), (juce::StringArray{question, "Device error: write failed"}));
+    EXPECT_EQ (shownTexts(), (juce::StringArray{ question, "Device error: write failed" }));
     const auto names = device->callNames();
     EXPECT_EQ (std::count (names.begin(), names.end(), "store"), 4) << "nothing after the refused cell";
     EXPECT_FALSE (device->isRestoring());
@@ -246,7 +251,7 @@ TEST_F (Restore, CancelBetweenWriteAndStore)
     request (writeBackup (10));
     ASSERT_TRUE (runner->waitForCompletion());
 
-    EXPECT_EQ (shownTexts(), (juce::StringArray{question, "Reading \"Zoom G1on\": canceled by user"}));
+    EXPECT_EQ (shownTexts(), (juce::StringArray{ question, "Reading \"Zoom G1on\": canceled by user" }));
     auto names = device->callNames();
     EXPECT_EQ (std::count (names.begin(), names.end(), "store"), 2);
     EXPECT_EQ (names.back(), "bulk");
@@ -266,7 +271,7 @@ TEST_F (Restore, UnpluggedPedalEndsTheRunWithAMessage)
 
     request (writeBackup (10));
     ASSERT_TRUE (runner->waitForCompletion());
-    EXPECT_EQ (shownTexts(), (juce::StringArray{question, "Device \"Zoom G1on\": connection lost."}));
+    EXPECT_EQ (shownTexts(), (juce::StringArray{ question, "Device \"Zoom G1on\": connection lost." }));
     auto names = device->callNames();
     EXPECT_EQ (std::count (names.begin(), names.end(), "store"), 4);
     EXPECT_EQ (device->getBusyCount(), 0);
@@ -275,7 +280,7 @@ TEST_F (Restore, UnpluggedPedalEndsTheRunWithAMessage)
 
 TEST_F (Restore, TheWorkerKeepsTheDeviceAlive)
 {
-    std::atomic<bool> loading{false};
+    std::atomic<bool> loading{ false };
     juce::WaitableEvent goOn;
     device->onCall = [&] (const FakeDevice::Call& call)
     {

@@ -16,7 +16,7 @@ constexpr juce::uint8 g1on = 0x63;
 class CellLoading : public LinkFixture
 {
 protected:
-    bool opened() { return !manager->opened.empty(); }
+    bool opened() { return ! manager->opened.empty(); }
 
     bool waitOpened (int timeoutMs = 10000)
     {
@@ -34,8 +34,7 @@ protected:
                                                   {
                                                       const auto b = bytesOf (m);
                                                       return isCellRequest (b) && b[7] == cell;
-                                                  })
-                       > 0;
+                                                  }) > 0;
             },
             5000);
     }
@@ -82,8 +81,8 @@ TEST_F (CellLoading, AHundredCellsAreReadInOrderThenEditModeAndTheTimerRun)
     const auto sent = toPedal();
     const auto lastRequest = std::find_if (sent.rbegin(), sent.rend(), isCellRequest).base();
     ASSERT_GE (sent.end() - lastRequest, 2);
-    EXPECT_EQ (lastRequest[0], (Bytes { 0xF0, 0x52, 0x00, g1on, 0x51, 0xF7 }));
-    EXPECT_EQ (lastRequest[1], (Bytes { 0xF0, 0x52, 0x00, g1on, 0x50, 0xF7 }));
+    EXPECT_EQ (lastRequest[0], (Bytes{ 0xF0, 0x52, 0x00, g1on, 0x51, 0xF7 }));
+    EXPECT_EQ (lastRequest[1], (Bytes{ 0xF0, 0x52, 0x00, g1on, 0x50, 0xF7 }));
 
     EXPECT_EQ (manager->opened.size(), 1u);
     EXPECT_EQ (manager->opened[0].device, device);
@@ -154,7 +153,7 @@ TEST_F (CellLoading, CancelEndsTheWaitWithinASliceAndClosesTheDevice)
         << "the worker must notice the cancel after one slice, not sit out the reply wait";
     ASSERT_TRUE (waitOpened());
 
-    EXPECT_LT (clock->now() - askedAt, (juce::uint32) PlimHrdwDevice::LoadDeviceDataThread::replyWaitMs);
+    EXPECT_LT (clock->now() - askedAt, (juce::uint32)PlimHrdwDevice::LoadDeviceDataThread::replyWaitMs);
     EXPECT_GE (runner->last()->job.cancelTimeOutMs, PlimHrdwDevice::LoadDeviceDataThread::replyWaitMs);
     EXPECT_EQ (manager->opened[0].error, " Reading \"Test Pedal\": canceled by user");
     EXPECT_FALSE (device->isConnected());
@@ -241,7 +240,7 @@ TEST (CellLoadingWindow, TheWindowRunsTheLoadAndCompletesOnTheMessageThread)
     ASSERT_EQ (device->open (ports->getOutputNames().indexOf ("ZOOM MS Series"), index, false), "");
     EXPECT_NE (dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()), nullptr);
 
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return !manager->opened.empty(); }, 10000));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! manager->opened.empty(); }, 10000));
     EXPECT_EQ (manager->opened[0].error, "");
     EXPECT_TRUE (device->isTimerRunning());
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
@@ -250,8 +249,8 @@ TEST (CellLoadingWindow, TheWindowRunsTheLoadAndCompletesOnTheMessageThread)
 
 TEST (CellLoadingWindow, TheCancelButtonEndsAWorkerThatWaitsInSlices)
 {
-    std::atomic<bool> ended { false };
-    std::atomic<int> completions { 0 };
+    std::atomic<bool> ended{ false };
+    std::atomic<int> completions{ 0 };
     bool cancelled = false;
 
     ProgressRunner::Job job;
@@ -260,7 +259,7 @@ TEST (CellLoadingWindow, TheCancelButtonEndsAWorkerThatWaitsInSlices)
     job.run = [&] (ProgressTask& task)
     {
         juce::WaitableEvent never;
-        while (!task.shouldExit())
+        while (! task.shouldExit())
             never.wait (PlimHrdwDevice::LoadDeviceDataThread::waitSliceMs);
         ended = true;
     };

@@ -26,7 +26,7 @@ TEST_F (DeviceLink, OpenIdentifiesThePedalAndStopsThereWhenAskedTo)
     EXPECT_EQ (device->getOutputIndex(), outputIndex());
 
     // Only the identity request: no edit mode, no loading.
-    EXPECT_EQ (toPedal(), (std::vector<Bytes> { { 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 } }));
+    EXPECT_EQ (toPedal(), (std::vector<Bytes>{ { 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 } }));
     EXPECT_FALSE (pedal->isEditMode());
     EXPECT_TRUE (runner->runs.empty());
 }
@@ -40,8 +40,8 @@ TEST_F (DeviceLink, OpenSwitchesEditModeOnBeforeLoading)
     // The pedal logs what reaches it on the port's own thread.
     ASSERT_TRUE (kz::test::waitUntil ([this] { return toPedal().size() >= 2; }, 2000));
     const auto sent = toPedal();
-    EXPECT_EQ (sent[1], (Bytes { 0xF0, 0x52, 0x00, 0x58, 0x50, 0xF7 }));
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return !manager->opened.empty(); }, 2000));
+    EXPECT_EQ (sent[1], (Bytes{ 0xF0, 0x52, 0x00, 0x58, 0x50, 0xF7 }));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return ! manager->opened.empty(); }, 2000));
     EXPECT_TRUE (device->isEditMode());
     EXPECT_TRUE (pedal->isEditMode());
 }
@@ -63,7 +63,7 @@ TEST_P (DeviceLinkIdentity, ASpoiledIdentityReplyTimesOutAfter2000Ms)
     pedal->setIdentityFault (GetParam().fault);
 
     // The clock runs fast in another thread, so that the wait ends by its time-out.
-    std::atomic<bool> ticking { true };
+    std::atomic<bool> ticking{ true };
     std::thread ticker (
         [&]
         {
@@ -88,9 +88,9 @@ TEST_P (DeviceLinkIdentity, ASpoiledIdentityReplyTimesOutAfter2000Ms)
 }
 
 INSTANTIATE_TEST_SUITE_P (Faults, DeviceLinkIdentity,
-                          ::testing::Values (IdentityCase { "fourteenBytes", IdentityFault::shortReply, -1 },
-                                             IdentityCase { "sixteenBytes", IdentityFault::longReply, -1 },
-                                             IdentityCase { "deviceByte7F", IdentityFault::deviceByte7F, -1 }),
+                          ::testing::Values (IdentityCase{ "fourteenBytes", IdentityFault::shortReply, -1 },
+                                             IdentityCase{ "sixteenBytes", IdentityFault::longReply, -1 },
+                                             IdentityCase{ "deviceByte7F", IdentityFault::deviceByte7F, -1 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 struct PortCase
@@ -122,15 +122,16 @@ TEST_P (DeviceLinkPorts, APortThatCannotBeOpenedGivesItsTextAndLeavesTheDeviceCl
 
 INSTANTIATE_TEST_SUITE_P (
     Failures, DeviceLinkPorts,
-    ::testing::Values (PortCase { "input", true, false, "Test Pedal", "Unable to open \"Test Pedal\" for reading" },
-                       PortCase { "output", false, true, "Test Pedal", "Unable to open \"Test Pedal\" for writing" },
-                       PortCase { "unnamedDevice", true, false, "", "Unable to open \"ZOOM MS Series\" for reading" }),
+    ::testing::Values (PortCase{ "input", true, false, "Test Pedal", "Unable to open \"Test Pedal\" for reading" },
+                       PortCase{ "output", false, true, "Test Pedal", "Unable to open \"Test Pedal\" for writing" },
+                       PortCase{ "unnamedDevice", true, false, "", "Unable to open \"ZOOM MS Series\" for reading" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (DeviceLink, AFirmwareFieldWithAZeroByteGivesAShorterText)
 {
     makePedal (PlimModel::Ms50g, "ZOOM MS Series");
-    const auto reply = message ({ 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x5F, 0x00, 0x03, 0x00, '2', 0x00, '1', '0', 0xF7 });
+    const auto reply =
+        message ({ 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x5F, 0x00, 0x03, 0x00, '2', 0x00, '1', '0', 0xF7 });
 
     ASSERT_TRUE (device->isIdentityResponse (reply));
     device->handleIdentityResponse (reply);
@@ -174,7 +175,7 @@ TEST_F (DeviceLink, CloseSwitchesEditModeOffAndForgetsThePedal)
     device->close();
 
     ASSERT_TRUE (pedalReceived (received + 1));
-    EXPECT_EQ (toPedal().at ((size_t) received), (Bytes { 0xF0, 0x52, 0x00, 0x58, 0x51, 0xF7 }));
+    EXPECT_EQ (toPedal().at ((size_t)received), (Bytes{ 0xF0, 0x52, 0x00, 0x58, 0x51, 0xF7 }));
     EXPECT_FALSE (pedal->isEditMode());
     EXPECT_FALSE (device->isEditMode());
     EXPECT_EQ (device->getDeviceId(), 0);
@@ -195,7 +196,11 @@ public:
     class Port : public MidiInputPort, public MidiInputHandler
     {
     public:
-        Port (StopWaitingPorts& ownerToUse, MidiInputHandler* handlerToUse) : owner (ownerToUse), handler (handlerToUse) {}
+        Port (StopWaitingPorts& ownerToUse, MidiInputHandler* handlerToUse)
+            : owner (ownerToUse),
+              handler (handlerToUse)
+        {
+        }
         ~Port() override { inner.reset(); }
 
         void start() override { inner->start(); }
@@ -204,7 +209,7 @@ public:
             inner->stop();
             owner.stopEntered.signal();
             std::unique_lock<std::mutex> lock (owner.mutex);
-            if (!owner.idle.wait_for (lock, std::chrono::seconds (3), [this] { return owner.running == 0; }))
+            if (! owner.idle.wait_for (lock, std::chrono::seconds (3), [this] { return owner.running == 0; }))
                 owner.stuck = true;
         }
         MidiPortInfo getInfo() const override { return inner->getInfo(); }
@@ -230,7 +235,10 @@ public:
         MidiInputHandler* handler;
     };
 
-    explicit StopWaitingPorts (std::shared_ptr<VirtualMidiPortSystem> innerToUse) : ports (std::move (innerToUse)) {}
+    explicit StopWaitingPorts (std::shared_ptr<VirtualMidiPortSystem> innerToUse)
+        : ports (std::move (innerToUse))
+    {
+    }
 
     juce::Array<MidiPortInfo> getInputs() override { return ports->getInputs(); }
     juce::Array<MidiPortInfo> getOutputs() override { return ports->getOutputs(); }
@@ -271,7 +279,7 @@ public:
         return false;
     }
 
-    std::atomic<bool> holdNext { false };
+    std::atomic<bool> holdNext{ false };
     juce::WaitableEvent entered, gate;
 };
 

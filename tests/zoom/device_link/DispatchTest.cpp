@@ -57,27 +57,27 @@ TEST_F (Dispatch, AProgramChangeToAnotherCellPostsOneEventAndTheSameCellNone)
 
     dispatch ({ 0xC0, 0x03 });
     EXPECT_EQ (device->getCurrentCell(), 3);
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return !manager->events.empty(); }, 1000));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return ! manager->events.empty(); }, 1000));
     kz::test::pump (20);
-    EXPECT_EQ (manager->events, (std::vector<int> { PlimDevice::currentCellChanged }));
+    EXPECT_EQ (manager->events, (std::vector<int>{ PlimDevice::currentCellChanged }));
 }
 
 TEST_F (Dispatch, ACellReplyIsStoredInEditBufferForm)
 {
-    dispatch ({ 0xF0, 0x52, 0x00, ms50g, 0x08, 0x00, 0x00, 0x02, 0x04, 0x00, 0x11, 0x12, 0x13, 0x14, 1, 2, 3, 4, 5,
-                0xF7 });
+    dispatch (
+        { 0xF0, 0x52, 0x00, ms50g, 0x08, 0x00, 0x00, 0x02, 0x04, 0x00, 0x11, 0x12, 0x13, 0x14, 1, 2, 3, 4, 5, 0xF7 });
 
-    EXPECT_EQ (storedImage (2), (Bytes { 0xF0, 0x52, 0x00, ms50g, 0x28, 0x11, 0x12, 0x13, 0x14, 0xF7 }));
+    EXPECT_EQ (storedImage (2), (Bytes{ 0xF0, 0x52, 0x00, ms50g, 0x28, 0x11, 0x12, 0x13, 0x14, 0xF7 }));
 }
 
 TEST_F (Dispatch, CellRepliesTooShortForHeaderAndCheckBytesAreDropped)
 {
     const auto before = storedImage (2);
-    const Bytes full { 0xF0, 0x52, 0x00, ms50g, 0x08, 0x00, 0x00, 0x02, 0x00, 0x00, 1, 2, 3, 4, 5, 0xF7 };
+    const Bytes full{ 0xF0, 0x52, 0x00, ms50g, 0x08, 0x00, 0x00, 0x02, 0x00, 0x00, 1, 2, 3, 4, 5, 0xF7 };
 
     for (size_t size = 8; size < full.size(); ++size)
     {
-        Bytes reply (full.begin(), full.begin() + (long) size - 1);
+        Bytes reply (full.begin(), full.begin() + (long)size - 1);
         reply.push_back (0xF7);
         SCOPED_TRACE (size);
         dispatch (reply);
@@ -86,7 +86,7 @@ TEST_F (Dispatch, CellRepliesTooShortForHeaderAndCheckBytesAreDropped)
 
     // Header, five check bytes and F7 with no data between: an image without data.
     dispatch (full);
-    EXPECT_EQ (storedImage (2), (Bytes { 0xF0, 0x52, 0x00, ms50g, 0x28, 0xF7 }));
+    EXPECT_EQ (storedImage (2), (Bytes{ 0xF0, 0x52, 0x00, ms50g, 0x28, 0xF7 }));
 }
 
 TEST_F (Dispatch, ACellReplyOutsideTheStoreOrOfAnotherFamilyChangesNothing)
@@ -101,7 +101,7 @@ TEST_F (Dispatch, ACellReplyOutsideTheStoreOrOfAnotherFamilyChangesNothing)
     dispatch ({ 0xF0, 0x52, 0x00, 0x61, 0x31, 0x01, 0xF7 });
 
     for (int cell = 0; cell < 5; ++cell)
-        EXPECT_EQ (storedImage (cell), before[(size_t) cell]);
+        EXPECT_EQ (storedImage (cell), before[(size_t)cell]);
     kz::test::pump (30);
     EXPECT_TRUE (manager->events.empty());
     EXPECT_EQ (changes.count, 0);
@@ -109,7 +109,7 @@ TEST_F (Dispatch, ACellReplyOutsideTheStoreOrOfAnotherFamilyChangesNothing)
 
 TEST_F (Dispatch, ChangedCurrentCellDataReplacesTheImageAndSendsAChange)
 {
-    const Bytes edited { 0xF0, 0x52, 0x00, ms50g, 0x28, 0x21, 0x22, 0xF7 };
+    const Bytes edited{ 0xF0, 0x52, 0x00, ms50g, 0x28, 0x21, 0x22, 0xF7 };
     dispatch (edited);
 
     EXPECT_EQ (storedImage (0), edited);
@@ -132,7 +132,7 @@ TEST_F (Dispatch, UnchangedDataAfterAProgramChangeStillSendsTheChange)
 
 TEST_F (Dispatch, CurrentCellDataWithoutAUsableCurrentCellLeavesTheStoreAlone)
 {
-    const Bytes edited { 0xF0, 0x52, 0x00, ms50g, 0x28, 0x21, 0x22, 0xF7 };
+    const Bytes edited{ 0xF0, 0x52, 0x00, ms50g, 0x28, 0x21, 0x22, 0xF7 };
     std::vector<Bytes> before;
     for (int cell = 0; cell < 5; ++cell)
         before.push_back (storedImage (cell));
@@ -150,7 +150,7 @@ TEST_F (Dispatch, CurrentCellDataWithoutAUsableCurrentCellLeavesTheStoreAlone)
     before[1] = {};
 
     for (int cell = 0; cell < 5; ++cell)
-        EXPECT_EQ (storedImage (cell), before[(size_t) cell]);
+        EXPECT_EQ (storedImage (cell), before[(size_t)cell]);
     kz::test::pump (30);
     EXPECT_EQ (changes.count, 0);
 }
@@ -158,8 +158,8 @@ TEST_F (Dispatch, CurrentCellDataWithoutAUsableCurrentCellLeavesTheStoreAlone)
 TEST_F (Dispatch, AParameterChangeNoticePostsItsEvent)
 {
     dispatch ({ 0xF0, 0x52, 0x00, ms50g, 0x31, 0x00, 0x01, 0x02, 0xF7 });
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return !manager->events.empty(); }, 1000));
-    EXPECT_EQ (manager->events, (std::vector<int> { PlimDevice::parameterChanged }));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return ! manager->events.empty(); }, 1000));
+    EXPECT_EQ (manager->events, (std::vector<int>{ PlimDevice::parameterChanged }));
 }
 
 TEST_F (Dispatch, CellStoreAnswersOneSharedEmptyPointerOutsideIt)

@@ -23,10 +23,7 @@ namespace link_test
 {
 using Bytes = std::vector<juce::uint8>;
 
-inline Bytes bytesOf (const juce::MidiMessage& m)
-{
-    return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
-}
+inline Bytes bytesOf (const juce::MidiMessage& m) { return { m.getRawData(), m.getRawData() + m.getRawDataSize() }; }
 
 inline Bytes bytesOf (const std::shared_ptr<PlimRawPresetData>& data)
 {
@@ -39,16 +36,17 @@ inline Bytes bytesOf (const juce::MemoryBlock& block)
     return { p, p + block.getSize() };
 }
 
-inline juce::MidiMessage message (const Bytes& bytes)
-{
-    return juce::MidiMessage (bytes.data(), (int) bytes.size());
-}
+inline juce::MidiMessage message (const Bytes& bytes) { return juce::MidiMessage (bytes.data(), (int)bytes.size()); }
 
 /** A description manager that records the cells it was asked to apply. */
 class SpyDescManager : public PlimDescManager
 {
 public:
-    explicit SpyDescManager (PlimDevice* d) : PlimDescManager (d), device (d) {}
+    explicit SpyDescManager (PlimDevice* d)
+        : PlimDescManager (d),
+          device (d)
+    {
+    }
 
     void applyStoredDescription (int cell) override
     {
@@ -73,8 +71,8 @@ class TestDevice : public PlimHrdwDevice
 {
 public:
     TestDevice (PlimDeviceManager* manager, int familyId, const juce::String& name, int cells)
-        : PlimHrdwDevice (manager, familyId, name)
-        , numCells (cells)
+        : PlimHrdwDevice (manager, familyId, name),
+          numCells (cells)
     {
     }
 
@@ -115,7 +113,7 @@ public:
     }
 
     std::atomic<int> numCells;
-    std::atomic<int> failRequestAt { -1 };
+    std::atomic<int> failRequestAt{ -1 };
 
 private:
     void recordThread()
@@ -179,9 +177,8 @@ public:
 
         Job job;
         std::thread thread;
-        std::atomic<bool> exitRequested { false }, cancelledWhileRunning { false }, finished { false },
-            completed { false };
-        std::atomic<double> progress { 0.0 };
+        std::atomic<bool> exitRequested{ false }, cancelledWhileRunning{ false }, finished{ false }, completed{ false };
+        std::atomic<double> progress{ 0.0 };
     };
 
     ~HeadlessProgressRunner() override
@@ -220,7 +217,7 @@ public:
     void cancel()
     {
         auto& run = *runs.back();
-        if (!run.finished.load())
+        if (! run.finished.load())
             run.cancelledWhileRunning.store (true);
         run.exitRequested.store (true);
     }
@@ -282,7 +279,7 @@ protected:
     {
         if (openDevice (false).isNotEmpty())
             return false;
-        if (!kz::test::waitUntil ([this] { return !manager->opened.empty(); }, 10000))
+        if (! kz::test::waitUntil ([this] { return ! manager->opened.empty(); }, 10000))
             return false;
         device->stopTimer();
         if (manager->opened.back().error.isNotEmpty())
@@ -299,7 +296,7 @@ protected:
     {
         std::vector<Bytes> result;
         for (auto& m : pedal->getTraffic().getMessages (kz::emu::TrafficLog::Direction::toPedal))
-            if (!predicate || predicate (bytesOf (m)))
+            if (! predicate || predicate (bytesOf (m)))
                 result.push_back (bytesOf (m));
         return result;
     }

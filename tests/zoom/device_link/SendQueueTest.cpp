@@ -22,7 +22,7 @@ protected:
     static int kindOf (const PlimHrdwDevice::QueuedMessage& m) { return m.kind; }
     static juce::uint32 dueOf (const PlimHrdwDevice::QueuedMessage& m)
     {
-        return (juce::uint32) (juce::int64) m.message.getTimeStamp();
+        return (juce::uint32) (juce::int64)m.message.getTimeStamp();
     }
 
     /** Enqueues a request of the kind with a one-byte marker. */
@@ -42,14 +42,16 @@ protected:
     /** Ticks the timer on schedule: the clock moves one interval first. */
     void tickOnSchedule()
     {
-        clock->advance ((juce::uint32) device->getTimerInterval());
+        clock->advance ((juce::uint32)device->getTimerInterval());
         device->timerCallback();
     }
 };
 
 TEST_F (SendQueue, ThreeEditBufferLoadsLeaveTheLastDue100MsAfterTheThird)
 {
-    const auto image = [] (juce::uint8 b) { return std::make_shared<PlimRawPresetData> (message ({ 0xF0, 0x52, 0x00, ms50g, 0x28, b, 0xF7 })); };
+    const auto image = [] (juce::uint8 b) {
+        return std::make_shared<PlimRawPresetData> (message ({ 0xF0, 0x52, 0x00, ms50g, 0x28, b, 0xF7 }));
+    };
 
     device->loadPresetToEditBuffer (false, image (1));
     clock->advance (10);
@@ -96,13 +98,13 @@ TEST_P (SendQueueTail, ANewRequestReplacesOnlyTrailingEntriesOfItsKind)
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, SendQueueTail,
-    ::testing::Values (TailCase { "emptyQueue", {}, 7, { 7 }, false },
-                       TailCase { "sameKindWaiting", { 4 }, 4, { 4 }, true },
-                       TailCase { "otherKindBetween", { 3, 4 }, 3, { 3, 4, 3 }, false },
-                       TailCase { "loadDropsCurrentCellDataRequest", { 6 }, 7, { 7 }, false },
-                       TailCase { "loadDropsDataRequestsThenTheWaitingLoad", { 7, 6, 6 }, 7, { 7 }, true },
-                       TailCase { "selectThenLoadKeepsBoth", { 4 }, 7, { 4, 7 }, false },
-                       TailCase { "dataRequestDoesNotDropALoad", { 7 }, 6, { 7, 6 }, false }),
+    ::testing::Values (TailCase{ "emptyQueue", {}, 7, { 7 }, false },
+                       TailCase{ "sameKindWaiting", { 4 }, 4, { 4 }, true },
+                       TailCase{ "otherKindBetween", { 3, 4 }, 3, { 3, 4, 3 }, false },
+                       TailCase{ "loadDropsCurrentCellDataRequest", { 6 }, 7, { 7 }, false },
+                       TailCase{ "loadDropsDataRequestsThenTheWaitingLoad", { 7, 6, 6 }, 7, { 7 }, true },
+                       TailCase{ "selectThenLoadKeepsBoth", { 4 }, 7, { 4, 7 }, false },
+                       TailCase{ "dataRequestDoesNotDropALoad", { 7 }, 6, { 7, 6 }, false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (SendQueue, EachTickSendsOneDueEntryInOrder)
@@ -112,7 +114,7 @@ TEST_F (SendQueue, EachTickSendsOneDueEntryInOrder)
     device->requestCurrentCellIndex (false);
 
     device->timerCallback();
-    EXPECT_EQ (kinds(), (std::vector<int> { PlimHrdwDevice::currentCellIndexKind }));
+    EXPECT_EQ (kinds(), (std::vector<int>{ PlimHrdwDevice::currentCellIndexKind }));
     EXPECT_EQ (device->getNextTickDue(), clock->now() - 5 + 100);
 
     tickOnSchedule();
@@ -120,8 +122,8 @@ TEST_F (SendQueue, EachTickSendsOneDueEntryInOrder)
 
     ASSERT_TRUE (pedalReceived (start + 2));
     const auto sent = toPedal();
-    EXPECT_EQ (sent[sent.size() - 2], (Bytes { 0xC0, 0x02 }));
-    EXPECT_EQ (sent.back(), (Bytes { 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }));
+    EXPECT_EQ (sent[sent.size() - 2], (Bytes{ 0xC0, 0x02 }));
+    EXPECT_EQ (sent.back(), (Bytes{ 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }));
 }
 
 TEST_F (SendQueue, DueTimesAreComparedAcrossTheCounterWrap)
@@ -158,8 +160,8 @@ TEST_F (SendQueue, AnIdleTickPollsTheCurrentCellAndItsData)
     EXPECT_EQ (device->getLastSendTime(), before + 10);
     ASSERT_TRUE (pedalReceived (start + 2));
     const auto sent = toPedal();
-    EXPECT_EQ (sent[sent.size() - 2], (Bytes { 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }));
-    EXPECT_EQ (sent.back(), (Bytes { 0xF0, 0x52, 0x00, ms50g, 0x29, 0xF7 }));
+    EXPECT_EQ (sent[sent.size() - 2], (Bytes{ 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }));
+    EXPECT_EQ (sent.back(), (Bytes{ 0xF0, 0x52, 0x00, ms50g, 0x29, 0xF7 }));
 
     // Within 200 ms of that send the next tick stays quiet.
     clock->advance (100);
@@ -182,7 +184,7 @@ TEST_F (SendQueue, ASilentPedalIsLostOnTheFirstTickAt5000Ms)
         clock->advance (100);
         sinceHeard = clock->now() - lastHeard;
         device->timerCallback();
-        if (!device->isTimerRunning())
+        if (! device->isTimerRunning())
             break;
         ASSERT_LT (sinceHeard, 5000u);
     }
@@ -190,8 +192,8 @@ TEST_F (SendQueue, ASilentPedalIsLostOnTheFirstTickAt5000Ms)
     EXPECT_GE (sinceHeard, 5000u);
     EXPECT_LT (sinceHeard, 5000u + 115u);
     EXPECT_EQ (device->getNextTickDue(), 0u);
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return !manager->events.empty(); }, 1000));
-    EXPECT_EQ (manager->events, (std::vector<int> { PlimDevice::deviceLost }));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return ! manager->events.empty(); }, 1000));
+    EXPECT_EQ (manager->events, (std::vector<int>{ PlimDevice::deviceLost }));
 }
 
 TEST_F (SendQueue, ALateTickCountsAsActivity)

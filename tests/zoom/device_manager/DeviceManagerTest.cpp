@@ -40,8 +40,11 @@ struct Identity
 /** A device that "identifies" from a table keyed by input port name. */
 struct FakeDevice : PlimDevice
 {
-    FakeDevice (PlimDeviceManager* m, int family, const juce::String& n, std::map<juce::String, Identity>& t, FakePorts& p)
-        : PlimDevice (m, family, n), table (t), ports (p)
+    FakeDevice (PlimDeviceManager* m, int family, const juce::String& n, std::map<juce::String, Identity>& t,
+                FakePorts& p)
+        : PlimDevice (m, family, n),
+          table (t),
+          ports (p)
     {
     }
 
@@ -84,7 +87,11 @@ struct FakeDevice : PlimDevice
 
 struct RecordingListener : PlimDeviceManager::Listener
 {
-    explicit RecordingListener (juce::String n, juce::StringArray& l) : name (std::move (n)), log (l) {}
+    explicit RecordingListener (juce::String n, juce::StringArray& l)
+        : name (std::move (n)),
+          log (l)
+    {
+    }
     void scanFinished() override { add ("scanFinished"); }
     void deviceListChanged() override { add ("deviceListChanged"); }
     void currentDeviceChanged() override { add ("currentDeviceChanged"); }
@@ -128,15 +135,19 @@ protected:
         ports = std::make_shared<FakePorts>();
         manager = std::make_shared<PlimHrdwDeviceManager> (ports);
         manager->setIdleCheck ([this] { return idle; });
-        manager->setCheckDeviceFactory ([this] (PlimHrdwDeviceManager& m) {
-            ++checkDevices;
-            return std::make_shared<FakeDevice> (&m, 0, "Check", table, *ports);
-        });
-        manager->setModelFactory ([this] (PlimHrdwDeviceManager& m, int family, int, const juce::String& name) {
-            auto d = std::make_shared<FakeDevice> (&m, family, name, table, *ports);
-            created.push_back (d);
-            return d;
-        });
+        manager->setCheckDeviceFactory (
+            [this] (PlimHrdwDeviceManager& m)
+            {
+                ++checkDevices;
+                return std::make_shared<FakeDevice> (&m, 0, "Check", table, *ports);
+            });
+        manager->setModelFactory (
+            [this] (PlimHrdwDeviceManager& m, int family, int, const juce::String& name)
+            {
+                auto d = std::make_shared<FakeDevice> (&m, family, name, table, *ports);
+                created.push_back (d);
+                return d;
+            });
     }
 
     void TearDown() override { cmn::MessageBoxPresenter::set (nullptr); }
@@ -165,7 +176,7 @@ protected:
     bool idle = true;
 };
 
-const Identity g3n { 0x6E, 2, "2.20", {} };
+const Identity g3n{ 0x6E, 2, "2.20", {} };
 
 TEST_F (DeviceManager, PairsZoomPortsOfExactlyEqualNames)
 {
@@ -218,14 +229,15 @@ TEST_P (PortCheck, RefusesWithTheRightText)
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, PortCheck,
-    ::testing::Values (CheckCase { { 0x6E, 5, "2.20", {} }, "Unsuported device found for the \"ZOOM pedal\" midi port [6e/5]" },
-                       CheckCase { { 0x42, 7, "1.00", {} }, "Unsuported device found for the \"ZOOM pedal\" midi port [42/0]" },
-                       CheckCase { { 0x65, 0, "1.22", {} }, "For \"Zoom B1on\" the \"1.22\" firmware detected ( \"1.30\" supported )." },
-                       CheckCase { { 0x6E, 0, "2.20", {} }, "For \"Zoom G5n\" the \"2.20\" firmware detected ( \"3.00\" supported )." },
-                       CheckCase { { 0x65, 0, "1.21", {} }, "" },
-                       CheckCase { { 0x6E, 2, "2.20", {} }, "" },
-                       CheckCase { { 0x66, 0, "1.30", {} }, "" },
-                       CheckCase { { 0, 0, {}, "Device \"Check\" is not responding" }, "Device \"Check\" is not responding" }));
+    ::testing::Values (
+        CheckCase{ { 0x6E, 5, "2.20", {} }, "Unsuported device found for the \"ZOOM pedal\" midi port [6e/5]" },
+        CheckCase{ { 0x42, 7, "1.00", {} }, "Unsuported device found for the \"ZOOM pedal\" midi port [42/0]" },
+        CheckCase{ { 0x65, 0, "1.22", {} },
+                   "For \"Zoom B1on\" the \"1.22\" firmware detected ( \"1.30\" supported )." },
+        CheckCase{ { 0x6E, 0, "2.20", {} }, "For \"Zoom G5n\" the \"2.20\" firmware detected ( \"3.00\" supported )." },
+        CheckCase{ { 0x65, 0, "1.21", {} }, "" }, CheckCase{ { 0x6E, 2, "2.20", {} }, "" },
+        CheckCase{ { 0x66, 0, "1.30", {} }, "" },
+        CheckCase{ { 0, 0, {}, "Device \"Check\" is not responding" }, "Device \"Check\" is not responding" }));
 
 TEST_F (DeviceManager, UnchangedPortsAreNotCheckedAgainAndTheLogStays)
 {
@@ -254,7 +266,7 @@ TEST_F (DeviceManager, OpenReplaceLoseAndUnplug)
     plug ("ZOOM B", { 0x58, 0, "3.10", {} });
     manager->scanDevices();
     EXPECT_EQ (log, juce::StringArray ({ "second.deviceListChanged", "first.deviceListChanged", "second.scanFinished",
-                                        "first.scanFinished" }));
+                                         "first.scanFinished" }));
     log.clear();
 
     manager->closeDevice(); // nothing connected: nobody told
@@ -281,7 +293,7 @@ TEST_F (DeviceManager, OpenReplaceLoseAndUnplug)
     manager->onDeviceOpened (opening, {});
     EXPECT_EQ (manager->getDeviceName(), "Zoom MS-50g");
     EXPECT_EQ (log, juce::StringArray ({ "second.deviceClosed", "first.deviceClosed", "second.currentDeviceChanged",
-                                        "first.currentDeviceChanged" }));
+                                         "first.currentDeviceChanged" }));
     log.clear();
 
     // A lost event of a stale device reaches nobody; the current device's own closes it.
@@ -353,7 +365,11 @@ TEST_F (DeviceManager, ListenerRemovingItselfDuringABroadcast)
     manager->notifyCurrentCellChanged();
     EXPECT_EQ (log, juce::StringArray ({ "c.currentCellChanged", "a.currentCellChanged" }));
 
-    c.onCellChanged = [&] { manager->removeListener (&c); manager->removeListener (&a); };
+    c.onCellChanged = [&]
+    {
+        manager->removeListener (&c);
+        manager->removeListener (&a);
+    };
     log.clear();
     manager->notifyCurrentCellChanged();
     EXPECT_EQ (log, juce::StringArray ({ "c.currentCellChanged" }));

@@ -31,7 +31,7 @@ TEST_F (PortScan, TwoG3nPedalsAndAClassicOne)
     auto a = pedal (PlimModel::G3n, "ZOOM G Series");
     auto b = pedal (PlimModel::G3n, "ZOOM G Series 2");
     auto c = pedal (PlimModel::Ms50g, "ZOOM MS Series");
-    auto other = std::make_unique<kz::emu::PedalEmulator> (*ports, kz::emu::PedalSetup { "Synth", 0x58, 0, "3.10", 50 });
+    auto other = std::make_unique<kz::emu::PedalEmulator> (*ports, kz::emu::PedalSetup{ "Synth", 0x58, 0, "3.10", 50 });
 
     manager->scanDevices();
     EXPECT_EQ (manager->getDeviceNames(), juce::StringArray ({ "Zoom G3n", "Zoom G3n(1)", "Zoom MS-50g" }));
@@ -49,12 +49,13 @@ TEST_F (PortScan, ZxnIdentityWithAnyDeviceByteIsAccepted)
 
 TEST_F (PortScan, RefusedPedalsFillTheScanLog)
 {
-    auto sub5 = std::make_unique<kz::emu::PedalEmulator> (*ports, kz::emu::PedalSetup { "ZOOM x", 0x6E, 5, "2.20", 0 });
+    auto sub5 = std::make_unique<kz::emu::PedalEmulator> (*ports, kz::emu::PedalSetup{ "ZOOM x", 0x6E, 5, "2.20", 0 });
     manager->scanDevices();
     EXPECT_EQ (manager->getScanLog(), "Unsuported device found for the \"ZOOM x\" midi port [6e/5]");
 
     sub5.reset();
-    auto oldB1on = std::make_unique<kz::emu::PedalEmulator> (*ports, kz::emu::PedalSetup { "ZOOM B1", 0x65, 0, "1.22", 100 });
+    auto oldB1on =
+        std::make_unique<kz::emu::PedalEmulator> (*ports, kz::emu::PedalSetup{ "ZOOM B1", 0x65, 0, "1.22", 100 });
     manager->scanDevices();
     EXPECT_EQ (manager->getScanLog(), "For \"Zoom B1on\" the \"1.22\" firmware detected ( \"1.30\" supported ).");
     EXPECT_TRUE (manager->getDeviceNames().isEmpty());

@@ -58,9 +58,9 @@ TEST (ZxNPatchData, EmptyPatchOfEveryModelMatchesTheEmulatorAndSurvivesParseAndW
     };
 
     const Case cases[] = {
-        {"zg5n", 1, 108, 0x84, 0x0C}, {"zg3n", 1, 108, 0x84, 0x0C}, {"zg3xn", 1, 108, 0x84, 0x0C},
-        {"zb3n", 1, 108, 0x84, 0x0C}, {"zg1f", 5, 220, 0, 0},       {"zg1xf", 5, 220, 0, 0},
-        {"zb1f", 5, 220, 0, 0},       {"zb1xf", 5, 220, 0, 0},
+        { "zg5n", 1, 108, 0x84, 0x0C }, { "zg3n", 1, 108, 0x84, 0x0C }, { "zg3xn", 1, 108, 0x84, 0x0C },
+        { "zb3n", 1, 108, 0x84, 0x0C }, { "zg1f", 5, 220, 0, 0 },       { "zg1xf", 5, 220, 0, 0 },
+        { "zb1f", 5, 220, 0, 0 },       { "zb1xf", 5, 220, 0, 0 },
     };
 
     for (const auto& c : cases)
@@ -119,26 +119,26 @@ TEST (ZxNPatchData, EditedPatchesAgreeWithTheEmulatorsWriterBothWays)
         bigValues.push_back (k < 5 ? 4095 - k : k == 16 ? 63 : 200 + k);
 
     const Case cases[] = {
-        {"one effect", "zg3n", {unit (compId, 1, 1, {7, 1, 3, 99})}, "Lead", "", 90},
-        {"wide unit and rhythm",
-         "zg3n",
-         {unit (wideId, 2, 1, {3999, 77, 50}), unit (compId, 1, 0, {1, 0, 2, 3}), unit (rhythmId, 1, 1)},
-         "Practice",
-         "Hi",
-         127},
-        {"seventeen fields",
-         "zg5n",
-         {unit (bigId, 1, 1, bigValues), unit (looperStereoId, 1, 1)},
-         "All17",
-         "Every field used",
-         0},
-        {"four model",
-         "zb1xf",
-         {unit (compId, 1, 1, {10, 1, 10, 100}), unit (wideId, 2, 0, {1, 2, 3}), unit (0, 1, 0), unit (0, 1, 0),
-          unit (0, 1, 0)},
-         "Bass 1",
-         "a longer comment of some words",
-         64},
+        { "one effect", "zg3n", { unit (compId, 1, 1, { 7, 1, 3, 99 }) }, "Lead", "", 90 },
+        { "wide unit and rhythm",
+          "zg3n",
+          { unit (wideId, 2, 1, { 3999, 77, 50 }), unit (compId, 1, 0, { 1, 0, 2, 3 }), unit (rhythmId, 1, 1) },
+          "Practice",
+          "Hi",
+          127 },
+        { "seventeen fields",
+          "zg5n",
+          { unit (bigId, 1, 1, bigValues), unit (looperStereoId, 1, 1) },
+          "All17",
+          "Every field used",
+          0 },
+        { "four model",
+          "zb1xf",
+          { unit (compId, 1, 1, { 10, 1, 10, 100 }), unit (wideId, 2, 0, { 1, 2, 3 }), unit (0, 1, 0), unit (0, 1, 0),
+            unit (0, 1, 0) },
+          "Bass 1",
+          "a longer comment of some words",
+          64 },
     };
 
     for (const auto& c : cases)
@@ -215,7 +215,7 @@ TEST (ZxNPatchData, EditedPatchesAgreeWithTheEmulatorsWriterBothWays)
 
         // A parameter beyond the 17th has no field: it does not travel, so only such a chain differs.
         const auto usesBig = std::any_of (c.units.begin(), c.units.end(), [] (const auto& u) { return u.id == bigId; });
-        EXPECT_EQ (parsed.hasSameEffects (patch), !usesBig);
+        EXPECT_EQ (parsed.hasSameEffects (patch), ! usesBig);
     }
 }
 
@@ -224,8 +224,8 @@ TEST (ZxNPatchData, FactoryPatchesOfTheShippedCatalogueSurviveParseAndWrite)
     const auto shipped = juce::File (KZ_SHIPPED_CATALOGUES).getChildFile ("effects-zxn.xml");
     ASSERT_TRUE (shipped.existsAsFile());
 
-    for (const auto& [id, mask, level] :
-         {std::tuple<const char*, juce::uint32, juce::uint32>{"zg3n", 0xF00, 0x200}, {"zb1xf", 0xF0000000, 0x10000000}})
+    for (const auto& [id, mask, level] : { std::tuple<const char*, juce::uint32, juce::uint32>{ "zg3n", 0xF00, 0x200 },
+                                           { "zb1xf", 0xF0000000, 0x10000000 } })
     {
         SCOPED_TRACE (id);
         const auto& model = ZxnModel::byId (id);
@@ -260,9 +260,9 @@ TEST (ZxNPatchData, HeaderEntriesDecideTheChain)
     };
 
     const Case cases[] = {
-        {"wide unit, continuation, then an effect", {wideId, 1, compId}, {wideId, compId}},
-        {"a 1 after a single-slot unit is an empty unit", {compId, 1}, {compId, 0}},
-        {"rhythm and looper", {rhythmId, looperMonoId}, {rhythmId, looperMonoId}},
+        { "wide unit, continuation, then an effect", { wideId, 1, compId }, { wideId, compId } },
+        { "a 1 after a single-slot unit is an empty unit", { compId, 1 }, { compId, 0 } },
+        { "rhythm and looper", { rhythmId, looperMonoId }, { rhythmId, looperMonoId } },
     };
 
     for (const auto& c : cases)
@@ -316,13 +316,13 @@ TEST (ZxNPatchData, UnknownEffectsKeepTheirRecordsAndTheirNeighboursReadTheirOwn
         int unknownWidth;
     };
 
-    for (const auto& c : {Case{"single-slot unknown effect", 1}, Case{"two-slot unknown effect", 2}})
+    for (const auto& c : { Case{ "single-slot unknown effect", 1 }, Case{ "two-slot unknown effect", 2 } })
     {
         SCOPED_TRACE (c.label);
         auto image = ZxnPatchImage::emptyPatch (g3n());
-        image.units = {unit (compId, 1, 1, {9, 1, 8, 77}),
-                       unit (unknownId, c.unknownWidth, 1, {11, 22, 33, 44, 55, 66}),
-                       unit (wideId, 2, 0, {1234, 56, 78})};
+        image.units = { unit (compId, 1, 1, { 9, 1, 8, 77 }),
+                        unit (unknownId, c.unknownWidth, 1, { 11, 22, 33, 44, 55, 66 }),
+                        unit (wideId, 2, 0, { 1234, 56, 78 }) };
         image.name = "Keep";
         image.comment = "unknown inside";
         image.unitFlags = 0b101;
@@ -396,25 +396,26 @@ TEST (ZxNPatchData, MalformedImagesAreRefused)
     auto setInt = [] (Bytes& b, size_t at, int v) { putInt32 (b, at, v); };
 
     const Case cases[] = {
-        {"not PTCF", with ([] (Bytes& b) { b[0] = 'X'; }), "Invalid patch data"},
-        {"shorter than the header", [&] { return Bytes (good.begin(), good.begin() + 30); }, "Invalid patch data"},
-        {"negative entry count", with ([&] (Bytes& b) { setInt (b, 12, -1); }), "Invalid patch data"},
-        {"more entries than bytes", with ([&] (Bytes& b) { setInt (b, 12, 1000); }),
-         "Invalid patch data: bad used unit num"},
-        {"TXE1 tag missing", with ([&] (Bytes& b) { b[l.textE] = 'X'; }), "Invalid patch data"},
-        {"TXJ1 length beyond the end", with ([&] (Bytes& b) { setInt (b, l.textJ + 4, 5000); }), "Invalid patch data"},
-        {"negative chunk length", with ([&] (Bytes& b) { setInt (b, l.textE + 4, -8); }), "Invalid patch data"},
-        {"edit buffer shorter than the units",
-         with (
-             [&] (Bytes& b)
-             {
-                 b.erase (b.begin() + (long)l.editBuffer + 8, b.begin() + (long)l.editBuffer + 32);
-                 setInt (b, l.editBuffer + 4, 0);
-             }),
-         "Invalid patch data"},
-        {"PPRM cut short", [&] { return Bytes (good.begin(), good.begin() + (long)l.params + 12); },
-         "Invalid patch data"},
-        {"PPRM tag missing", with ([&] (Bytes& b) { b[l.params + 3] = 'X'; }), "Invalid patch data"},
+        { "not PTCF", with ([] (Bytes& b) { b[0] = 'X'; }), "Invalid patch data" },
+        { "shorter than the header", [&] { return Bytes (good.begin(), good.begin() + 30); }, "Invalid patch data" },
+        { "negative entry count", with ([&] (Bytes& b) { setInt (b, 12, -1); }), "Invalid patch data" },
+        { "more entries than bytes", with ([&] (Bytes& b) { setInt (b, 12, 1000); }),
+          "Invalid patch data: bad used unit num" },
+        { "TXE1 tag missing", with ([&] (Bytes& b) { b[l.textE] = 'X'; }), "Invalid patch data" },
+        { "TXJ1 length beyond the end", with ([&] (Bytes& b) { setInt (b, l.textJ + 4, 5000); }),
+          "Invalid patch data" },
+        { "negative chunk length", with ([&] (Bytes& b) { setInt (b, l.textE + 4, -8); }), "Invalid patch data" },
+        { "edit buffer shorter than the units",
+          with (
+              [&] (Bytes& b)
+              {
+                  b.erase (b.begin() + (long)l.editBuffer + 8, b.begin() + (long)l.editBuffer + 32);
+                  setInt (b, l.editBuffer + 4, 0);
+              }),
+          "Invalid patch data" },
+        { "PPRM cut short", [&] { return Bytes (good.begin(), good.begin() + (long)l.params + 12); },
+          "Invalid patch data" },
+        { "PPRM tag missing", with ([&] (Bytes& b) { b[l.params + 3] = 'X'; }), "Invalid patch data" },
     };
 
     for (const auto& c : cases)
@@ -455,60 +456,60 @@ TEST (ZxNPatchData, AddEffectRules)
         int rhythmPosition, looperPosition;
     };
 
-    const std::vector<int> before{compId};
+    const std::vector<int> before{ compId };
     const Case cases[] = {
-        {"two rhythms",
-         "zg3n",
-         {rhythmId, compId, rhythmId},
-         true,
-         before,
-         {"Only one instance of 'Rhythm' is allowed."},
-         0,
-         0},
-        {"two rhythms unchecked", "zg3n", {rhythmId, compId, rhythmId}, false, before, {}, 0, 0},
-        {"two loopers",
-         "zg3n",
-         {looperMonoId, looperStereoId},
-         true,
-         before,
-         {"Only one instance of 'Looper' is allowed."},
-         0,
-         0},
-        {"DSP sum 99.99", "zg3n", {heavyId, halfId}, true, {heavyId, halfId}, {}, 0, 0},
-        {"DSP sum 100.0",
-         "zg3n",
-         {halfId, halfId},
-         true,
-         before,
-         {"Unable to add 'Half' because the DSP load limit was exceeded."},
-         0,
-         0},
-        {"seven slots fit",
-         "zg3n",
-         {wideId, wideId, wideId, rhythmId},
-         true,
-         {wideId, wideId, wideId, rhythmId},
-         {},
-         7,
-         0},
-        {"eight slots do not",
-         "zg3n",
-         {wideId, wideId, wideId, wideId},
-         true,
-         before,
-         {"Unable to add 'Wide' because the pedal has no free effect slot."},
-         0,
-         0},
-        {"rhythm in the ninth slot",
-         "zg5n",
-         {wideId, wideId, wideId, wideId, rhythmId},
-         true,
-         {wideId, wideId, wideId, wideId, rhythmId},
-         {},
-         9,
-         0},
-        {"only empty effects", "zg3n", {0, 0}, true, {0}, {}, 0, 0},
-        {"looper after a wide unit", "zg3n", {wideId, looperStereoId}, true, {wideId, looperStereoId}, {}, 0, 3},
+        { "two rhythms",
+          "zg3n",
+          { rhythmId, compId, rhythmId },
+          true,
+          before,
+          { "Only one instance of 'Rhythm' is allowed." },
+          0,
+          0 },
+        { "two rhythms unchecked", "zg3n", { rhythmId, compId, rhythmId }, false, before, {}, 0, 0 },
+        { "two loopers",
+          "zg3n",
+          { looperMonoId, looperStereoId },
+          true,
+          before,
+          { "Only one instance of 'Looper' is allowed." },
+          0,
+          0 },
+        { "DSP sum 99.99", "zg3n", { heavyId, halfId }, true, { heavyId, halfId }, {}, 0, 0 },
+        { "DSP sum 100.0",
+          "zg3n",
+          { halfId, halfId },
+          true,
+          before,
+          { "Unable to add 'Half' because the DSP load limit was exceeded." },
+          0,
+          0 },
+        { "seven slots fit",
+          "zg3n",
+          { wideId, wideId, wideId, rhythmId },
+          true,
+          { wideId, wideId, wideId, rhythmId },
+          {},
+          7,
+          0 },
+        { "eight slots do not",
+          "zg3n",
+          { wideId, wideId, wideId, wideId },
+          true,
+          before,
+          { "Unable to add 'Wide' because the pedal has no free effect slot." },
+          0,
+          0 },
+        { "rhythm in the ninth slot",
+          "zg5n",
+          { wideId, wideId, wideId, wideId, rhythmId },
+          true,
+          { wideId, wideId, wideId, wideId, rhythmId },
+          {},
+          9,
+          0 },
+        { "only empty effects", "zg3n", { 0, 0 }, true, { 0 }, {}, 0, 0 },
+        { "looper after a wide unit", "zg3n", { wideId, looperStereoId }, true, { wideId, looperStereoId }, {}, 0, 3 },
     };
 
     for (const auto& c : cases)
@@ -517,7 +518,7 @@ TEST (ZxNPatchData, AddEffectRules)
         const auto& model = ZxnModel::byId (c.model);
         TestHost host (model);
         ZxNPatchData patch (&host);
-        ASSERT_TRUE (patch.setEffects (setOf ({effect (compId)}, 100), 0, true));
+        ASSERT_TRUE (patch.setEffects (setOf ({ effect (compId) }, 100), 0, true));
 
         std::vector<std::shared_ptr<PlimEffectInfo>> offered;
         for (auto id : c.offered)
@@ -547,20 +548,20 @@ TEST (ZxNPatchData, UnchangedChainOnlyMovesTheSelection)
 {
     TestHost host (g3n());
     ZxNPatchData patch (&host);
-    ASSERT_TRUE (patch.setEffects (setOf ({effect (compId, 1, {1, 0, 2, 3}), effect (wideId)}, 90), 0, true));
+    ASSERT_TRUE (patch.setEffects (setOf ({ effect (compId, 1, { 1, 0, 2, 3 }), effect (wideId) }, 90), 0, true));
     const auto image = imageOf (patch);
 
-    EXPECT_FALSE (patch.setEffects (setOf ({effect (compId, 1, {1, 0, 2, 3}), effect (wideId)}, 90), 1, true));
+    EXPECT_FALSE (patch.setEffects (setOf ({ effect (compId, 1, { 1, 0, 2, 3 }), effect (wideId) }, 90), 1, true));
     EXPECT_EQ (patch.getSelectedUnit(), 1);
     EXPECT_EQ (imageOf (patch), image);
 
-    EXPECT_FALSE (patch.setEffects (setOf ({effect (compId, 1, {1, 0, 2, 3}), effect (wideId)}, 90), 7, true));
+    EXPECT_FALSE (patch.setEffects (setOf ({ effect (compId, 1, { 1, 0, 2, 3 }), effect (wideId) }, 90), 7, true));
     EXPECT_EQ (patch.getSelectedUnit(), 1) << "limited to the last unit";
 
-    EXPECT_TRUE (patch.setEffects (setOf ({effect (compId, 1, {1, 0, 2, 3}), effect (wideId)}, 91), 0, true));
+    EXPECT_TRUE (patch.setEffects (setOf ({ effect (compId, 1, { 1, 0, 2, 3 }), effect (wideId) }, 91), 0, true));
     EXPECT_NE (imageOf (patch), image);
 
-    EXPECT_TRUE (patch.setEffects (setOf ({effect (compId, 1, {1, 0, 2, 4}), effect (wideId)}, 91), 0, true));
+    EXPECT_TRUE (patch.setEffects (setOf ({ effect (compId, 1, { 1, 0, 2, 4 }), effect (wideId) }, 91), 0, true));
     EXPECT_EQ (patch.getUnits()[0]->getParamValue (3), 4);
 }
 
@@ -594,10 +595,10 @@ TEST (ZxNPatchData, NamesAndComments)
     };
 
     const NameCase names[] = {
-        {"  Clean  ", "Clean", "Clean     "},
-        {"TwelveChars!", "TwelveChars!", "TwelveChar"},
-        {juce::String::fromUTF8 ("Caf\xc3\xa9 Cr\xc3\xa8me"), "Caf Crme", "Caf Crme  "},
-        {juce::String::fromUTF8 ("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"), "", "          "},
+        { "  Clean  ", "Clean", "Clean     " },
+        { "TwelveChars!", "TwelveChars!", "TwelveChar" },
+        { juce::String::fromUTF8 ("Caf\xc3\xa9 Cr\xc3\xa8me"), "Caf Crme", "Caf Crme  " },
+        { juce::String::fromUTF8 ("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"), "", "          " },
     };
 
     for (const auto& c : names)
@@ -623,7 +624,8 @@ TEST (ZxNPatchData, NamesAndComments)
         int chunkLength;
     };
 
-    for (const auto& c : {CommentCase{"", 8}, CommentCase{"Hi", 12}, CommentCase{"Hi!", 12}, CommentCase{"Hiya", 16}})
+    for (const auto& c :
+         { CommentCase{ "", 8 }, CommentCase{ "Hi", 12 }, CommentCase{ "Hi!", 12 }, CommentCase{ "Hiya", 16 } })
     {
         ZxNPatchData patch (&host);
         ASSERT_TRUE (patch.setComment (c.comment));
@@ -650,7 +652,7 @@ TEST (ZxNPatchData, NamesAndComments)
     EXPECT_FALSE (patch.setComment (juce::String::repeatedString ("y", longest + 4)));
 
     // A chain change that no longer fits beside a long comment keeps the old chain.
-    EXPECT_FALSE (patch.setEffects (setOf ({effect (compId), effect (wideId)}, 100), 0, true));
+    EXPECT_FALSE (patch.setEffects (setOf ({ effect (compId), effect (wideId) }, 100), 0, true));
     EXPECT_EQ (patch.getUnits().size(), 1u);
     EXPECT_EQ (host.warnings.size(), 1);
 }
@@ -658,7 +660,7 @@ TEST (ZxNPatchData, NamesAndComments)
 TEST (ZxNPatchData, PatchParametersAsRead)
 {
     auto image = ZxnPatchImage::emptyPatch (g3n());
-    image.units = {unit (compId, 1, 1), unit (looperMonoId, 1, 1)};
+    image.units = { unit (compId, 1, 1), unit (looperMonoId, 1, 1) };
     auto bytes = image.encode (736);
     const auto l = layoutOf (bytes);
 
@@ -672,7 +674,7 @@ TEST (ZxNPatchData, PatchParametersAsRead)
 
     // The rhythm unit carries the device's rhythm state.
     auto withRhythm = ZxnPatchImage::emptyPatch (g3n());
-    withRhythm.units = {unit (rhythmId, 1, 1)};
+    withRhythm.units = { unit (rhythmId, 1, 1) };
     withRhythm.rhythmPosition = 1;
     ASSERT_EQ (patch.setRawData (rawOf (withRhythm.encode (736))), "");
     EXPECT_TRUE (patch.getUnits()[0]->isDeviceOn());

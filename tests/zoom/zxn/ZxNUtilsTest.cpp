@@ -44,20 +44,20 @@ TEST (ZxNUtils, Crc32MatchesTheKnownValuesAndTheEmulatorsBitwiseCrc)
     };
 
     const Case cases[] = {
-        {textBytes ("abc"), 0xCADBBE3Du},
-        {{}, 0xFFFFFFFFu},
-        {textBytes ("123456789"), ~0xCBF43926u}, // the standard check value, without final inversion
+        { textBytes ("abc"), 0xCADBBE3Du },
+        { {}, 0xFFFFFFFFu },
+        { textBytes ("123456789"), ~0xCBF43926u }, // the standard check value, without final inversion
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (ZxNUtils::crc32 (c.input.data(), (unsigned)c.input.size()), c.expected);
 
     // The first table entries show the table itself: crc32Step from 0 with byte b gives table[b].
-    const juce::uint32 tableStart[] = {0x00000000u, 0x77073096u, 0xEE0E612Cu, 0x990951BAu};
+    const juce::uint32 tableStart[] = { 0x00000000u, 0x77073096u, 0xEE0E612Cu, 0x990951BAu };
     for (int b = 0; b < 4; ++b)
         EXPECT_EQ (ZxNUtils::crc32Step (0, (juce::uint8)b), tableStart[b]);
 
-    for (int length : {1, 7, 8, 736, 1000})
+    for (int length : { 1, 7, 8, 736, 1000 })
     {
         const auto bytes = sampleBytes (length, length);
         EXPECT_EQ (ZxNUtils::crc32 (bytes.data(), (unsigned)bytes.size()), ZxnWire::crc (bytes)) << length;
@@ -66,22 +66,22 @@ TEST (ZxNUtils, Crc32MatchesTheKnownValuesAndTheEmulatorsBitwiseCrc)
 
 TEST (ZxNUtils, PackingAndUnpacking)
 {
-    const Bytes input{0x80, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0xFF};
-    const Bytes packed{0x40, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x40, 0x7F};
+    const Bytes input{ 0x80, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0xFF };
+    const Bytes packed{ 0x40, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x40, 0x7F };
 
     EXPECT_EQ (toBytes (ZxNUtils::pack7Bit (input.data(), (int)input.size())), packed);
     EXPECT_EQ (toBytes (ZxNUtils::unpack7Bit (packed.data(), (int)packed.size())), input);
 
     // One full block and a lone header: the header carries no data.
-    const Bytes nine{0x7F, 1, 2, 3, 4, 5, 6, 7, 0x00};
+    const Bytes nine{ 0x7F, 1, 2, 3, 4, 5, 6, 7, 0x00 };
     EXPECT_EQ (ZxNUtils::unpack7Bit (nine.data(), 9).getSize(), 7u);
-    EXPECT_EQ (toBytes (ZxNUtils::unpack7Bit (nine.data(), 9)), (Bytes{0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87}));
+    EXPECT_EQ (toBytes (ZxNUtils::unpack7Bit (nine.data(), 9)), (Bytes{ 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87 }));
 
     EXPECT_EQ (ZxNUtils::pack7Bit (nullptr, 0).getSize(), 0u);
     EXPECT_EQ (ZxNUtils::unpack7Bit (packed.data(), 1).getSize(), 0u);
 
     // Sizes n + ceil(n / 7), and agreement with the emulator's packing both ways.
-    for (int length : {1, 6, 7, 8, 14, 15, 736})
+    for (int length : { 1, 6, 7, 8, 14, 15, 736 })
     {
         const auto bytes = sampleBytes (length, 100 + length);
         const auto mine = toBytes (ZxNUtils::pack7Bit (bytes.data(), length));
@@ -102,8 +102,8 @@ TEST (ZxNUtils, NumbersInSevenBitGroups)
         Bytes expected;
     };
 
-    for (const auto& c :
-         {Case14{300, {0x2C, 0x02}}, Case14{16384, {0x00, 0x00}}, Case14{16383, {0x7F, 0x7F}}, Case14{0, {0, 0}}})
+    for (const auto& c : { Case14{ 300, { 0x2C, 0x02 } }, Case14{ 16384, { 0x00, 0x00 } },
+                           Case14{ 16383, { 0x7F, 0x7F } }, Case14{ 0, { 0, 0 } } })
     {
         const auto encoded = toBytes (ZxNUtils::encode14Bit (c.value));
         EXPECT_EQ (encoded, c.expected) << c.value;
@@ -116,8 +116,8 @@ TEST (ZxNUtils, NumbersInSevenBitGroups)
         Bytes expected;
     };
 
-    for (const auto& c : {Case32{0xFFFFFFFFu, {0x7F, 0x7F, 0x7F, 0x7F, 0x0F}},
-                          Case32{0x12345678u, ZxnWire::groups (0x12345678u, 5)}, Case32{0, {0, 0, 0, 0, 0}}})
+    for (const auto& c : { Case32{ 0xFFFFFFFFu, { 0x7F, 0x7F, 0x7F, 0x7F, 0x0F } },
+                           Case32{ 0x12345678u, ZxnWire::groups (0x12345678u, 5) }, Case32{ 0, { 0, 0, 0, 0, 0 } } })
     {
         const auto encoded = toBytes (ZxNUtils::encode32Bit ((juce::int32)c.value));
         EXPECT_EQ (encoded, c.expected);
@@ -130,7 +130,7 @@ TEST (ZxNUtils, NumbersInSevenBitGroups)
     EXPECT_EQ ((juce::uint64)ZxNUtils::decode64Bit (groups.data()), big);
 
     // Group counts and their byte counts: 5 -> 4, 10 -> 8, 74 -> 64.
-    for (const auto& [count, bytes] : {std::pair<int, size_t>{5, 4}, {10, 8}, {74, 64}, {1, 0}})
+    for (const auto& [count, bytes] : { std::pair<int, size_t>{ 5, 4 }, { 10, 8 }, { 74, 64 }, { 1, 0 } })
     {
         const Bytes zeros ((size_t)count, 0x55);
         EXPECT_EQ (ZxNUtils::decode7BitGroups (zeros.data(), count).getSize(), bytes) << count;
@@ -151,7 +151,7 @@ TEST (ZxNUtils, SlotRecordFields)
     juce::uint8 record[24] = {};
     ZxNUtils::writeEffectId (record, 0x1e000010);
     ZxNUtils::writeOnOff (record, 1);
-    EXPECT_EQ ((Bytes (record, record + 4)), (Bytes{0x21, 0x00, 0x00, 0x3C}));
+    EXPECT_EQ ((Bytes (record, record + 4)), (Bytes{ 0x21, 0x00, 0x00, 0x3C }));
     EXPECT_EQ (ZxNUtils::readEffectId (record), 0x1e000010);
     EXPECT_EQ (ZxNUtils::readOnOff (record), 1);
 
@@ -163,10 +163,10 @@ TEST (ZxNUtils, SlotRecordFields)
     };
 
     const Case cases[] = {
-        {0, 4096, 0},                                // 12 bits: 4096 stores 0
-        {0, 4095, 4095}, {5, 300, 44},               // 8 bits
-        {16, 63, 63},                                // the last field has 6 bits
-        {16, 64, 0},     {13, 255, 255}, {17, 5, 0}, // there is no 18th field
+        { 0, 4096, 0 },                                    // 12 bits: 4096 stores 0
+        { 0, 4095, 4095 }, { 5, 300, 44 },                 // 8 bits
+        { 16, 63, 63 },                                    // the last field has 6 bits
+        { 16, 64, 0 },     { 13, 255, 255 }, { 17, 5, 0 }, // there is no 18th field
     };
 
     for (const auto& c : cases)
@@ -219,14 +219,14 @@ TEST (ZxNUtils, PatchParameterFields)
     };
 
     const Case cases[] = {
-        {ZxNUtils::writeLooperPosition, ZxNUtils::readLooperPosition, 3, 5, 0x80, 3, 1},
-        {ZxNUtils::writeRhythmPosition, ZxNUtils::readRhythmPosition, 9, 7, 0x40, 9, 1},
-        {ZxNUtils::writeRhythmPosition, ZxNUtils::readRhythmPosition, 1, 6, 0x40, 1, 1},
-        {ZxNUtils::writeLooperPosition, ZxNUtils::readLooperPosition, 0, 5, 0x00, 0, 0},
-        {ZxNUtils::writePatchVolume, ZxNUtils::readPatchVolume, 100, 8, 50, 100, 3},
-        {ZxNUtils::writePatchVolume, ZxNUtils::readPatchVolume, 128, 8, 0, 0, 0},
-        {ZxNUtils::writePatchVolume, ZxNUtils::readPatchVolume, 127, 7, 0x80, 127, 7},
-        {ZxNUtils::writeUnitFlags, ZxNUtils::readUnitFlags, 0x100, 1, 0x80, 0x100, 1},
+        { ZxNUtils::writeLooperPosition, ZxNUtils::readLooperPosition, 3, 5, 0x80, 3, 1 },
+        { ZxNUtils::writeRhythmPosition, ZxNUtils::readRhythmPosition, 9, 7, 0x40, 9, 1 },
+        { ZxNUtils::writeRhythmPosition, ZxNUtils::readRhythmPosition, 1, 6, 0x40, 1, 1 },
+        { ZxNUtils::writeLooperPosition, ZxNUtils::readLooperPosition, 0, 5, 0x00, 0, 0 },
+        { ZxNUtils::writePatchVolume, ZxNUtils::readPatchVolume, 100, 8, 50, 100, 3 },
+        { ZxNUtils::writePatchVolume, ZxNUtils::readPatchVolume, 128, 8, 0, 0, 0 },
+        { ZxNUtils::writePatchVolume, ZxNUtils::readPatchVolume, 127, 7, 0x80, 127, 7 },
+        { ZxNUtils::writeUnitFlags, ZxNUtils::readUnitFlags, 0x100, 1, 0x80, 0x100, 1 },
     };
 
     for (const auto& c : cases)
@@ -255,11 +255,18 @@ TEST (ZxNUtils, PatchParameterFields)
 
 TEST (ZxNUtils, SmallHelpers)
 {
-    for (const auto& [value, index] :
-         {std::pair<int, int>{0, 0}, {1, 1}, {2, 2}, {3, 0}, {4, 3}, {0x8000, 16}, {0x10000, 0}, {-1, 0}})
+    for (const auto& [value, index] : { std::pair<int, int>{ 0, 0 },
+                                        { 1, 1 },
+                                        { 2, 2 },
+                                        { 3, 0 },
+                                        { 4, 3 },
+                                        { 0x8000, 16 },
+                                        { 0x10000, 0 },
+                                        { -1, 0 } })
         EXPECT_EQ (ZxNUtils::bitToIndex (value), index) << value;
 
-    for (const auto& [value, step, result] : {std::tuple<int, int, int>{5, 4, 8}, {8, 4, 8}, {0, 4, 0}, {1, 7, 7}})
+    for (const auto& [value, step, result] :
+         { std::tuple<int, int, int>{ 5, 4, 8 }, { 8, 4, 8 }, { 0, 4, 0 }, { 1, 7, 7 } })
         EXPECT_EQ (ZxNUtils::roundUpToMultiple (value, step), result);
 
     struct CopyCase
@@ -270,15 +277,15 @@ TEST (ZxNUtils, SmallHelpers)
     };
 
     const CopyCase copies[] = {
-        {"ZNR.ZD2", 13, "ZNR.ZD2"},
-        {"ZNR.ZD2", 4, "ZNR."},
-        {juce::String::fromUTF8 ("Caf\xc3\xa9"
-                                 "Bar"),
-         4, "Caf"}, // never half a character
-        {juce::String::fromUTF8 ("Caf\xc3\xa9"
-                                 "Bar"),
-         5, "Caf\xc3\xa9"},
-        {"", 10, ""},
+        { "ZNR.ZD2", 13, "ZNR.ZD2" },
+        { "ZNR.ZD2", 4, "ZNR." },
+        { juce::String::fromUTF8 ("Caf\xc3\xa9"
+                                  "Bar"),
+          4, "Caf" }, // never half a character
+        { juce::String::fromUTF8 ("Caf\xc3\xa9"
+                                  "Bar"),
+          5, "Caf\xc3\xa9" },
+        { "", 10, "" },
     };
 
     for (const auto& c : copies)
@@ -290,18 +297,18 @@ TEST (ZxNUtils, SmallHelpers)
         EXPECT_EQ (buffer[n], '#') << "no terminator";
     }
 
-    const juce::uint8 plain[] = {'H', 'i', 0, 'x'};
+    const juce::uint8 plain[] = { 'H', 'i', 0, 'x' };
     EXPECT_EQ (ZxNUtils::textFromBytes (plain, 4), "Hi");
-    const juce::uint8 withBom[] = {0xEF, 0xBB, 0xBF, 'O', 'k'};
+    const juce::uint8 withBom[] = { 0xEF, 0xBB, 0xBF, 'O', 'k' };
     EXPECT_EQ (ZxNUtils::textFromBytes (withBom, 5), "Ok");
-    const juce::uint8 utf16[] = {0xFF, 0xFE, 'A', 0, 'B', 0};
+    const juce::uint8 utf16[] = { 0xFF, 0xFE, 'A', 0, 'B', 0 };
     EXPECT_EQ (ZxNUtils::textFromBytes (utf16, 6), "AB");
-    const juce::uint8 cutCharacter[] = {'C', 'a', 'f', 0xC3};
+    const juce::uint8 cutCharacter[] = { 'C', 'a', 'f', 0xC3 };
     EXPECT_EQ (ZxNUtils::textFromBytes (cutCharacter, 4), "Caf");
 
     EXPECT_TRUE (ZxNUtils::isRhythmEffect (0x1e000010));
     EXPECT_FALSE (ZxNUtils::isRhythmEffect (0x1e000020));
-    for (int id : {0x1f000010, 0x1f000020, 0x1f000030, 0x1f000040})
+    for (int id : { 0x1f000010, 0x1f000020, 0x1f000030, 0x1f000040 })
         EXPECT_TRUE (ZxNUtils::isLooperEffect (id));
     EXPECT_FALSE (ZxNUtils::isLooperEffect (0x1f000050));
 }

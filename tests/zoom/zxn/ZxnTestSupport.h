@@ -63,8 +63,8 @@ class TestHost : public ZxNPatchHost
 {
 public:
     explicit TestHost (const ZxnModel& modelToUse, std::shared_ptr<PlimEffectFactory> catalogue = fixtureFactory())
-        : model (modelToUse)
-        , factory (std::move (catalogue))
+        : model (modelToUse),
+          factory (std::move (catalogue))
     {
     }
 

@@ -16,29 +16,23 @@
 
 namespace zxn_device_test
 {
-using link_test::Bytes;
-using link_test::bytesOf;
-using link_test::HeadlessProgressRunner;
-using link_test::RecordingManager;
 using kz::emu::TrafficLog;
 using kz::emulator::ZxnModel;
 using kz::emulator::ZxnProtocol;
 using kz::emulator::ZxnWire;
+using link_test::Bytes;
+using link_test::bytesOf;
+using link_test::HeadlessProgressRunner;
+using link_test::RecordingManager;
 
-inline juce::File shippedCatalogue()
-{
-    return juce::File (KZ_SHIPPED_CATALOGUES).getChildFile ("effects-zxn.xml");
-}
+inline juce::File shippedCatalogue() { return juce::File (KZ_SHIPPED_CATALOGUES).getChildFile ("effects-zxn.xml"); }
 
-inline juce::MidiMessage messageOf (const Bytes& bytes)
-{
-    return juce::MidiMessage (bytes.data(), (int) bytes.size());
-}
+inline juce::MidiMessage messageOf (const Bytes& bytes) { return juce::MidiMessage (bytes.data(), (int)bytes.size()); }
 
 /** A ZxN frame F0 52 00 6E <body> F7. */
 inline Bytes zxn (std::initializer_list<juce::uint8> body)
 {
-    Bytes out { 0xF0, 0x52, 0x00, 0x6E };
+    Bytes out{ 0xF0, 0x52, 0x00, 0x6E };
     out.insert (out.end(), body.begin(), body.end());
     out.push_back (0xF7);
     return out;
@@ -96,7 +90,7 @@ protected:
         manager->opened.clear();
         if (device->open (outputIndex(), inputIndex(), false).isNotEmpty())
             return false;
-        if (!kz::test::waitUntil ([this] { return !manager->opened.empty(); }, timeoutMs))
+        if (! kz::test::waitUntil ([this] { return ! manager->opened.empty(); }, timeoutMs))
             return false;
         device->stopTimer();
         settle();
@@ -133,7 +127,12 @@ protected:
     void runAside (std::function<void()> call)
     {
         done.store (false);
-        aside = std::thread ([this, call] { call(); done.store (true); });
+        aside = std::thread (
+            [this, call]
+            {
+                call();
+                done.store (true);
+            });
     }
 
     bool finishAside (int timeoutMs = 3000)
@@ -152,6 +151,6 @@ protected:
     ZxnProtocol* protocol = nullptr;
     std::shared_ptr<ZxNDevice> device;
     std::thread aside;
-    std::atomic<bool> done { false };
+    std::atomic<bool> done{ false };
 };
 } // namespace zxn_device_test

@@ -24,7 +24,7 @@ TEST_F (ZxnInfo, TheFourQueriesSetTheNumbersInOrder)
 {
     connect();
     ASSERT_EQ (device->queryDeviceInfo(), "");
-    EXPECT_EQ (sentCommands(), (std::vector<int> { 0x55, 0x48, 0x44, 0x60, 0x60 }));
+    EXPECT_EQ (sentCommands(), (std::vector<int>{ 0x55, 0x48, 0x44, 0x60, 0x60 }));
     EXPECT_EQ (sent()[3], zxn ({ 0x60, 0x11 }));
     EXPECT_EQ (sent()[4], zxn ({ 0x60, 0x05, 0x00 }));
     EXPECT_EQ (device->getNumCells(), 150);
@@ -50,17 +50,17 @@ TEST_F (ZxnInfo, TheAdvPatchVectorGivesItsFourNumbers)
 TEST_F (ZxnInfo, AShortReplyIsAskedForOnceMore)
 {
     connect();
-    const Bytes shortReply { 0xF0, 0x52, 0x00, 0x6E, 0x43, 0x16, 0x01, 0x60, 0x05, 0x00, 0x02, 0x03, 0xF7 };
+    const Bytes shortReply{ 0xF0, 0x52, 0x00, 0x6E, 0x43, 0x16, 0x01, 0x60, 0x05, 0x00, 0x02, 0x03, 0xF7 };
     ASSERT_EQ (shortReply.size(), 13u);
 
     protocol->replaceReplies (0x44, shortReply, 1);
     EXPECT_EQ (device->requestAdvPatchInfo(), "");
-    EXPECT_EQ (sentCommands(), (std::vector<int> { 0x44, 0x44 }));
+    EXPECT_EQ (sentCommands(), (std::vector<int>{ 0x44, 0x44 }));
 
     pedal->getTraffic().clear();
     protocol->replaceReplies (0x44, shortReply, 2);
     EXPECT_EQ (device->requestAdvPatchInfo(), "Unexpected response for AdvPatch Info request");
-    EXPECT_EQ (sentCommands(), (std::vector<int> { 0x44, 0x44 }));
+    EXPECT_EQ (sentCommands(), (std::vector<int>{ 0x44, 0x44 }));
 }
 
 TEST_F (ZxnInfo, NumbersThatCannotAddressACellAreRefusedAndChangeNothing)
@@ -72,9 +72,8 @@ TEST_F (ZxnInfo, NumbersThatCannotAddressACellAreRefusedAndChangeNothing)
     {
         int values[4];
     } cases[] = {
-        { { 150, 736, 0, 3 } },   { { 150, 736, 256, 0 } }, { { 0, 736, 256, 3 } },
-        { { 150, 0, 256, 3 } },   { { 150, 736, 2, 3 } },   { { 150, 736, 16000, 3 } },
-        { { 5000, 736, 256, 3 } }, { { 150, 736, 256, 200 } },
+        { { 150, 736, 0, 3 } }, { { 150, 736, 256, 0 } },   { { 0, 736, 256, 3 } },    { { 150, 0, 256, 3 } },
+        { { 150, 736, 2, 3 } }, { { 150, 736, 16000, 3 } }, { { 5000, 736, 256, 3 } }, { { 150, 736, 256, 200 } },
     };
 
     for (const auto& c : cases)
@@ -82,7 +81,7 @@ TEST_F (ZxnInfo, NumbersThatCannotAddressACellAreRefusedAndChangeNothing)
         auto reply = zxn ({ 0x43 });
         reply.pop_back();
         for (int v : c.values)
-            for (auto g : ZxnWire::groups ((uint64_t) v, 2))
+            for (auto g : ZxnWire::groups ((uint64_t)v, 2))
                 reply.push_back (g);
         reply.insert (reply.end(), { 0x00, 0x00, 0xF7 });
 
@@ -102,9 +101,9 @@ TEST_F (ZxnInfo, PatchInfoSlotCountIsReadOnlyWhenPresentAndInRange)
     // F0 52 00 6E 47, then bytes 5 to 19, the slot count at 20 and F7.
     const auto patchInfo = [] (int slots)
     {
-        Bytes reply { 0xF0, 0x52, 0x00, 0x6E, 0x47 };
+        Bytes reply{ 0xF0, 0x52, 0x00, 0x6E, 0x47 };
         reply.resize (20, 0x00);
-        reply.push_back ((juce::uint8) slots);
+        reply.push_back ((juce::uint8)slots);
         reply.push_back (0xF7);
         return reply;
     };
@@ -162,7 +161,7 @@ TEST_F (ZxnInfo, EditModeIsSentOnceWithItsTempoAndNeverAfterAFailure)
     connect();
     ASSERT_EQ (device->sendEditModeCommand (true), "");
     ASSERT_EQ (device->sendEditModeCommand (true), "");
-    EXPECT_EQ (sent(), (std::vector<Bytes> { zxn ({ 0x50 }), zxn ({ 0x64, 0x0A }) }));
+    EXPECT_EQ (sent(), (std::vector<Bytes>{ zxn ({ 0x50 }), zxn ({ 0x64, 0x0A }) }));
     EXPECT_EQ (device->getTempo(), 120);
     EXPECT_TRUE (device->isEditMode());
 
@@ -173,7 +172,7 @@ TEST_F (ZxnInfo, EditModeIsSentOnceWithItsTempoAndNeverAfterAFailure)
     pedal->getTraffic().clear();
     EXPECT_EQ (device->requestPatchAt (5), "Invalid the Patch Data");
     EXPECT_EQ (device->sendEditModeCommand (false), "");
-    EXPECT_EQ (sentCommands(), std::vector<int> { 0x46 });
+    EXPECT_EQ (sentCommands(), std::vector<int>{ 0x46 });
 }
 
 TEST_F (ZxnInfo, ATempoReplyOf7800Is120AndAWrongOneIsUnexpected)
@@ -205,8 +204,8 @@ TEST_F (ZxnInfo, NestedBracketsSend56And56And57)
     device->markBulkTransfer (false);
     device->markBulkTransfer (true);
     device->markBulkTransfer (true);
-    EXPECT_EQ (sentCommands(), (std::vector<int> { 0x56, 0x56, 0x57 }));
-    EXPECT_EQ (protocol->getBrackets(), (std::vector<int> { 0x56, 0x56, 0x57 }));
+    EXPECT_EQ (sentCommands(), (std::vector<int>{ 0x56, 0x56, 0x57 }));
+    EXPECT_EQ (protocol->getBrackets(), (std::vector<int>{ 0x56, 0x56, 0x57 }));
     EXPECT_EQ (device->getBracketCount(), 0);
 }
 
@@ -218,7 +217,7 @@ TEST_F (ZxnInfo, TransferModeOnIs51Then52AndOffIs53Then50)
     pedal->getTraffic().clear();
 
     ASSERT_EQ (device->setControlMode (true), "");
-    EXPECT_EQ (sentCommands(), (std::vector<int> { 0x51, 0x52 }));
+    EXPECT_EQ (sentCommands(), (std::vector<int>{ 0x51, 0x52 }));
     EXPECT_TRUE (device->isTransferMode());
     EXPECT_TRUE (protocol->isTransferMode());
 
@@ -227,14 +226,14 @@ TEST_F (ZxnInfo, TransferModeOnIs51Then52AndOffIs53Then50)
     EXPECT_TRUE (sent().empty());
 
     ASSERT_EQ (device->setControlMode (false), "");
-    EXPECT_EQ (sentCommands(), (std::vector<int> { 0x53, 0x50, 0x64 }));
+    EXPECT_EQ (sentCommands(), (std::vector<int>{ 0x53, 0x50, 0x64 }));
     EXPECT_FALSE (device->isTransferMode());
     EXPECT_TRUE (device->isEditMode());
 }
 
 TEST_F (ZxnInfo, ActivationReadsTheMemoryAndSelectsTheLastUsedCellClamped)
 {
-    for (const auto& c : { std::pair<int, int> { 500, 149 }, { -3, 0 }, { 100, 100 } })
+    for (const auto& c : { std::pair<int, int>{ 500, 149 }, { -3, 0 }, { 100, 100 } })
     {
         makePedal();
         auto g3n = std::make_shared<RememberingG3n> (manager.get(), "Test Pedal");
@@ -259,7 +258,7 @@ TEST_F (ZxnInfo, ActivationReadsTheMemoryAndSelectsTheLastUsedCellClamped)
         pedal->getTraffic().clear();
         device->close();
         settle();
-        EXPECT_EQ (g3n->written, std::vector<int> { c.second });
+        EXPECT_EQ (g3n->written, std::vector<int>{ c.second });
         ASSERT_GE (sent().size(), 3u);
         EXPECT_EQ (sent()[2][0], 0xC0);
         EXPECT_FALSE (device->isConnected());

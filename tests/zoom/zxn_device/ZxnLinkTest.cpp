@@ -27,7 +27,7 @@ protected:
 
     int lostEvents() const
     {
-        return (int) std::count (manager->events.begin(), manager->events.end(), (int) PlimDevice::deviceLost);
+        return (int)std::count (manager->events.begin(), manager->events.end(), (int)PlimDevice::deviceLost);
     }
 
     juce::String result;
@@ -61,11 +61,12 @@ TEST_F (ZxnLink, AReplyAfter5100MsIsTooLateAndTheDeviceIsLostOnce)
     clock->set (start + 5050);
     ASSERT_TRUE (finishAside());
     EXPECT_EQ (result, "Device response timeout");
-    EXPECT_EQ (replied, (Bytes { 0xF0, 0xF7 }));
+    EXPECT_EQ (replied, (Bytes{ 0xF0, 0xF7 }));
 
     // The late reply arrives with no request waiting and changes nothing.
     clock->set (start + 5200);
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getTraffic().count (TrafficLog::Direction::fromPedal) > 0; }));
+    ASSERT_TRUE (
+        kz::test::waitUntil ([this] { return pedal->getTraffic().count (TrafficLog::Direction::fromPedal) > 0; }));
     kz::test::pump (100);
     EXPECT_EQ (lostEvents(), 1);
     EXPECT_EQ (device->getFailures(), 1);
@@ -73,13 +74,15 @@ TEST_F (ZxnLink, AReplyAfter5100MsIsTooLateAndTheDeviceIsLostOnce)
 
     // The lost pedal is not asked again: a further request fails at once, in no virtual time.
     const auto sentBefore = pedal->getNumReceived();
-    std::atomic<bool> finished { false };
+    std::atomic<bool> finished{ false };
     juce::String again;
-    std::thread asker ([&] {
-        juce::MidiMessage reply;
-        again = device->sendAndWait (messageOf (zxn ({ 0x44 })), reply, ZxNReplyPattern::command ({ 0x43 }));
-        finished = true;
-    });
+    std::thread asker (
+        [&]
+        {
+            juce::MidiMessage reply;
+            again = device->sendAndWait (messageOf (zxn ({ 0x44 })), reply, ZxNReplyPattern::command ({ 0x43 }));
+            finished = true;
+        });
     const bool atOnce = kz::test::waitUntil ([&] { return finished.load(); }, 1000);
     clock->set (start + 20000); // releases a request that waited after all
     asker.join();
@@ -105,8 +108,8 @@ TEST_F (ZxnLink, StatusRepliesGiveTheirTexts)
         { zxn ({ 0x00, 0x0C }), "Device response error: Efx Erase Invalid Data" },
         { zxn ({ 0x00, 0x0D }), "Device response error: Unknown error" },
         { zxn ({ 0x00, 0x08, 0x00 }), "Invalid device response" },
-        { Bytes { 0xF0, 0x52, 0x00, 0x5F, 0x00, 0x00, 0xF7 }, "Invalid device response" },
-        { Bytes { 0xF0, 0x52, 0x01, 0x6E, 0x00, 0x00, 0xF7 }, "Invalid device response" },
+        { Bytes{ 0xF0, 0x52, 0x00, 0x5F, 0x00, 0x00, 0xF7 }, "Invalid device response" },
+        { Bytes{ 0xF0, 0x52, 0x01, 0x6E, 0x00, 0x00, 0xF7 }, "Invalid device response" },
     };
 
     for (const auto& c : cases)
@@ -116,7 +119,7 @@ TEST_F (ZxnLink, StatusRepliesGiveTheirTexts)
 TEST_F (ZxnLink, IdentityRepliesWithAnyDeviceByteAreTaken)
 {
     makePedal();
-    const Bytes reply { 0xF0, 0x7E, 0x7F, 0x06, 0x02, 0x52, 0x6E, 0x00, 0x02, 0x00, 0x32, 0x2E, 0x32, 0x30, 0xF7 };
+    const Bytes reply{ 0xF0, 0x7E, 0x7F, 0x06, 0x02, 0x52, 0x6E, 0x00, 0x02, 0x00, 0x32, 0x2E, 0x32, 0x30, 0xF7 };
     EXPECT_TRUE (device->isIdentityResponse (messageOf (reply)));
 
     auto other = reply;
@@ -133,7 +136,8 @@ TEST_F (ZxnLink, TheLinkCheckProbesAfter500MsOfSilenceAndDeclaresAnUnansweredPro
 {
     connect();
     clock->setAutoAdvance (false);
-    const auto isProbe = [] (const juce::MidiMessage& m) { return bytesOf (m) == Bytes { 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 }; };
+    const auto isProbe = [] (const juce::MidiMessage& m)
+    { return bytesOf (m) == Bytes{ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 }; };
     // The pedal logs a message when it arrives, on its own thread: give it a moment.
     const auto probes = [this, isProbe]
     {
@@ -156,7 +160,8 @@ TEST_F (ZxnLink, TheLinkCheckProbesAfter500MsOfSilenceAndDeclaresAnUnansweredPro
     EXPECT_EQ (probes(), 1) << "500 ms of silence";
 
     // The pedal answers: the next tick finds input and the probe cleared.
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getTraffic().count (TrafficLog::Direction::fromPedal) > 0; }));
+    ASSERT_TRUE (
+        kz::test::waitUntil ([this] { return pedal->getTraffic().count (TrafficLog::Direction::fromPedal) > 0; }));
     kz::test::pump (30);
     tick (3);
     EXPECT_EQ (device->getProbeTime(), 0u);
@@ -174,7 +179,7 @@ TEST_F (ZxnLink, TheLinkCheckProbesAfter500MsOfSilenceAndDeclaresAnUnansweredPro
     EXPECT_TRUE (manager->events.empty()) << "exactly 500 ms after the probe is not yet lost";
     tick (8);
     kz::test::pump (50);
-    EXPECT_EQ (manager->events, std::vector<int> { PlimDevice::deviceLost });
+    EXPECT_EQ (manager->events, std::vector<int>{ PlimDevice::deviceLost });
     EXPECT_EQ (device->getFailures(), 1);
     EXPECT_EQ (probes(), 2);
 }

@@ -21,7 +21,7 @@ struct ModelRow
 
 const std::vector<ModelRow>& rows()
 {
-    static const std::vector<ModelRow> table {
+    static const std::vector<ModelRow> table{
         { "zg5n", 0, { "zptc", "zg5n", "zg3xn", "zg3n" }, 11, 1, 1, false, 200, 4, 9, 9 },
         { "zg3n", 2, { "zptc", "zg5n", "zg3xn", "zg3n" }, 9, 2, 1, false, 150, 3, 7, 7 },
         { "zg3xn", 3, { "zptc", "zg5n", "zg3xn", "zg3n" }, 10, 4, 1, false, 150, 3, 7, 7 },
@@ -45,7 +45,7 @@ TEST (ZxnModels, EachModelHasItsConstantsAndStartValues)
         EXPECT_EQ (device->getModelNumber(), row.modelNumber) << row.id;
         EXPECT_EQ (device->getModelMask(), row.mask) << row.id;
         EXPECT_EQ (device->getPatchGeneration(), row.generation) << row.id;
-        EXPECT_EQ (device->getInstrumentFlags(), row.bass ? ((juce::int64) 1 << 32) : 1) << row.id;
+        EXPECT_EQ (device->getInstrumentFlags(), row.bass ? ((juce::int64)1 << 32) : 1) << row.id;
         EXPECT_EQ (device->getNumCells(), row.cells) << row.id;
         EXPECT_EQ (device->getCellsPerBank(), row.perBank) << row.id;
         EXPECT_EQ (device->getNumEffectSlots(), row.slots) << row.id;
@@ -67,17 +67,23 @@ TEST (ZxnModels, EachModelHasItsConstantsAndStartValues)
 }
 
 /** A model whose firmware text a test sets. */
-template <typename Model>
-class FirmwareModel : public Model
+template <typename Model> class FirmwareModel : public Model
 {
 public:
-    FirmwareModel (const juce::String& firmware) : Model (nullptr, "Test") { this->setFirmwareVersion (firmware); }
+    FirmwareModel (const juce::String& firmware)
+        : Model (nullptr, "Test")
+    {
+        this->setFirmwareVersion (firmware);
+    }
 };
 
 TEST (ZxnModels, FirmwareGatesCompareTextsCharacterByCharacter)
 {
     const auto gates = [] (const ZxNDevice& d)
-    { return juce::String (d.isTunerSupported() ? "T" : "-") + (d.isRhythmSupported() ? "R" : "-") + (d.isTapTempoSupported() ? "P" : "-"); };
+    {
+        return juce::String (d.isTunerSupported() ? "T" : "-") + (d.isRhythmSupported() ? "R" : "-") +
+               (d.isTapTempoSupported() ? "P" : "-");
+    };
 
     EXPECT_EQ (gates (FirmwareModel<ZoomG3n> ("1.10")), "---");
     EXPECT_EQ (gates (FirmwareModel<ZoomG3n> ("2.00")), "TRP");

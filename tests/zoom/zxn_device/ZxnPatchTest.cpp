@@ -20,8 +20,9 @@ protected:
         patch 1). */
     bool readOf37Sent()
     {
-        const auto isRead37 = [] (const juce::MidiMessage& m)
-        { return bytesOf (m) == zxn ({ 0x46, 0x00, 0x00, 0x0C, 0x00, 0x01, 0x00 }); };
+        const auto isRead37 = [] (const juce::MidiMessage& m) {
+            return bytesOf (m) == zxn ({ 0x46, 0x00, 0x00, 0x0C, 0x00, 0x01, 0x00 });
+        };
         for (int i = 0; i < 1000; ++i)
         {
             if (pedal->getTraffic().count (TrafficLog::Direction::toPedal, isRead37) > 0)
@@ -35,7 +36,8 @@ protected:
     {
         settle (30);
         const auto all = sent();
-        return (int) std::count_if (all.begin(), all.end(), [] (const Bytes& b) { return b.size() > 5 && b[4] == 0x28; });
+        return (int)std::count_if (all.begin(), all.end(),
+                                   [] (const Bytes& b) { return b.size() > 5 && b[4] == 0x28; });
     }
 };
 
@@ -53,7 +55,8 @@ TEST_F (ZxnPatches, A736BytePatchTravelsIn861BytesAddressedByGroupBankAndPatch)
     const Bytes image (736, 0x81);
     const auto message = bytesOf (device->makePatchMessage (address, PlimRawPresetData (image.data(), 736)));
     ASSERT_EQ (message.size(), 861u);
-    EXPECT_EQ (Bytes (message.begin() + 4, message.begin() + 13), (Bytes { 0x45, 0x00, 0x00, 0x21, 0x00, 0x01, 0x00, 0x60, 0x05 }));
+    EXPECT_EQ (Bytes (message.begin() + 4, message.begin() + 13),
+               (Bytes{ 0x45, 0x00, 0x00, 0x21, 0x00, 0x01, 0x00, 0x60, 0x05 }));
     EXPECT_EQ (ZxnWire::unpack (Bytes (message.begin() + 13, message.end() - 6)), image);
     EXPECT_EQ (ZxnWire::fromGroups (&message[message.size() - 6], 5), ZxnWire::crc (image));
 
@@ -83,7 +86,7 @@ TEST_F (ZxnPatches, BadPatchRepliesFailTheRead)
 TEST_F (ZxnPatches, ParsingChecksFrameLengthAndCrcBeforeReading)
 {
     connectWithInfo();
-    const Bytes image { 1, 2, 3, 0x90, 5 };
+    const Bytes image{ 1, 2, 3, 0x90, 5 };
     const auto good = bytesOf (device->makePatchMessage ({ 1, 2, 0 }, PlimRawPresetData (image.data(), 5)));
 
     ZxNDevice::PatchAddress address;
@@ -102,7 +105,8 @@ TEST_F (ZxnPatches, ParsingChecksFrameLengthAndCrcBeforeReading)
     const Bytes truncated (good.begin(), good.begin() + 12);
 
     for (const auto& bad : { lastDataByte, noEnd, otherCommand, truncated })
-        EXPECT_EQ (device->parsePatchMessage (messageOf (bad), address), nullptr) << TrafficLog::toHex (messageOf (bad));
+        EXPECT_EQ (device->parsePatchMessage (messageOf (bad), address), nullptr)
+            << TrafficLog::toHex (messageOf (bad));
 }
 
 TEST_F (ZxnPatches, CellsOutsideTheStoreAreRefused)
@@ -124,7 +128,7 @@ TEST_F (ZxnPatches, AStoredPatchReachesThePedalAndAFailedStoreIsReported)
     patch.name = "STORED";
     const auto image = patch.encode (736);
     device->setCurrentCell (12);
-    device->setCellData (12, std::make_shared<PlimRawPresetData> (image.data(), (int) image.size()));
+    device->setCellData (12, std::make_shared<PlimRawPresetData> (image.data(), (int)image.size()));
 
     device->storeCurrentCell (true);
     EXPECT_EQ (device->getLastStoreError(), "");
@@ -134,7 +138,7 @@ TEST_F (ZxnPatches, AStoredPatchReachesThePedalAndAFailedStoreIsReported)
     // The pedal's flash refuses: nothing is stored and the store says so.
     patch.name = "REFUSED";
     const auto refused = patch.encode (736);
-    device->setCellData (12, std::make_shared<PlimRawPresetData> (refused.data(), (int) refused.size()));
+    device->setCellData (12, std::make_shared<PlimRawPresetData> (refused.data(), (int)refused.size()));
     protocol->setStatusCode (0x45, 3);
     device->storeCurrentCell (true);
     EXPECT_EQ (device->getLastStoreError(), "Device response error: Flash Write Error Defect");
@@ -218,11 +222,11 @@ TEST_F (ZxnPatches, LoadingWaitsForASlowCellAsLongAsTheRequestTimeOut)
 
     // The read runs on the message thread and blocks it, so another thread moves the clock: 3000 ms, far
     // longer than any per-cell wait but the request's own, then on to 4950 ms.
-    std::atomic<bool> stillLoadingAt3000 { false };
+    std::atomic<bool> stillLoadingAt3000{ false };
     runAside (
         [this, &stillLoadingAt3000]
         {
-            if (!readOf37Sent())
+            if (! readOf37Sent())
                 return;
             clock->advance (3000);
             juce::Thread::sleep (100);
@@ -231,7 +235,7 @@ TEST_F (ZxnPatches, LoadingWaitsForASlowCellAsLongAsTheRequestTimeOut)
         });
 
     ASSERT_EQ (device->open (outputIndex(), inputIndex(), false), "");
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return !manager->opened.empty(); }, 10000));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return ! manager->opened.empty(); }, 10000));
     ASSERT_TRUE (finishAside());
     EXPECT_TRUE (stillLoadingAt3000.load());
     EXPECT_EQ (manager->opened.back().error, "");
@@ -252,7 +256,7 @@ TEST_F (ZxnPatches, ASilentCellFailsTheLoadWithTheReadError)
         });
 
     ASSERT_EQ (device->open (outputIndex(), inputIndex(), false), "");
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return !manager->opened.empty(); }, 10000));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return ! manager->opened.empty(); }, 10000));
     ASSERT_TRUE (finishAside());
     EXPECT_EQ (manager->opened.back().error, "Unable to read \"Test Pedal\" presets");
     EXPECT_FALSE (device->isConnected());

@@ -13,9 +13,9 @@ namespace
         {
             std::vector<Bytes> out;
             if (withGroup)
-                out.push_back ({0xB0, 0x00, (juce::uint8) (cell / 256)});
-            out.push_back ({0xB0, 0x20, (juce::uint8) ((cell % 256) / 3)});
-            out.push_back ({0xC0, (juce::uint8) (cell % 3)});
+                out.push_back ({ 0xB0, 0x00, (juce::uint8) (cell / 256) });
+            out.push_back ({ 0xB0, 0x20, (juce::uint8) ((cell % 256) / 3) });
+            out.push_back ({ 0xC0, (juce::uint8) (cell % 3) });
             return out;
         }
 
@@ -70,7 +70,7 @@ namespace
             expected.push_back (b);
         EXPECT_EQ (selectsSent(), expected) << "5 is never sent";
         const auto selections = actions->getSelections();
-        EXPECT_EQ (std::vector<int> (selections.begin() + (long)before, selections.end()), (std::vector<int>{4, 6}));
+        EXPECT_EQ (std::vector<int> (selections.begin() + (long)before, selections.end()), (std::vector<int>{ 4, 6 }));
     }
 
     TEST_F (ZxnCells, ASelectionMoreThan400MsAfterThePreviousGoesOutAtOnce)
@@ -87,7 +87,7 @@ namespace
         settle();
         EXPECT_EQ (device->getPendingSelection(), -1);
         const auto selections = actions->getSelections();
-        EXPECT_EQ (std::vector<int> (selections.begin() + (long)before, selections.end()), (std::vector<int>{7, 8}));
+        EXPECT_EQ (std::vector<int> (selections.begin() + (long)before, selections.end()), (std::vector<int>{ 7, 8 }));
     }
 
     TEST_F (ZxnCells, ThePedalsAnswerMakesTheSelectedCellCurrent)
@@ -127,13 +127,13 @@ namespace
         device->setCurrentCell (10);
         device->sendPatchSelect (100);
         settle();
-        EXPECT_EQ (selectsSent(), (std::vector<Bytes>{{0xB0, 0x20, 0x21}, {0xC0, 0x01}}));
+        EXPECT_EQ (selectsSent(), (std::vector<Bytes>{ { 0xB0, 0x20, 0x21 }, { 0xC0, 0x01 } }));
 
         pedal->getTraffic().clear();
         device->setCurrentCell (-1);
         device->sendPatchSelect (100);
         settle();
-        EXPECT_EQ (selectsSent(), (std::vector<Bytes>{{0xB0, 0x00, 0x00}, {0xB0, 0x20, 0x21}, {0xC0, 0x01}}));
+        EXPECT_EQ (selectsSent(), (std::vector<Bytes>{ { 0xB0, 0x00, 0x00 }, { 0xB0, 0x20, 0x21 }, { 0xC0, 0x01 } }));
     }
 
     TEST_F (ZxnCells, DuringARestoreOnlyTheCurrentCellIsSet)
@@ -154,9 +154,9 @@ namespace
         {
             int subType, cell;
             const char* label;
-        } cases[] = {{ZoomG3n::subType, 0, "001"},   {ZoomG3n::subType, 149, "150"},
-                     {ZoomG5n::subType, 41, "042"},  {ZoomG1Four::subType, 0, "10"},
-                     {ZoomG1Four::subType, 5, "22"}, {ZoomB1XFour::subType, 149, "502"}};
+        } cases[] = { { ZoomG3n::subType, 0, "001" },   { ZoomG3n::subType, 149, "150" },
+                      { ZoomG5n::subType, 41, "042" },  { ZoomG1Four::subType, 0, "10" },
+                      { ZoomG1Four::subType, 5, "22" }, { ZoomB1XFour::subType, 149, "502" } };
 
         for (const auto& c : cases)
         {
@@ -181,7 +181,7 @@ namespace
         EXPECT_EQ (pedalImage (7), a);
         EXPECT_EQ (deviceImage (0), b);
         EXPECT_EQ (deviceImage (7), a);
-        EXPECT_EQ (cellsWritten(), (std::vector<int>{0, 7}));
+        EXPECT_EQ (cellsWritten(), (std::vector<int>{ 0, 7 }));
         EXPECT_EQ (device->getControlModeCount(), 0);
         EXPECT_FALSE (protocol->isTransferMode());
     }
@@ -213,16 +213,16 @@ namespace
         device->setCurrentCell (5);
         move (2);
         EXPECT_EQ (device->getLastMoveError(), "");
-        EXPECT_EQ (cellsWritten(), (std::vector<int>{2, 3, 4, 5}));
+        EXPECT_EQ (cellsWritten(), (std::vector<int>{ 2, 3, 4, 5 }));
 
-        const std::vector<int> from{0, 1, 5, 2, 3, 4, 6};
+        const std::vector<int> from{ 0, 1, 5, 2, 3, 4, 6 };
         for (int cell = 0; cell < 7; ++cell)
         {
             EXPECT_EQ (pedalImage (cell), old[(size_t)from[(size_t)cell]]) << cell;
             EXPECT_EQ (deviceImage (cell), old[(size_t)from[(size_t)cell]]) << cell;
         }
         EXPECT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 2; }, 2000));
-        EXPECT_EQ (protocol->getBrackets(), (std::vector<int>{0x56, 0x57}));
+        EXPECT_EQ (protocol->getBrackets(), (std::vector<int>{ 0x56, 0x57 }));
         EXPECT_EQ (device->getControlModeCount(), 0);
     }
 
@@ -236,9 +236,9 @@ namespace
 
         device->setCurrentCell (2);
         move (5);
-        EXPECT_EQ (cellsWritten(), (std::vector<int>{5, 4, 3, 2}));
+        EXPECT_EQ (cellsWritten(), (std::vector<int>{ 5, 4, 3, 2 }));
 
-        const std::vector<int> from{0, 1, 3, 4, 5, 2, 6};
+        const std::vector<int> from{ 0, 1, 3, 4, 5, 2, 6 };
         for (int cell = 0; cell < 7; ++cell)
         {
             EXPECT_EQ (pedalImage (cell), old[(size_t)from[(size_t)cell]]) << cell;
@@ -264,10 +264,10 @@ namespace
         move (2);
 
         EXPECT_EQ (device->getLastMoveError(), "Device response error: Flash Write Error Defect");
-        EXPECT_EQ (cellsWritten(), (std::vector<int>{2, 3, 4})) << "the move ends at the failed position";
+        EXPECT_EQ (cellsWritten(), (std::vector<int>{ 2, 3, 4 })) << "the move ends at the failed position";
 
         // The pedal holds old 5 at 2 and old 2 at 3; 4 and 5 are as they were. The program agrees with it.
-        const std::vector<int> from{0, 1, 5, 2, 4, 5, 6};
+        const std::vector<int> from{ 0, 1, 5, 2, 4, 5, 6 };
         for (int cell = 0; cell < 7; ++cell)
         {
             EXPECT_EQ (pedalImage (cell), old[(size_t)from[(size_t)cell]]) << cell;
@@ -279,7 +279,7 @@ namespace
             reads += b.size() == 12 && b[4] == 0x46 ? 1 : 0;
         EXPECT_EQ (reads, 3) << "positions 2, 3 and 4 are read again";
         EXPECT_EQ (device->getControlModeCount(), 0);
-        EXPECT_EQ (protocol->getBrackets(), (std::vector<int>{0x56, 0x57}));
+        EXPECT_EQ (protocol->getBrackets(), (std::vector<int>{ 0x56, 0x57 }));
     }
 } // namespace
 } // namespace zxn_live_test

@@ -35,7 +35,7 @@ inline juce::MidiMessage messageOf (const Bytes& bytes) { return juce::MidiMessa
 /** A ZxN frame F0 52 00 6E <body> F7. */
 inline Bytes zxn (std::initializer_list<juce::uint8> body)
 {
-    Bytes out{0xF0, 0x52, 0x00, 0x6E};
+    Bytes out{ 0xF0, 0x52, 0x00, 0x6E };
     out.insert (out.end(), body.begin(), body.end());
     out.push_back (0xF7);
     return out;
@@ -44,8 +44,8 @@ inline Bytes zxn (std::initializer_list<juce::uint8> body)
 /** A parameter message as the pedal sends it (byte 6 = direction). */
 inline Bytes parameterMessage (int unit, int parameter, int value, juce::uint8 direction = 0)
 {
-    return zxn ({0x64, 0x03, direction, (juce::uint8)unit, (juce::uint8)parameter, (juce::uint8) (value & 0x7F),
-                 (juce::uint8) ((value >> 7) & 0x7F), 0, 0, 0});
+    return zxn ({ 0x64, 0x03, direction, (juce::uint8)unit, (juce::uint8)parameter, (juce::uint8) (value & 0x7F),
+                  (juce::uint8) ((value >> 7) & 0x7F), 0, 0, 0 });
 }
 
 /** Counts the change messages of a device. */

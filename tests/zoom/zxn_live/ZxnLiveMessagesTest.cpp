@@ -36,13 +36,13 @@ namespace
     TEST_F (ZxnLive, BankAndProgramFromThePedalSelectTheCellAndAskForTheEditBuffer)
     {
         open();
-        actions->send ({0xB0, 0x20, 0x05});
-        actions->send ({0xC0, 0x02});
+        actions->send ({ 0xB0, 0x20, 0x05 });
+        actions->send ({ 0xC0, 0x02 });
 
         ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 17; }, 2000));
         settle();
-        EXPECT_EQ (countSent (zxn ({0x64, 0x13})), 1);
-        EXPECT_EQ (manager->events, std::vector<int>{PlimDevice::currentCellChanged});
+        EXPECT_EQ (countSent (zxn ({ 0x64, 0x13 })), 1);
+        EXPECT_EQ (manager->events, std::vector<int>{ PlimDevice::currentCellChanged });
         EXPECT_GE (changes.count, 1);
     }
 
@@ -56,7 +56,7 @@ namespace
         ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 4; }, 2000));
         settle (150);
 
-        EXPECT_EQ (countSent (zxn ({0x64, 0x13})), 1);
+        EXPECT_EQ (countSent (zxn ({ 0x64, 0x13 })), 1);
         EXPECT_EQ (device->getPatchSlot (4), slotBefore) << "same effects: the held patch stays";
         EXPECT_EQ (deviceImage (4), before);
     }
@@ -64,11 +64,11 @@ namespace
     TEST_F (ZxnLive, SelectionOutsideThePedalIsIgnored)
     {
         open();
-        actions->send ({0xB0, 0x20, 0x7F});
-        actions->send ({0xC0, 0x02});
+        actions->send ({ 0xB0, 0x20, 0x7F });
+        actions->send ({ 0xC0, 0x02 });
         settle (150);
         EXPECT_EQ (device->getCurrentCell(), 0);
-        EXPECT_EQ (countSent (zxn ({0x64, 0x13})), 0);
+        EXPECT_EQ (countSent (zxn ({ 0x64, 0x13 })), 0);
     }
 
     TEST_F (ZxnLive, NameCharactersFromThePedalRewriteTheImage)
@@ -154,7 +154,7 @@ namespace
 
         auto image = ZxnPatchImage::emptyPatch (ZxnModel::byId ("zb1xf"));
         image.units.clear();
-        for (auto* e : {narrow, wide, narrow})
+        for (auto* e : { narrow, wide, narrow })
         {
             ZxnPatchImage::Unit u;
             u.id = e->id;
@@ -190,7 +190,7 @@ namespace
         EXPECT_EQ (device->sendParameter (3, 4, 300), "");
         settle();
         ASSERT_EQ (actions->getParameterWrites().size(), 1u);
-        EXPECT_EQ (actions->getParameterWrites()[0], zxn ({0x64, 0x03, 0x00, 3, 6, 300 & 0x7F, 300 >> 7, 0, 0, 0}));
+        EXPECT_EQ (actions->getParameterWrites()[0], zxn ({ 0x64, 0x03, 0x00, 3, 6, 300 & 0x7F, 300 >> 7, 0, 0, 0 }));
 
         pedal->getTraffic().clear();
         const auto tempo = device->getTempo();
@@ -199,11 +199,11 @@ namespace
         EXPECT_TRUE (sent().empty()) << "an unchanged tempo sends nothing";
 
         EXPECT_EQ (device->setTempo (200), "");
-        EXPECT_EQ (sent().back(), zxn ({0x64, 0x03, 0x00, 0x0A, 0x02, 200 & 0x7F, 1, 0, 0, 0}));
+        EXPECT_EQ (sent().back(), zxn ({ 0x64, 0x03, 0x00, 0x0A, 0x02, 200 & 0x7F, 1, 0, 0, 0 }));
         EXPECT_EQ (device->getTempo(), 200);
         EXPECT_EQ (actions->getTempo(), 200);
 
-        actions->setTempoAnswer (zxn ({0x64, 0x03, 0x01, 0x09, 0x02, 0, 0, 0, 0, 0}));
+        actions->setTempoAnswer (zxn ({ 0x64, 0x03, 0x01, 0x09, 0x02, 0, 0, 0, 0, 0 }));
         EXPECT_EQ (device->setTempo (90), "Invalid device response");
         EXPECT_EQ (device->getTempo(), 200);
     }
@@ -240,7 +240,7 @@ namespace
 
         auto dump = [&] (int sizeField, bool spoilCrc, int dropBytes)
         {
-            Bytes out{0xF0, 0x52, 0x00, 0x6E, 0x64, 0x12, 0x01};
+            Bytes out{ 0xF0, 0x52, 0x00, 0x6E, 0x64, 0x12, 0x01 };
             auto add = [&out] (const std::vector<uint8_t>& more) { out.insert (out.end(), more.begin(), more.end()); };
             add (kz::emulator::ZxnWire::groups ((uint64_t)sizeField, 2));
             auto packed = kz::emulator::ZxnWire::pack (changed);
@@ -256,7 +256,7 @@ namespace
         actions->send (dump (736, true, 0));
         actions->send (dump (700, false, 0));
         actions->send (dump (736, false, 9));
-        actions->send (zxn ({0x64, 0x12, 0x01, 0x00}));
+        actions->send (zxn ({ 0x64, 0x12, 0x01, 0x00 }));
         actions->send (dump (2000, false, 0));
         settle (200);
         EXPECT_EQ (currentPatch(), slot);
@@ -333,7 +333,7 @@ namespace
         protocol->setReplyDelay (300);
         ZxNDevice::PatchAddress address;
         ASSERT_TRUE (device->getPatchAddress (3, address));
-        std::atomic<bool> readDone{false};
+        std::atomic<bool> readDone{ false };
         juce::String readError = "not run";
         std::thread reader (
             [&]
@@ -342,9 +342,9 @@ namespace
                 readError = device->readPatch (address, data);
                 readDone.store (true);
             });
-        ASSERT_TRUE (kz::test::waitUntil ([this] { return countSent (zxn ({0x46, 0, 0, 1, 0, 0, 0})) == 1; }, 2000));
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return countSent (zxn ({ 0x46, 0, 0, 1, 0, 0, 0 })) == 1; }, 2000));
 
-        std::atomic<bool> release{false}, holding{false};
+        std::atomic<bool> release{ false }, holding{ false };
         std::thread holder (
             [&]
             {
@@ -386,7 +386,7 @@ namespace
         ASSERT_NE (popup, nullptr);
         EXPECT_EQ (popup->getKind(), ZxNPopup::Kind::tuner);
         settle();
-        EXPECT_EQ (countSent (zxn ({0x64, 0x0B})), 0) << "opened by the pedal: nothing sent";
+        EXPECT_EQ (countSent (zxn ({ 0x64, 0x0B })), 0) << "opened by the pedal: nothing sent";
         EXPECT_EQ (manager->events.size(), 0u) << "tuner events are not the manager's";
 
         actions->tunerReading (5, 9);
@@ -400,7 +400,7 @@ namespace
         ASSERT_TRUE (kz::test::waitUntil ([&] { return popup->dismissed; }, 2000));
         settle();
         EXPECT_FALSE (device->isTunerOn());
-        EXPECT_EQ (countSent (zxn ({0x64, 0x0C})), 0);
+        EXPECT_EQ (countSent (zxn ({ 0x64, 0x0C })), 0);
 
         // Reopening within 500 ms of the closing is refused.
         const auto opened = launcher->popups.size();
@@ -410,12 +410,12 @@ namespace
         device->toggleTuner (nullptr);
         EXPECT_EQ (launcher->popups.size(), opened + 1);
         EXPECT_TRUE (device->isTunerOn());
-        EXPECT_EQ (countSent (zxn ({0x64, 0x0B})), 1);
+        EXPECT_EQ (countSent (zxn ({ 0x64, 0x0B })), 1);
         EXPECT_TRUE (pedal->isTunerOn());
 
         device->toggleTuner (nullptr);
         EXPECT_FALSE (device->isTunerOn());
-        EXPECT_EQ (countSent (zxn ({0x64, 0x0C})), 1);
+        EXPECT_EQ (countSent (zxn ({ 0x64, 0x0C })), 1);
         EXPECT_FALSE (pedal->isTunerOn());
     }
 
