@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Bytes.h"
 #include "support/TestSupport.h"
 
 #include "emulator/ClassicFactoryPatches.h"
@@ -24,25 +25,9 @@
 
 namespace classic_test
 {
-using Bytes = std::vector<juce::uint8>;
-
-inline Bytes bytesOf (const juce::MidiMessage& m) { return { m.getRawData(), m.getRawData() + m.getRawDataSize() }; }
-
-inline Bytes bytesOf (const std::shared_ptr<PlimRawPresetData>& data)
-{
-    return data == nullptr ? Bytes() : Bytes (data->getData(), data->getData() + data->getSize());
-}
-
-inline Bytes bytesOf (const juce::MemoryBlock& block)
-{
-    const auto* p = static_cast<const juce::uint8*> (block.getData());
-    return { p, p + block.getSize() };
-}
-
-inline std::shared_ptr<PlimRawPresetData> rawOf (const Bytes& bytes)
-{
-    return std::make_shared<PlimRawPresetData> (bytes.data(), (int)bytes.size());
-}
+using kz::test::Bytes;
+using kz::test::bytesOf;
+using kz::test::rawOf;
 
 inline juce::File shippedCatalogues() { return juce::File (KZ_SHIPPED_CATALOGUES); }
 

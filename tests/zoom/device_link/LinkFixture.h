@@ -2,6 +2,7 @@
 
 #include "zoom/device/PlimDescManager.h"
 
+#include "support/Bytes.h"
 #include "support/TestSupport.h"
 
 #include "emulator/ClassicProtocol.h"
@@ -21,22 +22,10 @@
 
 namespace link_test
 {
-using Bytes = std::vector<juce::uint8>;
+using kz::test::Bytes;
+using kz::test::bytesOf;
 
-inline Bytes bytesOf (const juce::MidiMessage& m) { return { m.getRawData(), m.getRawData() + m.getRawDataSize() }; }
-
-inline Bytes bytesOf (const std::shared_ptr<PlimRawPresetData>& data)
-{
-    return data == nullptr ? Bytes() : Bytes (data->getData(), data->getData() + data->getSize());
-}
-
-inline Bytes bytesOf (const juce::MemoryBlock& block)
-{
-    const auto* p = static_cast<const juce::uint8*> (block.getData());
-    return { p, p + block.getSize() };
-}
-
-inline juce::MidiMessage message (const Bytes& bytes) { return juce::MidiMessage (bytes.data(), (int)bytes.size()); }
+inline juce::MidiMessage message (const Bytes& bytes) { return kz::test::messageOf (bytes); }
 
 /** A description manager that records the cells it was asked to apply. */
 class SpyDescManager : public PlimDescManager

@@ -27,7 +27,7 @@ using link_test::RecordingManager;
 
 inline juce::File shippedCatalogue() { return juce::File (KZ_SHIPPED_CATALOGUES).getChildFile ("effects-zxn.xml"); }
 
-inline juce::MidiMessage messageOf (const Bytes& bytes) { return juce::MidiMessage (bytes.data(), (int)bytes.size()); }
+using kz::test::messageOf;
 
 /** A ZxN frame F0 52 00 6E <body> F7. */
 inline Bytes zxn (std::initializer_list<juce::uint8> body)

@@ -2,6 +2,7 @@
 
 #include "support/TestSupport.h"
 #include "zoom/device_link/LinkFixture.h"
+#include "zoom/zxn_device/ZxnDeviceFixture.h"
 
 #include "emulator/zxn/ZxnModel.h"
 #include "emulator/zxn/ZxnPatchImage.h"
@@ -28,18 +29,9 @@ using link_test::bytesOf;
 using link_test::HeadlessProgressRunner;
 using link_test::RecordingManager;
 
-inline juce::File shippedCatalogue() { return juce::File (KZ_SHIPPED_CATALOGUES).getChildFile ("effects-zxn.xml"); }
-
-inline juce::MidiMessage messageOf (const Bytes& bytes) { return juce::MidiMessage (bytes.data(), (int)bytes.size()); }
-
-/** A ZxN frame F0 52 00 6E <body> F7. */
-inline Bytes zxn (std::initializer_list<juce::uint8> body)
-{
-    Bytes out{ 0xF0, 0x52, 0x00, 0x6E };
-    out.insert (out.end(), body.begin(), body.end());
-    out.push_back (0xF7);
-    return out;
-}
+using zxn_device_test::messageOf;
+using zxn_device_test::shippedCatalogue;
+using zxn_device_test::zxn;
 
 /** A parameter message as the pedal sends it (byte 6 = direction). */
 inline Bytes parameterMessage (int unit, int parameter, int value, juce::uint8 direction = 0)

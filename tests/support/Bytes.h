@@ -1,0 +1,34 @@
+#pragma once
+
+#include "zoom/device/PlimRawPresetData.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace kz::test
+{
+/** Raw MIDI bytes, compared and printed element by element in test failures. */
+using Bytes = std::vector<juce::uint8>;
+
+inline Bytes bytesOf (const juce::MidiMessage& m) { return { m.getRawData(), m.getRawData() + m.getRawDataSize() }; }
+
+inline Bytes bytesOf (const std::shared_ptr<PlimRawPresetData>& data)
+{
+    return data == nullptr ? Bytes() : Bytes (data->getData(), data->getData() + data->getSize());
+}
+
+inline Bytes bytesOf (const juce::MemoryBlock& block)
+{
+    const auto* p = static_cast<const juce::uint8*> (block.getData());
+    return { p, p + block.getSize() };
+}
+
+inline juce::MidiMessage messageOf (const Bytes& bytes) { return juce::MidiMessage (bytes.data(), (int) bytes.size()); }
+
+inline std::shared_ptr<PlimRawPresetData> rawOf (const Bytes& bytes)
+{
+    return std::make_shared<PlimRawPresetData> (bytes.data(), (int) bytes.size());
+}
+} // namespace kz::test
