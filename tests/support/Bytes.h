@@ -25,10 +25,10 @@ inline Bytes bytesOf (const juce::MemoryBlock& block)
     return { p, p + block.getSize() };
 }
 
-inline juce::MidiMessage messageOf (const Bytes& bytes) { return juce::MidiMessage (bytes.data(), (int) bytes.size()); }
+inline juce::MidiMessage messageOf (const Bytes& bytes) { return juce::MidiMessage (bytes.data(), (int)bytes.size()); }
 
 inline std::shared_ptr<PlimRawPresetData> rawOf (const Bytes& bytes)
 {
-    return std::make_shared<PlimRawPresetData> (bytes.data(), (int) bytes.size());
+    return std::make_shared<PlimRawPresetData> (bytes.data(), (int)bytes.size());
 }
 } // namespace kz::test

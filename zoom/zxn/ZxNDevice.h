@@ -358,6 +358,10 @@ private:
     void toggleRhythmFromPedal();
     void dismissOpenPopup();
     void setOpenPopup (ZxNPopup* popup);
+    /** Closes the open popup and opens the one the launcher makes; false when none was made. */
+    bool launchPopup (const std::function<ZxNPopup*(ZxNPopupLauncher&)>& launch);
+    /** The open popup when it is of the kind, else none. */
+    ZxNPopup* getOpenPopupOf (ZxNPopup::Kind kind) const;
     void sendFullPatchSelect (int cell);
     void debouncerFired (int cell);
     bool isDumpLengthValid (const juce::MidiMessage& message, int headerSize) const;

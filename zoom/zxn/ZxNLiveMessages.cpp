@@ -405,17 +405,11 @@ juce::String ZxNDevice::setTempo (int bpm)
 juce::String ZxNDevice::setDeviceTuner (bool on)
 {
     const juce::uint8 command = on ? 0x0B : 0x0C;
-    const juce::uint8 bytes[] = { 0xF0, 0x52, 0x00, (juce::uint8)getDeviceId(), 0x64, command, 0xF7 };
     juce::MidiMessage reply;
-    return sendAndWait (juce::MidiMessage (bytes, (int)sizeof (bytes)), reply,
-                        ZxNReplyPattern::command ({ 0x64, command }));
+    return sendAndWait (makeCommand ({ 0x64, command }), reply, ZxNReplyPattern::command ({ 0x64, command }));
 }
 
-void ZxNDevice::requestCurrentCellData (bool)
-{
-    const juce::uint8 bytes[] = { 0xF0, 0x52, 0x00, 0x6E, 0x64, 0x13, 0xF7 };
-    sendNow (juce::MidiMessage (bytes, (int)sizeof (bytes)));
-}
+void ZxNDevice::requestCurrentCellData (bool) { sendNow (makeCommand ({ 0x64, 0x13 })); }
 
 //==============================================================================
 void ZxNDevice::setOpenPopup (ZxNPopup* popup)
@@ -430,6 +424,24 @@ void ZxNDevice::dismissOpenPopup()
         popup->dismiss();
 }
 
+bool ZxNDevice::launchPopup (const std::function<ZxNPopup*(ZxNPopupLauncher&)>& launch)
+{
+    dismissOpenPopup();
+    const auto launcher = ZxNPopupLauncher::get();
+    auto* popup = launcher != nullptr ? launch (*launcher) : nullptr;
+
+    if (popup == nullptr)
+        return false;
+
+    setOpenPopup (popup);
+    return true;
+}
+
+ZxNPopup* ZxNDevice::getOpenPopupOf (ZxNPopup::Kind kind) const
+{
+    return openPopup != nullptr && openPopup->getKind() == kind ? openPopup : nullptr;
+}
+
 void ZxNDevice::showTunerPopup (bool show, bool sendToPedal, juce::Component* anchor)
 {
     if (show)
@@ -438,13 +450,9 @@ void ZxNDevice::showTunerPopup (bool show, bool sendToPedal, juce::Component* an
         if (closed != 0 && (juce::int32) (getClock().now() - closed) < tunerReopenMs)
             return;
 
-        dismissOpenPopup();
-        const auto launcher = ZxNPopupLauncher::get();
-        auto* popup = launcher != nullptr ? launcher->launchTuner (*this, anchor) : nullptr;
-        if (popup == nullptr)
+        if (! launchPopup ([&] (ZxNPopupLauncher& l) { return l.launchTuner (*this, anchor); }))
             return;
 
-        setOpenPopup (popup);
         tunerShown.store (true);
         if (sendToPedal)
             setDeviceTuner (true);
@@ -452,8 +460,7 @@ void ZxNDevice::showTunerPopup (bool show, bool sendToPedal, juce::Component* an
     else
     {
         // Forgotten first, so that its closing does not switch the tuner off a second time.
-        auto* popup = openPopup != nullptr && openPopup->getKind() == ZxNPopup::Kind::tuner ? openPopup : nullptr;
-        if (popup != nullptr)
+        if (auto* popup = getOpenPopupOf (ZxNPopup::Kind::tuner))
         {
             setOpenPopup (nullptr);
             popup->clearSendOnClose();
@@ -474,21 +481,18 @@ void ZxNDevice::showTapTempoPopup (bool show, juce::Component* anchor)
         if (! juce::isPositiveAndBelow (getCurrentCell(), getPatchCount()))
             return;
 
-        dismissOpenPopup();
-        const auto launcher = ZxNPopupLauncher::get();
-        auto* popup = launcher != nullptr ? launcher->launchTapTempo (*this, anchor) : nullptr;
-        if (popup == nullptr)
+        if (! launchPopup ([&] (ZxNPopupLauncher& l) { return l.launchTapTempo (*this, anchor); }))
             return;
 
-        setOpenPopup (popup);
         tapTempoShown.store (true);
     }
     else
     {
-        auto* popup = openPopup != nullptr && openPopup->getKind() == ZxNPopup::Kind::tapTempo ? openPopup : nullptr;
-        setOpenPopup (popup != nullptr ? nullptr : openPopup);
-        if (popup != nullptr)
+        if (auto* popup = getOpenPopupOf (ZxNPopup::Kind::tapTempo))
+        {
+            setOpenPopup (nullptr);
             popup->dismiss();
+        }
         tapTempoShown.store (false);
     }
 
@@ -520,20 +524,15 @@ void ZxNDevice::showRhythmPopup (bool show, juce::Component* anchor, bool opened
         if (rhythm == nullptr)
             return;
 
-        dismissOpenPopup();
-        const auto launcher = ZxNPopupLauncher::get();
-        auto* popup =
-            launcher != nullptr ? launcher->launchRhythm (*this, rhythm, position, openedByUser, anchor) : nullptr;
-        if (popup == nullptr)
+        if (! launchPopup ([&] (ZxNPopupLauncher& l)
+                           { return l.launchRhythm (*this, rhythm, position, openedByUser, anchor); }))
             return;
 
-        setOpenPopup (popup);
         rhythmShown.store (true);
     }
     else
     {
-        auto* popup = openPopup != nullptr && openPopup->getKind() == ZxNPopup::Kind::rhythm ? openPopup : nullptr;
-        if (popup != nullptr)
+        if (auto* popup = getOpenPopupOf (ZxNPopup::Kind::rhythm))
         {
             storeRhythmSettings (popup->getPattern(), popup->getVolume());
             setOpenPopup (nullptr);
