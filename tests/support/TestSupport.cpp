@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 namespace kz::test
 {
@@ -9,15 +11,19 @@ bool waitUntil (const std::function<bool()>& predicate, int timeoutMs)
     auto* mm = juce::MessageManager::getInstance();
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
 
-    while (! predicate())
+    for (;;)
     {
-        if ((juce::int32) (juce::Time::getMillisecondCounter() - end) >= 0)
-            return predicate();
+        if (predicate())
+            return true;
 
+        // The loop runs once more after the time is up: a process held up by a busy machine past
+        // the time-out still delivers what was posted in the meantime before the last look.
+        const bool timeIsUp = (juce::int32) (juce::Time::getMillisecondCounter() - end) >= 0;
         mm->runDispatchLoopUntil (5);
-    }
 
-    return true;
+        if (timeIsUp)
+            return predicate();
+    }
 }
 
 void pump (int ms)
@@ -27,29 +33,65 @@ void pump (int ms)
 
 TempFolder::TempFolder()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kz-test", {}, false);
-    folder.createDirectory();
+    // mkdtemp picks a name nobody else holds and creates the folder in one step.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("kz-test-XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
+
+    if (::mkdtemp (pattern.data()) != nullptr)
+        folder = juce::File (juce::String (pattern));
 }
 
 TempFolder::~TempFolder() { folder.deleteRecursively(); }
 
-ScopedConfigHome::ScopedConfigHome()
+ScopedEnvironment::ScopedEnvironment (const char* nameToSet, const juce::File& folder)
+    : ScopedEnvironment (nameToSet, folder.getFullPathName())
 {
-    if (auto* old = std::getenv ("XDG_CONFIG_HOME"))
+}
+
+ScopedEnvironment::ScopedEnvironment (const char* nameToSet, const juce::String& value)
+    : name (nameToSet)
+{
+    if (auto* old = std::getenv (name))
     {
         previous = old;
         hadPrevious = true;
     }
 
-    setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1);
+    ::setenv (name, value.toRawUTF8(), 1);
 }
 
-ScopedConfigHome::~ScopedConfigHome()
+ScopedEnvironment::~ScopedEnvironment()
 {
     if (hadPrevious)
-        setenv ("XDG_CONFIG_HOME", previous.toRawUTF8(), 1);
+        ::setenv (name, previous.toRawUTF8(), 1);
     else
-        unsetenv ("XDG_CONFIG_HOME");
+        ::unsetenv (name);
+}
+
+std::string testName (const juce::String& text)
+{
+    const auto spelt = text.replace ("-", " minus ").replace ("+", " plus ");
+    std::string name;
+    bool gap = false;
+
+    for (auto c : spelt)
+    {
+        if (juce::CharacterFunctions::isLetterOrDigit (c) && c < 128)
+        {
+            if (gap && ! name.empty())
+                name += '_';
+            name += (char)c;
+            gap = false;
+        }
+        else
+        {
+            gap = true;
+        }
+    }
+
+    return name.empty() ? "empty" : name;
 }
 
 juce::File saveSnapshot (juce::Component& component, const juce::String& name)
@@ -65,9 +107,14 @@ juce::File saveSnapshot (juce::Component& component, const juce::String& name)
     auto file = dir.getChildFile (name + ".png");
     auto image = component.createComponentSnapshot (component.getLocalBounds());
 
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    // Written aside and moved into place, so that a reader never sees half a picture.
+    juce::TemporaryFile temp (file);
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+            return {};
+    }
+    temp.overwriteTargetFileWithTemporary();
     return file;
 }
 } // namespace kz::test

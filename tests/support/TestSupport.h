@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <string>
 
 namespace kz::test
 {
@@ -25,20 +26,36 @@ private:
     juce::File folder;
 };
 
+/** Sets an environment variable (to a folder or a text) for the lifetime of the object and
+    restores its previous value, or its absence, afterwards. */
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (const char* name, const juce::File& folder);
+    ScopedEnvironment (const char* name, const juce::String& value);
+    ~ScopedEnvironment();
+
+private:
+    const char* name;
+    juce::String previous;
+    bool hadPrevious = false;
+};
+
 /** Points XDG_CONFIG_HOME (the user's application-data folder) at a fresh temporary folder
     for the lifetime of the object and restores the previous value afterwards. */
 class ScopedConfigHome
 {
 public:
-    ScopedConfigHome();
-    ~ScopedConfigHome();
     const juce::File& get() const { return temp.get(); }
 
 private:
     TempFolder temp;
-    juce::String previous;
-    bool hadPrevious = false;
+    ScopedEnvironment variable{ "XDG_CONFIG_HOME", temp.get() };
 };
+
+/** A name for a parameterised test case made from a text: letters and digits are kept, '-' and '+'
+    are spelt out, every other run of characters becomes one underscore; an empty text gives "empty". */
+std::string testName (const juce::String& text);
 
 /** Saves a snapshot of a component as PNG under the build's snapshot folder; returns the file. */
 juce::File saveSnapshot (juce::Component& component, const juce::String& name);

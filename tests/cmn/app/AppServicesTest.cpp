@@ -149,8 +149,10 @@ TEST (Dialogs, CallOutInsideAFullClientDialogClosesAlone)
     auto* inner = callOut->getContent();
     juce::Component::SafePointer<juce::Component> callOutAlive (callOut);
 
+    // The call-out may delete itself once dismissed: it is only reached through the safe pointer.
     cmn::dismissEnclosingDialog (inner, 0);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! callOut->isCurrentlyModal(); }, 2000));
+    ASSERT_TRUE (
+        kz::test::waitUntil ([&] { return callOutAlive == nullptr || ! callOutAlive->isCurrentlyModal(); }, 2000));
     kz::test::pump (50);
     EXPECT_NE (app.getFullClientDialog(), nullptr) << "only the call-out closed";
 
@@ -263,18 +265,20 @@ TEST_P (StoredWindowState, ParsesAndKeepsOnScreen)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Cases, StoredWindowState,
-    ::testing::Values (StateCase{ "277 120 1366 800", true, false, { 277, 120, 1366, 800 } },
-                       StateCase{ "fs 100 100 800 600", true, true, { 0, 0, 1920, 1040 } },
-                       StateCase{ "FS 100 100 800 600", true, true, { 0, 0, 1920, 1040 } },
-                       StateCase{ "100 100 800", false, false, {} }, StateCase{ "100 100 800 600 7", false, false, {} },
-                       StateCase{ "10 10 0 600", false, false, {} }, StateCase{ "10 10 -5 600", false, false, {} },
-                       StateCase{ "", false, false, {} },
-                       StateCase{ "  120\t80 1366\n800 ", true, false, { 120, 80, 1366, 800 } },
-                       StateCase{ "5000 5000 800 600", true, false, { 1120, 440, 800, 600 } },
-                       StateCase{ "-3000 10 2000 3000", true, false, { 0, 0, 1920, 1040 } },
-                       StateCase{ "-3000 10 4000 3000", true, false, { -3000, 10, 4000, 3000 } }));
+INSTANTIATE_TEST_SUITE_P (Cases, StoredWindowState,
+                          ::testing::Values (StateCase{ "277 120 1366 800", true, false, { 277, 120, 1366, 800 } },
+                                             StateCase{ "fs 100 100 800 600", true, true, { 0, 0, 1920, 1040 } },
+                                             StateCase{ "FS 100 100 800 600", true, true, { 0, 0, 1920, 1040 } },
+                                             StateCase{ "100 100 800", false, false, {} },
+                                             StateCase{ "100 100 800 600 7", false, false, {} },
+                                             StateCase{ "10 10 0 600", false, false, {} },
+                                             StateCase{ "10 10 -5 600", false, false, {} },
+                                             StateCase{ "", false, false, {} },
+                                             StateCase{ "  120\t80 1366\n800 ", true, false, { 120, 80, 1366, 800 } },
+                                             StateCase{ "5000 5000 800 600", true, false, { 1120, 440, 800, 600 } },
+                                             StateCase{ "-3000 10 2000 3000", true, false, { 0, 0, 1920, 1040 } },
+                                             StateCase{ "-3000 10 4000 3000", true, false, { -3000, 10, 4000, 3000 } }),
+                          [] (const auto& info) { return kz::test::testName (info.param.text); });
 
 TEST (FrameWindow, RestoresStoresAndLimits)
 {

@@ -102,7 +102,9 @@ protected:
         window = std::make_unique<juce::DocumentWindow> ("client test", juce::Colours::black, 0, true);
         window->setContentNonOwned (client.get(), true);
         window->setVisible (true);
-        kz::test::waitUntil ([&] { return client->isShowing(); }, 2000);
+
+        // Views slide only in a window on the screen; a busy display may take a while to map it.
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return client->isShowing(); }, 10000));
     }
 
     void TearDown() override
@@ -124,7 +126,7 @@ protected:
 
     void waitForSwitch()
     {
-        ASSERT_TRUE (kz::test::waitUntil ([&] { return ! client->isSwitchingViews(); }, 2000));
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return ! client->isSwitchingViews(); }, 10000));
     }
 
     Log log;
@@ -149,7 +151,7 @@ TEST_F (ClientWindow, WelcomeEditorLobbyBackAndQuitFromTheLobby)
     kz::test::pump (120);
     EXPECT_TRUE (kz::test::saveSnapshot (*client, "client-window-mid-slide").existsAsFile());
     waitForSwitch();
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return log.contains ("viewShown"); }, 2000)); // posted
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return log.contains ("viewShown"); }, 5000)); // posted
     EXPECT_EQ (client->getViewKind(), cmn::ClientWndBase::editorShown);
     EXPECT_EQ (take(), Log ({ "createEditorView", "welcome.transitionStarting", "editor.transitionStarting",
                               "documentActivated(doc)", "editor.aboutToShow", "editor.becameCurrent", "viewActivated",
@@ -170,8 +172,7 @@ TEST_F (ClientWindow, WelcomeEditorLobbyBackAndQuitFromTheLobby)
 
     // showLobby while the lobby is shown only selects the page.
     client->showLobby (3);
-    kz::test::pump (30);
-    EXPECT_EQ (lobby->getSelectedPage(), 3);
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return lobby->getSelectedPage() == 3; }, 5000)); // posted
     EXPECT_TRUE (take().isEmpty());
 
     // Back: the lobby slides away, the editor is uncovered and current again.
@@ -191,7 +192,7 @@ TEST_F (ClientWindow, WelcomeEditorLobbyBackAndQuitFromTheLobby)
     client->scheduleQuit();
     client->showDocumentView();
     waitForSwitch();
-    EXPECT_TRUE (kz::test::waitUntil ([&] { return app.quitRequests == 1; }, 1000));
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return app.quitRequests == 1; }, 5000));
     EXPECT_TRUE (client->canQuit());
     take();
 

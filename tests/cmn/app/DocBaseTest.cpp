@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P (Sequences, DocBaseChanges,
                                              DocCase{ "fp", 0, false },  // false on an unmodified document
                                              DocCase{ "tpfp", 2, false },
                                              DocCase{ "ctcft", 1, true }, // several before delivery: one callback
-                                             DocCase{ "cpcpcp", 3, true }));
+                                             DocCase{ "cpcpcp", 3, true }),
+                          [] (const auto& info) { return kz::test::testName (info.param.steps); });
 
 TEST (DocBase, WithoutListenersTheFlagStillChanges)
 {

@@ -4,6 +4,9 @@
 #include "cmn/app/RecentURLList.h"
 #include "support/TestSupport.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 using cmn::FileURL;
 
 namespace
@@ -30,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, FileURLKind,
                                              KindCase{ "relative/patch.zg3n", true },
                                              KindCase{ "https://forum.example/files/a.zg3n", false },
                                              KindCase{ "http://h/x", false }, KindCase{ "svn+ssh://host/x", false },
-                                             KindCase{ "file:///tmp/x.txt", true }));
+                                             KindCase{ "file:///tmp/x.txt", true }),
+                          [] (const auto& info) { return kz::test::testName (info.param.text); });
 
 TEST (FileURL, LocalPathsAreTakenLiterally)
 {
@@ -103,6 +107,52 @@ TEST (FileURL, WritingReplacesOnlyOnCommit)
     // a shorter new content fully replaces the old one (no appended tail)
     EXPECT_EQ (target.loadFileAsString(), "new");
     EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 1);
+}
+
+namespace
+{
+    /** While it lives, no file of the process may grow (writes fail as on a full disk). */
+    class NoRoomForFiles
+    {
+    public:
+        NoRoomForFiles()
+        {
+            ::getrlimit (RLIMIT_FSIZE, &previous);
+            previousHandler = std::signal (SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
+            rlimit none = previous;
+            none.rlim_cur = 0;
+            ::setrlimit (RLIMIT_FSIZE, &none);
+        }
+
+        ~NoRoomForFiles()
+        {
+            ::setrlimit (RLIMIT_FSIZE, &previous);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+
+    private:
+        rlimit previous{};
+        void (*previousHandler) (int) = SIG_DFL;
+    };
+} // namespace
+
+TEST (FileURL, AWriteThatFailsLeavesTheOldFileAndReportsTheFailure)
+{
+    kz::test::TempFolder temp;
+    auto target = temp.get().getChildFile ("backup.zg3n_Backup");
+    ASSERT_TRUE (target.replaceWithText ("precious old content"));
+
+    std::unique_ptr<cmn::SafeFileOutputStream> out;
+    ASSERT_TRUE (FileURL (target).openForWriting (out).wasOk());
+    out->writeText ("new content the disk has no room for", false, false, nullptr);
+    {
+        const NoRoomForFiles full;
+        EXPECT_TRUE (out->commit().failed());
+    }
+    out.reset();
+
+    EXPECT_EQ (target.loadFileAsString(), "precious old content");
+    EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "no temporary file is left";
 }
 
 TEST (FileURL, WritingIntoAMissingFolderFailsAndLeavesNothing)

@@ -64,7 +64,7 @@ TEST (SingleInstance, SecondHolderIsRefusedAndReachesTheFirst)
     cmn::SingleInstance first ("Kestrum Zoom Test", runtime.get());
     cmn::SingleInstance second ("Kestrum Zoom Test", runtime.get());
 
-    setenv ("XDG_RUNTIME_DIR", runtime.get().getFullPathName().toRawUTF8(), 1);
+    const kz::test::ScopedEnvironment variable ("XDG_RUNTIME_DIR", runtime.get());
     ASSERT_TRUE (first.acquire());
     EXPECT_FALSE (second.acquire());
 
@@ -88,20 +88,18 @@ TEST (SingleInstance, SecondHolderIsRefusedAndReachesTheFirst)
     // After the first one stops, nobody listens and the lock is free again.
     first.stopListening();
     EXPECT_FALSE (second.sendToRunningInstance ("late"));
-    unsetenv ("XDG_RUNTIME_DIR");
 }
 
 TEST (SingleInstance, LockIsReleasedWithItsHolder)
 {
     kz::test::TempFolder runtime;
-    setenv ("XDG_RUNTIME_DIR", runtime.get().getFullPathName().toRawUTF8(), 1);
+    const kz::test::ScopedEnvironment variable ("XDG_RUNTIME_DIR", runtime.get());
     {
         cmn::SingleInstance first ("Kestrum Zoom Test", runtime.get());
         ASSERT_TRUE (first.acquire());
     }
     cmn::SingleInstance next ("Kestrum Zoom Test", runtime.get());
     EXPECT_TRUE (next.acquire());
-    unsetenv ("XDG_RUNTIME_DIR");
 }
 
 //==============================================================================
@@ -143,5 +141,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, DefaultWindowState,
                           ::testing::Values (WindowCase{ 1920, 1040, "277 120 1366 800", 1024, 640 },
                                              WindowCase{ 1280, 720, "0 0 1280 720", 1024, 640 },
                                              WindowCase{ 1367, 801, "0 0 1366 800", 1024, 640 },
-                                             WindowCase{ 800, 600, "0 0 800 600", 800, 600 }));
+                                             WindowCase{ 800, 600, "0 0 800 600", 800, 600 }),
+                          [] (const auto& info)
+                          { return "screen" + std::to_string (info.param.w) + "x" + std::to_string (info.param.h); });
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cmn/app/Version.h"
+#include "support/TestSupport.h"
 
 namespace
 {
@@ -24,12 +25,14 @@ TEST_P (VersionParsing, ParsesNumbers)
     EXPECT_EQ (v.getVersionText(), juce::String (c.text));
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, VersionParsing,
-                          ::testing::Values (VersionCase{ "4.3.1", 4, 3, 1 }, VersionCase{ "7,2", 7, 2, 0 },
-                                             VersionCase{ "1..2", 1, 2, 0 }, VersionCase{ "", 0, 0, 0 },
-                                             VersionCase{ " 5 . 1\t. 2 . 9", 5, 1, 2 },
-                                             VersionCase{ "2.3b.4", 2, 3, 4 }, VersionCase{ "x.y", 0, 0, 0 },
-                                             VersionCase{ "-1.+2.3", -1, 2, 3 }, VersionCase{ "1,2.3", 1, 2, 3 }));
+INSTANTIATE_TEST_SUITE_P (
+    Cases, VersionParsing,
+    ::testing::Values (VersionCase{ "4.3.1", 4, 3, 1 }, VersionCase{ "7,2", 7, 2, 0 }, VersionCase{ "1..2", 1, 2, 0 },
+                       VersionCase{ "", 0, 0, 0 }, VersionCase{ " 5 . 1\t. 2 . 9", 5, 1, 2 },
+                       VersionCase{ "2.3b.4", 2, 3, 4 }, VersionCase{ "x.y", 0, 0, 0 },
+                       VersionCase{ "-1.+2.3", -1, 2, 3 }, VersionCase{ "1,2.3", 1, 2, 3 }),
+    [] (const auto& info)
+    { return kz::test::testName (juce::String (info.param.text).replace (".", " dot ").replace (",", " comma ")); });
 
 TEST (Version, FixedNamesAndNoSuffixWithoutApplicationObject)
 {

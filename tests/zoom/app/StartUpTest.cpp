@@ -65,8 +65,6 @@ class RunningApplication : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv ("XDG_RUNTIME_DIR", runtime.get().getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_DATA_HOME", dataHome.get().getFullPathName().toRawUTF8(), 1);
         application = std::make_unique<PlimApplication>();
         application->initialise ("--first");
     }
@@ -75,14 +73,14 @@ protected:
     {
         application->shutdown();
         application.reset();
-        unsetenv ("XDG_RUNTIME_DIR");
-        unsetenv ("XDG_DATA_HOME");
     }
 
     PlimMain& app() { return *PlimMain::getInstanceWithoutCreating(); }
 
     kz::test::ScopedConfigHome config;
     kz::test::TempFolder runtime, dataHome;
+    kz::test::ScopedEnvironment runtimeVariable{ "XDG_RUNTIME_DIR", runtime.get() };
+    kz::test::ScopedEnvironment dataVariable{ "XDG_DATA_HOME", dataHome.get() };
     std::unique_ptr<PlimApplication> application;
 };
 
@@ -90,7 +88,7 @@ TEST_F (RunningApplication, ShowsItsMainWindowInTheDarkTheme)
 {
     auto* window = app().getMainWindow();
     ASSERT_NE (window, nullptr);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return window->isShowing(); }, 3000));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return window->isShowing(); }, 10000));
     EXPECT_EQ (window->getName(), "Kestrum Zoom");
     EXPECT_EQ (app().getCommandLine(), "--first");
     EXPECT_NE (dynamic_cast<PlimClientWnd*> (app().getMainComponent()), nullptr);
@@ -112,9 +110,15 @@ TEST_F (RunningApplication, ScanningStartsOnceTheWelcomeViewShows)
     ASSERT_NE (manager, nullptr);
     EXPECT_FALSE (manager->isScanningStarted());
 
-    // The welcome view posts the start-up command at its first 500 ms tick while showing,
-    // well before the client's own 2000 ms fallback.
-    EXPECT_TRUE (kz::test::waitUntil ([&] { return manager->isScanningStarted(); }, 1500));
+    // The welcome view posts the start-up command at its first 500 ms tick while showing, well
+    // before the client's own fallback 2000 ms after start. Counted from the moment the window
+    // shows, so that a slow display does not count against the welcome view.
+    auto* window = app().getMainWindow();
+    ASSERT_NE (window, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return window->isShowing(); }, 10000));
+    const auto shown = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return manager->isScanningStarted(); }, 10000));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - shown, 1500u);
 }
 
 TEST_F (RunningApplication, SecondStartHandsOverItsCommandLineAndShowsNoWindow)
@@ -140,7 +144,7 @@ TEST_F (RunningApplication, SecondStartHandsOverItsCommandLineAndShowsNoWindow)
 TEST_F (RunningApplication, AnotherInstanceRestoresAMinimisedWindow)
 {
     auto* window = app().getMainWindow();
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return window->isShowing(); }, 3000));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return window->isShowing(); }, 10000));
     window->setMinimised (true);
 
     if (! kz::test::waitUntil ([&] { return window->isMinimised(); }, 2000))

@@ -79,6 +79,21 @@ protected:
         return p.device->isConnected();
     }
 
+    /** Waits for the messages still on their way to the second pedal: true once every cell of
+        the two pedals holds the same image. */
+    static bool pedalsAgree (Pedal& a, Pedal& b)
+    {
+        return kz::test::waitUntil (
+            [&]
+            {
+                for (int cell = 0; cell < 50; ++cell)
+                    if (a.emulator->getCellImage (cell) != b.emulator->getCellImage (cell))
+                        return false;
+                return true;
+            },
+            10000);
+    }
+
     void TearDown() override
     {
         for (auto* p : { &first, &second })
@@ -123,6 +138,8 @@ TEST_F (EmulatorRestore, BackupOfOnePedalRestoredIntoAnotherLeavesIdenticalCells
                "All existing \"Zoom MS-50g\" presets will be overwritten. Do you want to continue?\n"
                "The backup \"pedal\" is successfully restored.");
 
+    // The restore ends once its last message is sent; the pedal takes it in a moment later.
+    ASSERT_TRUE (pedalsAgree (first, second)) << "the pedal took in every write";
     for (int cell = 0; cell < 50; ++cell)
         EXPECT_EQ (second.emulator->getCellImage (cell), first.emulator->getCellImage (cell)) << "cell " << cell;
 
@@ -194,6 +211,7 @@ TEST_F (EmulatorRestore, ModelClassBackupRestoredIntoAnotherPedalLeavesIdentical
     second.device->getFileManager()->restoreBackup ({}, cmn::FileURL (backup));
     ASSERT_TRUE (runner->waitForCompletion (3, 30000));
     EXPECT_TRUE (shownTexts().contains ("The backup \"factory\" is successfully restored."));
+    EXPECT_TRUE (pedalsAgree (first, second)) << "the pedal took in every write";
 
     for (int cell = 0; cell < 50; ++cell)
     {

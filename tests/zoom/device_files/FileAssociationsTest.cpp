@@ -10,37 +10,12 @@
 
 namespace
 {
-/** Points an environment variable at a folder for the object's lifetime. */
-class ScopedEnv
-{
-public:
-    ScopedEnv (const char* nameToSet, const juce::File& folder)
-        : name (nameToSet)
-    {
-        if (auto* old = std::getenv (name))
-            previous = old, hadPrevious = true;
-        ::setenv (name, folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (hadPrevious)
-            ::setenv (name, previous.toRawUTF8(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-private:
-    const char* name;
-    juce::String previous;
-    bool hadPrevious = false;
-};
-
 class FileAssociations : public ::testing::Test
 {
 protected:
     kz::test::TempFolder dataHome, home;
-    ScopedEnv dataEnv{ "XDG_DATA_HOME", dataHome.get() };
-    ScopedEnv homeEnv{ "HOME", home.get() };
+    kz::test::ScopedEnvironment dataEnv{ "XDG_DATA_HOME", dataHome.get() };
+    kz::test::ScopedEnvironment homeEnv{ "HOME", home.get() };
 
     juce::Array<juce::File> allFiles (const juce::File& root) const
     {

@@ -237,7 +237,15 @@ INSTANTIATE_TEST_SUITE_P (
         CheckCase{ { 0x6E, 0, "2.20", {} }, "For \"Zoom G5n\" the \"2.20\" firmware detected ( \"3.00\" supported )." },
         CheckCase{ { 0x65, 0, "1.21", {} }, "" }, CheckCase{ { 0x6E, 2, "2.20", {} }, "" },
         CheckCase{ { 0x66, 0, "1.30", {} }, "" },
-        CheckCase{ { 0, 0, {}, "Device \"Check\" is not responding" }, "Device \"Check\" is not responding" }));
+        CheckCase{ { 0, 0, {}, "Device \"Check\" is not responding" }, "Device \"Check\" is not responding" }),
+    [] (const auto& info)
+    {
+        const auto& id = info.param.identity;
+        if (id.error.isNotEmpty())
+            return std::string ("notResponding");
+        return kz::test::testName ("family " + juce::String::toHexString (id.familyId) + " type " +
+                                   juce::String (id.subType) + " firmware " + id.firmware.replace (".", "_"));
+    });
 
 TEST_F (DeviceManager, UnchangedPortsAreNotCheckedAgainAndTheLogStays)
 {

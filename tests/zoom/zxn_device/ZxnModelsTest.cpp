@@ -147,5 +147,6 @@ TEST_P (ZxnContract, ScanOpenAndLoadEveryCell)
 }
 
 INSTANTIATE_TEST_SUITE_P (EightModels, ZxnContract,
-                          ::testing::Values ("zg5n", "zg3n", "zg3xn", "zb3n", "zg1f", "zg1xf", "zb1f", "zb1xf"));
+                          ::testing::Values ("zg5n", "zg3n", "zg3xn", "zb3n", "zg1f", "zg1xf", "zb1f", "zb1xf"),
+                          [] (const auto& info) { return info.param; });
 } // namespace

@@ -54,7 +54,8 @@ namespace
 
         actions->pressFootswitch (4);
         ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 4; }, 2000));
-        settle (150);
+        EXPECT_TRUE (kz::test::waitUntil ([this] { return countSent (zxn ({ 0x64, 0x13 })) == 1; }, 5000));
+        settle (150); // the pedal's answer, with the same effects, comes back
 
         EXPECT_EQ (countSent (zxn ({ 0x64, 0x13 })), 1);
         EXPECT_EQ (device->getPatchSlot (4), slotBefore) << "same effects: the held patch stays";
@@ -238,31 +239,38 @@ namespace
         image.units[0].params[0] += 3;
         const auto changed = image.encode (736);
 
-        auto dump = [&] (int sizeField, bool spoilCrc, int dropBytes)
+        auto dump = [&] (const std::vector<uint8_t>& data, int sizeField, bool spoilCrc, int dropBytes)
         {
             Bytes out{ 0xF0, 0x52, 0x00, 0x6E, 0x64, 0x12, 0x01 };
             auto add = [&out] (const std::vector<uint8_t>& more) { out.insert (out.end(), more.begin(), more.end()); };
             add (kz::emulator::ZxnWire::groups ((uint64_t)sizeField, 2));
-            auto packed = kz::emulator::ZxnWire::pack (changed);
+            auto packed = kz::emulator::ZxnWire::pack (data);
             packed.resize (packed.size() - (size_t)dropBytes);
             add (packed);
-            add (kz::emulator::ZxnWire::groups (kz::emulator::ZxnWire::crc (changed) ^ (spoilCrc ? 1u : 0u), 5));
+            add (kz::emulator::ZxnWire::groups (kz::emulator::ZxnWire::crc (data) ^ (spoilCrc ? 1u : 0u), 5));
             out.push_back (0xF7);
             return out;
         };
 
-        // Spoiled CRC, a size field that does not match the data, data cut short, a dump too short to hold
-        // a header, and one larger than a patch.
-        actions->send (dump (736, true, 0));
-        actions->send (dump (700, false, 0));
-        actions->send (dump (736, false, 9));
+        // Spoiled CRC, a size field that does not match the data, data cut short and a dump too short to
+        // hold a header.
+        actions->send (dump (changed, 736, true, 0));
+        actions->send (dump (changed, 700, false, 0));
+        actions->send (dump (changed, 736, false, 9));
         actions->send (zxn ({ 0x64, 0x12, 0x01, 0x00 }));
-        actions->send (dump (2000, false, 0));
+
+        // A dump sound in itself (size field, packed data and CRC agree) but larger than any patch the
+        // pedal holds.
+        const auto oversized = image.encode (2000);
+        actions->send (dump (oversized, (int)oversized.size(), false, 0));
         settle (200);
         EXPECT_EQ (currentPatch(), slot);
 
-        actions->send (dump (736, false, 0));
-        EXPECT_TRUE (kz::test::waitUntil ([&] { return currentPatch() != slot; }, 2000));
+        // Messages are taken in order: had one above been taken, this one, with the same effects, would
+        // leave its patch in place.
+        actions->send (dump (changed, 736, false, 0));
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return currentPatch() != slot; }, 5000));
+        EXPECT_EQ (deviceImage (0), changed);
     }
 
     TEST_F (ZxnLive, PatchStoredOnThePedalIsTakenOnlyWhenItsEffectsDiffer)
