@@ -55,6 +55,7 @@ std::shared_ptr<PlimEffectInfo> PlimEffectInfo::clone() const
     copy->fileName = fileName;
     copy->deviceSwitched = deviceSwitched;
     copy->deviceOn = deviceOn;
+    copy->storedData = storedData;
 
     for (const auto& param : params)
         copy->params.push_back (param->clone (copy.get()));

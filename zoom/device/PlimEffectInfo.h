@@ -135,6 +135,14 @@ public:
     /** Sets the name of the module file. */
     void setFileName (const juce::String& newName) { fileName = newName; }
 
+    /** What a patch codec read for this effect at its chain position beyond the values the catalogue
+        names (unnamed parameter values, bits of no known meaning), in the codec's own form. Copies carry it,
+        so an effect written back, moved or copied takes it along; empty on an effect taken from the
+        catalogue. Not part of equals. */
+    const juce::MemoryBlock& getStoredData() const noexcept { return storedData; }
+    /** Sets the codec's stored data. */
+    void setStoredData (const juce::MemoryBlock& data) { storedData = data; }
+
 private:
     const PlimEffectInfo& catalogueEffect() const noexcept;
     PlimEffectInfo& catalogueEffect() noexcept;
@@ -161,6 +169,7 @@ private:
     juce::uint32 flags = 0;
     juce::String fileVersion;
     juce::String fileName;
+    juce::MemoryBlock storedData;
     std::vector<std::shared_ptr<PlimParamInfo>> params;
 
     JUCE_DECLARE_NON_COPYABLE (PlimEffectInfo)

@@ -59,19 +59,6 @@ std::shared_ptr<PlimEffectInfo> unknownEffectPrototype (int id, int width)
     return prototype;
 }
 
-bool isUnknownEffectUnit (const PlimEffectInfo& unit)
-{
-    const auto* root = unit.getPrototype() != nullptr ? unit.getPrototype() : &unit;
-
-    if (root->getGroup() != nullptr)
-        return false;
-
-    auto& registry = UnknownEffects::get();
-    const std::lock_guard<std::mutex> guard (registry.lock);
-    const auto found = registry.prototypes.find (unit.getId());
-    return found != registry.prototypes.end() && found->second.get() == root;
-}
-
 /** The empty effect when the catalogue has none, so that a chain never holds an empty pointer. */
 const std::shared_ptr<PlimEffectInfo>& fallbackEmptyEffect()
 {
@@ -116,19 +103,20 @@ Chunk findChunk (const juce::uint8* bytes, int length, int position, const char*
 }
 } // namespace
 
-/** A unit's records exactly as an image held them. */
-struct ZxNPatchData::KeptRecords
+/** The image the fields were read from, with where its chunks lie and the texts it held. */
+struct ZxNPatchData::Source
 {
-    int width = 1;
-    juce::MemoryBlock records;
-};
+    juce::MemoryBlock image;
+    Chunk textJ, textE, editBuffer, params;
+    juce::String name, comment;
 
-/** A unit's place in the image being written. */
-struct ZxNPatchData::UnitLayout
-{
-    const PlimEffectInfo* unit = nullptr;
-    int width = 1;
-    const KeptRecords* kept = nullptr;
+    const juce::uint8* bytes() const noexcept { return static_cast<const juce::uint8*> (image.getData()); }
+    int size() const noexcept { return (int)image.getSize(); }
+    /** The whole chunk (tag, length and payload) that starts 8 bytes before the payload. */
+    void copyChunk (juce::MemoryOutputStream& out, const Chunk& chunk) const
+    {
+        out.write (bytes() + chunk.payload - 8, (size_t)chunk.length + 8);
+    }
 };
 
 //==============================================================================
@@ -157,6 +145,30 @@ void ZxNPatchData::appendEmptyUnit (Units& list) const
 {
     auto empty = lookUpEffect (0);
     list.push_back ((empty != nullptr ? empty : fallbackEmptyEffect())->clone());
+}
+
+const juce::uint8* ZxNPatchData::storedRecords (const PlimEffectInfo& unit)
+{
+    // Records another codec stored, or records of another effect, are not this unit's.
+    const auto& stored = unit.getStoredData();
+    const auto size = (int)stored.getSize();
+
+    if (size != recordSize && size != 2 * recordSize)
+        return nullptr;
+
+    const auto* records = static_cast<const juce::uint8*> (stored.getData());
+    return ZxNUtils::readEffectId (records) == unit.getId() ||
+                   (unit.getId() == 0 && ZxNUtils::readEffectId (records) == continuationEntry)
+               ? records
+               : nullptr;
+}
+
+int ZxNPatchData::unitWidth (const PlimEffectInfo& unit)
+{
+    if (storedRecords (unit) != nullptr)
+        return (int)unit.getStoredData().getSize() / recordSize;
+
+    return juce::jlimit (1, 2, unit.getSlots());
 }
 
 //==============================================================================
@@ -192,6 +204,7 @@ juce::String ZxNPatchData::parseImage (const juce::uint8* bytes, int length)
     if (numEntries < 0)
         return invalid;
 
+    source.reset();
     formatNumber = readInt32 (bytes + 8);
     modelMask = (juce::int64)juce::ByteOrder::littleEndianInt64 (bytes + 16);
     name = ZxNUtils::textFromBytes (bytes + nameOffset, nameSize).trim();
@@ -217,65 +230,60 @@ juce::String ZxNPatchData::parseImage (const juce::uint8* bytes, int length)
         return bytes + editBuffer.payload + entry * recordSize;
     };
 
-    // The header decides the chain. An entry of 1 continues the unit before it, except right after a
-    // single-slot unit, where it stands for an empty unit.
+    auto isContinuation = [&] (int entry) { return entry < numEntries && entries[(size_t)entry] == continuationEntry; };
+
+    // The header decides the chain. A unit wider than one slot is followed by its continuation entries
+    // (value 1); an entry of 1 right after a unit that has all its slots stands for an empty unit.
     Units newUnits;
     std::vector<int> firstEntries;
-    std::map<int, std::vector<KeptRecords>> newKept;
     double newDsp = 0.0;
-    int width = 1;
 
-    for (int i = 0; i < numEntries; ++i)
+    for (int i = 0; i < numEntries;)
     {
+        const auto first = i;
         auto id = entries[(size_t)i];
-
-        if (width == 1 && id == continuationEntry)
-            id = 0;
+        int width = 1;
+        std::shared_ptr<PlimEffectInfo> unit;
 
         if (id == continuationEntry)
-            continue;
+            id = 0;
 
         if (auto effect = lookUpEffect (id))
         {
-            auto unit = effect->clone();
+            unit = effect->clone();
 
             if (ZxNUtils::isRhythmEffect (id) && device != nullptr)
                 unit->setDeviceOn (device->isRhythmOn());
 
             newDsp += effect->getDsp();
-            width = effect->getSlots();
-            newUnits.push_back (std::move (unit));
-            firstEntries.push_back (i);
-            continue;
+
+            while (width < juce::jlimit (1, 2, effect->getSlots()) && isContinuation (i + width))
+                ++width;
         }
-
-        // An effect the catalogue does not know: keep its records as they are. Its further positions are
-        // the entries of 1 whose records are continuation records (they read as id 1; an empty unit's
-        // record reads as id 0).
-        KeptRecords kept;
-
-        while (i + kept.width < numEntries && entries[(size_t)(i + kept.width)] == continuationEntry &&
-               record (i + kept.width) != nullptr &&
-               ZxNUtils::readEffectId (record (i + kept.width)) == continuationEntry)
-            ++kept.width;
-
-        for (int k = 0; k < kept.width; ++k)
+        else
         {
-            if (auto* r = record (i + k))
-                kept.records.append (r, (size_t)recordSize);
-            else
-                kept.records.setSize (kept.records.getSize() + (size_t)recordSize, true);
+            // An effect the catalogue does not know: its further slots are the entries of 1 whose records
+            // are continuation records (they read as id 1; an empty unit's record reads as id 0).
+            while (width < 2 && isContinuation (i + width) && record (i + width) != nullptr &&
+                   ZxNUtils::readEffectId (record (i + width)) == continuationEntry)
+                ++width;
+
+            unit = unknownEffectPrototype (id, width)->clone();
         }
 
-        newUnits.push_back (unknownEffectPrototype (id, kept.width)->clone());
-        firstEntries.push_back (i);
-        newKept[id].push_back (std::move (kept));
-        i += newKept[id].back().width - 1;
-        width = 1;
+        juce::MemoryBlock stored ((size_t)width * recordSize, true);
+
+        for (int k = 0; k < width; ++k)
+            if (const auto* r = record (i + k))
+                stored.copyFrom (r, k * recordSize, (size_t)recordSize);
+
+        unit->setStoredData (stored);
+        newUnits.push_back (std::move (unit));
+        firstEntries.push_back (first);
+        i += width;
     }
 
     units = std::move (newUnits);
-    keptRecords = std::move (newKept);
     dspLoad = newDsp;
 
     if (! textJ.found)
@@ -292,7 +300,7 @@ juce::String ZxNPatchData::parseImage (const juce::uint8* bytes, int length)
         return invalid;
 
     for (size_t u = 0; u < units.size(); ++u)
-        if (record (firstEntries[u]) == nullptr)
+        if (record (firstEntries[u] + unitWidth (*units[u]) - 1) == nullptr)
             return invalid;
 
     // Each unit reads the record at its own position, whatever the units before it were.
@@ -310,6 +318,15 @@ juce::String ZxNPatchData::parseImage (const juce::uint8* bytes, int length)
         return invalid;
 
     parsePatchParams (bytes + params.payload);
+
+    source = std::make_unique<Source>();
+    source->image.replaceAll (bytes, (size_t)length);
+    source->textJ = textJ;
+    source->textE = textE;
+    source->editBuffer = editBuffer;
+    source->params = params;
+    source->name = name;
+    source->comment = comment;
     return {};
 }
 
@@ -325,45 +342,6 @@ void ZxNPatchData::parsePatchParams (const juce::uint8* payload)
 }
 
 //==============================================================================
-const ZxNPatchData::KeptRecords* ZxNPatchData::findKeptRecords (const PlimEffectInfo& unit,
-                                                                std::map<int, int>& occurrences) const
-{
-    if (! isUnknownEffectUnit (unit))
-        return nullptr;
-
-    // Units of the same unknown effect take the kept records in chain order.
-    const auto occurrence = occurrences[unit.getId()]++;
-    const auto found = keptRecords.find (unit.getId());
-
-    if (found == keptRecords.end() || occurrence >= (int)found->second.size())
-        return nullptr;
-
-    return &found->second[(size_t)occurrence];
-}
-
-std::vector<ZxNPatchData::UnitLayout> ZxNPatchData::layoutUnits() const
-{
-    std::vector<UnitLayout> layout;
-    std::map<int, int> occurrences;
-
-    for (const auto& unit : units)
-    {
-        UnitLayout entry;
-        entry.unit = unit.get();
-        entry.kept = findKeptRecords (*unit, occurrences);
-        entry.width = entry.kept != nullptr ? entry.kept->width : juce::jmax (1, unit->getSlots());
-        layout.push_back (entry);
-    }
-
-    return layout;
-}
-
-int ZxNPatchData::unitWidth (const PlimEffectInfo& unit, std::map<int, int>& occurrences) const
-{
-    const auto* kept = findKeptRecords (unit, occurrences);
-    return kept != nullptr ? kept->width : juce::jmax (1, unit.getSlots());
-}
-
 bool ZxNPatchData::writeImage()
 {
     const auto deviceMask = device != nullptr ? device->getModelMask() : modelMask;
@@ -374,13 +352,21 @@ bool ZxNPatchData::writeImage()
         while (units.size() < 5)
             appendEmptyUnit (units);
 
-    const auto layout = layoutUnits();
     juce::MemoryOutputStream out;
 
-    writeHeaderChunk (out, layout);
-    writeTextChunk (out, "TXJ1", secondText);
-    writeTextChunk (out, "TXE1", comment);
-    writeEditBufferChunk (out, layout);
+    writeHeaderChunk (out);
+
+    if (source != nullptr)
+        source->copyChunk (out, source->textJ);
+    else
+        writeTextChunk (out, "TXJ1", secondText);
+
+    if (source != nullptr && comment == source->comment)
+        source->copyChunk (out, source->textE);
+    else
+        writeTextChunk (out, "TXE1", comment);
+
+    writeEditBufferChunk (out);
     writePatchParamsChunk (out);
 
     const auto chunksLength = (int)out.getDataSize();
@@ -396,44 +382,98 @@ bool ZxNPatchData::writeImage()
     image.setSize ((size_t)dataSize, true);
     auto* data = static_cast<juce::uint8*> (image.getData());
     const auto length = (juce::uint32)chunksLength;
-    data[4] = (juce::uint8) (length & 0xFF);
-    data[5] = (juce::uint8) ((length >> 8) & 0xFF);
-    data[6] = (juce::uint8) ((length >> 16) & 0xFF);
-    data[7] = (juce::uint8) ((length >> 24) & 0xFF);
+
+    if (readInt32 (data + 4) != (int)length)
+        for (int i = 0; i < 4; ++i)
+            data[4 + i] = (juce::uint8) ((length >> (8 * i)) & 0xFF);
+
+    // The padding keeps what the image held at the same place (the pedal leaves old bytes there); where the
+    // chunks grew into it, it is gone, and where they shrank, zeros fill the gap.
+    if (source != nullptr)
+    {
+        const auto oldEnd = source->params.end;
+
+        for (int i = juce::jmax (chunksLength, oldEnd); i < juce::jmin (dataSize, source->size()); ++i)
+            data[i] = source->bytes()[i];
+    }
 
     if (rawData == nullptr)
         rawData = std::make_shared<PlimRawPresetData> (data, dataSize);
     else
         rawData->setData (data, dataSize);
 
+    // The image just written is the one the next edit starts from.
+    keepSource (data, dataSize);
     writeError = {};
     return true;
 }
 
-void ZxNPatchData::writeHeaderChunk (juce::MemoryOutputStream& out, const std::vector<UnitLayout>& layout) const
+void ZxNPatchData::keepSource (const juce::uint8* bytes, int length)
+{
+    auto next = std::make_unique<Source>();
+    next->image.replaceAll (bytes, (size_t)length);
+    const auto numEntries = readInt32 (bytes + 12);
+    next->textJ = findChunk (bytes, length, headerSize + 4 * numEntries, "TXJ1");
+    next->textE = findChunk (bytes, length, next->textJ.end, "TXE1");
+    next->editBuffer = findChunk (bytes, length, next->textE.end, "EDTB");
+    next->params = findChunk (bytes, length, next->editBuffer.end, "PPRM");
+    next->name = name;
+    next->comment = comment;
+    source = std::move (next);
+}
+
+void ZxNPatchData::writeHeaderChunk (juce::MemoryOutputStream& out) const
 {
     int numEntries = 0;
 
-    for (const auto& entry : layout)
-        numEntries += entry.width;
+    for (const auto& unit : units)
+        numEntries += unitWidth (*unit);
 
-    out.write ("PTCF", 4);
-    writeInt32 (out, 0);
-    writeInt32 (out, formatNumber);
-    writeInt32 (out, numEntries);
-    out.writeInt64 (modelMask);
-    out.writeShort (0);
+    juce::uint8 header[headerSize] = {};
 
-    char nameBytes[nameSize];
-    std::memset (nameBytes, ' ', sizeof (nameBytes));
-    ZxNUtils::copyUtf8Prefix (name, nameBytes, nameSize);
-    out.write (nameBytes, sizeof (nameBytes));
+    // An image keeps its header bytes (those the program does not read among them); only fields whose values
+    // changed are written.
+    if (source != nullptr)
+        std::memcpy (header, source->bytes(), headerSize);
+    else
+        std::memcpy (header, "PTCF", 4);
 
-    for (const auto& entry : layout)
+    auto put32 = [&header] (int at, juce::uint32 value)
     {
-        writeInt32 (out, entry.unit->getId());
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = (juce::uint8) ((value >> (8 * i)) & 0xFF);
+    };
 
-        for (int k = 1; k < entry.width; ++k)
+    if (source == nullptr || readInt32 (header + 8) != formatNumber)
+        put32 (8, (juce::uint32)formatNumber);
+
+    put32 (12, (juce::uint32)numEntries);
+
+    if (source == nullptr || (juce::int64)juce::ByteOrder::littleEndianInt64 (header + 16) != modelMask)
+    {
+        put32 (16, (juce::uint32) (juce::uint64)modelMask);
+        put32 (20, (juce::uint32) ((juce::uint64)modelMask >> 32));
+    }
+
+    if (source == nullptr || name != source->name)
+    {
+        std::memset (header + nameOffset, ' ', nameSize);
+        ZxNUtils::copyUtf8Prefix (name, reinterpret_cast<char*> (header + nameOffset), nameSize);
+    }
+
+    out.write (header, sizeof (header));
+
+    for (const auto& unit : units)
+    {
+        // An empty unit read from an entry of 1 is written back as it came.
+        const auto* stored = storedRecords (*unit);
+        const auto entry =
+            unit->getId() == 0 && stored != nullptr && ZxNUtils::readEffectId (stored) == continuationEntry
+                ? continuationEntry
+                : unit->getId();
+        writeInt32 (out, entry);
+
+        for (int k = 1; k < unitWidth (*unit); ++k)
             writeInt32 (out, continuationEntry);
     }
 }
@@ -454,12 +494,12 @@ void ZxNPatchData::writeTextChunk (juce::MemoryOutputStream& out, const char* ta
     out.write (payload.getData(), payload.getSize());
 }
 
-void ZxNPatchData::writeEditBufferChunk (juce::MemoryOutputStream& out, const std::vector<UnitLayout>& layout) const
+void ZxNPatchData::writeEditBufferChunk (juce::MemoryOutputStream& out) const
 {
     int numRecords = 0;
 
-    for (const auto& entry : layout)
-        numRecords += entry.width;
+    for (const auto& unit : units)
+        numRecords += unitWidth (*unit);
 
     juce::MemoryBlock payload ((size_t)numRecords * recordSize, true);
     auto* data = static_cast<juce::uint8*> (payload.getData());
@@ -469,25 +509,29 @@ void ZxNPatchData::writeEditBufferChunk (juce::MemoryOutputStream& out, const st
 
     int cursor = 0;
 
-    for (const auto& entry : layout)
+    for (const auto& unit : units)
     {
         auto* record = data + cursor;
+        const auto width = unitWidth (*unit);
 
-        if (entry.kept != nullptr)
-        {
-            std::memcpy (record, entry.kept->records.getData(), entry.kept->records.getSize());
-            ZxNUtils::writeOnOff (record, entry.unit->getOn());
-        }
-        else
-        {
-            ZxNUtils::writeEffectId (record, entry.unit->getId());
-            ZxNUtils::writeOnOff (record, entry.unit->getOn());
+        // A unit read from an image starts from its own records; a field is written only where its value
+        // differs, so bits no field covers and stored values past the named parameters stay as they were.
+        if (const auto* stored = storedRecords (*unit))
+            std::memcpy (record, stored, (size_t)width * recordSize);
 
-            for (int k = 0; k < entry.unit->getNumParams(); ++k)
-                ZxNUtils::writeParam (record, k, entry.unit->getParamValue (k));
-        }
+        if (ZxNUtils::readEffectId (record) != unit->getId() &&
+            ! (unit->getId() == 0 && ZxNUtils::readEffectId (record) == continuationEntry &&
+               storedRecords (*unit) != nullptr))
+            ZxNUtils::writeEffectId (record, unit->getId());
 
-        cursor += entry.width * recordSize;
+        if (ZxNUtils::readOnOff (record) != (unit->getOn() != 0 ? 1 : 0))
+            ZxNUtils::writeOnOff (record, unit->getOn());
+
+        for (int k = 0; k < unit->getNumParams(); ++k)
+            if (ZxNUtils::readParam (record, k) != unit->getParamValue (k))
+                ZxNUtils::writeParam (record, k, unit->getParamValue (k));
+
+        cursor += width * recordSize;
     }
 
     out.write ("EDTB", 4);
@@ -497,22 +541,42 @@ void ZxNPatchData::writeEditBufferChunk (juce::MemoryOutputStream& out, const st
 
 void ZxNPatchData::writePatchParamsChunk (juce::MemoryOutputStream& out) const
 {
-    juce::uint8 payload[ZxNUtils::patchParamsSize] = {};
+    juce::MemoryBlock chunk;
 
-    if (device != nullptr && ZxNPatchHost::isNModelMask (device->getModelMask()))
+    if (source != nullptr)
     {
-        payload[9] = 0x84;
-        payload[10] = 0x0C;
+        chunk.append (source->bytes() + source->params.payload - 8, (size_t)source->params.length + 8);
+    }
+    else
+    {
+        juce::uint8 fresh[8 + ZxNUtils::patchParamsSize] = { 'P', 'P', 'R', 'M',
+                                                             (juce::uint8)ZxNUtils::patchParamsSize };
+
+        if (device != nullptr && ZxNPatchHost::isNModelMask (device->getModelMask()))
+        {
+            fresh[8 + 9] = 0x84;
+            fresh[8 + 10] = 0x0C;
+        }
+
+        chunk.append (fresh, sizeof (fresh));
     }
 
-    ZxNUtils::writeUnitFlags (payload, unitFlags);
-    ZxNUtils::writeLooperPosition (payload, looperPosition);
-    ZxNUtils::writeRhythmPosition (payload, rhythmPosition);
-    ZxNUtils::writePatchVolume (payload, volume);
+    // Bits of the payload the program does not read stay as they are.
+    auto* payload = static_cast<juce::uint8*> (chunk.getData()) + 8;
 
-    out.write ("PPRM", 4);
-    writeInt32 (out, (int)sizeof (payload));
-    out.write (payload, sizeof (payload));
+    if (ZxNUtils::readUnitFlags (payload) != unitFlags)
+        ZxNUtils::writeUnitFlags (payload, unitFlags);
+
+    if (ZxNUtils::readLooperPosition (payload) != looperPosition)
+        ZxNUtils::writeLooperPosition (payload, looperPosition);
+
+    if (ZxNUtils::readRhythmPosition (payload) != rhythmPosition)
+        ZxNUtils::writeRhythmPosition (payload, rhythmPosition);
+
+    if (ZxNUtils::readPatchVolume (payload) != volume)
+        ZxNUtils::writePatchVolume (payload, volume);
+
+    out.write (chunk.getData(), chunk.getSize());
 }
 
 //==============================================================================
@@ -551,7 +615,6 @@ bool ZxNPatchData::hasSameEffects (const ZxNPatchData& other) const
 
 int ZxNPatchData::slotPositionOfFirst (bool (*test) (int)) const
 {
-    std::map<int, int> occurrences;
     int position = 1;
 
     for (const auto& unit : units)
@@ -559,10 +622,52 @@ int ZxNPatchData::slotPositionOfFirst (bool (*test) (int)) const
         if (test (unit->getId()))
             return position;
 
-        position += unitWidth (*unit, occurrences);
+        position += unitWidth (*unit);
     }
 
     return 0;
+}
+
+bool ZxNPatchData::editInPlace (const PlimEffectInfoSet& set)
+{
+    // The set holds the chain's effects (the empty units left out) in their order, with the same ids: values,
+    // on states and volume change where they stand, and the empty units keep their places.
+    std::vector<size_t> positions;
+    std::vector<std::shared_ptr<PlimEffectInfo>> offered;
+
+    for (size_t i = 0; i < units.size(); ++i)
+        if (units[i]->getId() != 0)
+            positions.push_back (i);
+
+    for (const auto& effect : set.effects)
+    {
+        if (effect == nullptr)
+            return false;
+
+        if (effect->getId() != 0)
+            offered.push_back (effect);
+    }
+
+    if (positions.size() != offered.size())
+        return false;
+
+    for (size_t i = 0; i < positions.size(); ++i)
+        if (offered[i]->getId() != units[positions[i]]->getId())
+            return false;
+
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        auto& unit = units[positions[i]];
+        auto copy = offered[i]->clone();
+
+        // Records the offered copy does not carry (an editor's fresh copy) stay those of the unit.
+        if (storedRecords (*copy) == nullptr && storedRecords (*unit) != nullptr)
+            copy->setStoredData (unit->getStoredData());
+
+        unit = std::move (copy);
+    }
+
+    return true;
 }
 
 bool ZxNPatchData::setEffects (const PlimEffectInfoSet& set, int selected, bool check)
@@ -573,6 +678,18 @@ bool ZxNPatchData::setEffects (const PlimEffectInfoSet& set, int selected, bool 
 
     for (size_t i = 0; unchanged && i < units.size(); ++i)
         unchanged = set.effects[i] != nullptr && units[i]->equals (set.effects[i]);
+
+    // The chain as getEffects gives it (empty units left out) is unchanged too.
+    if (! unchanged && set.patchVolume == volume)
+    {
+        PlimEffectInfoSet current;
+        int currentSelected = 0;
+        getEffects (current, currentSelected);
+        unchanged = current.effects.size() == set.effects.size();
+
+        for (size_t i = 0; unchanged && i < set.effects.size(); ++i)
+            unchanged = set.effects[i] != nullptr && current.effects[i]->equals (set.effects[i]);
+    }
 
     if (unchanged)
     {
@@ -592,20 +709,47 @@ bool ZxNPatchData::setEffects (const PlimEffectInfoSet& set, int selected, bool 
     for (const auto& unit : units)
         oldSlotFlags.push_back (unit->getSlotFlag());
 
-    volume = set.patchVolume;
-
-    const auto numSlots = device != nullptr ? device->getNumEffectSlots() : 0;
-    std::map<int, int> occurrences;
-    double sum = 0.0;
-    int slotsTaken = 0;
-    bool rhythmSeen = false, looperSeen = false, refused = false;
-    Units taken;
-
     auto warn = [&] (const juce::String& text)
     {
         if (check && device != nullptr)
             device->showPatchWarning (text);
     };
+
+    auto restore = [&]
+    {
+        units = oldUnits;
+
+        for (size_t i = 0; i < units.size(); ++i)
+            units[i]->setSlotFlag (oldSlotFlags[i]);
+
+        volume = oldVolume;
+        rhythmPosition = oldRhythm;
+        looperPosition = oldLooper;
+        unitFlags = oldFlags;
+        selectedUnit = oldSelected;
+        dspLoad = oldDsp;
+    };
+
+    volume = set.patchVolume;
+
+    // Values, on states or the volume changed on the same chain: the chain's layout stays as it is.
+    if (editInPlace (set))
+    {
+        selectedUnit = clampSelection (selected);
+
+        if (writeImage())
+            return true;
+
+        restore();
+        warn (writeError);
+        return false;
+    }
+
+    const auto numSlots = device != nullptr ? device->getNumEffectSlots() : 0;
+    double sum = 0.0;
+    int slotsTaken = 0;
+    bool rhythmSeen = false, looperSeen = false, refused = false;
+    Units taken;
 
     for (const auto& effect : set.effects)
     {
@@ -644,7 +788,7 @@ bool ZxNPatchData::setEffects (const PlimEffectInfoSet& set, int selected, bool 
             break;
         }
 
-        slotsTaken += unitWidth (*effect, occurrences);
+        slotsTaken += unitWidth (*effect);
 
         if (slotsTaken > numSlots)
         {
@@ -663,6 +807,13 @@ bool ZxNPatchData::setEffects (const PlimEffectInfoSet& set, int selected, bool 
 
         for (const auto& effect : taken)
             units.push_back (effect->clone());
+
+        // On the Four models the chain is filled up to five units again: with the empty units it held first,
+        // so their records come through.
+        if (device != nullptr && ZxNPatchHost::isFourModelMask (device->getModelMask()))
+            for (const auto& old : oldUnits)
+                if (old->getId() == 0 && units.size() < 5)
+                    units.push_back (old->clone());
     }
 
     if (units.empty())
@@ -677,6 +828,8 @@ bool ZxNPatchData::setEffects (const PlimEffectInfoSet& set, int selected, bool 
 
     rhythmPosition = rhythmSeen ? slotPositionOfFirst (isRhythm) : 0;
     looperPosition = looperSeen ? slotPositionOfFirst (isLooper) : 0;
+
+    // A new chain starts without unit flags.
     unitFlags = 0;
 
     for (const auto& unit : units)
@@ -685,17 +838,7 @@ bool ZxNPatchData::setEffects (const PlimEffectInfoSet& set, int selected, bool 
     if (writeImage())
         return true;
 
-    units = oldUnits;
-
-    for (size_t i = 0; i < units.size(); ++i)
-        units[i]->setSlotFlag (oldSlotFlags[i]);
-
-    volume = oldVolume;
-    rhythmPosition = oldRhythm;
-    looperPosition = oldLooper;
-    unitFlags = oldFlags;
-    selectedUnit = oldSelected;
-    dspLoad = oldDsp;
+    restore();
     warn (writeError);
     return false;
 }
@@ -703,6 +846,10 @@ bool ZxNPatchData::setEffects (const PlimEffectInfoSet& set, int selected, bool 
 //==============================================================================
 bool ZxNPatchData::setName (const juce::String& newName)
 {
+    // The name it already has changes nothing, also when it holds characters the pedal's name entry lacks.
+    if (newName.trim() == name)
+        return rawData != nullptr || writeImage();
+
     const auto allowed = device != nullptr ? device->getPresetNameCharacters() : juce::String();
     const auto oldName = name;
     name = newName.trim().retainCharacters (allowed).trim();
@@ -716,6 +863,9 @@ bool ZxNPatchData::setName (const juce::String& newName)
 
 bool ZxNPatchData::setComment (const juce::String& newComment)
 {
+    if (newComment.trim() == comment.trim())
+        return rawData != nullptr || writeImage();
+
     const auto oldComment = comment;
     comment = newComment.trim();
 

@@ -21,9 +21,16 @@ class PlimRawPresetData;
     after every change, enforcing the rules for adding effects (one rhythm, one looper, a DSP budget, the
     pedal's chain positions).
 
-    The chain is a list of units, each a copy of a catalogue effect. A unit whose effect the catalogue does
-    not know is kept as it came: its records are written back unchanged, so a patch using an effect the
-    program does not know survives an edit of its name or comment.
+    The chain is a list of units, each a copy of a catalogue effect. A unit read from an image carries its
+    records as the image held them (PlimEffectInfo::getStoredData), so it takes them along when it is moved
+    or copied; a unit whose effect the catalogue does not know is shown under its id and written back byte
+    for byte.
+
+    Edits are made in place: the patch keeps the image it was read from (or last wrote) and a rewrite
+    changes only the bits of the fields whose values differ from that image. Whatever the program does not
+    model - the TXJ1 text, bits of no known meaning, stored values past the parameters the catalogue names,
+    the padding after the chunks - comes through unchanged, and a rewrite with unchanged fields gives the
+    same bytes.
 
     No lock of its own: the device reaches it under its device lock. */
 class ZxNPatchData
@@ -125,20 +132,20 @@ public:
     static const char* const slotsWarning;
 
 private:
-    struct UnitLayout;
-    struct KeptRecords;
+    struct Source;
 
-    std::vector<UnitLayout> layoutUnits() const;
-    int unitWidth (const PlimEffectInfo& unit, std::map<int, int>& occurrences) const;
-    const KeptRecords* findKeptRecords (const PlimEffectInfo& unit, std::map<int, int>& occurrences) const;
+    static const juce::uint8* storedRecords (const PlimEffectInfo& unit);
+    static int unitWidth (const PlimEffectInfo& unit);
     std::shared_ptr<PlimEffectInfo> lookUpEffect (int id) const;
+    bool editInPlace (const PlimEffectInfoSet& set);
 
-    void writeHeaderChunk (juce::MemoryOutputStream& out, const std::vector<UnitLayout>& layout) const;
+    void writeHeaderChunk (juce::MemoryOutputStream& out) const;
     static void writeTextChunk (juce::MemoryOutputStream& out, const char* tag, const juce::String& text);
-    void writeEditBufferChunk (juce::MemoryOutputStream& out, const std::vector<UnitLayout>& layout) const;
+    void writeEditBufferChunk (juce::MemoryOutputStream& out) const;
     void writePatchParamsChunk (juce::MemoryOutputStream& out) const;
     void parsePatchParams (const juce::uint8* payload);
     int slotPositionOfFirst (bool (*test) (int)) const;
+    void keepSource (const juce::uint8* bytes, int length);
 
     ZxNPatchHost* device;
     std::shared_ptr<PlimRawPresetData> rawData;
@@ -155,8 +162,8 @@ private:
     int unitFlags = 0;
     int formatNumber = 0;
     juce::int64 modelMask = 0;
-    // Records of units with effects the catalogue does not know, by effect id, in chain order.
-    std::map<int, std::vector<KeptRecords>> keptRecords;
+    // The image the fields were read from or last written to; edits are made on it.
+    std::unique_ptr<Source> source;
     juce::String writeError;
 
     JUCE_DECLARE_NON_COPYABLE (ZxNPatchData)

@@ -22,8 +22,28 @@ namespace
         return v;
     }
 
-    void putText (std::vector<uint8_t>& out, const char* tag, const std::string& text)
+    std::string textOf (const std::vector<uint8_t>& payload)
     {
+        std::string s;
+        for (auto b : payload)
+        {
+            if (b == 0)
+                break;
+            s.push_back ((char)b);
+        }
+        return s;
+    }
+
+    void putText (std::vector<uint8_t>& out, const char* tag, const std::string& text, const std::vector<uint8_t>& held)
+    {
+        if (! held.empty() && textOf (held) == text)
+        {
+            out.insert (out.end(), tag, tag + 4);
+            put32 (out, (uint32_t)held.size());
+            out.insert (out.end(), held.begin(), held.end());
+            return;
+        }
+
         std::vector<uint8_t> payload (text.begin(), text.end());
 
         if (! text.empty())
@@ -67,6 +87,27 @@ namespace
     }
 
     bool isNModel (int64_t mask) { return mask == 1 || mask == 2 || mask == 4 || mask == 8; }
+
+    // Bits of a patch-parameter payload that the fields above cover.
+    std::array<uint8_t, 12> paramsFieldBits()
+    {
+        std::array<uint8_t, 12> covered{};
+        for (const auto& [start, count] : { std::pair<int, int>{ 0, 8 }, { 15, 1 }, { 45, 9 }, { 54, 9 }, { 63, 7 } })
+            ZxnPatchImage::setBits (covered.data(), start, count, 0xFFFFFFFFu);
+        return covered;
+    }
+
+    // The uncovered bits of a slot record: 4 at stream bit 122, 4 at 158.
+    void putSpare (uint8_t* record, int spare)
+    {
+        ZxnPatchImage::setBits (record, 122, 4, (uint32_t)spare & 0xF);
+        ZxnPatchImage::setBits (record, 158, 4, ((uint32_t)spare >> 4) & 0xF);
+    }
+
+    int getSpare (const uint8_t* record)
+    {
+        return (int)(ZxnPatchImage::getBits (record, 122, 4) | (ZxnPatchImage::getBits (record, 158, 4) << 4));
+    }
 } // namespace
 
 std::pair<int, int> ZxnPatchImage::paramBits (int k)
@@ -131,8 +172,8 @@ std::vector<uint8_t> ZxnPatchImage::encode (int dataSize) const
             put32 (out, 1);
     }
 
-    putText (out, "TXJ1", secondText);
-    putText (out, "TXE1", comment);
+    putText (out, "TXJ1", secondText, secondTextPayload);
+    putText (out, "TXE1", comment, commentPayload);
 
     std::vector<uint8_t> buffer;
 
@@ -145,6 +186,7 @@ std::vector<uint8_t> ZxnPatchImage::encode (int dataSize) const
         for (int k = 0; k < numParams; ++k)
             setBits (record, paramBits (k).first, paramBits (k).second, (uint32_t)unit.params[(size_t)k]);
 
+        putSpare (record, unit.spare);
         buffer.insert (buffer.end(), record, record + recordBytes);
 
         for (int k = 1; k < unit.width; ++k)
@@ -159,7 +201,7 @@ std::vector<uint8_t> ZxnPatchImage::encode (int dataSize) const
     out.insert (out.end(), buffer.begin(), buffer.end());
 
     uint8_t params[12] = {};
-    if (isNModel (modelMask))
+    if (isNModel (modelMask) && paramsExtra[9] == 0 && paramsExtra[10] == 0)
     {
         params[9] = 0x84;
         params[10] = 0x0C;
@@ -170,6 +212,10 @@ std::vector<uint8_t> ZxnPatchImage::encode (int dataSize) const
     setBits (params, 54, 9, oneHot (rhythmPosition));
     setBits (params, 63, 7, (uint32_t)volume);
 
+    const auto covered = paramsFieldBits();
+    for (size_t i = 0; i < 12; ++i)
+        params[i] = (uint8_t)(params[i] | (paramsExtra[i] & ~covered[i]));
+
     out.insert (out.end(), { 'P', 'P', 'R', 'M' });
     put32 (out, 12);
     out.insert (out.end(), params, params + 12);
@@ -177,6 +223,8 @@ std::vector<uint8_t> ZxnPatchImage::encode (int dataSize) const
     const auto length = (uint32_t)out.size();
     for (int i = 0; i < 4; ++i)
         out[(size_t)(4 + i)] = (uint8_t)(length >> (8 * i));
+
+    out.insert (out.end(), leftover.begin(), leftover.end());
 
     if ((int)out.size() < dataSize)
         out.resize ((size_t)dataSize, 0);
@@ -235,6 +283,8 @@ bool ZxnPatchImage::decode (const std::vector<uint8_t>& image)
 
     read.secondText = text (payloads[0]);
     read.comment = text (payloads[1]);
+    read.secondTextPayload = payloads[0];
+    read.commentPayload = payloads[1];
 
     const auto& buffer = payloads[2];
     if (buffer.size() < entries * recordBytes || payloads[3].size() < 12)
@@ -262,6 +312,8 @@ bool ZxnPatchImage::decode (const std::vector<uint8_t>& image)
         if ((uint32_t)unit.id != getId (record))
             return false;
 
+        unit.spare = getSpare (record);
+
         read.units.push_back (unit);
     }
 
@@ -270,6 +322,20 @@ bool ZxnPatchImage::decode (const std::vector<uint8_t>& image)
     read.looperPosition = fromOneHot (getBits (params, 45, 9));
     read.rhythmPosition = fromOneHot (getBits (params, 54, 9));
     read.volume = (int)getBits (params, 63, 7);
+
+    const auto covered = paramsFieldBits();
+    for (size_t i = 0; i < 12; ++i)
+        read.paramsExtra[i] = (uint8_t)(params[i] & ~covered[i]);
+
+    // The fixed bytes of the "n" models are written by encode itself, unless the pedal holds others there.
+    if (isNModel (read.modelMask) && params[9] == 0x84 && params[10] == 0x0C)
+        read.paramsExtra[9] = read.paramsExtra[10] = 0;
+
+    // What follows the chunks up to the last byte that is not zero.
+    auto last = image.size();
+    while (last > at && image[last - 1] == 0)
+        --last;
+    read.leftover.assign (image.begin() + (long)at, image.begin() + (long)last);
 
     *this = read;
     return true;

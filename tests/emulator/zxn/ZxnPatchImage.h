@@ -31,6 +31,9 @@ struct ZxnPatchImage
         int on = 0;
         /** The 17 parameter fields. */
         std::array<int, numParams> params{};
+        /** The bits of the first record that no field covers (byte 15 bits 2-5, then byte 19 bits 6-7 and
+            byte 20 bits 0-1): the pedal keeps values there the program does not know. */
+        int spare = 0;
     };
 
     /** Image format number. */
@@ -51,11 +54,20 @@ struct ZxnPatchImage
     int rhythmPosition = 0, looperPosition = 0;
     /** Unit flag mask (9 bits). */
     int unitFlags = 0;
+    /** Bits of the patch-parameter payload outside the fields above and the fixed bytes 9-10 of the "n"
+        models (the B1X Four keeps its pedal effect's position there, for one). */
+    std::array<uint8_t, 12> paramsExtra{};
+    /** The text payloads as an image held them (a pedal may leave out the zero byte of a text that fills its
+        payload, or keep old bytes after it): written as they are while the texts are unchanged. */
+    std::vector<uint8_t> secondTextPayload, commentPayload;
+    /** Bytes a pedal left after the chunks (old memory); written right after them, then zeros. */
+    std::vector<uint8_t> leftover;
 
     /** The image: chunks PTCF, TXJ1, TXE1, EDTB, PPRM, then zeros up to dataSize (none when the chunks
         are longer). */
     std::vector<uint8_t> encode (int dataSize) const;
-    /** Reads an image; false (and the image left as it is) when it is not a complete PTCF image. */
+    /** Reads an image; false (and the image left as it is) when it is not a complete PTCF image. Every bit of
+        a pedal's image is read into the fields, so encoding what was read gives the image back. */
     bool decode (const std::vector<uint8_t>& image);
     /** The length of the chunks (what offset 4 holds). */
     static int chunksLength (const std::vector<uint8_t>& image);

@@ -353,7 +353,8 @@ std::vector<int> ZxnPedalActions::getSelections() const
 std::unique_ptr<kz::emu::PedalEmulator> makeZxnLivePedal (VirtualMidiPortSystem& ports, const ZxnModel& model,
                                                           const juce::File& catalogue,
                                                           std::shared_ptr<DeviceClock> clock,
-                                                          ZxnPedalActions** actionsOut, ZxnProtocol** protocolOut)
+                                                          ZxnPedalActions** actionsOut, ZxnProtocol** protocolOut,
+                                                          const juce::String& portName)
 {
     const auto* row = PlimModelRecord::findByModelId (model.id);
     jassert (row != nullptr);
@@ -361,7 +362,7 @@ std::unique_ptr<kz::emu::PedalEmulator> makeZxnLivePedal (VirtualMidiPortSystem&
     const auto layout = ZxnProtocol::Layout::forModel (model);
 
     kz::emu::PedalSetup setup;
-    setup.portName = row->displayName.toUpperCase();
+    setup.portName = portName.isNotEmpty() ? portName : row->displayName.toUpperCase();
     setup.familyId = row->familyId;
     setup.subType = row->subType;
     setup.firmware = row->getLatestFirmware();

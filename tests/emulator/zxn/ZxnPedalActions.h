@@ -75,9 +75,10 @@ private:
 };
 
 /** An emulated ZxN pedal of a model as makeZxnPedal makes it, with the player's actions in front of its
-    protocol. actions and protocol (when given) receive the two parts. */
+    protocol. actions and protocol (when given) receive the two parts; an empty port name gives the model's
+    display name in capitals. */
 std::unique_ptr<kz::emu::PedalEmulator> makeZxnLivePedal (VirtualMidiPortSystem& ports, const ZxnModel& model,
                                                           const juce::File& catalogue,
                                                           std::shared_ptr<DeviceClock> clock, ZxnPedalActions** actions,
-                                                          ZxnProtocol** protocol);
+                                                          ZxnProtocol** protocol, const juce::String& portName = {});
 } // namespace kz::emulator

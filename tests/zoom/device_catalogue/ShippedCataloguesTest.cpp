@@ -3,6 +3,7 @@
 #include "CatalogueTestSupport.h"
 #include "zoom/device/PlimXmlValues.h"
 
+#include <map>
 #include <set>
 
 using namespace catalogue_test;
@@ -20,13 +21,13 @@ struct Model
 
 // Every model each catalogue serves, at each of its levels.
 const Model models[] = {
-    { "G5n", "effects-zxn.xml", 0xF, 0x2, false },
-    { "G5n 3.00", "effects-zxn.xml", 0xF, 0x3, false },
-    { "G3Xn", "effects-zxn.xml", 0xF0, 0x20, false },
+    { "G5n", "effects-zxn.xml", 0xF, 0x2, true },
+    { "G5n 3.00", "effects-zxn.xml", 0xF, 0x3, true },
+    { "G3Xn", "effects-zxn.xml", 0xF0, 0x20, true },
     { "G3n 1.x", "effects-zxn.xml", 0xF00, 0x100, true },
     { "G3n", "effects-zxn.xml", 0xF00, 0x200, true },
-    { "B3n", "effects-zxn.xml", 0xF000, 0x2000, false },
-    { "G1 Four", "effects-zxn.xml", 0xF0000, 0x10000, false },
+    { "B3n", "effects-zxn.xml", 0xF000, 0x2000, true },
+    { "G1 Four", "effects-zxn.xml", 0xF0000, 0x10000, true },
     { "G1X Four", "effects-zxn.xml", 0xF00000, 0x100000, true },
     { "B1 Four", "effects-zxn.xml", 0xF000000, 0x1000000, false },
     { "B1X Four", "effects-zxn.xml", 0xF0000000, 0x10000000, true },
@@ -166,43 +167,98 @@ TEST (ShippedCatalogues, ClassicIdsFitThePatchSlot)
     }
 }
 
-TEST (ShippedCatalogues, G3nSelectionHoldsTheFactTable)
+TEST (ShippedCatalogues, ZxnSelectionsHoldTheirFactTablesWithTheirWidths)
+{
+    const juce::File data (KZ_CATALOGUE_DATA);
+
+    if (! data.getChildFile ("zxn-slots.tsv").existsAsFile())
+        GTEST_SKIP() << "the effect fact tables are not beside the repository";
+
+    // Every module wider than one slot, by id.
+    std::map<int, int> widths;
+    {
+        juce::StringArray lines;
+        data.getChildFile ("zxn-slots.tsv").readLines (lines);
+
+        for (const auto& line : lines)
+        {
+            const auto columns = juce::StringArray::fromTokens (line, "\t", {});
+            if (! line.startsWith ("#") && columns.size() >= 3)
+                widths[(int)PlimXmlValues::parseHex (columns[0])] = columns[2].getIntValue();
+        }
+    }
+    ASSERT_GT (widths.size(), 80u);
+
+    struct Case
+    {
+        const char* model;
+        const char* table;
+        juce::uint32 mask, level;
+        int rows;
+    };
+
+    // The G3n table serves the G3Xn and G5n too.
+    const Case cases[] = {
+        { "G3n", "zxn-g3n.tsv", 0xF00, 0x200, 163 },
+        { "G3Xn", "zxn-g3n.tsv", 0xF0, 0x20, 163 },
+        { "G5n", "zxn-g3n.tsv", 0xF, 0x3, 163 },
+        { "B3n", "zxn-b3n.tsv", 0xF000, 0x2000, 104 },
+        { "G1 Four", "zxn-g1four.tsv", 0xF0000, 0x10000, 131 },
+        { "G1X Four", "zxn-g1xfour.tsv", 0xF00000, 0x100000, 86 },
+        { "B1X Four", "zxn-b1xfour.tsv", 0xF0000000, 0x10000000, 96 },
+    };
+
+    auto root = shipped ("effects-zxn.xml");
+    ASSERT_NE (root, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.model);
+        TestDevice device;
+        TestFactory factory (&device, *root, c.mask, c.level);
+
+        juce::StringArray lines;
+        data.getChildFile (c.table).readLines (lines);
+        std::set<int> ids;
+        int rows = 0, wide = 0;
+
+        for (const auto& line : lines)
+        {
+            if (line.startsWith ("#") || line.startsWith ("model\t") || line.trim().isEmpty())
+                continue;
+
+            const auto columns = juce::StringArray::fromTokens (line, "\t", {});
+            const auto id = (int)PlimXmlValues::parseHex (columns[3]);
+            const auto& effect = factory.getEffectInfo (id);
+            ++rows;
+            ids.insert (id);
+
+            ASSERT_NE (effect, nullptr) << columns[2];
+            EXPECT_EQ (effect->getName(), columns[2]);
+
+            const auto found = widths.find (id);
+            const auto width = found != widths.end() ? found->second : 1;
+            EXPECT_EQ (effect->getSlots(), width) << columns[2];
+            wide += width > 1 ? 1 : 0;
+
+            if (id == PlimEffectFactory::rhythmEffectId || (id >= 0x1f000010 && id <= 0x1f000040))
+                continue; // the table's rhythm and looper parameters carry no meaning
+
+            EXPECT_EQ (effect->getNumParams(), countParams (columns[5])) << columns[2];
+        }
+
+        EXPECT_EQ (rows, c.rows);
+        EXPECT_GT (wide, 10) << "amplifiers and equalisers are two slots wide";
+        EXPECT_EQ (factory.getEffects().size(), ids.size()) << "nothing beyond the model's own table";
+    }
+}
+
+TEST (ShippedCatalogues, G3nSelectionHoldsTheRhythmAndLoopers)
 {
     TestDevice device;
     auto root = shipped ("effects-zxn.xml");
     ASSERT_NE (root, nullptr);
     TestFactory factory (&device, *root, 0xF00, 0x200);
-
-    const auto table = juce::File (KZ_CATALOGUE_DATA).getChildFile ("zxn-g3n.tsv");
-
-    if (! table.existsAsFile())
-        GTEST_SKIP() << "the effect fact tables are not beside the repository";
-
-    juce::StringArray lines;
-    table.readLines (lines);
-
-    int rows = 0;
-
-    for (const auto& line : lines)
-    {
-        if (line.startsWith ("#") || line.startsWith ("model\t") || line.trim().isEmpty())
-            continue;
-
-        const auto columns = juce::StringArray::fromTokens (line, "\t", {});
-        const auto id = (int)PlimXmlValues::parseHex (columns[3]);
-        const auto& effect = factory.getEffectInfo (id);
-        ++rows;
-
-        ASSERT_NE (effect, nullptr) << columns[2];
-        EXPECT_EQ (effect->getName(), columns[2]);
-
-        if (id == PlimEffectFactory::rhythmEffectId || (id >= 0x1f000010 && id <= 0x1f000040))
-            continue; // the table's rhythm and looper parameters carry no meaning
-
-        EXPECT_EQ (effect->getNumParams(), countParams (columns[5])) << columns[2];
-    }
-
-    EXPECT_EQ (rows, 163);
 
     // The ids the program relies on.
     ASSERT_NE (factory.findGroup (20), nullptr);

@@ -74,8 +74,8 @@ TEST (ZxNPatchData, EmptyPatchOfEveryModelMatchesTheEmulatorAndSurvivesParseAndW
         ASSERT_TRUE (patch.writeImage());
         const auto image = imageOf (patch);
 
-        ASSERT_EQ ((int)image.size(), 736);
-        EXPECT_EQ (image, ZxnPatchImage::emptyPatch (model).encode (736));
+        ASSERT_EQ ((int)image.size(), model.patchDataSize);
+        EXPECT_EQ (image, ZxnPatchImage::emptyPatch (model).encode (model.patchDataSize));
         EXPECT_EQ (int32At (image, 4), c.chunks);
         EXPECT_EQ (int32At (image, 8), model.formatNumber);
         EXPECT_EQ (int32At (image, 12), c.entries);
