@@ -99,12 +99,15 @@ TEST (VirtualMidiPorts, AStoppedInputDropsWhatArrives)
 {
     VirtualMidiPortSystem ports;
     auto pair = ports.addPair ("ZOOM G Series");
-    HostRecorder host;
+    HostRecorder host, witness;
     ASSERT_TRUE (host.open (ports, "ZOOM G Series"));
+    ASSERT_TRUE (witness.open (ports, "ZOOM G Series"));
 
     host.input->stop();
     pair->sendToHost (juce::MidiMessage::programChange (1, 1));
-    juce::Thread::sleep (30);
+    // Inputs are served in the order they were opened: once the later one has the message, the
+    // stopped one has had its turn.
+    ASSERT_TRUE (witness.waitFor (1));
     EXPECT_EQ (host.count(), 0u);
 
     host.input->start();

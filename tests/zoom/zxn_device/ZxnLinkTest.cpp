@@ -138,11 +138,13 @@ TEST_F (ZxnLink, TheLinkCheckProbesAfter500MsOfSilenceAndDeclaresAnUnansweredPro
     clock->setAutoAdvance (false);
     const auto isProbe = [] (const juce::MidiMessage& m)
     { return bytesOf (m) == Bytes{ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 }; };
-    // The pedal logs a message when it arrives, on its own thread: give it a moment.
-    const auto probes = [this, isProbe]
+    // The pedal logs a message when it arrives, on its own thread: the count is taken once it
+    // reaches the expected one (or a while has passed).
+    const auto probes = [this, isProbe] (int expected)
     {
-        kz::test::pump (30);
-        return pedal->getTraffic().count (TrafficLog::Direction::toPedal, isProbe);
+        const auto count = [&] { return pedal->getTraffic().count (TrafficLog::Direction::toPedal, isProbe); };
+        kz::test::waitUntil ([&] { return count() == expected; }, 2000);
+        return count();
     };
 
     // Tick k comes at base + k * 250 ms, each on time.
@@ -155,24 +157,23 @@ TEST_F (ZxnLink, TheLinkCheckProbesAfter500MsOfSilenceAndDeclaresAnUnansweredPro
 
     device->setLastActivityTime (base);
     tick (1);
-    EXPECT_EQ (probes(), 0);
+    EXPECT_EQ (probes (0), 0);
     tick (2);
-    EXPECT_EQ (probes(), 1) << "500 ms of silence";
+    EXPECT_EQ (probes (1), 1) << "500 ms of silence";
 
     // The pedal answers: the next tick finds input and the probe cleared.
-    ASSERT_TRUE (
-        kz::test::waitUntil ([this] { return pedal->getTraffic().count (TrafficLog::Direction::fromPedal) > 0; }));
-    kz::test::pump (30);
+    ASSERT_TRUE (kz::test::waitUntil ([this, base] { return device->getLastActivityTime() != base; }))
+        << "the device heard the answer";
     tick (3);
     EXPECT_EQ (device->getProbeTime(), 0u);
-    EXPECT_EQ (probes(), 1);
+    EXPECT_EQ (probes (1), 1);
 
     // Now the pedal goes quiet: the answer came at +500 (and 5 ms), so tick 5 probes again.
     pedal->setMuteFrom (pedal->getNumReceived() + 1);
     tick (4);
-    EXPECT_EQ (probes(), 1);
+    EXPECT_EQ (probes (1), 1);
     tick (5);
-    EXPECT_EQ (probes(), 2);
+    EXPECT_EQ (probes (2), 2);
     tick (6);
     tick (7);
     kz::test::pump (50);
@@ -181,7 +182,7 @@ TEST_F (ZxnLink, TheLinkCheckProbesAfter500MsOfSilenceAndDeclaresAnUnansweredPro
     kz::test::pump (50);
     EXPECT_EQ (manager->events, std::vector<int>{ PlimDevice::deviceLost });
     EXPECT_EQ (device->getFailures(), 1);
-    EXPECT_EQ (probes(), 2);
+    EXPECT_EQ (probes (2), 2);
 }
 
 TEST_F (ZxnLink, ALateOrBusyTickSendsNoProbeAndRestartsTheSilence)
