@@ -4,8 +4,11 @@
 #include "zoom/device/PlimEffectInfoSet.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace
@@ -28,6 +31,51 @@ void setBit (uint8_t* bytes, int position, int mask, bool on)
 }
 
 int bit (const uint8_t* bytes, int position, int bitIndex) { return (bytes[position] >> bitIndex) & 1; }
+
+// Where bit b of unpacked byte k lies in the packed image: bits 0-6 in the byte's own position, bit 7 in the
+// header byte in front of its group of seven.
+void packedBit (int unpackedBit, int& position, int& mask) noexcept
+{
+    const int k = unpackedBit / 8, b = unpackedBit % 8;
+    const int group = k / 7, j = k % 7;
+
+    if (b < 7)
+    {
+        position = 5 + 8 * group + 1 + j;
+        mask = 1 << b;
+    }
+    else
+    {
+        position = 5 + 8 * group;
+        mask = 1 << (6 - j);
+    }
+}
+
+// Stored data of a classic slot: a marker, the image size that names the layout, and the slot's bits.
+constexpr uint8_t storedDataMarker = 0xC5;
+constexpr size_t storedDataSize = 2 + ZoomPatchData::slotBytes;
+
+/** Stand-in catalogue entries for effect ids the catalogue does not know. Copies point at their entry for as
+    long as they live, so the entries are kept for the whole run, one per id. */
+std::shared_ptr<PlimEffectInfo> unknownEffect (int id)
+{
+    static std::mutex lock;
+    static std::map<int, std::shared_ptr<PlimEffectInfo>> prototypes;
+
+    const std::lock_guard<std::mutex> guard (lock);
+    auto& prototype = prototypes[id];
+
+    if (prototype == nullptr)
+    {
+        juce::XmlElement element ("effect");
+        element.setAttribute ("id", "0x" + juce::String::toHexString (id).paddedLeft ('0', 8));
+        element.setAttribute ("name", "0x" + juce::String::toHexString (id).paddedLeft ('0', 8));
+        prototype = std::make_shared<PlimEffectInfo> (nullptr);
+        prototype->fromXml (element);
+    }
+
+    return prototype;
+}
 } // namespace
 
 ZoomPatchData::ZoomPatchData (int family, bool hasExpressionPedal, EffectLookup effectLookup)
@@ -129,45 +177,87 @@ juce::Result ZoomPatchData::parseImage()
 ZoomPatchData::WriteResult ZoomPatchData::writeImage()
 {
     if (image == nullptr || checkImage (*image).failed())
+    {
+        slotBases.fill (SlotBase::asHeld);
         return WriteResult::failed;
+    }
 
-    // Work on a copy of the held image: bits that no field covers keep the pedal's own values.
+    // Edit a copy of the held image in place: a field is written only when the image holds another value,
+    // so everything the edit does not touch keeps the pedal's bits.
     juce::MemoryBlock updated (*image);
     auto* bytes = bytesOf (updated);
 
-    writeName (bytes);
+    if (name != readName (bytes))
+        writeName (bytes);
 
     const int slotsToWrite = std::min (effectCount, layout.slotCount);
 
     for (int s = 0; s < slotsToWrite; ++s)
     {
+        const auto base = slotBases[(size_t)s];
+
+        if (base == SlotBase::stored)
+            writeSlotBits (bytes, s, baseBits[(size_t)s]);
+        else if (base == SlotBase::cleared)
+            writeSlotBits (bytes, s, SlotBits{});
+
         const auto& fields = layout.slots[(size_t)s];
         const auto& slot = slots[(size_t)s];
-        writeBitField (bytes, fields[ZoomPatchLayout::onOffField], slot.onOff);
-        writeBitField (bytes, fields[ZoomPatchLayout::effectIdField], slot.effectId);
+        const bool writeAll = base == SlotBase::cleared;
+        bool amplifierFieldWritten = writeAll;
+
+        const auto writeIfDifferent = [&] (int field, int value)
+        {
+            const auto& pieces = fields[(size_t)field];
+
+            if (! writeAll && readBitField (bytes, pieces) == value)
+                return;
+
+            writeBitField (bytes, pieces, value);
+
+            if (field == ZoomPatchLayout::effectIdField || field == ZoomPatchLayout::firstParamField + 7)
+                amplifierFieldWritten = true;
+        };
+
+        writeIfDifferent (ZoomPatchLayout::onOffField, slot.onOff);
+        writeIfDifferent (ZoomPatchLayout::effectIdField, slot.effectId);
 
         for (int p = 0; p < paramsPerSlot; ++p)
-            writeBitField (bytes, fields[(size_t)(ZoomPatchLayout::firstParamField + p)], slot.params[(size_t)p]);
+            writeIfDifferent (ZoomPatchLayout::firstParamField + p, slot.params[(size_t)p]);
 
-        applyAmplifierRule (bytes, s);
+        // The amplifier bits follow the cabinet; they are the pedal's as long as neither the effect nor its
+        // cabinet changed.
+        if (amplifierFieldWritten)
+            applyAmplifierRule (bytes, s);
     }
 
-    writeEffectCount (bytes, effectCount);
+    slotBases.fill (SlotBase::asHeld);
 
-    if (isMsFamily())
+    const int storedCount = effectCount < 1 ? 1 : std::min (effectCount, layout.slotCount);
+
+    if (readEffectCount (bytes) != storedCount)
+        writeEffectCount (bytes, effectCount);
+
+    if (isMsFamily() && readSelectedEffect (bytes) != juce::jlimit (0, storedCount - 1, selectedEffect))
         writeSelectedEffect (bytes, selectedEffect, effectCount);
 
     if (is1onFamily())
     {
         // A data byte of a system-exclusive message must stay below 0x80.
-        bytes[volumePos] = (uint8_t)(values.volume & 0x7F);
+        if (bytes[volumePos] != (uint8_t)(values.volume & 0x7F))
+            bytes[volumePos] = (uint8_t)(values.volume & 0x7F);
 
         if (hasPedal)
         {
-            writeBitField (bytes, layout.pedalTargetField, values.pedalTarget);
-            writeBitField (bytes, layout.pedalParamField, values.pedalParam);
-            writeBitField (bytes, layout.pedalMinField, values.pedalMin);
-            writeBitField (bytes, layout.pedalMaxField, values.pedalMax);
+            const std::pair<const PatchBitField*, int> pedalFields[] = { { &layout.pedalTargetField,
+                                                                           values.pedalTarget },
+                                                                         { &layout.pedalParamField, values.pedalParam },
+                                                                         { &layout.pedalMinField, values.pedalMin },
+                                                                         { &layout.pedalMaxField, values.pedalMax } };
+
+            for (const auto& [field, value] : pedalFields)
+                if (readBitField (bytes, *field) != value)
+                    writeBitField (bytes, *field, value);
         }
     }
 
@@ -209,6 +299,7 @@ ZoomPatchData::WriteResult ZoomPatchData::setChain (const std::vector<Slot>& cha
                                                     int selected)
 {
     clearSlots();
+    slotBases.fill (SlotBase::asHeld);
     values = patchValues;
 
     if (chain.empty())
@@ -237,10 +328,12 @@ void ZoomPatchData::getEffects (PlimEffectInfoSet& effects, int* selected) const
     for (int s = 0; s < count && effectSource; ++s)
     {
         const auto& slot = slots[(size_t)s];
-        const auto prototype = effectSource (slot.effectId);
+        auto prototype = effectSource (slot.effectId);
 
+        // An effect the catalogue does not know still stands in the chain, so that writing the chain back
+        // keeps it where it is.
         if (prototype == nullptr)
-            continue;
+            prototype = unknownEffect (slot.effectId);
 
         auto effect = prototype->clone();
         effect->setOn (slot.onOff);
@@ -248,6 +341,9 @@ void ZoomPatchData::getEffects (PlimEffectInfoSet& effects, int* selected) const
 
         for (int k = 0; k < effect->getNumParams(); ++k)
             effect->setParamValue (k, k < paramsPerSlot ? slot.params[(size_t)k] : 0);
+
+        if (image != nullptr && (int)image->getSize() == layout.imageSize)
+            effect->setStoredData (makeStoredData (readSlotBits (bytesOf (*image), s)));
 
         effects.effects.push_back (std::move (effect));
     }
@@ -262,6 +358,7 @@ void ZoomPatchData::getEffects (PlimEffectInfoSet& effects, int* selected) const
 bool ZoomPatchData::setEffects (const PlimEffectInfoSet& effects, int selected)
 {
     std::vector<Slot> chain;
+    std::vector<std::optional<SlotBits>> carried;
 
     for (const auto& effect : effects.effects)
     {
@@ -275,10 +372,25 @@ bool ZoomPatchData::setEffects (const PlimEffectInfoSet& effects, int selected)
         slot.effectId = effect->getId();
         slot.onOff = effect->getOn();
 
+        auto bits = storedBitsOf (*effect);
+
+        if (bits.has_value())
+        {
+            // The values the effect does not name are those its stored bits hold.
+            std::vector<uint8_t> scratch ((size_t)layout.imageSize, 0);
+            const int position = (int)chain.size();
+            writeSlotBits (scratch.data(), position, *bits);
+
+            for (int p = 0; p < paramsPerSlot; ++p)
+                slot.params[(size_t)p] = readBitField (
+                    scratch.data(), layout.slots[(size_t)position][(size_t)(ZoomPatchLayout::firstParamField + p)]);
+        }
+
         for (int k = 0; k < std::min (effect->getNumParams(), paramsPerSlot); ++k)
             slot.params[(size_t)k] = effect->getParamValue (k);
 
         chain.push_back (slot);
+        carried.push_back (std::move (bits));
     }
 
     PatchValues patchValues;
@@ -288,7 +400,33 @@ bool ZoomPatchData::setEffects (const PlimEffectInfoSet& effects, int selected)
     patchValues.pedalMin = effects.pedalMinimum;
     patchValues.pedalMax = effects.pedalMaximum;
 
-    return setChain (chain, patchValues, selected) == WriteResult::changed;
+    clearSlots();
+    values = patchValues;
+
+    if (chain.empty())
+    {
+        // One bypass effect; the slot keeps its other bits.
+        effectCount = 1;
+        selectedEffect = 0;
+        slots[0].onOff = 1;
+        slotBases.fill (SlotBase::asHeld);
+    }
+    else
+    {
+        effectCount = (int)chain.size();
+        selectedEffect = selected;
+
+        for (size_t s = 0; s < chain.size(); ++s)
+        {
+            slots[s] = chain[s];
+            slotBases[s] = carried[s].has_value() ? SlotBase::stored : SlotBase::cleared;
+
+            if (carried[s].has_value())
+                baseBits[s] = *carried[s];
+        }
+    }
+
+    return writeImage() == WriteResult::changed;
 }
 
 int ZoomPatchData::getEffectId (int slot) const noexcept { return isSlot (slot) ? slots[(size_t)slot].effectId : 0; }
@@ -443,3 +581,61 @@ void ZoomPatchData::applyAmplifierRule (uint8_t* bytes, int slot) const
 }
 
 void ZoomPatchData::clearSlots() noexcept { slots.fill (Slot{}); }
+
+ZoomPatchData::SlotBits ZoomPatchData::readSlotBits (const uint8_t* bytes, int slot) const noexcept
+{
+    SlotBits bits{};
+    const int first = slot * slotBytes * 8;
+
+    for (int i = 0; i < slotBytes * 8; ++i)
+    {
+        int position = 0, mask = 0;
+        packedBit (first + i, position, mask);
+
+        if (position < layout.imageSize - 1 && (bytes[position] & mask) != 0)
+            bits[(size_t)(i / 8)] = (uint8_t)(bits[(size_t)(i / 8)] | (1 << (i % 8)));
+    }
+
+    return bits;
+}
+
+void ZoomPatchData::writeSlotBits (uint8_t* bytes, int slot, const SlotBits& bits) const noexcept
+{
+    const int first = slot * slotBytes * 8;
+
+    for (int i = 0; i < slotBytes * 8; ++i)
+    {
+        int position = 0, mask = 0;
+        packedBit (first + i, position, mask);
+
+        if (position < layout.imageSize - 1)
+            setBit (bytes, position, mask, (bits[(size_t)(i / 8)] >> (i % 8) & 1) != 0);
+    }
+}
+
+juce::MemoryBlock ZoomPatchData::makeStoredData (const SlotBits& bits) const
+{
+    juce::MemoryBlock data (storedDataSize);
+    auto* out = bytesOf (data);
+    out[0] = storedDataMarker;
+    out[1] = (uint8_t)layout.imageSize;
+    std::memcpy (out + 2, bits.data(), bits.size());
+    return data;
+}
+
+std::optional<ZoomPatchData::SlotBits> ZoomPatchData::storedBitsOf (const PlimEffectInfo& effect) const
+{
+    const auto& data = effect.getStoredData();
+
+    if (data.getSize() != storedDataSize)
+        return std::nullopt;
+
+    const auto* in = bytesOf (data);
+
+    if (in[0] != storedDataMarker || in[1] != (uint8_t)layout.imageSize)
+        return std::nullopt;
+
+    SlotBits bits{};
+    std::memcpy (bits.data(), in + 2, bits.size());
+    return bits;
+}

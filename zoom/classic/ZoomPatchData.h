@@ -21,8 +21,15 @@ class PlimEffectInfoSet;
     family's ZoomPatchLayout.
 
     The image object is shared with its owner (the device's cell store): an encode that changes the bytes
-    rewrites that object in place. An encode starts from a copy of the held image, so bits that no field covers
-    keep what the pedal put there; new, cleared and converted patches start from ZoomEmptyPatches.
+    rewrites that object in place. Edits are made in place: an encode rewrites only the fields whose value
+    differs from what the image holds, so bits that no field covers, and fields left as they were, keep what
+    the pedal put there; new, cleared and converted patches start from ZoomEmptyPatches.
+
+    Each effect getEffects hands out carries its slot's whole stored bits (PlimEffectInfo::getStoredData):
+    parameter values the catalogue does not name and bits of no known meaning. setEffects writes an effect
+    that carries them back over those bits, at whatever position the effect now stands, so effects that are
+    moved, or written back unchanged, lose nothing; an effect without them (new from the catalogue) starts
+    from a cleared slot.
 
     Not thread-safe: callers serialise all access to one object.
 */
@@ -33,6 +40,11 @@ public:
     static constexpr int maxSlots = 6;
     /** Parameters stored per slot. */
     static constexpr int paramsPerSlot = 9;
+    /** Unpacked bytes each effect slot takes in the image. */
+    static constexpr int slotBytes = 18;
+
+    /** A slot's bits as the unpacked bytes 18s to 18s + 17 of the image. */
+    using SlotBits = std::array<uint8_t, slotBytes>;
 
     /** What the amplifier rule needs to know of a catalogue effect. */
     struct CatalogueEntry
@@ -124,12 +136,14 @@ public:
     void setEffectSource (EffectSource source) { effectSource = std::move (source); }
 
     /** Appends the chain to the set as catalogue clones, each with its on/off value, its processing-limit mark
-        as slot flag and its parameter values (parameters beyond the ninth read 0); a slot whose id the catalogue
-        lacks adds nothing. Sets the set's five patch values and, when given, the selected index. */
+        as slot flag, its parameter values (parameters beyond the ninth read 0) and its slot's stored bits; a
+        slot whose id the catalogue lacks adds a stand-in effect of that id without parameters, which carries
+        its bits like any other. Sets the set's five patch values and, when given, the selected index. */
     void getEffects (PlimEffectInfoSet& effects, int* selected) const;
-    /** Takes the set's chain (effect id, on/off value, the first nine parameter values of each effect, at most
-        the slot count of effects), its five patch values and the selected index, and encodes them; true when
-        the image bytes changed. */
+    /** Takes the set's chain (at most the slot count of effects), its five patch values and the selected
+        index, and encodes them; true when the image bytes changed. An effect carrying this layout's stored
+        bits is written over them, so its values beyond the parameters it names keep their stored values;
+        any other effect starts from a cleared slot and stores 0 for the parameters it does not name. */
     bool setEffects (const PlimEffectInfoSet& effects, int selected);
 
     /** Number of effects in the chain (0 to the slot count). */
@@ -191,10 +205,27 @@ public:
     /** Checks that an image has this family's size and is one system-exclusive message. */
     juce::Result checkImage (const juce::MemoryBlock& candidate) const;
 
+    /** A slot's bits read from an image of this family's size. */
+    SlotBits readSlotBits (const uint8_t* bytes, int slot) const noexcept;
+    /** Writes a slot's bits into an image of this family's size. */
+    void writeSlotBits (uint8_t* bytes, int slot, const SlotBits& bits) const noexcept;
+    /** The stored data getEffects gives an effect of a slot with these bits. */
+    juce::MemoryBlock makeStoredData (const SlotBits& bits) const;
+    /** The slot bits in an effect's stored data, when the data was made by a codec of this layout. */
+    std::optional<SlotBits> storedBitsOf (const PlimEffectInfo& effect) const;
+
 private:
     bool isSlot (int slot) const noexcept { return slot >= 0 && slot < layout.slotCount; }
     juce::String readName (const uint8_t* bytes) const;
     void writeName (uint8_t* bytes) const;
+    /** What the next encode lays down under a slot's fields before writing them. */
+    enum class SlotBase
+    {
+        asHeld, ///< the slot's bits as the image holds them
+        stored, ///< the bits an effect carried in from its stored data
+        cleared ///< all bits 0 (an effect new to the patch)
+    };
+
     void applyAmplifierRule (uint8_t* bytes, int slot) const;
     void clearSlots() noexcept;
 
@@ -211,4 +242,6 @@ private:
     int selectedEffect = -1;
     PatchValues values;
     std::array<Slot, maxSlots> slots{};
+    std::array<SlotBase, maxSlots> slotBases{};
+    std::array<SlotBits, maxSlots> baseBits{};
 };
