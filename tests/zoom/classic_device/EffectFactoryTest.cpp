@@ -75,7 +75,7 @@ TEST_F (EffectFactory, CataloguesOfEachModelFromTheShippedDescriptions)
         { std::make_shared<Identified<zoom::ZoomB1Xon>> (&manager, "1.30"), 1 },
         { std::make_shared<Identified<zoom::ZoomMs50g>> (&manager, "3.10"), 42 },
         { std::make_shared<Identified<zoom::ZoomMs60b>> (&manager, "2.10"), 57 },
-        { std::make_shared<Identified<zoom::ZoomMs70cdr>> (&manager, "2.10"), 112 },
+        { std::make_shared<Identified<zoom::ZoomMs70cdr>> (&manager, "2.10"), 131 },
     };
 
     for (const auto& c : cases)
