@@ -86,8 +86,8 @@ ClassicFactoryPatches::ClassicFactoryPatches (int familyIdToUse, const juce::Str
     {
         const auto groupId = group->getIntAttribute ("id");
 
-        // Bypass is the empty slot; amplifier simulators are left out (see the class comment).
-        if (groupId == 0 || groupId == 3)
+        // Bypass is the empty slot.
+        if (groupId == 0)
             continue;
 
         for (auto* element : group->getChildWithTagNameIterator ("effect"))
@@ -118,6 +118,28 @@ ClassicFactoryPatches::ClassicFactoryPatches (int familyIdToUse, const juce::Str
             effects.push_back (std::move (effect));
         }
     }
+
+    real = realPatches (familyId, firmware);
+}
+
+std::map<int, juce::MemoryBlock> ClassicFactoryPatches::realPatches (int familyId, const juce::String& firmware)
+{
+    std::map<int, juce::MemoryBlock> patches;
+
+    if (familyId != 0x65 || firmware != "1.30")
+        return patches;
+
+    const auto folder = juce::File (KZ_CLASSIC_REAL_PATCHES).getChildFile ("b1on-1.30");
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "patch_*.syx"))
+    {
+        juce::MemoryBlock image;
+
+        if (file.loadFileAsData (image))
+            patches[file.getFileNameWithoutExtension().fromFirstOccurrenceOf ("_", false, false).getIntValue()] = image;
+    }
+
+    return patches;
 }
 
 juce::File ClassicFactoryPatches::catalogueFor (int familyId, const juce::File& folder)
@@ -127,6 +149,9 @@ juce::File ClassicFactoryPatches::catalogueFor (int familyId, const juce::File& 
 
 juce::MemoryBlock ClassicFactoryPatches::makeImage (int cell) const
 {
+    if (const auto found = real.find (cell); found != real.end())
+        return found->second;
+
     const auto layout = Format::layoutOf (familyId);
     const int slots = Format::slotCount (layout);
     auto patch = kz::emulator::ClassicPatchImage::emptyPatch (familyId);
@@ -146,8 +171,11 @@ juce::MemoryBlock ClassicFactoryPatches::makeImage (int cell) const
             slot.onOff = (cell + s) % 3 != 0 ? 1 : 0;
             slot.params = {};
 
-            for (size_t k = 0; k < effect.defaults.size(); ++k)
-                slot.params[k] = effect.defaults[k];
+            for (size_t k = 0; k < slot.params.size(); ++k)
+            {
+                // Past the named parameters the pedal keeps values of its own (kept small for every field).
+                slot.params[k] = k < effect.defaults.size() ? effect.defaults[k] : 1 + (cell + s + (int)k) % 60;
+            }
         }
     }
 

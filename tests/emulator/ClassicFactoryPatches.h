@@ -2,18 +2,24 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <vector>
 
 namespace kz::emu
 {
 /** The factory patches of an emulated classic pedal (1on, MS), made from a shipped effect catalogue.
 
+    A B1on with firmware 1.30 holds the real factory patches read out of such a pedal in the cells they
+    came from (the test fixtures in tests/zoom/classic/fixtures/real); every other cell, and every other
+    model, holds made-up patches.
+
     The catalogue is read on its own here (not through the product's catalogue code): an effect belongs
     to a model when the model's digit of its "ver" is not 0 and not above the highest level the model's
-    firmware runs, and when the pedal's effect-id field can hold its id. Each patch holds one to as many
-    effects as the pedal has slots, with their default parameter values, and is packed by the emulator's
-    own classic packing. Amplifier simulators are left out: their extra cabinet bits are the pedal's own
-    business, and the patches stay comparable bit for bit. */
+    firmware runs, and when the pedal's effect-id field can hold its id. Each made-up patch holds one to
+    as many effects as the pedal has slots, with their default parameter values; like a real pedal's
+    patches, the fields past an effect's named parameters hold values of their own (an effect listed
+    without parameters has nine, an eight-parameter amplifier a ninth), which an editor must keep. The
+    patches are packed by the emulator's own classic packing; an amplifier's cabinet bits stay 0. */
 class ClassicFactoryPatches
 {
 public:
@@ -37,8 +43,12 @@ public:
     /** The shipped catalogue file of a family: effects-1on.xml or effects-ms.xml in the folder. */
     static juce::File catalogueFor (int familyId, const juce::File& folder);
 
+    /** The real factory patches of a model and firmware, by cell; none for the models without fixtures. */
+    static std::map<int, juce::MemoryBlock> realPatches (int familyId, const juce::String& firmware);
+
 private:
     const int familyId;
     std::vector<Effect> effects;
+    std::map<int, juce::MemoryBlock> real;
 };
 } // namespace kz::emu

@@ -1,8 +1,14 @@
 #include "FilesFixture.h"
 
+#include "emulator/ClassicFactoryPatches.h"
 #include "emulator/ClassicProtocol.h"
 #include "emulator/PedalEmulator.h"
+#include "emulator/classic/ClassicImagePacking.h"
+#include "emulator/classic/ClassicPatchFormat.h"
+#include "zoom/classic/ZoomB1on.h"
 #include "zoom/classic/ZoomMs50g.h"
+#include "zoom/device/PlimEffectInfo.h"
+#include "zoom/device/PlimEffectInfoSet.h"
 #include "zoom/device/PlimHrdwDevice.h"
 
 using namespace files_test;
@@ -218,4 +224,97 @@ TEST_F (EmulatorRestore, ModelClassBackupRestoredIntoAnotherPedalLeavesIdentical
         EXPECT_EQ (second.emulator->getCellImage (cell), first.emulator->getCellImage (cell)) << "cell " << cell;
         EXPECT_EQ (second.device->getPresetName (cell), first.device->getPresetName (cell)) << "cell " << cell;
     }
+}
+
+TEST_F (EmulatorRestore, RealPatchesSurviveTheWholeRoadExceptTheOneEdit)
+{
+    const auto blockBytes = [] (const juce::MemoryBlock& block)
+    {
+        const auto* data = static_cast<const juce::uint8*> (block.getData());
+        return Bytes (data, data + block.getSize());
+    };
+
+    // Two B1on pedals; the first holds the real factory patches of firmware 1.30 in their cells.
+    const auto b1on = [this] (const juce::String& portName, bool factoryPatches)
+    {
+        Pedal p;
+        kz::emu::ClassicProtocol::Options options;
+        options.echoProgramChange = true;
+        options.familySizedImages = true;
+        if (factoryPatches)
+            options.factoryCatalogue = juce::File (KZ_SHIPPED_CATALOGUES).getChildFile ("effects-1on.xml");
+        p.emulator = std::make_unique<kz::emu::PedalEmulator> (
+            *ports, kz::emu::PedalSetup::forModel (PlimModel::B1on, portName), clock);
+        p.emulator->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (options));
+        p.device = std::make_shared<zoom::ZoomB1on> (nullptr, "Zoom B1on");
+        p.device->setPortSystem (ports);
+        p.device->setClock (clock);
+        return p;
+    };
+
+    first = b1on ("ZOOM B1ON A", true);
+    second = b1on ("ZOOM B1ON B", false);
+    ASSERT_EQ (first.emulator->getSetup().firmware, "1.30");
+    const auto real = kz::emu::ClassicFactoryPatches::realPatches (0x65, "1.30");
+    ASSERT_EQ (real.size(), 5u);
+
+    std::vector<juce::MemoryBlock> started;
+    for (int cell = 0; cell < 100; ++cell)
+        started.push_back (first.emulator->getCellImage (cell));
+    for (const auto& [cell, image] : real)
+        ASSERT_EQ (started[(size_t)cell], image) << "cell " << cell << " holds the real patch";
+
+    // Every cell read as the pedal holds it.
+    ASSERT_TRUE (openAndLoad (first));
+    for (int cell = 0; cell < 100; ++cell)
+        ASSERT_EQ (bytesOf (first.device->getCellData (cell)), blockBytes (started[(size_t)cell])) << "cell " << cell;
+
+    // One parameter of the real patch in cell 1, edited on the pedal's edit buffer and stored.
+    const int cell = 1;
+    first.emulator->setCurrentCell (cell);
+    first.device->setCurrentCell (cell);
+    PlimEffectInfoSet chain;
+    int selected = 0;
+    first.device->getPresetEffects (cell, chain, &selected);
+
+    int slot = -1;
+    for (size_t s = 0; s < chain.effects.size() && slot < 0; ++s)
+        if (chain.effects[s]->getNumParams() > 0)
+            slot = (int)s;
+    ASSERT_GE (slot, 0);
+    const int value = chain.effects[(size_t)slot]->getParamValue (0);
+    const int newValue = value > 0 ? value - 1 : value + 1;
+    chain.effects[(size_t)slot]->setParamValue (0, newValue);
+
+    ASSERT_TRUE (first.device->setPresetEffects (cell, chain, selected));
+    first.device->loadPresetToEditBuffer (true, nullptr);
+    first.device->storeCurrentCell (true);
+
+    using Format = kz::emulator::ClassicPatchFormat;
+    auto unpacked = kz::emulator::ClassicImagePacking::unpack (blockBytes (started[(size_t)cell]));
+    Format::writeRuns (unpacked, Format::fieldRuns (Format::Layout::oneOn, Format::param1), newValue,
+                       slot * Format::slotBits);
+    for (const int offset : Format::fieldExtraBits (Format::Layout::oneOn, Format::param1))
+        Format::setBit (unpacked, slot * Format::slotBits + offset, false);
+    const auto edited = kz::emulator::ClassicImagePacking::pack (0x65, unpacked);
+    ASSERT_TRUE (
+        kz::test::waitUntil ([&] { return blockBytes (first.emulator->getCellImage (cell)) == edited; }, 5000));
+
+    // Backed up, and restored into the second pedal.
+    const auto backup = file ("real.B1on_Backup");
+    dialogs->answer = cmn::FileURL (backup);
+    first.device->getFileManager()->createBackup();
+    ASSERT_TRUE (backup.existsAsFile());
+
+    ASSERT_TRUE (openAndLoad (second));
+    second.device->setCurrentCell (0);
+    boxes->answer = 1;
+    second.device->getFileManager()->restoreBackup ({}, cmn::FileURL (backup));
+    ASSERT_TRUE (runner->waitForCompletion (3, 30000));
+    EXPECT_TRUE (shownTexts().contains ("The backup \"real\" is successfully restored."));
+
+    // Every byte of every cell is what the first pedal started with, but the one edit.
+    for (int c = 0; c < 100; ++c)
+        EXPECT_EQ (blockBytes (second.emulator->getCellImage (c)), c == cell ? edited : blockBytes (started[(size_t)c]))
+            << "cell " << c;
 }
