@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using kz::emulator::ClassicImagePacking;
@@ -418,8 +419,11 @@ TEST (RealB1onPatches, AnEffectTheCatalogueLacksStaysInTheChain)
     const auto fixtures = realPatches();
     auto pedal = ClassicPatchImage::decode (b1onId, fixtures[4].bytes);
     ASSERT_GE (pedal.effectCount, 2);
-    const int unknownId = 0x40000002;
-    ASSERT_EQ (catalogue().find (unknownId), nullptr);
+    // The highest module number of the dynamics group that the catalogue does not hold.
+    int unknownId = (0x3F << 17) | 0x02;
+    while (catalogue().find (unknownId) != nullptr)
+        unknownId -= 1 << 17;
+    ASSERT_GT (unknownId, 0x02);
     pedal.slots[1].effectId = unknownId;
     const auto image = pedal.encode (b1onId, fixtures[4].bytes);
 
