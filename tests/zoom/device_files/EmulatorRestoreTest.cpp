@@ -269,8 +269,9 @@ TEST_F (EmulatorRestore, RealPatchesSurviveTheWholeRoadExceptTheOneEdit)
     for (int cell = 0; cell < 100; ++cell)
         ASSERT_EQ (bytesOf (first.device->getCellData (cell)), blockBytes (started[(size_t)cell])) << "cell " << cell;
 
-    // One parameter of the real patch in cell 1, edited on the pedal's edit buffer and stored.
-    const int cell = 1;
+    // One parameter of the real patch in cell 3 (an amplifier with a ninth stored value), edited on the
+    // pedal's edit buffer and stored.
+    const int cell = 3;
     first.emulator->setCurrentCell (cell);
     first.device->setCurrentCell (cell);
     PlimEffectInfoSet chain;
