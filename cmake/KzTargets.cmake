@@ -1,25 +1,34 @@
-# One static library per source folder. Sources are collected from the folder itself
+# Static libraries built from source folders. Sources are collected from the folders themselves
 # (sub-folders named "main" hold program entries and are left out).
 # KZ_EXCLUDE_FOLDERS (a developer's option) builds the listed folders as empty libraries, to work
 # on one part of the tree while another is half-written.
 set(KZ_EXCLUDE_FOLDERS "" CACHE STRING "Folders to build as empty libraries (development only)")
 
-function(kz_add_library name dir)
-    file(GLOB sources CONFIGURE_DEPENDS
-        "${CMAKE_SOURCE_DIR}/${dir}/*.cpp"
-        "${CMAKE_SOURCE_DIR}/${dir}/*.h")
-    if(dir IN_LIST KZ_EXCLUDE_FOLDERS)
-        set(sources "")
-    endif()
+# kz_add_library(<name> [FOLDERS <folders...>] [FILES <files...>] [EXCLUDE <files...>])
+# One static library from whole folders, single files, or a folder less some of its files.
+function(kz_add_library name)
+    cmake_parse_arguments(L "" "" "FOLDERS;FILES;EXCLUDE" ${ARGN})
+    set(sources "")
+    foreach(dir IN LISTS L_FOLDERS)
+        file(GLOB found CONFIGURE_DEPENDS
+            "${CMAKE_SOURCE_DIR}/${dir}/*.cpp"
+            "${CMAKE_SOURCE_DIR}/${dir}/*.h")
+        if(NOT dir IN_LIST KZ_EXCLUDE_FOLDERS)
+            list(APPEND sources ${found})
+        endif()
+    endforeach()
+    foreach(f IN LISTS L_FILES)
+        list(APPEND sources "${CMAKE_SOURCE_DIR}/${f}")
+    endforeach()
+    foreach(f IN LISTS L_EXCLUDE)
+        list(REMOVE_ITEM sources "${CMAKE_SOURCE_DIR}/${f}")
+    endforeach()
     add_library(${name} STATIC ${sources})
     if(NOT sources)
         target_sources(${name} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
     endif()
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC kz_juce)
-    # The folders' libraries call each other in a loop (the application object builds the windows,
-    # the windows reach the application object): let the linker go round the loop enough times.
-    set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
     target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 

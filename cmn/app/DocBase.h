@@ -28,6 +28,6 @@ public:
 private:
     std::atomic<bool> modified{ false };
 
-    JUCE_DECLARE_NON_COPYABLE (DocBase)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DocBase)
 };
 } // namespace cmn

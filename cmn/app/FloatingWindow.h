@@ -27,7 +27,7 @@ public:
     public:
         ScopedHider() { hideAll(); }
         ~ScopedHider() { showAll(); }
-        JUCE_DECLARE_NON_COPYABLE (ScopedHider)
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScopedHider)
     };
 
     /** Outstanding hide requests while hidden; 0 while visible. */

@@ -31,5 +31,7 @@ public:
 private:
     juce::String title;
     std::unique_ptr<juce::Component> content;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CallOutDialog)
 };
 } // namespace cmn

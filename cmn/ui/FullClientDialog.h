@@ -26,5 +26,7 @@ private:
     juce::Component* content;
     int option;
     juce::TextButton dismissButton{ "Dismiss" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FullClientDialog)
 };
 } // namespace cmn

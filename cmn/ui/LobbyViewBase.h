@@ -36,5 +36,7 @@ private:
     std::unique_ptr<FloatingWindow::ScopedHider> hider;
     juce::TextButton backButton{ "Back" };
     int selectedPage = 0, selectedSubPage = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LobbyViewBase)
 };
 } // namespace cmn

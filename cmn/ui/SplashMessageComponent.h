@@ -23,5 +23,7 @@ private:
     void timerCallback() override;
 
     juce::AttributedString message;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SplashMessageComponent)
 };
 } // namespace cmn

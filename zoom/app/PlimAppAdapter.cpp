@@ -1,7 +1,10 @@
 #include "zoom/app/PlimAppAdapter.h"
 
+#include "zoom/app/PlimDrawUtils.h"
 #include "zoom/app/PlimMain.h"
+#include "zoom/app/PlimModelFactory.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
+#include "zoom/online/PlimForumManager.h"
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimClientWnd.h"
 #include "zoom/views/PlimFrameWindow.h"
@@ -23,12 +26,16 @@ PlimAppAdapter::PlimAppAdapter (PlimMain& application)
 PlimAppAdapter::~PlimAppAdapter()
 {
     stopTimer();
-    deviceManager.reset();
+    releaseDeviceManager();
+    PlimDrawUtils::setWarmIndicators (true);
 }
 
 std::unique_ptr<juce::ResizableWindow> PlimAppAdapter::createMainWindow()
 {
     deviceManager = std::make_shared<PlimHrdwDeviceManager>();
+    deviceManager->setModelFactory (&PlimModelFactory::create);
+    forumManager = std::make_shared<PlimForumManager> (deviceManager.get());
+    deviceManager->addListener (forumManager.get());
 
     auto client = std::make_shared<PlimClientWnd> (deviceManager);
 
@@ -38,7 +45,14 @@ std::unique_ptr<juce::ResizableWindow> PlimAppAdapter::createMainWindow()
     return std::make_unique<PlimFrameWindow> (app.getApplicationName(), deviceManager, client);
 }
 
-void PlimAppAdapter::releaseDeviceManager() { deviceManager.reset(); }
+void PlimAppAdapter::releaseDeviceManager()
+{
+    if (deviceManager != nullptr && forumManager != nullptr)
+        deviceManager->removeListener (forumManager.get());
+
+    forumManager.reset();
+    deviceManager.reset();
+}
 
 void PlimAppAdapter::writeDefaultSettings (juce::PropertiesFile& settings)
 {
@@ -68,6 +82,7 @@ void PlimAppAdapter::storeAndSave (const char* key, const juce::var& value)
 void PlimAppAdapter::loadWarmIndicatorsColour (juce::PropertiesFile& settings)
 {
     warmIndicators = settings.getBoolValue (Keys::warmIndicatorsColour, true);
+    PlimDrawUtils::setWarmIndicators (warmIndicators);
 }
 
 void PlimAppAdapter::setWarmIndicatorsColour (bool warm)
@@ -76,6 +91,7 @@ void PlimAppAdapter::setWarmIndicatorsColour (bool warm)
         return;
 
     warmIndicators = warm;
+    PlimDrawUtils::setWarmIndicators (warm);
     storeAndSave (Keys::warmIndicatorsColour, warm);
 }
 
@@ -124,30 +140,9 @@ void PlimAppAdapter::setPreventScreensaver (bool value)
 bool PlimAppAdapter::getHaveAnyBackup() { return getProperties().getBoolValue (Keys::haveAnyBackup, false); }
 void PlimAppAdapter::setHaveAnyBackup() { storeAndSave (Keys::haveAnyBackup, true); }
 
-void PlimAppAdapter::saveKeyMappings()
-{
-    auto& props = getProperties();
-    props.removeValue (Keys::shortcuts);
+void PlimAppAdapter::saveKeyMappings() { PlimSettings::saveKeyMappings (app.getServices()); }
 
-    if (auto* mappings = getCommandManager().getKeyMappings())
-        if (auto xml = mappings->createXml (true))
-            props.setValue (Keys::shortcuts, xml.get());
-
-    app.saveSettings();
-}
-
-void PlimAppAdapter::restoreKeyMappings()
-{
-    auto* mappings = getCommandManager().getKeyMappings();
-
-    if (mappings == nullptr)
-        return;
-
-    mappings->resetToDefaultMappings();
-
-    if (auto xml = getProperties().getXmlValue (Keys::shortcuts))
-        mappings->restoreFromXml (*xml);
-}
+void PlimAppAdapter::restoreKeyMappings() { PlimSettings::restoreKeyMappings (app.getServices()); }
 
 //==============================================================================
 void PlimAppAdapter::beginBusy()

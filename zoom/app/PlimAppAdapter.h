@@ -1,11 +1,14 @@
 #pragma once
 
+#include "zoom/app/PlimSettings.h"
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <memory>
 
 class PlimMain;
 class PlimHrdwDeviceManager;
+class PlimForumManager;
 
 /** The product's companion of the application object: default settings and typed accessors of
     the product's keys, the main window's construction, the busy counter that holds back the
@@ -14,28 +17,17 @@ class PlimAppAdapter : private juce::Timer
 {
 public:
     /** Settings keys of the product. */
-    struct Keys
-    {
-        static constexpr const char* checkUpdatesOnStartup = "check.updates.on.startup";
-        static constexpr const char* dontShowQuickStart = "plim.dont.show.quick.start";
-        static constexpr const char* dontShowOnlineGuide = "plim.dont.show.online.guide";
-        static constexpr const char* warmIndicatorsColour = "warm.indicators.color";
-        static constexpr const char* backupNameTemplate = "backup.name.template";
-        static constexpr const char* autoSaveChanges = "auto.save.changes";
-        static constexpr const char* flatEffectControls = "flat.effect.controls";
-        static constexpr const char* changeParamOnRelease = "change.param.on.release";
-        static constexpr const char* preventScreensaver = "plim.prevent.screensaver";
-        static constexpr const char* haveAnyBackup = "have.any.backup";
-        static constexpr const char* shortcuts = "sortcuts";
-    };
+    using Keys = PlimSettings::Keys;
 
     explicit PlimAppAdapter (PlimMain& app);
     ~PlimAppAdapter() override;
 
-    /** Builds the device manager, the client window and the frame window, in that order. */
+    /** Builds the device manager with the product's model factory and the forum manager, then the
+        client window and the frame window, in that order. */
     std::unique_ptr<juce::ResizableWindow> createMainWindow();
     void releaseDeviceManager();
     std::shared_ptr<PlimHrdwDeviceManager> getDeviceManager() const { return deviceManager; }
+    std::shared_ptr<PlimForumManager> getForumManager() const { return forumManager; }
 
     /** Writes the seven product defaults, before the stored file is read over them. */
     static void writeDefaultSettings (juce::PropertiesFile& settings);
@@ -100,6 +92,7 @@ private:
     void storeAndSave (const char* key, const juce::var& value);
 
     std::shared_ptr<PlimHrdwDeviceManager> deviceManager;
+    std::shared_ptr<PlimForumManager> forumManager;
     PlimMain& app;
     bool warmIndicators = true;
     bool idle = true;

@@ -1,7 +1,8 @@
 #include "zoom/app/PlimDrawUtils.h"
 
 #include "cmn/ui/BaseLookAndFeel.h"
-#include "zoom/app/PlimMain.h"
+
+#include <atomic>
 
 namespace
 {
@@ -125,11 +126,17 @@ juce::Colour PlimDrawUtils::getPanelColour (juce::LookAndFeel& lookAndFeel)
 
 juce::Colour PlimDrawUtils::getDarkPanelColour() { return juce::Colour (0xFF121519); }
 
+namespace
+{
+// Until the application reads the setting, its default (warm) applies.
+std::atomic<bool> warmIndicators{ true };
+} // namespace
+
+void PlimDrawUtils::setWarmIndicators (bool warm) noexcept { warmIndicators.store (warm); }
+
 void PlimDrawUtils::getIndicatorColours (juce::Colour& bright, juce::Colour& dim)
 {
-    // Before the application object exists the setting's default (warm) applies.
-    const auto* adapter = PlimMain::getAdapterIfReady();
-    const auto warm = adapter == nullptr || adapter->getWarmIndicatorsColour();
+    const auto warm = warmIndicators.load();
 
     bright = juce::Colour (warm ? 0xFFEEE8AAu : 0xFFE5F9FFu);
     dim = juce::Colour (warm ? 0xFFBDB76Bu : 0xFFB4CDD4u);

@@ -27,6 +27,9 @@ public:
     /** The background of dark panels, 0xFF121519. */
     static juce::Colour getDarkPanelColour();
 
+    /** Chooses the indicator colours: warm (the default) or cold; the application tells it the
+        stored setting. Any thread. */
+    static void setWarmIndicators (bool warm) noexcept;
     /** Bright and dim colours of indicators: warm (0xFFEEE8AA, 0xFFBDB76B) while the "warm.indicators.color"
         setting is on, else cool (0xFFE5F9FF, 0xFFB4CDD4). Message thread only. */
     static void getIndicatorColours (juce::Colour& bright, juce::Colour& dim);

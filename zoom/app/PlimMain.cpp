@@ -20,9 +20,42 @@ juce::CriticalSection& singletonLock()
 bool creatingNow = false;
 } // namespace
 
-PlimMain::PlimMain() = default;
+/** The application's answers to the rest of the program: the framework's, with the product's
+    idle rule (no busy operation and no view switch running). */
+class PlimMain::Services : public cmn::AppBaseServices
+{
+public:
+    explicit Services (PlimMain& main)
+        : cmn::AppBaseServices (main),
+          owner (main)
+    {
+    }
 
-PlimMain::~PlimMain() { adapter.reset(); }
+    bool isIdle() const override
+    {
+        if (! cmn::AppBaseServices::isIdle())
+            return false;
+
+        auto* adapter = owner.adapter.get();
+        return adapter == nullptr || (adapter->isIdle() && ! adapter->isViewTransitionRunning());
+    }
+
+private:
+    PlimMain& owner;
+};
+
+PlimMain::PlimMain()
+    : services (std::make_unique<Services> (*this))
+{
+}
+
+cmn::AppServices& PlimMain::getServices() noexcept { return *services; }
+
+PlimMain::~PlimMain()
+{
+    adapter.reset();
+    services.reset();
+}
 
 PlimMain* PlimMain::getInstance()
 {
@@ -38,6 +71,7 @@ PlimMain* PlimMain::getInstance()
         app->adapter = std::make_unique<PlimAppAdapter> (*app);
         instance.store (app);
         cmn::AppBase::registerInstance (app);
+        cmn::AppServices::install (app->services.get());
         creatingNow = false;
     }
 
@@ -50,6 +84,7 @@ void PlimMain::deleteInstance()
 
     if (auto* app = instance.exchange (nullptr))
     {
+        cmn::AppServices::install (nullptr);
         cmn::AppBase::registerInstance (nullptr);
         delete app;
     }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "cmn/app/AppBase.h"
+#include "cmn/app/AppServices.h"
 #include "zoom/app/PlimAppAdapter.h"
 
 #include <atomic>
 #include <memory>
 
 /** The product's application object: the one cmn::AppBase of the process, created on first
-    use behind a lock. */
+    use behind a lock. While it exists it is installed as the program's services (cmn::AppServices),
+    which is how the device, family, view and online code reach it. */
 class PlimMain : public cmn::AppBase
 {
 public:
@@ -39,10 +41,15 @@ public:
     bool isOperationInProgress() const override;
 
     PlimAppAdapter& getProductAdapter() noexcept { return *adapter; }
+    /** The services this object answers for the rest of the program. */
+    cmn::AppServices& getServices() noexcept;
 
 private:
     PlimMain();
 
+    class Services;
+
     static std::atomic<PlimMain*> instance;
+    std::unique_ptr<Services> services;
     std::unique_ptr<PlimAppAdapter> adapter;
 };

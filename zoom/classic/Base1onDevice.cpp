@@ -18,19 +18,11 @@ std::shared_ptr<PlimEffectFactory> Base1onDevice::createEffectFactory()
     return std::make_shared<Zoom1onEffectFactory> (this);
 }
 
-juce::String Base1onDevice::getCellLabel (int cell) const
-{
-    if (! juce::isPositiveAndBelow (cell, numCells))
-        return juce::String (cell);
-
-    return juce::String::charToString ((juce::juce_wchar) ('A' + cell / 10)) + juce::String (cell % 10);
-}
-
 void Base1onDevice::storeCurrentCell (bool) {}
 
 void Base1onDevice::sendEditMode (bool on, bool immediate)
 {
-    nudgeBeforeEditModeOff (on, numCells);
+    nudgeBeforeEditModeOff (on, getNumCells());
     PlimHrdwDevice::sendEditMode (on, immediate);
 }
 

@@ -9,19 +9,12 @@ namespace zoom
 class Base1onDevice : public BaseZoomDevice
 {
 public:
-    /** Cells of a 1on pedal. */
-    static constexpr int numCells = 100;
-
     /** A closed 1on device of the family. */
     Base1onDevice (PlimDeviceManager* manager, int familyId, const juce::String& name);
     ~Base1onDevice() override;
 
     /** A new Zoom1onEffectFactory for this device. */
     std::shared_ptr<PlimEffectFactory> createEffectFactory() override;
-    int getNumCells() const override { return numCells; }
-    int getNumEffectSlots() const override { return 5; }
-    /** 'A' + cell / 10 followed by the digit cell % 10: A0 … J9. */
-    juce::String getCellLabel (int cell) const override;
     bool hasPresetVolume() const override { return true; }
     /** Nothing: the pedal keeps what is loaded into the edit buffer of the selected cell. */
     void storeCurrentCell (bool immediate) override;

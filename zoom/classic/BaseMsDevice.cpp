@@ -16,19 +16,11 @@ std::shared_ptr<PlimEffectFactory> BaseMsDevice::createEffectFactory()
     return std::make_shared<ZoomMsEffectFactory> (this);
 }
 
-juce::String BaseMsDevice::getCellLabel (int cell) const
-{
-    if (! juce::isPositiveAndBelow (cell, numCells))
-        return juce::String (cell);
-
-    return juce::String (cell + 1).paddedLeft ('0', 2);
-}
-
 void BaseMsDevice::storeCurrentCell (bool) {}
 
 void BaseMsDevice::sendEditMode (bool on, bool immediate)
 {
-    nudgeBeforeEditModeOff (on, numCells);
+    nudgeBeforeEditModeOff (on, getNumCells());
     PlimHrdwDevice::sendEditMode (on, immediate);
 }
 

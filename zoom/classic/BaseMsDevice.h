@@ -9,19 +9,12 @@ namespace zoom
 class BaseMsDevice : public BaseZoomDevice
 {
 public:
-    /** Cells of an MS pedal. */
-    static constexpr int numCells = 50;
-
     /** A closed MS device of the family. */
     BaseMsDevice (PlimDeviceManager* manager, int familyId, const juce::String& name);
     ~BaseMsDevice() override;
 
     /** A new ZoomMsEffectFactory for this device. */
     std::shared_ptr<PlimEffectFactory> createEffectFactory() override;
-    int getNumCells() const override { return numCells; }
-    int getNumEffectSlots() const override { return 6; }
-    /** The number cell + 1 in two digits: 01 … 50. */
-    juce::String getCellLabel (int cell) const override;
     /** Nothing: the pedal keeps what is loaded into the edit buffer of the selected cell. */
     void storeCurrentCell (bool immediate) override;
     /** Switching off with a known current cell first nudges the pedal, then sends the edit-mode message. */

@@ -86,8 +86,36 @@ private:
 
 //==============================================================================
 BaseZoomDevice::BaseZoomDevice (PlimDeviceManager* managerToUse, int familyIdToUse, const juce::String& nameToUse)
-    : PlimHrdwDevice (managerToUse, familyIdToUse, nameToUse)
+    : PlimHrdwDevice (managerToUse, familyIdToUse, nameToUse),
+      record (PlimModelRecord::findByIdentity (familyIdToUse, PlimModelRecord::anySubType))
 {
+}
+
+int BaseZoomDevice::getModelNumber() const
+{
+    return record != nullptr ? record->modelNumber : PlimHrdwDevice::getModelNumber();
+}
+
+juce::String BaseZoomDevice::getModelId() const
+{
+    return record != nullptr ? record->modelId : PlimHrdwDevice::getModelId();
+}
+
+juce::StringArray BaseZoomDevice::getCompatibleModels() const
+{
+    return record != nullptr ? record->compatibleModels : PlimHrdwDevice::getCompatibleModels();
+}
+
+int BaseZoomDevice::getNumCells() const { return record != nullptr ? record->numCells : PlimHrdwDevice::getNumCells(); }
+
+int BaseZoomDevice::getNumEffectSlots() const
+{
+    return record != nullptr ? record->effectSlots : PlimHrdwDevice::getNumEffectSlots();
+}
+
+juce::String BaseZoomDevice::getCellLabel (int cell) const
+{
+    return record != nullptr ? record->formatCellLabel (cell, getCellsPerBank()) : PlimHrdwDevice::getCellLabel (cell);
 }
 
 BaseZoomDevice::~BaseZoomDevice()

@@ -2,6 +2,7 @@
 
 #include "zoom/classic/ZoomPatchData.h"
 #include "zoom/device/PlimHrdwDevice.h"
+#include "zoom/device/PlimModelRecord.h"
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,16 @@ public:
 
     /** A closed device of the family; no patch records, tuner off. */
     BaseZoomDevice (PlimDeviceManager* manager, int familyId, const juce::String& name);
+
+    /** The registry row of the device's family (none for a family the registry does not know): the
+        model id, number, compatible files, cells, slots and cell names come from it. */
+    const PlimModelRecord* getModelRecord() const noexcept { return record; }
+    int getModelNumber() const override;
+    juce::String getModelId() const override;
+    juce::StringArray getCompatibleModels() const override;
+    int getNumCells() const override;
+    int getNumEffectSlots() const override;
+    juce::String getCellLabel (int cell) const override;
     /** Releases the patch records. */
     ~BaseZoomDevice() override;
 
@@ -96,6 +107,7 @@ protected:
     void nudgeBeforeEditModeOff (bool on, int numCells);
 
 private:
+    const PlimModelRecord* const record;
     class TunerNotice;
 
     void copyRecordToCell (int cell);
@@ -107,6 +119,6 @@ private:
     bool temporary = false;
     std::shared_ptr<PlimEffectFactory> temporaryCatalogue;
 
-    JUCE_DECLARE_NON_COPYABLE (BaseZoomDevice)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseZoomDevice)
 };
 } // namespace zoom

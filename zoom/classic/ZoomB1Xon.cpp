@@ -3,7 +3,7 @@
 namespace zoom
 {
 ZoomB1Xon::ZoomB1Xon (PlimDeviceManager* managerToUse, const juce::String& nameToUse)
-    : Base1onDevice (managerToUse, familyId, nameToUse)
+    : Base1onDevice (managerToUse, PlimModelRecord::get (model).familyId, nameToUse)
 {
 }
 
@@ -13,12 +13,6 @@ void ZoomB1Xon::loadFactoryDescriptions (const std::shared_ptr<PlimDescManager>&
 {
     loadDescriptionResource (descriptions, 45);
 }
-
-int ZoomB1Xon::getModelNumber() const { return 5; }
-
-juce::String ZoomB1Xon::getModelId() const { return "B1Xon"; }
-
-juce::StringArray ZoomB1Xon::getCompatibleModels() const { return { "B1on", "B1Xon" }; }
 
 bool ZoomB1Xon::hasExpressionPedal() const { return true; }
 } // namespace zoom

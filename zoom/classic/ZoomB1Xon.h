@@ -8,8 +8,8 @@ namespace zoom
 class ZoomB1Xon : public Base1onDevice
 {
 public:
-    /** The family id of the B1Xon. */
-    static constexpr int familyId = 0x66;
+    /** The registry row of the model. */
+    static constexpr PlimModel model = PlimModel::B1Xon;
 
     /** A closed B1Xon device with the display name the model factory gives it. */
     ZoomB1Xon (PlimDeviceManager* manager, const juce::String& name);
@@ -17,12 +17,6 @@ public:
 
     /** Hands the built-in descriptions of the factory patches (embedded resource 45) to the manager. */
     void loadFactoryDescriptions (const std::shared_ptr<PlimDescManager>& descriptions) override;
-    /** 5. */
-    int getModelNumber() const override;
-    /** "B1Xon". */
-    juce::String getModelId() const override;
-    /** The model ids whose patch files the B1Xon reads. */
-    juce::StringArray getCompatibleModels() const override;
     /** True: the pedal has an expression pedal. */
     bool hasExpressionPedal() const override;
 };

@@ -3,7 +3,7 @@
 namespace zoom
 {
 ZoomB1on::ZoomB1on (PlimDeviceManager* managerToUse, const juce::String& nameToUse)
-    : Base1onDevice (managerToUse, familyId, nameToUse)
+    : Base1onDevice (managerToUse, PlimModelRecord::get (model).familyId, nameToUse)
 {
 }
 
@@ -14,9 +14,4 @@ void ZoomB1on::loadFactoryDescriptions (const std::shared_ptr<PlimDescManager>& 
     loadDescriptionResource (descriptions, 44);
 }
 
-int ZoomB1on::getModelNumber() const { return 4; }
-
-juce::String ZoomB1on::getModelId() const { return "B1on"; }
-
-juce::StringArray ZoomB1on::getCompatibleModels() const { return { "B1on", "B1Xon" }; }
 } // namespace zoom

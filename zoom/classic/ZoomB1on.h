@@ -8,8 +8,8 @@ namespace zoom
 class ZoomB1on : public Base1onDevice
 {
 public:
-    /** The family id of the B1on. */
-    static constexpr int familyId = 0x65;
+    /** The registry row of the model. */
+    static constexpr PlimModel model = PlimModel::B1on;
 
     /** A closed B1on device with the display name the model factory gives it. */
     ZoomB1on (PlimDeviceManager* manager, const juce::String& name);
@@ -17,11 +17,5 @@ public:
 
     /** Hands the built-in descriptions of the factory patches (embedded resource 44) to the manager. */
     void loadFactoryDescriptions (const std::shared_ptr<PlimDescManager>& descriptions) override;
-    /** 4. */
-    int getModelNumber() const override;
-    /** "B1on". */
-    juce::String getModelId() const override;
-    /** The model ids whose patch files the B1on reads. */
-    juce::StringArray getCompatibleModels() const override;
 };
 } // namespace zoom

@@ -85,29 +85,12 @@ juce::String ZoomEffectFactory::firmware() const
 
 ZoomEffectFactory::ModelFilter ZoomEffectFactory::catalogueFilter (int familyId, const juce::String& firmware)
 {
-    const bool newBass = firmware == "1.30";
+    const auto* row = PlimModelRecord::findByIdentity (familyId, PlimModelRecord::anySubType);
 
-    switch (familyId)
-    {
-    case ZoomPatchLayout::ms50gId:
-        return { msCatalogueResource, 0x000F, 0x0003 };
-    case ZoomPatchLayout::ms60bId:
-        return { msCatalogueResource, 0x00F0, 0x0020 };
-    case ZoomPatchLayout::ms70cdrId:
-        return { msCatalogueResource, 0x0F00, 0x0200 };
-    case g1onId:
-    case g1onAkId:
-        return { oneOnCatalogueResource, 0x000F, 0x0001 };
-    case g1xonId:
-    case g1xonKId:
-        return { oneOnCatalogueResource, 0x00F0, 0x0010 };
-    case b1onId:
-        return { oneOnCatalogueResource, 0x0F00, newBass ? 0x0200u : 0x0100u };
-    case b1xonId:
-        return { oneOnCatalogueResource, 0xF000, newBass ? 0x2000u : 0x1000u };
-    default:
+    if (row == nullptr)
         return {};
-    }
+
+    return { row->catalogueResource, row->catalogueMask, row->getCatalogueLevel (firmware) };
 }
 
 void ZoomEffectFactory::buildCatalogue (const juce::String& descriptionText, const ModelFilter& filter)

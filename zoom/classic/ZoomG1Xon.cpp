@@ -3,7 +3,7 @@
 namespace zoom
 {
 ZoomG1Xon::ZoomG1Xon (PlimDeviceManager* managerToUse, const juce::String& nameToUse)
-    : Base1onDevice (managerToUse, familyId, nameToUse)
+    : Base1onDevice (managerToUse, PlimModelRecord::get (model).familyId, nameToUse)
 {
 }
 
@@ -13,12 +13,6 @@ void ZoomG1Xon::loadFactoryDescriptions (const std::shared_ptr<PlimDescManager>&
 {
     loadDescriptionResource (descriptions, 47);
 }
-
-int ZoomG1Xon::getModelNumber() const { return 7; }
-
-juce::String ZoomG1Xon::getModelId() const { return "G1Xon"; }
-
-juce::StringArray ZoomG1Xon::getCompatibleModels() const { return { "G1on", "G1on-AK", "G1Xon-K", "G1Xon" }; }
 
 bool ZoomG1Xon::hasExpressionPedal() const { return true; }
 } // namespace zoom

@@ -8,8 +8,8 @@ namespace zoom
 class ZoomG1Xon : public Base1onDevice
 {
 public:
-    /** The family id of the G1Xon. */
-    static constexpr int familyId = 0x64;
+    /** The registry row of the model. */
+    static constexpr PlimModel model = PlimModel::G1Xon;
 
     /** A closed G1Xon device with the display name the model factory gives it. */
     ZoomG1Xon (PlimDeviceManager* manager, const juce::String& name);
@@ -17,12 +17,6 @@ public:
 
     /** Hands the built-in descriptions of the factory patches (embedded resource 47) to the manager. */
     void loadFactoryDescriptions (const std::shared_ptr<PlimDescManager>& descriptions) override;
-    /** 7. */
-    int getModelNumber() const override;
-    /** "G1Xon". */
-    juce::String getModelId() const override;
-    /** The model ids whose patch files the G1Xon reads. */
-    juce::StringArray getCompatibleModels() const override;
     /** True: the pedal has an expression pedal. */
     bool hasExpressionPedal() const override;
 };

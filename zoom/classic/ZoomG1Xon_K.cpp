@@ -3,7 +3,7 @@
 namespace zoom
 {
 ZoomG1Xon_K::ZoomG1Xon_K (PlimDeviceManager* managerToUse, const juce::String& nameToUse)
-    : Base1onDevice (managerToUse, familyId, nameToUse)
+    : Base1onDevice (managerToUse, PlimModelRecord::get (model).familyId, nameToUse)
 {
 }
 
@@ -13,12 +13,6 @@ void ZoomG1Xon_K::loadFactoryDescriptions (const std::shared_ptr<PlimDescManager
 {
     loadDescriptionResource (descriptions, 47);
 }
-
-int ZoomG1Xon_K::getModelNumber() const { return 7; }
-
-juce::String ZoomG1Xon_K::getModelId() const { return "G1Xon-K"; }
-
-juce::StringArray ZoomG1Xon_K::getCompatibleModels() const { return { "G1Xon-K", "G1on-AK", "G1on", "G1Xon" }; }
 
 bool ZoomG1Xon_K::hasExpressionPedal() const { return true; }
 } // namespace zoom

@@ -3,7 +3,7 @@
 namespace zoom
 {
 ZoomG1on::ZoomG1on (PlimDeviceManager* managerToUse, const juce::String& nameToUse)
-    : Base1onDevice (managerToUse, familyId, nameToUse)
+    : Base1onDevice (managerToUse, PlimModelRecord::get (model).familyId, nameToUse)
 {
 }
 
@@ -14,9 +14,4 @@ void ZoomG1on::loadFactoryDescriptions (const std::shared_ptr<PlimDescManager>& 
     loadDescriptionResource (descriptions, 46);
 }
 
-int ZoomG1on::getModelNumber() const { return 6; }
-
-juce::String ZoomG1on::getModelId() const { return "G1on"; }
-
-juce::StringArray ZoomG1on::getCompatibleModels() const { return { "G1Xon", "G1on-AK", "G1Xon-K", "G1on" }; }
 } // namespace zoom

@@ -8,8 +8,8 @@ namespace zoom
 class ZoomG1on : public Base1onDevice
 {
 public:
-    /** The family id of the G1on. */
-    static constexpr int familyId = 0x63;
+    /** The registry row of the model. */
+    static constexpr PlimModel model = PlimModel::G1on;
 
     /** A closed G1on device with the display name the model factory gives it. */
     ZoomG1on (PlimDeviceManager* manager, const juce::String& name);
@@ -17,11 +17,5 @@ public:
 
     /** Hands the built-in descriptions of the factory patches (embedded resource 46) to the manager. */
     void loadFactoryDescriptions (const std::shared_ptr<PlimDescManager>& descriptions) override;
-    /** 6. */
-    int getModelNumber() const override;
-    /** "G1on". */
-    juce::String getModelId() const override;
-    /** The model ids whose patch files the G1on reads. */
-    juce::StringArray getCompatibleModels() const override;
 };
 } // namespace zoom

@@ -8,8 +8,8 @@ namespace zoom
 class ZoomG1on_AK : public Base1onDevice
 {
 public:
-    /** The family id of the G1on-AK. */
-    static constexpr int familyId = 0x71;
+    /** The registry row of the model. */
+    static constexpr PlimModel model = PlimModel::G1onAK;
 
     /** A closed G1on-AK device with the display name the model factory gives it. */
     ZoomG1on_AK (PlimDeviceManager* manager, const juce::String& name);
@@ -17,11 +17,5 @@ public:
 
     /** Hands the built-in descriptions of the factory patches (embedded resource 46) to the manager. */
     void loadFactoryDescriptions (const std::shared_ptr<PlimDescManager>& descriptions) override;
-    /** 6. */
-    int getModelNumber() const override;
-    /** "G1on-AK". */
-    juce::String getModelId() const override;
-    /** The model ids whose patch files the G1on-AK reads. */
-    juce::StringArray getCompatibleModels() const override;
 };
 } // namespace zoom

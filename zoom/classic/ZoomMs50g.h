@@ -8,17 +8,11 @@ namespace zoom
 class ZoomMs50g : public BaseMsDevice
 {
 public:
-    /** The family id of the MS-50G. */
-    static constexpr int familyId = 0x58;
+    /** The registry row of the model. */
+    static constexpr PlimModel model = PlimModel::Ms50g;
 
     /** A closed MS-50G device with the display name the model factory gives it. */
     ZoomMs50g (PlimDeviceManager* manager, const juce::String& name);
     ~ZoomMs50g() override;
-    /** 1. */
-    int getModelNumber() const override;
-    /** "Ms50g". */
-    juce::String getModelId() const override;
-    /** The model ids whose patch files the MS-50G reads. */
-    juce::StringArray getCompatibleModels() const override;
 };
 } // namespace zoom

@@ -8,18 +8,12 @@ namespace zoom
 class ZoomMs60b : public BaseMsDevice
 {
 public:
-    /** The family id of the MS-60B. */
-    static constexpr int familyId = 0x5F;
+    /** The registry row of the model. */
+    static constexpr PlimModel model = PlimModel::Ms60b;
 
     /** A closed MS-60B device with the display name the model factory gives it. */
     ZoomMs60b (PlimDeviceManager* manager, const juce::String& name);
     ~ZoomMs60b() override;
-    /** 2. */
-    int getModelNumber() const override;
-    /** "Ms60b". */
-    juce::String getModelId() const override;
-    /** The model ids whose patch files the MS-60B reads. */
-    juce::StringArray getCompatibleModels() const override;
     /** Four: the MS-60B's chain is four effects long. */
     int getNumEffectSlots() const override;
 };

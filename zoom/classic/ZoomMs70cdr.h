@@ -8,17 +8,11 @@ namespace zoom
 class ZoomMs70cdr : public BaseMsDevice
 {
 public:
-    /** The family id of the MS-70CDR. */
-    static constexpr int familyId = 0x61;
+    /** The registry row of the model. */
+    static constexpr PlimModel model = PlimModel::Ms70cdr;
 
     /** A closed MS-70CDR device with the display name the model factory gives it. */
     ZoomMs70cdr (PlimDeviceManager* manager, const juce::String& name);
     ~ZoomMs70cdr() override;
-    /** 3. */
-    int getModelNumber() const override;
-    /** "Ms70cdr". */
-    juce::String getModelId() const override;
-    /** The model ids whose patch files the MS-70CDR reads. */
-    juce::StringArray getCompatibleModels() const override;
 };
 } // namespace zoom

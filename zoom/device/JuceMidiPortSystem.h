@@ -18,5 +18,5 @@ public:
     std::unique_ptr<MidiOutputPort> openOutput (int index, const juce::String& expectedName) override;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE (JuceMidiPortSystem)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JuceMidiPortSystem)
 };

@@ -65,5 +65,5 @@ private:
     std::atomic<bool> failed{ false };
     Completion completion;
 
-    JUCE_DECLARE_NON_COPYABLE (LoadDeviceDataThread)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoadDeviceDataThread)
 };

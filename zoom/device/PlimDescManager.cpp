@@ -1,7 +1,7 @@
 #include "zoom/device/PlimDescManager.h"
 #include "cmn/app/PrivateFiles.h"
 
-#include "cmn/app/AppBase.h"
+#include "cmn/app/AppServices.h"
 #include "zoom/app/PlimHashUtils.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimPresetInfo.h"
@@ -101,13 +101,13 @@ void PlimDescManager::applyStoredDescription (int cell)
 
 juce::File PlimDescManager::getFileName() const
 {
-    auto* app = cmn::AppBase::getInstanceIfReady();
+    auto* services = cmn::AppServices::get();
 
-    if (app == nullptr || device == nullptr)
+    if (services == nullptr || device == nullptr)
         return {};
 
     // The device name becomes part of a path: characters that are not legal in a file name go.
-    return app->getUserDataFile (juce::File::createLegalFileName (device->getName()), ".descr");
+    return services->getUserDataFile (juce::File::createLegalFileName (device->getName()), ".descr");
 }
 
 bool PlimDescManager::load()

@@ -76,5 +76,5 @@ private:
     bool dirty = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PlimDescManager)
-    JUCE_DECLARE_NON_COPYABLE (PlimDescManager)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimDescManager)
 };

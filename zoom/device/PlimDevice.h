@@ -65,7 +65,7 @@ public:
 
     private:
         juce::WeakReference<PlimDevice> device;
-        JUCE_DECLARE_NON_COPYABLE (BusyGuard)
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BusyGuard)
     };
 
     /** Holds control mode for its lifetime (holdControlMode true, then false). */
@@ -79,7 +79,7 @@ public:
 
     private:
         juce::WeakReference<PlimDevice> device;
-        JUCE_DECLARE_NON_COPYABLE (ControlModeGuard)
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlModeGuard)
     };
 
     /** Ends a bulk-transfer bracket: its owner calls markBulkTransfer (false) itself, then arms the
@@ -97,7 +97,7 @@ public:
     private:
         juce::WeakReference<PlimDevice> device;
         bool armed = false;
-        JUCE_DECLARE_NON_COPYABLE (BulkTransferGuard)
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BulkTransferGuard)
     };
 
     /** Carries a device event to the manager on the message thread. The device manager installs it;
@@ -201,7 +201,8 @@ public:
     virtual bool uninstallEffect (int effectId, IDeviceMemoryHandler* handler);
     /** True when the pedal keeps effect modules in its memory; false by default. */
     virtual bool hasEffectMemory() const;
-    /** The used part of the pedal's effect memory in percent; 0 by default. */
+    /** The used part of the pedal's effect memory in percent, negative while it is not known; 0 by
+        default. */
     virtual double getMemoryUsage() const;
     /** True when patches carry a patch volume; false by default. */
     virtual bool hasPresetVolume() const;
@@ -387,5 +388,5 @@ private:
     std::shared_ptr<MidiPortSystem> portSystem;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PlimDevice)
-    JUCE_DECLARE_NON_COPYABLE (PlimDevice)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimDevice)
 };

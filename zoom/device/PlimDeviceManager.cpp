@@ -1,7 +1,6 @@
 #include "zoom/device/PlimDeviceManager.h"
 
 #include "zoom/device/PlimDevice.h"
-#include "zoom/online/PlimForumManager.h"
 
 #include <algorithm>
 
@@ -20,16 +19,10 @@ void installEventRouter()
 }
 } // namespace
 
-PlimDeviceManager::PlimDeviceManager()
-{
-    installEventRouter();
-    forumManager = std::make_shared<PlimForumManager> (this);
-    addListener (forumManager.get());
-}
+PlimDeviceManager::PlimDeviceManager() { installEventRouter(); }
 
 PlimDeviceManager::~PlimDeviceManager()
 {
-    forumManager.reset();
     listeners.clear();
 
     if (auto device = std::move (currentDevice))
@@ -113,6 +106,8 @@ void PlimDeviceManager::notifyTapTempoStateChanged() { broadcast (&Listener::tap
 
 void PlimDeviceManager::handleDeviceEvent (PlimDevice& device, int kind)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // A device that is no longer the current one (closed, replaced, a temporary check device)
     // must not speak for the current pedal.
     if (&device != currentDevice.get() || ! isDeviceConnected())

@@ -6,7 +6,6 @@
 #include <vector>
 
 class PlimDevice;
-class PlimForumManager;
 
 /** Owns the current pedal and tells the rest of the program what happens to it. One manager
     lives for the whole run; device events posted by the current device arrive here on the
@@ -80,8 +79,6 @@ public:
     /** True while the current or the opening device runs a long operation (busy guard held). */
     bool isDeviceOperationRunning() const;
 
-    const std::shared_ptr<PlimForumManager>& getForumManager() const noexcept { return forumManager; }
-
     /** Routes a device event (1 lost, 2 cell, 3 parameter, 4 tuner, 5 rhythm, 6 tap tempo,
         7 memory) to its notification: only events of the current, connected device count. */
     void handleDeviceEvent (PlimDevice& device, int kind);
@@ -92,8 +89,7 @@ protected:
     bool scanning = false;
     std::shared_ptr<PlimDevice> openingDevice;
     std::shared_ptr<PlimDevice> currentDevice;
-    std::shared_ptr<PlimForumManager> forumManager;
     std::vector<Listener*> listeners;
 
-    JUCE_DECLARE_NON_COPYABLE (PlimDeviceManager)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimDeviceManager)
 };

@@ -1,7 +1,7 @@
 #include "zoom/device/PlimEffectFactory.h"
 #include "cmn/app/PrivateFiles.h"
 
-#include "cmn/app/AppBase.h"
+#include "cmn/app/AppServices.h"
 #include "zoom/app/PlimHashUtils.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimEffectInfo.h"
@@ -188,13 +188,13 @@ bool PlimEffectFactory::setRank (int id, int rank)
 
 juce::File PlimEffectFactory::getRanksFile() const
 {
-    auto* app = cmn::AppBase::getInstanceIfReady();
+    auto* services = cmn::AppServices::get();
 
-    if (app == nullptr || device == nullptr)
+    if (services == nullptr || device == nullptr)
         return {};
 
     // The name becomes part of a path: characters that are not legal in a file name are dropped.
-    return app->getUserDataFile (juce::File::createLegalFileName (device->getName()), "rank");
+    return services->getUserDataFile (juce::File::createLegalFileName (device->getName()), "rank");
 }
 
 void PlimEffectFactory::loadRanks()

@@ -119,5 +119,5 @@ protected:
     std::vector<std::shared_ptr<PlimEffectInfo>> newEffects;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE (PlimEffectFactory)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimEffectFactory)
 };

@@ -172,5 +172,5 @@ private:
     juce::MemoryBlock storedData;
     std::vector<std::shared_ptr<PlimParamInfo>> params;
 
-    JUCE_DECLARE_NON_COPYABLE (PlimEffectInfo)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimEffectInfo)
 };

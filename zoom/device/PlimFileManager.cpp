@@ -1,7 +1,7 @@
 #include "zoom/device/PlimFileManager.h"
 
-#include "cmn/app/AppBase.h"
-#include "zoom/app/PlimMain.h"
+#include "cmn/app/AppServices.h"
+#include "zoom/app/PlimSettings.h"
 #include "zoom/device/FileDialogPresenter.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimEffectFactory.h"
@@ -25,19 +25,19 @@ juce::String quotedMessage (const char* text, const juce::String& path)
 
 void showError (const juce::String& text)
 {
-    if (auto* app = cmn::AppBase::getInstanceIfReady())
+    if (auto* app = cmn::AppServices::get())
         app->showErrorMessage (text);
 }
 
 void showInfo (const juce::String& text)
 {
-    if (auto* app = cmn::AppBase::getInstanceIfReady())
+    if (auto* app = cmn::AppServices::get())
         app->showInfoMessage (text);
 }
 
 void addRecent (const char* category, const cmn::FileURL& url)
 {
-    if (auto* app = cmn::AppBase::getInstanceIfReady())
+    if (auto* app = cmn::AppServices::get())
         app->addRecentFile (category, url);
 }
 
@@ -316,7 +316,7 @@ void PlimFileManager::browseForFile (bool forOpening, bool forBackup, const juce
     request.filters = buildFilters (forOpening, forBackup);
 
     juce::File folder;
-    if (auto* app = cmn::AppBase::getInstanceIfReady())
+    if (auto* app = cmn::AppServices::get())
         folder = app->getRecentFolder (forBackup ? backupCategory : presetCategory, {});
     else
         folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
@@ -506,8 +506,9 @@ juce::String PlimFileManager::formatBackupName (const juce::String& nameTemplate
 void PlimFileManager::createBackup()
 {
     juce::String nameTemplate;
-    if (auto* app = cmn::AppBase::getInstanceIfReady())
-        nameTemplate = app->getProperties().getValue ("backup.name.template", {});
+    if (auto* app = cmn::AppServices::get())
+        if (auto* settings = app->getSettings())
+            nameTemplate = settings->getValue (PlimSettings::Keys::backupNameTemplate, {});
 
     const auto defaultName = formatBackupName (nameTemplate) + "." + getBackupExtension();
     std::weak_ptr<PlimFileManager> weakThis = weak_from_this();
@@ -554,11 +555,11 @@ void PlimFileManager::writeBackupTo (const cmn::FileURL& url)
         return;
     }
 
-    if (auto* adapter = PlimMain::getAdapterIfReady())
-        adapter->setHaveAnyBackup();
-
-    if (auto* app = cmn::AppBase::getInstanceIfReady())
+    if (auto* app = cmn::AppServices::get())
     {
+        if (auto* settings = app->getSettings())
+            settings->setValue (PlimSettings::Keys::haveAnyBackup, true);
+
         app->addRecentFile (backupCategory, url);
         app->saveSettings();
     }
@@ -595,7 +596,7 @@ void PlimFileManager::restoreBackup (std::unique_ptr<juce::Component> context, c
 
 void PlimFileManager::restoreDeviceBackup (const cmn::FileURL& file)
 {
-    auto* app = cmn::AppBase::getInstanceIfReady();
+    auto* app = cmn::AppServices::get();
 
     // Nobody can be asked: the request ends as if cancelled.
     if (app == nullptr)

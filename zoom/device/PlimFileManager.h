@@ -160,5 +160,5 @@ private:
     juce::Array<Listener*> listeners;
     std::function<juce::Time()> timeSource;
 
-    JUCE_DECLARE_NON_COPYABLE (PlimFileManager)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimFileManager)
 };

@@ -26,5 +26,5 @@ public:
     /** The accepted effects in order of first appearance; the five patch numbers stay 0. */
     PlimEffectInfoSet effects;
 
-    JUCE_DECLARE_NON_COPYABLE (PlimGroupInfo)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimGroupInfo)
 };

@@ -185,6 +185,11 @@ void PlimHrdwDevice::setCurrentCell (int cell)
 //==============================================================================
 juce::MidiMessage PlimHrdwDevice::makeCommand (std::initializer_list<juce::uint8> body) const
 {
+    return makeCommand (std::vector<juce::uint8> (body));
+}
+
+juce::MidiMessage PlimHrdwDevice::makeCommand (const std::vector<juce::uint8>& body) const
+{
     std::vector<juce::uint8> bytes{ 0xF0, 0x52, 0x00, familyByte() };
     bytes.insert (bytes.end(), body.begin(), body.end());
     bytes.push_back (0xF7);

@@ -187,8 +187,10 @@ protected:
     void dropQueued (std::initializer_list<int> kinds);
     /** Signalled when isAwaitedResponse accepts a message. */
     juce::WaitableEvent& getResponseEvent() noexcept { return responseEvent; }
-    /** The pedal maker's frame around a command: F0 52 00 <family id> <body> F7. */
+    /** The pedal maker's frame around a command: F0 52 00 <family id> <body> F7. Every message of
+        the program to a pedal is framed here. */
     juce::MidiMessage makeCommand (std::initializer_list<juce::uint8> body) const;
+    juce::MidiMessage makeCommand (const std::vector<juce::uint8>& body) const;
 
 private:
     juce::uint8 familyByte() const noexcept { return (juce::uint8)getDeviceId(); }
@@ -216,5 +218,5 @@ private:
     std::atomic<juce::uint32> nextTickDue{ 0 };
     std::vector<QueuedMessage> sendQueue;
 
-    JUCE_DECLARE_NON_COPYABLE (PlimHrdwDevice)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimHrdwDevice)
 };

@@ -1,6 +1,6 @@
 #include "zoom/device/PlimHrdwDeviceManager.h"
 
-#include "cmn/app/AppBase.h"
+#include "cmn/app/AppServices.h"
 #include "zoom/device/JuceMidiPortSystem.h"
 #include "zoom/device/MidiPortSystem.h"
 #include "zoom/device/PlimDevice.h"
@@ -8,17 +8,6 @@
 #include "zoom/device/PlimFileManager.h"
 #include "zoom/device/PlimModelRecord.h"
 #include "zoom/device/PortCheckDevice.h"
-#include "zoom/app/PlimMain.h"
-#include "zoom/classic/ZoomB1Xon.h"
-#include "zoom/classic/ZoomB1on.h"
-#include "zoom/classic/ZoomG1Xon.h"
-#include "zoom/classic/ZoomG1Xon_K.h"
-#include "zoom/classic/ZoomG1on.h"
-#include "zoom/classic/ZoomG1on_AK.h"
-#include "zoom/classic/ZoomMs50g.h"
-#include "zoom/classic/ZoomMs60b.h"
-#include "zoom/classic/ZoomMs70cdr.h"
-#include "zoom/zxn/ZxNModels.h"
 
 namespace
 {
@@ -26,15 +15,14 @@ constexpr juce::CommandID showScanLogCommand = 10043;
 
 void showError (const juce::String& text)
 {
-    if (auto* app = cmn::AppBase::getInstanceIfReady())
-        app->showErrorMessage (text);
+    if (auto* services = cmn::AppServices::get())
+        services->showErrorMessage (text);
 }
 } // namespace
 
 PlimHrdwDeviceManager::PlimHrdwDeviceManager (std::shared_ptr<MidiPortSystem> portSystem)
     : ports (portSystem != nullptr ? std::move (portSystem) : std::make_shared<JuceMidiPortSystem>()),
       checkDeviceFactory ([] (PlimHrdwDeviceManager& m) { return std::make_shared<PortCheckDevice> (&m); }),
-      modelFactory (&PlimHrdwDeviceManager::createModel),
       idleCheck (&PlimHrdwDeviceManager::applicationIsIdle)
 {
 }
@@ -160,8 +148,8 @@ void PlimHrdwDeviceManager::scanDevices()
         notifyDeviceListChanged();
 
         if (scanLog.isNotEmpty())
-            if (auto* app = cmn::AppBase::getInstanceIfReady())
-                app->invokeCommandAsync (showScanLogCommand);
+            if (auto* services = cmn::AppServices::get())
+                services->postCommand (showScanLogCommand);
     }
 
     startScanning();
@@ -221,8 +209,8 @@ bool PlimHrdwDeviceManager::applicationIsIdle()
     if (juce::Component::getNumCurrentlyModalComponents() > 0)
         return false;
 
-    if (auto* adapter = PlimMain::getAdapterIfReady())
-        return adapter->isIdle() && ! adapter->isViewTransitionRunning();
+    if (auto* services = cmn::AppServices::get())
+        return services->isIdle();
 
     return true;
 }
@@ -313,38 +301,4 @@ std::shared_ptr<PlimDevice> PlimHrdwDeviceManager::createDevice (int familyId, i
         device->setPortSystem (ports);
 
     return device;
-}
-
-std::shared_ptr<PlimDevice> PlimHrdwDeviceManager::createModel (PlimHrdwDeviceManager& manager, int familyId,
-                                                                int subType, const juce::String& name)
-{
-    // The ZxN family tells its models apart by sub-type, the classic families by family id alone.
-    if (familyId == PlimModelRecord::zxnFamilyId)
-        return createZxNModel (&manager, subType, name);
-
-    switch (familyId)
-    {
-    case 0x58:
-        return std::make_shared<zoom::ZoomMs50g> (&manager, name);
-    case 0x5F:
-        return std::make_shared<zoom::ZoomMs60b> (&manager, name);
-    case 0x61:
-        return std::make_shared<zoom::ZoomMs70cdr> (&manager, name);
-    case 0x63:
-        return std::make_shared<zoom::ZoomG1on> (&manager, name);
-    case 0x64:
-        return std::make_shared<zoom::ZoomG1Xon> (&manager, name);
-    case 0x65:
-        return std::make_shared<zoom::ZoomB1on> (&manager, name);
-    case 0x66:
-        return std::make_shared<zoom::ZoomB1Xon> (&manager, name);
-    case 0x71:
-        return std::make_shared<zoom::ZoomG1on_AK> (&manager, name);
-    case 0x73:
-        return std::make_shared<zoom::ZoomG1Xon_K> (&manager, name);
-    default:
-        break;
-    }
-
-    return nullptr;
 }

@@ -35,7 +35,8 @@ public:
 
     /** Makes the temporary device that identifies a port pair (family 0, name "Check"). */
     using CheckDeviceFactory = std::function<std::shared_ptr<PlimDevice> (PlimHrdwDeviceManager&)>;
-    /** Makes the model class of a pedal from its family id and sub-type; none when unknown. */
+    /** Makes the model class of a pedal from its family id and sub-type; none when unknown. The
+        application installs the product's families; without a factory no pedal opens. */
     using ModelFactory = std::function<std::shared_ptr<PlimDevice> (PlimHrdwDeviceManager&, int familyId, int subType,
                                                                     const juce::String& name)>;
     /** Tells whether the application lets the scan run now (no modal window, not busy, no view switch). */
@@ -73,10 +74,6 @@ public:
     void setCheckDeviceFactory (CheckDeviceFactory factory) { checkDeviceFactory = std::move (factory); }
     void setModelFactory (ModelFactory factory) { modelFactory = std::move (factory); }
     void setIdleCheck (IdleCheck check) { idleCheck = std::move (check); }
-
-    /** The model classes of the product (the default model factory). */
-    static std::shared_ptr<PlimDevice> createModel (PlimHrdwDeviceManager& manager, int familyId, int subType,
-                                                    const juce::String& name);
 
     /** "Unsuported device found for the "PORT" midi port [fam/sub]" */
     static juce::String unsupportedText (const juce::String& portName, int familyId, int subType);

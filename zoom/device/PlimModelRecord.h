@@ -26,7 +26,28 @@ enum class PlimModel
     G5n
 };
 
-/** One row of the model registry: the program's fixed knowledge of a supported pedal. The rows are
+/** Guitar or bass pedal. */
+enum class Instrument
+{
+    guitar,
+    bass
+};
+
+/** How a model names its cells. */
+enum class CellLabels
+{
+    /** A0 to J9: a letter per ten cells and a digit. */
+    letterAndDigit,
+    /** 01 to 50. */
+    twoDigits,
+    /** 001 to 200. */
+    threeDigits,
+    /** Bank number from 1 and the position in the bank from 0: 10, 11, 12, 20 … */
+    bankAndPosition
+};
+
+/** One row of the model registry: the program's fixed knowledge of a supported pedal, stated here
+    once; the model classes, the family factories and the device manager read it. The rows are
     constants; nothing changes them while the program runs. */
 class PlimModelRecord
 {
@@ -53,6 +74,39 @@ public:
     const int modelNumber;
     /** Icon index of the file-type registration, or -1 for a row that registers no file types. */
     const int iconIndex;
+    /** The model ids whose patch files the model accepts. */
+    const juce::StringArray compatibleModels;
+    /** Guitar or bass. */
+    const Instrument instrument;
+    /** Cells, cells per bank, effect slots and chain length: fixed for the classic families, the
+        start values of a ZxN pedal until it reports its own. */
+    const int numCells;
+    const int cellsPerBank;
+    const int effectSlots;
+    const int chainLength;
+    /** How cells are named on screen. */
+    const CellLabels cellLabels;
+    /** The model bit written into ZxN patches (0 for the classic families). */
+    const juce::int64 modelMask;
+    /** The ZxN patch format generation (0 for the classic families). */
+    const int patchGeneration;
+    /** The ZxN firmware from which tuner, rhythm and tap tempo are offered (empty: none needed). */
+    const juce::String featureFirmware;
+    /** The embedded effect catalogue of the model and the bits of its column: the catalogue mask
+        selects the model's column, the level the effects its firmware has; from levelFirmware on
+        (compared as text) the later level applies. */
+    const int catalogueResource;
+    const juce::uint32 catalogueMask;
+    const juce::uint32 catalogueLevel;
+    const juce::String levelFirmware;
+    const juce::uint32 laterCatalogueLevel;
+
+    /** The model of this row. */
+    PlimModel getModel() const;
+    /** The catalogue level for a firmware text. */
+    juce::uint32 getCatalogueLevel (const juce::String& firmware) const;
+    /** The label of a cell in the model's naming; the decimal index for a cell out of range. */
+    juce::String formatCellLabel (int cell, int perBank) const;
 
     /** True when the firmware text equals one of the known versions, ignoring letter case. */
     bool acceptsFirmware (const juce::String& firmware) const;

@@ -1,6 +1,6 @@
 #include "zoom/device/PlimRestoreBackupThread.h"
 
-#include "cmn/app/AppBase.h"
+#include "cmn/app/AppServices.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimPresetInfo.h"
 #include "zoom/device/PlimRawPresetData.h"
@@ -210,7 +210,9 @@ void PlimRestoreBackupThread::run (ProgressTask& progress)
 
 void PlimRestoreBackupThread::threadComplete (bool userPressedCancel)
 {
-    auto* app = cmn::AppBase::getInstanceIfReady();
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* app = cmn::AppServices::get();
     const auto failure = getError();
 
     if (app != nullptr)

@@ -87,5 +87,5 @@ private:
     mutable juce::CriticalSection errorLock;
     bool finished = false;
 
-    JUCE_DECLARE_NON_COPYABLE (PlimRestoreBackupThread)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimRestoreBackupThread)
 };

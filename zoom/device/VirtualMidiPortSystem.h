@@ -42,7 +42,7 @@ public:
 private:
     std::shared_ptr<State> state;
 
-    JUCE_DECLARE_NON_COPYABLE (VirtualMidiPortSystem)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirtualMidiPortSystem)
 };
 
 /** The far end of a virtual port pair: what a pedal sees of its USB link. */

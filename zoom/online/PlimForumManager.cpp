@@ -1,6 +1,6 @@
 #include "zoom/online/PlimForumManager.h"
 
-#include "cmn/app/AppBase.h"
+#include "cmn/app/AppServices.h"
 #include "cmn/app/BinResManager.h"
 #include "zoom/app/PlimStringEncryptor.h"
 
@@ -15,12 +15,13 @@ PlimForumManager::~PlimForumManager() = default;
 
 void PlimForumManager::loadStoredState()
 {
-    auto* app = cmn::AppBase::getInstanceIfReady();
+    auto* services = cmn::AppServices::get();
+    auto* stored = services != nullptr ? services->getSettings() : nullptr;
 
-    if (app == nullptr || app->isReleased())
+    if (stored == nullptr)
         return;
 
-    auto& settings = app->getProperties();
+    auto& settings = *stored;
     rememberMe = settings.getBoolValue ("forum.remember.me", true);
     storedUser =
         PlimStringEncryptor (PlimStringEncryptor::getCredentialKey()).decrypt (settings.getValue ("forum.token1"));

@@ -5,7 +5,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The client of the forum service: the stored sign-in, the login state and the open forum form.
-    It listens to the device manager and closes an open form when the pedal changes. */
+    It listens to the device manager and closes an open form when the pedal changes. The
+    application creates it and registers it with the device manager. */
 class PlimForumManager : public PlimDeviceManager::Listener
 {
 public:
@@ -27,7 +28,12 @@ public:
     void setOpenForm (juce::Component* form) { openForm = form; }
 
     void currentDeviceChanged() override { closeOpenForm(); }
-    void deviceClosed() override { closeOpenForm(); }
+    /** The signed-in user belongs to the pedal: closing it signs out. */
+    void deviceClosed() override
+    {
+        logout();
+        closeOpenForm();
+    }
 
 private:
     void closeOpenForm();

@@ -1,12 +1,12 @@
 #include "zoom/views/PlimClientWnd.h"
 
+#include "cmn/app/AppServices.h"
 #include "cmn/app/BinResManager.h"
-#include "zoom/app/PlimMain.h"
-#include "zoom/app/PlimResources.h"
 #include "cmn/app/MessageBoxes.h"
+#include "zoom/app/PlimResources.h"
+#include "zoom/app/PlimSettings.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
-#include "zoom/online/PlimForumManager.h"
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimHrdwWelcomeView.h"
 #include "zoom/views/PlimLobbyView.h"
@@ -31,8 +31,8 @@ PlimClientWnd::~PlimClientWnd()
         deviceManager->closeDevice();
     }
 
-    if (auto* adapter = PlimMain::getAdapterIfReady())
-        adapter->saveKeyMappings();
+    if (auto* services = cmn::AppServices::get())
+        PlimSettings::saveKeyMappings (*services);
 }
 
 bool PlimClientWnd::initialise()
@@ -45,14 +45,14 @@ bool PlimClientWnd::initialise()
     setWindowImage (picture);
     setOpaque (true);
 
-    auto* adapter = PlimMain::getAdapterIfReady();
-
-    if (adapter != nullptr)
+    if (auto* services = cmn::AppServices::get())
     {
-        auto& commands = adapter->getCommandManager();
-        commands.registerAllCommandsForTarget (this);
-        adapter->restoreKeyMappings();
-        addKeyListener (commands.getKeyMappings());
+        if (auto* commands = services->getCommandManager())
+        {
+            commands->registerAllCommandsForTarget (this);
+            PlimSettings::restoreKeyMappings (*services);
+            addKeyListener (commands->getKeyMappings());
+        }
     }
 
     showInitialView();
@@ -160,8 +160,8 @@ void PlimClientWnd::rescanDevices()
     deviceManager->rescanDevices();
 
     if (deviceManager->getDeviceNames().isEmpty())
-        if (auto* app = PlimMain::getInstanceWithoutCreating())
-            app->showMessageSplash ("No supported devices found!", 0, 1.5f);
+        if (auto* services = cmn::AppServices::get())
+            services->showMessageSplash ("No supported devices found!", 1.5f);
 }
 
 void PlimClientWnd::showDeviceView (const std::shared_ptr<PlimDevice>& device)
@@ -181,13 +181,7 @@ void PlimClientWnd::currentDeviceChanged()
         showDeviceView (deviceManager->getDevice());
 }
 
-void PlimClientWnd::deviceClosed()
-{
-    if (deviceManager != nullptr && deviceManager->getForumManager() != nullptr)
-        deviceManager->getForumManager()->logout();
-
-    showDeviceView (nullptr);
-}
+void PlimClientWnd::deviceClosed() { showDeviceView (nullptr); }
 
 void PlimClientWnd::initOnStartup()
 {

@@ -53,4 +53,6 @@ private:
     std::shared_ptr<PlimHrdwDeviceManager> deviceManager;
     std::shared_ptr<cmn::DocBase> activeDocument;
     juce::ChangeBroadcaster changes;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimClientWnd)
 };

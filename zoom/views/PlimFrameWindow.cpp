@@ -1,6 +1,7 @@
 #include "zoom/views/PlimFrameWindow.h"
 
-#include "zoom/app/PlimMain.h"
+#include "cmn/app/AppServices.h"
+#include "zoom/app/PlimSettings.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/views/PlimClientWnd.h"
 
@@ -12,8 +13,10 @@ PlimFrameWindow::PlimFrameWindow (const juce::String& title, std::shared_ptr<Pli
     if (deviceManager != nullptr)
         deviceManager->registerFileTypes();
 
-    if (auto* adapter = PlimMain::getAdapterIfReady())
-        juce::Desktop::setScreenSaverEnabled (! adapter->getPreventScreensaver());
+    if (auto* services = cmn::AppServices::get())
+        if (auto* settings = services->getSettings())
+            juce::Desktop::setScreenSaverEnabled (
+                ! settings->getBoolValue (PlimSettings::Keys::preventScreensaver, false));
 }
 
 PlimFrameWindow::~PlimFrameWindow() { juce::Desktop::setScreenSaverEnabled (true); }

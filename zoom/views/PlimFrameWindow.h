@@ -15,4 +15,6 @@ public:
 
 private:
     std::shared_ptr<PlimHrdwDeviceManager> deviceManager;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimFrameWindow)
 };

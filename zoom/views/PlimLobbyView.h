@@ -18,4 +18,6 @@ public:
 
 private:
     juce::Component::SafePointer<cmn::ClientWndBase> client;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimLobbyView)
 };

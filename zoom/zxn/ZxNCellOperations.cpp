@@ -3,7 +3,8 @@
 
 #include "zoom/zxn/ZxNDevice.h"
 
-#include "cmn/app/AppBase.h"
+#include "cmn/app/AppServices.h"
+#include "zoom/device/PlimModelRecord.h"
 #include "zoom/device/PlimRawPresetData.h"
 #include "zoom/device/ProgressRunner.h"
 #include "zoom/zxn/ZxNPatchData.h"
@@ -125,7 +126,13 @@ void ZxNDevice::sendFullPatchSelect (int cell)
 
 void ZxNDevice::requestCurrentCellIndex (bool) {}
 
-juce::String ZxNDevice::getCellLabel (int cell) const { return juce::String (cell + 1).paddedLeft ('0', 3); }
+juce::String ZxNDevice::getCellLabel (int cell) const
+{
+    if (modelRecord != nullptr)
+        return modelRecord->formatCellLabel (cell, getPatchesPerBank());
+
+    return juce::String (cell + 1).paddedLeft ('0', 3);
+}
 
 //==============================================================================
 void ZxNDevice::swapCurrentCellWith (int cell)
@@ -245,12 +252,11 @@ public:
             owner->sendChangeMessage();
         }
 
-        if (auto* app = cmn::AppBase::getInstanceIfReady())
+        if (auto* services = cmn::AppServices::get())
         {
             if (error.isNotEmpty())
-                app->showErrorMessage (error);
-            if (auto* main = app->getMainComponent())
-                main->repaint();
+                services->showErrorMessage (error);
+            services->repaintMainWindow();
         }
     }
 

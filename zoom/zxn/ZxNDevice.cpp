@@ -1,6 +1,6 @@
 #include "zoom/zxn/ZxNDevice.h"
 
-#include "cmn/app/AppBase.h"
+#include "cmn/app/AppServices.h"
 #include "zoom/device/PlimModelRecord.h"
 #include "zoom/device/PlimRawPresetData.h"
 #include "zoom/zxn/ZxNEffectFactory.h"
@@ -40,6 +40,14 @@ ZxNDevice::ZxNDevice (PlimDeviceManager* managerToUse, const juce::String& nameT
 {
     setTimerInterval (linkCheckMs);
     setCurrentCell (-1);
+}
+
+ZxNDevice::ZxNDevice (PlimDeviceManager* managerToUse, const juce::String& nameToUse, PlimModel model)
+    : ZxNDevice (managerToUse, nameToUse)
+{
+    modelRecord = &PlimModelRecord::get (model);
+    setStartValues (modelRecord->effectSlots, modelRecord->numCells, modelRecord->cellsPerBank);
+    setDeviceCode (modelRecord->subType);
 }
 
 ZxNDevice::~ZxNDevice()
@@ -396,9 +404,10 @@ juce::String ZxNDevice::requestMemoryUsage (juce::uint32& total, juce::uint32& a
 void ZxNDevice::refreshMemoryUsage()
 {
     juce::uint32 total = 0, available = 0;
-    requestMemoryUsage (total, available);
+    const auto failed = requestMemoryUsage (total, available).isNotEmpty();
     memoryTotal.store (total);
     memoryAvailable.store (available);
+    memoryKnown.store (! failed);
     postDeviceEvent (memoryUsageChanged);
     sendChangeMessage();
 }
@@ -460,7 +469,11 @@ juce::String ZxNDevice::setPatchTransferMode (bool on)
         return {};
 
     if (on)
-        sendEditModeCommand (false);
+    {
+        const auto error = sendEditModeCommand (false);
+        if (error.isNotEmpty())
+            return error;
+    }
 
     juce::MidiMessage reply;
     const auto error =
@@ -470,19 +483,24 @@ juce::String ZxNDevice::setPatchTransferMode (bool on)
 
     transferMode.store (on);
 
+    // Transfer mode is left either way; a pedal that did not go back to edit mode is reported.
     if (! on || getCurrentCell() < 0)
-        sendEditModeCommand (true);
+        return sendEditModeCommand (true);
 
     return {};
 }
 
 juce::String ZxNDevice::setControlMode (bool on) { return setPatchTransferMode (on); }
 
-void ZxNDevice::setEditMode (bool on) { sendEditModeCommand (on); }
+void ZxNDevice::setEditMode (bool on)
+{
+    // A switch that failed leaves isEditMode() as it was, which is what callers look at.
+    juce::ignoreUnused (sendEditModeCommand (on));
+}
 
 bool ZxNDevice::isEditMode() const { return editModeOn.load(); }
 
-void ZxNDevice::sendEditMode (bool on, bool) { sendEditModeCommand (on); }
+void ZxNDevice::sendEditMode (bool on, bool) { setEditMode (on); }
 
 void ZxNDevice::markBulkTransfer (bool finished)
 {
@@ -540,7 +558,8 @@ void ZxNDevice::close()
             writeLastUsedCell (cell);
         }
 
-        sendEditModeCommand (false);
+        // Closing goes on whatever the pedal answers: the link is ending.
+        juce::ignoreUnused (sendEditModeCommand (false));
     }
 
     tickDue.store (0);
@@ -550,19 +569,22 @@ void ZxNDevice::close()
 
 int ZxNDevice::readLastUsedCell()
 {
-    if (auto* app = cmn::AppBase::getInstanceIfReady())
-        return app->getProperties().getIntValue (getModelId(), 0);
+    if (auto* services = cmn::AppServices::get())
+        if (auto* settings = services->getSettings())
+            return settings->getIntValue (getModelId(), 0);
 
     return 0;
 }
 
 void ZxNDevice::writeLastUsedCell (int cell)
 {
-    if (auto* app = cmn::AppBase::getInstanceIfReady())
+    if (auto* services = cmn::AppServices::get())
     {
-        auto& settings = app->getProperties();
-        settings.setValue (getModelId(), cell);
-        settings.saveIfNeeded();
+        if (auto* settings = services->getSettings())
+        {
+            settings->setValue (getModelId(), cell);
+            settings->saveIfNeeded();
+        }
     }
 }
 
@@ -574,18 +596,47 @@ void ZxNDevice::setStartValues (int effectSlots, int patches, int perBank)
     patchesPerBank.store (perBank);
 }
 
-juce::String ZxNDevice::getFeatureFirmware() const { return {}; }
+juce::String ZxNDevice::getFeatureFirmware() const
+{
+    return modelRecord != nullptr ? modelRecord->featureFirmware : juce::String();
+}
+
+juce::String ZxNDevice::getModelId() const
+{
+    return modelRecord != nullptr ? modelRecord->modelId : PlimHrdwDevice::getModelId();
+}
+
+juce::StringArray ZxNDevice::getCompatibleModels() const
+{
+    return modelRecord != nullptr ? modelRecord->compatibleModels : PlimHrdwDevice::getCompatibleModels();
+}
+
+int ZxNDevice::getModelNumber() const
+{
+    return modelRecord != nullptr ? modelRecord->modelNumber : PlimHrdwDevice::getModelNumber();
+}
+
+int ZxNDevice::getChainLength() const
+{
+    return modelRecord != nullptr ? modelRecord->chainLength : PlimHrdwDevice::getChainLength();
+}
 
 bool ZxNDevice::firmwareReaches (const juce::String& gate) const
 {
     return gate.isNotEmpty() && getFirmwareVersion().compare (gate) >= 0;
 }
 
-juce::int64 ZxNDevice::getModelMask() const { return 0; }
+juce::int64 ZxNDevice::getModelMask() const { return modelRecord != nullptr ? modelRecord->modelMask : 0; }
 
-int ZxNDevice::getPatchGeneration() const { return 0; }
+int ZxNDevice::getPatchGeneration() const { return modelRecord != nullptr ? modelRecord->patchGeneration : 0; }
 
-juce::int64 ZxNDevice::getInstrumentFlags() const { return 0; }
+juce::int64 ZxNDevice::getInstrumentFlags() const
+{
+    if (modelRecord == nullptr)
+        return 0;
+
+    return modelRecord->instrument == Instrument::bass ? (juce::int64)1 << 32 : 1;
+}
 
 PlimEffectFactory* ZxNDevice::getPatchEffectFactory() { return getEffectFactory().get(); }
 
@@ -614,6 +665,10 @@ bool ZxNDevice::hasEffectMemory() const { return true; }
 
 double ZxNDevice::getMemoryUsage() const
 {
+    // A query that failed must not read as an empty memory.
+    if (! memoryKnown.load())
+        return -1.0;
+
     const auto total = memoryTotal.load();
     if (total == 0 || total == 0xFFFFFFFFu)
         return 0.0;

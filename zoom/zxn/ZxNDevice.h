@@ -25,6 +25,9 @@ class ZxNPatchData;
     500 ms of silence and declares the pedal lost when that stays unanswered for 500 ms more.
 
     Every request returns an error text, empty on success. */
+class PlimModelRecord;
+enum class PlimModel;
+
 class ZxNDevice : public PlimHrdwDevice, public ZxNPatchHost
 {
 public:
@@ -49,6 +52,8 @@ public:
 
     /** A closed device with the family's start values (patch count 150, 3 per bank, 7 effect slots). */
     ZxNDevice (PlimDeviceManager* manager, const juce::String& name);
+    /** A closed device of a model: its fixed facts and start values come from the model's registry row. */
+    ZxNDevice (PlimDeviceManager* manager, const juce::String& name, PlimModel model);
     /** Stops the link, the damper and the input, and releases the patch slots. */
     ~ZxNDevice() override;
 
@@ -84,15 +89,16 @@ public:
     /** The file-system status exchange (60 05 00, answered by 60 03). */
     juce::String queryFileSystemStatus();
     /** Reads the effect-module memory figures (60 29 and the status exchange). */
-    juce::String requestMemoryUsage (juce::uint32& total, juce::uint32& available);
-    /** Reads the memory figures (0 and 0 on failure), posts event 7 and sends a change message. */
+    [[nodiscard]] juce::String requestMemoryUsage (juce::uint32& total, juce::uint32& available);
+    /** Reads the memory figures, posts event 7 and sends a change message. After a failed read the
+        usage is unknown (negative), not empty. */
     void refreshMemoryUsage();
 
     /** Edit mode on (50, then the tempo query) or off (51); skipped after a failure of the link or a read,
         or when the state is the one last sent. */
-    juce::String sendEditModeCommand (bool on);
+    [[nodiscard]] juce::String sendEditModeCommand (bool on);
     /** Transfer mode on (edit mode off, 52) or off (53, edit mode on). */
-    juce::String setPatchTransferMode (bool on);
+    [[nodiscard]] juce::String setPatchTransferMode (bool on);
 
     //==============================================================================
     /** Where a cell lies on the pedal; false while the layout is unknown or the cell is negative. */
@@ -144,12 +150,18 @@ public:
     int getFailures() const noexcept { return getFailureCount(); }
 
     //==============================================================================
-    /** One bit per model (0 here). */
+    /** The registry row of the model; none for a device made without one. */
+    const PlimModelRecord* getModelRecord() const noexcept { return modelRecord; }
+    juce::String getModelId() const override;
+    juce::StringArray getCompatibleModels() const override;
+    int getModelNumber() const override;
+    int getChainLength() const override;
+    /** One bit per model (0 without a model). */
     juce::int64 getModelMask() const override;
-    /** The PTCF format number: 0 here, 1 for the "n" models, 2 for the Four models. */
+    /** The PTCF format number: 1 for the "n" models, 2 for the Four models (0 without a model). */
     int getPatchGeneration() const override;
-    /** Bit 0 for guitar models, bit 32 for bass models (0 here). */
-    virtual juce::int64 getInstrumentFlags() const;
+    /** Bit 0 for guitar models, bit 32 for bass models (0 without a model). */
+    juce::int64 getInstrumentFlags() const;
 
     //==============================================================================
     // Live messages: what the pedal sends on its own, and the small writes of the program.
@@ -272,6 +284,7 @@ public:
     void getPresetEffects (int cell, PlimEffectInfoSet& effects, int* selectedEffect) override;
     bool setPresetEffects (int cell, const PlimEffectInfoSet& effects, int selectedEffect) override;
     bool hasEffectMemory() const override;
+    /** The used share of the effect memory in percent; negative while the figures could not be read. */
     double getMemoryUsage() const override;
     bool hasPresetVolume() const override;
     bool hasExpressionPedal() const override;
@@ -294,7 +307,7 @@ public:
         one waits in the debouncer, where later ones replace it. The current cell follows when the pedal
         reports its program change; during a backup restore only the current cell is set. */
     void selectCell (int cell, bool force) override;
-    /** Three-digit number, from 001. */
+    /** The model's cell names: three digits from 001, or bank and position on the Four models. */
     juce::String getCellLabel (int cell) const override;
     /** Exchanges the current patch with another cell inside a control-mode hold, then selects that cell. */
     void swapCurrentCellWith (int cell) override;
@@ -337,7 +350,7 @@ protected:
     void setStartValues (int effectSlots, int patches, int perBank);
     /** The firmware text from which tuner, rhythm and tap tempo are offered; empty: never (the rhythm is
         always offered here). */
-    virtual juce::String getFeatureFirmware() const;
+    juce::String getFeatureFirmware() const;
     /** True when the firmware text compares at or above the model's feature firmware, character by
         character. */
     bool firmwareReaches (const juce::String& gate) const;
@@ -348,6 +361,8 @@ protected:
     virtual void writeLastUsedCell (int cell);
 
 private:
+    std::atomic<bool> memoryKnown{ false };
+    const PlimModelRecord* modelRecord = nullptr;
     class MoveJob;
     friend class ChangeCurrCellDempher;
 
@@ -415,5 +430,5 @@ private:
     mutable juce::CriticalSection moveErrorLock;
     juce::String lastMoveError;
 
-    JUCE_DECLARE_NON_COPYABLE (ZxNDevice)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZxNDevice)
 };

@@ -3,7 +3,7 @@
 
 #include "zoom/zxn/ZxNDevice.h"
 
-#include "cmn/app/AppBase.h"
+#include "cmn/app/AppServices.h"
 #include "zoom/device/PlimEffectInfoSet.h"
 #include "zoom/device/PlimRawPresetData.h"
 #include "zoom/zxn/ZxNPatchData.h"
@@ -55,14 +55,13 @@ int ZxNDevice::getCellAt (const PatchAddress& address) const
 
 juce::MidiMessage ZxNDevice::makePatchMessage (const PatchAddress& address, const PlimRawPresetData& data) const
 {
-    std::vector<juce::uint8> bytes{ 0xF0, 0x52, 0x00, (juce::uint8)getDeviceId(), 0x45 };
+    std::vector<juce::uint8> body{ 0x45 };
     for (auto value : { address.bankGroup, address.bank, address.patch, data.getSize() })
-        append (bytes, ZxNUtils::encode14Bit (value));
+        append (body, ZxNUtils::encode14Bit (value));
 
-    append (bytes, ZxNUtils::pack7Bit (data.getData(), data.getSize()));
-    append (bytes, ZxNUtils::encode32Bit ((juce::int32)ZxNUtils::crc32 (data.getData(), (unsigned int)data.getSize())));
-    bytes.push_back (0xF7);
-    return juce::MidiMessage (bytes.data(), (int)bytes.size());
+    append (body, ZxNUtils::pack7Bit (data.getData(), data.getSize()));
+    append (body, ZxNUtils::encode32Bit ((juce::int32)ZxNUtils::crc32 (data.getData(), (unsigned int)data.getSize())));
+    return makeCommand (body);
 }
 
 std::shared_ptr<PlimRawPresetData> ZxNDevice::parsePatchMessage (const juce::MidiMessage& message,
@@ -89,10 +88,10 @@ std::shared_ptr<PlimRawPresetData> ZxNDevice::parsePatchMessage (const juce::Mid
 
 juce::String ZxNDevice::readPatch (const PatchAddress& address, std::shared_ptr<PlimRawPresetData>& data)
 {
-    std::vector<juce::uint8> request{ 0xF0, 0x52, 0x00, (juce::uint8)getDeviceId(), 0x46 };
+    std::vector<juce::uint8> body{ 0x46 };
     for (auto value : { address.bankGroup, address.bank, address.patch })
-        append (request, ZxNUtils::encode14Bit (value));
-    request.push_back (0xF7);
+        append (body, ZxNUtils::encode14Bit (value));
+    const auto request = makeCommand (body);
 
     // Only the patch asked for answers: a patch the pedal sends on its own carries another address.
     auto expected = ZxNReplyPattern::command ({ 0x45 }).where (
@@ -107,7 +106,7 @@ juce::String ZxNDevice::readPatch (const PatchAddress& address, std::shared_ptr<
         });
 
     juce::MidiMessage reply;
-    const auto error = sendAndWait (juce::MidiMessage (request.data(), (int)request.size()), reply, expected);
+    const auto error = sendAndWait (request, reply, expected);
     if (error.isNotEmpty())
         return error;
 
@@ -187,13 +186,11 @@ juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
         image = held != nullptr ? held->copy() : std::make_shared<PlimRawPresetData>();
     }
 
-    std::vector<juce::uint8> bytes{ 0xF0, 0x52, 0x00, (juce::uint8)getDeviceId(), 0x28 };
-    append (bytes, ZxNUtils::pack7Bit (image->getData(), image->getSize()));
-    bytes.push_back (0xF7);
+    std::vector<juce::uint8> body{ 0x28 };
+    append (body, ZxNUtils::pack7Bit (image->getData(), image->getSize()));
 
     juce::MidiMessage reply;
-    const auto error =
-        sendAndWait (juce::MidiMessage (bytes.data(), (int)bytes.size()), reply, ZxNReplyPattern::status());
+    const auto error = sendAndWait (makeCommand (body), reply, ZxNReplyPattern::status());
     if (error.isNotEmpty())
         return error;
 
@@ -387,8 +384,8 @@ void ZxNDevice::storeCurrentCell (bool)
 
     // A store that did not happen must not pass for one: the player is told.
     if (error.isNotEmpty())
-        if (auto* app = cmn::AppBase::getInstanceIfReady())
-            app->showErrorMessage (error);
+        if (auto* services = cmn::AppServices::get())
+            services->showErrorMessage (error);
 }
 
 juce::String ZxNDevice::getLastStoreError() const

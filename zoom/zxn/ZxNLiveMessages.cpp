@@ -178,6 +178,8 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
 //==============================================================================
 void ZxNDevice::handleEditBufferDump (const juce::MidiMessage& message)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (getControlModeCount() > 0 || ! isFrame (message, { 0x64, 0x12 }, getDeviceId()) ||
         ! isDumpLengthValid (message, dumpHeaderSize))
         return;
@@ -187,20 +189,23 @@ void ZxNDevice::handleEditBufferDump (const juce::MidiMessage& message)
         return;
 
     // The same bytes from the size on, behind the current cell's address: four bytes longer than the dump.
-    std::vector<juce::uint8> bytes{ 0xF0, 0x52, 0x00, (juce::uint8)getDeviceId(), 0x45 };
+    std::vector<juce::uint8> body{ 0x45 };
     for (auto value : { address.bankGroup, address.bank, address.patch })
     {
         const auto encoded = ZxNUtils::encode14Bit (value);
         const auto* p = static_cast<const juce::uint8*> (encoded.getData());
-        bytes.insert (bytes.end(), p, p + encoded.getSize());
+        body.insert (body.end(), p, p + encoded.getSize());
     }
-    bytes.insert (bytes.end(), message.getRawData() + 7, message.getRawData() + message.getRawDataSize());
+    // The dump's bytes from the size on, without its closing F7.
+    body.insert (body.end(), message.getRawData() + 7, message.getRawData() + message.getRawDataSize() - 1);
 
-    handlePatchDump (juce::MidiMessage (bytes.data(), (int)bytes.size()));
+    handlePatchDump (makeCommand (body));
 }
 
 void ZxNDevice::handlePatchDump (const juce::MidiMessage& message)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (getControlModeCount() > 0 || ! isDumpLengthValid (message, patchHeaderSize))
         return;
 
@@ -235,6 +240,8 @@ void ZxNDevice::handlePatchDump (const juce::MidiMessage& message)
 
 bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto* raw = message.getRawData();
     if (getControlModeCount() > 0 || message.getRawDataSize() != parameterMessageSize ||
         ! isFrame (message, { 0x64, 0x03 }, getDeviceId()) || raw[6] == 0x01)
@@ -349,22 +356,8 @@ bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message)
 //==============================================================================
 juce::String ZxNDevice::sendParameter (int unit, int parameter, int value)
 {
-    const juce::uint8 bytes[] = { 0xF0,
-                                  0x52,
-                                  0x00,
-                                  (juce::uint8)getDeviceId(),
-                                  0x64,
-                                  0x03,
-                                  0x00,
-                                  (juce::uint8) (unit & 0x7F),
-                                  (juce::uint8) ((parameter + 2) & 0x7F),
-                                  (juce::uint8) (value & 0x7F),
-                                  (juce::uint8) ((value >> 7) & 0x7F),
-                                  0x00,
-                                  0x00,
-                                  0x00,
-                                  0xF7 };
-    sendNow (juce::MidiMessage (bytes, (int)sizeof (bytes)));
+    sendNow (makeCommand ({ 0x64, 0x03, 0x00, (juce::uint8) (unit & 0x7F), (juce::uint8) ((parameter + 2) & 0x7F),
+                            (juce::uint8) (value & 0x7F), (juce::uint8) ((value >> 7) & 0x7F), 0x00, 0x00, 0x00 }));
     return {};
 }
 
@@ -373,24 +366,10 @@ juce::String ZxNDevice::setTempo (int bpm)
     if (bpm == tempo.load())
         return {};
 
-    const juce::uint8 bytes[] = { 0xF0,
-                                  0x52,
-                                  0x00,
-                                  (juce::uint8)getDeviceId(),
-                                  0x64,
-                                  0x03,
-                                  0x00,
-                                  0x0A,
-                                  0x02,
-                                  (juce::uint8) (bpm & 0x7F),
-                                  (juce::uint8) ((bpm >> 7) & 0x01),
-                                  0x00,
-                                  0x00,
-                                  0x00,
-                                  0xF7 };
     juce::MidiMessage reply;
-    const auto error = sendAndWait (juce::MidiMessage (bytes, (int)sizeof (bytes)), reply,
-                                    ZxNReplyPattern::command ({ 0x64, 0x03, 0x01 }));
+    const auto error = sendAndWait (makeCommand ({ 0x64, 0x03, 0x00, 0x0A, 0x02, (juce::uint8) (bpm & 0x7F),
+                                                   (juce::uint8) ((bpm >> 7) & 0x01), 0x00, 0x00, 0x00 }),
+                                    reply, ZxNReplyPattern::command ({ 0x64, 0x03, 0x01 }));
     if (error.isNotEmpty())
         return error;
 
@@ -444,6 +423,8 @@ ZxNPopup* ZxNDevice::getOpenPopupOf (ZxNPopup::Kind kind) const
 
 void ZxNDevice::showTunerPopup (bool show, bool sendToPedal, juce::Component* anchor)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (show)
     {
         const auto closed = tunerCloseTime.load();
@@ -476,6 +457,8 @@ void ZxNDevice::showTunerPopup (bool show, bool sendToPedal, juce::Component* an
 
 void ZxNDevice::showTapTempoPopup (bool show, juce::Component* anchor)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (show)
     {
         if (! juce::isPositiveAndBelow (getCurrentCell(), getPatchCount()))
@@ -501,6 +484,8 @@ void ZxNDevice::showTapTempoPopup (bool show, juce::Component* anchor)
 
 void ZxNDevice::showRhythmPopup (bool show, juce::Component* anchor, bool openedByUser)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (show)
     {
         const auto cell = getCurrentCell();
@@ -546,6 +531,8 @@ void ZxNDevice::showRhythmPopup (bool show, juce::Component* anchor, bool opened
 
 void ZxNDevice::popupClosed (ZxNPopup* popup)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (popup == nullptr)
         return;
 

@@ -48,5 +48,5 @@ private:
     std::atomic<juce::uint32> lastRequestTime{ 0 };
     std::atomic<bool> notifyAfterLoad{ false };
 
-    JUCE_DECLARE_NON_COPYABLE (ZxNMemoryLoadDamper)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZxNMemoryLoadDamper)
 };

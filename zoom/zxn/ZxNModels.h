@@ -1,167 +1,102 @@
 #pragma once
 
+#include "zoom/device/PlimModelRecord.h"
 #include "zoom/zxn/ZxNDevice.h"
 
-/** The model classes of the ZxN family. Each fixes the numbers by which the program tells the models apart:
-    the identity sub-type, the model id (files and settings), the patch files it accepts, the model number,
-    the model mask and patch generation written into patches, guitar or bass, the start values of the
-    pedal's numbers and the firmware from which tuner, rhythm and tap tempo are offered. */
+/** The model classes of the ZxN family. Each is one row of the model registry, which states the numbers
+    by which the program tells the models apart: the identity sub-type, the model id (files and settings),
+    the patch files it accepts, the model number, the model mask and patch generation written into
+    patches, guitar or bass, the start values of the pedal's numbers and the firmware from which tuner,
+    rhythm and tap tempo are offered. */
 
-/** Zoom G5n: sub-type 0, 200 patches of 4 per bank, 9 effect slots; features from firmware "3.00". */
+/** Zoom G5n. */
 class ZoomG5n : public ZxNDevice
 {
 public:
-    /** Identity sub-type. */
-    static constexpr int subType = 0;
-    /** A closed G5n with its start values. */
+    /** The registry row of the model. */
+    static constexpr PlimModel model = PlimModel::G5n;
+    /** A closed G5n. */
     ZoomG5n (PlimDeviceManager* manager, const juce::String& name);
-    juce::String getModelId() const override;
-    juce::StringArray getCompatibleModels() const override;
-    int getModelNumber() const override;
-    juce::int64 getModelMask() const override;
-    int getPatchGeneration() const override;
-    juce::int64 getInstrumentFlags() const override;
-
-protected:
-    juce::String getFeatureFirmware() const override;
 };
 
-/** Zoom G3n: sub-type 2; features from firmware "2.00". */
+/** Zoom G3n. */
 class ZoomG3n : public ZxNDevice
 {
 public:
-    /** Identity sub-type. */
-    static constexpr int subType = 2;
-    /** A closed G3n with its start values. */
+    /** The registry row of the model. */
+    static constexpr PlimModel model = PlimModel::G3n;
+    /** A closed G3n. */
     ZoomG3n (PlimDeviceManager* manager, const juce::String& name);
-    juce::String getModelId() const override;
-    juce::StringArray getCompatibleModels() const override;
-    int getModelNumber() const override;
-    juce::int64 getModelMask() const override;
-    int getPatchGeneration() const override;
-    juce::int64 getInstrumentFlags() const override;
-
-protected:
-    juce::String getFeatureFirmware() const override;
 };
 
-/** Zoom G3Xn: sub-type 3; features from firmware "2.00". */
+/** Zoom G3Xn. */
 class ZoomG3Xn : public ZxNDevice
 {
 public:
-    /** Identity sub-type. */
-    static constexpr int subType = 3;
-    /** A closed G3Xn with its start values. */
+    /** The registry row of the model. */
+    static constexpr PlimModel model = PlimModel::G3Xn;
+    /** A closed G3Xn. */
     ZoomG3Xn (PlimDeviceManager* manager, const juce::String& name);
-    juce::String getModelId() const override;
-    juce::StringArray getCompatibleModels() const override;
-    int getModelNumber() const override;
-    juce::int64 getModelMask() const override;
-    int getPatchGeneration() const override;
-    juce::int64 getInstrumentFlags() const override;
-
-protected:
-    juce::String getFeatureFirmware() const override;
 };
 
-/** Zoom B3n: sub-type 4, a bass model; features from firmware "2.00". */
+/** Zoom B3n. */
 class ZoomB3n : public ZxNDevice
 {
 public:
-    /** Identity sub-type. */
-    static constexpr int subType = 4;
-    /** A closed B3n with its start values. */
+    /** The registry row of the model. */
+    static constexpr PlimModel model = PlimModel::B3n;
+    /** A closed B3n. */
     ZoomB3n (PlimDeviceManager* manager, const juce::String& name);
-    juce::String getModelId() const override;
-    juce::StringArray getCompatibleModels() const override;
-    int getModelNumber() const override;
-    juce::int64 getModelMask() const override;
-    int getPatchGeneration() const override;
-    juce::int64 getInstrumentFlags() const override;
-
-protected:
-    juce::String getFeatureFirmware() const override;
 };
 
 /** The base of the four "Four" models: a five-position effects chain, patch generation 2, features from
-    firmware "1.00". */
+    firmware "1.00", cells named by bank and position. */
 class ZoomFourBase : public ZxNDevice
 {
 public:
-    /** The sub-type every Four model starts with (the identity reply then reports its own). */
-    static constexpr int baseSubType = 12;
-    /** A closed Four model with the family's start values. */
-    ZoomFourBase (PlimDeviceManager* manager, const juce::String& name);
-    /** Five chain positions, whatever the effect slot count. */
-    int getChainLength() const override;
-    int getModelNumber() const override;
-    int getPatchGeneration() const override;
-    /** The bank number from 1 followed by the index in the bank from 0 ("10", "11", ...). */
-    juce::String getCellLabel (int cell) const override;
-
-protected:
-    juce::String getFeatureFirmware() const override;
+    ZoomFourBase (PlimDeviceManager* manager, const juce::String& name, PlimModel model);
 };
 
-/** Zoom G1 Four: sub-type 12. */
+/** Zoom G1 Four. */
 class ZoomG1Four : public ZoomFourBase
 {
 public:
-    /** Identity sub-type. */
-    static constexpr int subType = 12;
+    /** The registry row of the model. */
+    static constexpr PlimModel model = PlimModel::G1Four;
     /** A closed G1 Four. */
-    using ZoomFourBase::ZoomFourBase;
-    juce::String getModelId() const override;
-    juce::StringArray getCompatibleModels() const override;
-    int getModelNumber() const override;
-    juce::int64 getModelMask() const override;
-    juce::int64 getInstrumentFlags() const override;
+    ZoomG1Four (PlimDeviceManager* manager, const juce::String& name);
 };
 
-/** Zoom G1X Four: sub-type 13. */
+/** Zoom G1X Four. */
 class ZoomG1XFour : public ZoomFourBase
 {
 public:
-    /** Identity sub-type. */
-    static constexpr int subType = 13;
+    /** The registry row of the model. */
+    static constexpr PlimModel model = PlimModel::G1XFour;
     /** A closed G1X Four. */
-    using ZoomFourBase::ZoomFourBase;
-    juce::String getModelId() const override;
-    juce::StringArray getCompatibleModels() const override;
-    int getModelNumber() const override;
-    juce::int64 getModelMask() const override;
-    juce::int64 getInstrumentFlags() const override;
+    ZoomG1XFour (PlimDeviceManager* manager, const juce::String& name);
 };
 
-/** Zoom B1 Four: sub-type 14, a bass model. */
+/** Zoom B1 Four. */
 class ZoomB1Four : public ZoomFourBase
 {
 public:
-    /** Identity sub-type. */
-    static constexpr int subType = 14;
+    /** The registry row of the model. */
+    static constexpr PlimModel model = PlimModel::B1Four;
     /** A closed B1 Four. */
-    using ZoomFourBase::ZoomFourBase;
-    juce::String getModelId() const override;
-    juce::StringArray getCompatibleModels() const override;
-    int getModelNumber() const override;
-    juce::int64 getModelMask() const override;
-    juce::int64 getInstrumentFlags() const override;
+    ZoomB1Four (PlimDeviceManager* manager, const juce::String& name);
 };
 
-/** Zoom B1X Four: sub-type 15, a bass model. */
+/** Zoom B1X Four. */
 class ZoomB1XFour : public ZoomFourBase
 {
 public:
-    /** Identity sub-type. */
-    static constexpr int subType = 15;
+    /** The registry row of the model. */
+    static constexpr PlimModel model = PlimModel::B1XFour;
     /** A closed B1X Four. */
-    using ZoomFourBase::ZoomFourBase;
-    juce::String getModelId() const override;
-    juce::StringArray getCompatibleModels() const override;
-    int getModelNumber() const override;
-    juce::int64 getModelMask() const override;
-    juce::int64 getInstrumentFlags() const override;
+    ZoomB1XFour (PlimDeviceManager* manager, const juce::String& name);
 };
 
-/** The model class for a ZxN identity sub-type; none for an unknown sub-type. */
+/** The model class for a ZxN identity sub-type, found through the model registry; none for an unknown
+    sub-type. */
 std::shared_ptr<ZxNDevice> createZxNModel (PlimDeviceManager* manager, int subType, const juce::String& name);

@@ -166,5 +166,5 @@ private:
     std::unique_ptr<Source> source;
     juce::String writeError;
 
-    JUCE_DECLARE_NON_COPYABLE (ZxNPatchData)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZxNPatchData)
 };

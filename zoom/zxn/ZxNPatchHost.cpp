@@ -1,10 +1,9 @@
 #include "zoom/zxn/ZxNPatchHost.h"
 
-#include "zoom/app/PlimAppAdapter.h"
-#include "zoom/app/PlimMain.h"
+#include "cmn/app/AppServices.h"
 
 void ZxNPatchHost::showPatchWarning (const juce::String& text)
 {
-    if (auto* adapter = PlimMain::getAdapterIfReady())
-        adapter->showWarningMessage (text);
+    if (auto* services = cmn::AppServices::get())
+        services->showWarningMessage (text);
 }

@@ -20,7 +20,7 @@ protected:
         const auto setup = kz::emu::PedalSetup::forModel (GetParam());
         pedal = std::make_unique<kz::emu::PedalEmulator> (*ports, setup);
         pedal->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (factoryOptions (setup.familyId)));
-        manager = std::make_shared<PlimHrdwDeviceManager> (ports);
+        manager = makeClassicManager (ports);
         manager->setIdleCheck ([] { return true; });
     }
 

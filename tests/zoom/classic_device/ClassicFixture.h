@@ -8,6 +8,7 @@
 #include "emulator/PedalEmulator.h"
 #include "emulator/classic/ClassicPatchImage.h"
 #include "zoom/classic/BaseZoomDevice.h"
+#include "zoom/classic/ClassicModels.h"
 #include "zoom/classic/ZoomPatchLayout.h"
 #include "zoom/device/ManualDeviceClock.h"
 #include "zoom/device/PlimDeviceManager.h"
@@ -25,6 +26,15 @@
 
 namespace classic_test
 {
+/** A device manager over the ports that opens the classic models. */
+inline std::shared_ptr<PlimHrdwDeviceManager> makeClassicManager (std::shared_ptr<MidiPortSystem> ports)
+{
+    auto manager = std::make_shared<PlimHrdwDeviceManager> (std::move (ports));
+    manager->setModelFactory ([] (PlimHrdwDeviceManager& m, int familyId, int, const juce::String& name)
+                              { return zoom::createClassicModel (&m, familyId, name); });
+    return manager;
+}
+
 using kz::test::Bytes;
 using kz::test::bytesOf;
 using kz::test::rawOf;

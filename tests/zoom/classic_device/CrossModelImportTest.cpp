@@ -1,6 +1,7 @@
 #include "ClassicFixture.h"
 
 #include "cmn/app/AppBase.h"
+#include "cmn/app/AppServices.h"
 #include "cmn/app/MessageBoxes.h"
 #include "zoom/device/PlimFileManager.h"
 
@@ -14,6 +15,8 @@ struct QuietApp : cmn::AppBase, cmn::MessageBoxPresenter
     QuietApp() { registerInstance (this); }
     ~QuietApp() override { registerInstance (nullptr); }
     juce::String getContactUrl() const override { return {}; }
+    cmn::AppBaseServices services{ *this };
+    cmn::ScopedAppServices installed{ services };
     void present (const cmn::MessageBoxRequest& r) override { shown.add (r.text); }
     juce::StringArray shown;
 };
@@ -36,7 +39,7 @@ protected:
             pedals.back()->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (factoryOptions (setup.familyId)));
         }
 
-        manager = std::make_shared<PlimHrdwDeviceManager> (ports);
+        manager = makeClassicManager (ports);
         manager->setIdleCheck ([] { return true; });
         manager->scanDevices();
         manager->stopScanning();

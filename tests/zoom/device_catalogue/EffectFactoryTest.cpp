@@ -2,7 +2,7 @@
 
 #include "CatalogueTestSupport.h"
 #include "support/TestSupport.h"
-#include "zoom/app/PlimMain.h"
+#include "support/TestApplication.h"
 
 using namespace catalogue_test;
 
@@ -11,9 +11,13 @@ namespace
 class EffectFactory : public ::testing::Test
 {
 protected:
-    void TearDown() override { PlimMain::deleteInstance(); }
+    void TearDown() override { application.reset(); }
 
-    void startApplication() { PlimMain::getInstance()->initialise(); }
+    void startApplication()
+    {
+        application = std::make_unique<kz::test::TestApplication>();
+        application->initialise();
+    }
 
     std::unique_ptr<TestFactory> makeFactory (juce::uint32 mask = 0xF00, juce::uint32 maximum = 0x100)
     {
@@ -34,6 +38,7 @@ protected:
     }
 
     kz::test::ScopedConfigHome config;
+    std::unique_ptr<kz::test::TestApplication> application;
     TestDevice device;
     std::unique_ptr<juce::XmlElement> root;
 };

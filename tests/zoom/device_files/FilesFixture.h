@@ -3,7 +3,7 @@
 #include "support/TestSupport.h"
 
 #include "cmn/app/MessageBoxes.h"
-#include "zoom/app/PlimMain.h"
+#include "support/TestApplication.h"
 #include "zoom/device/FileDialogPresenter.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimEffectFactory.h"
@@ -350,7 +350,8 @@ class FilesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        PlimMain::getInstance()->initialise();
+        application = std::make_unique<kz::test::TestApplication>();
+        application->initialise();
         cmn::MessageBoxPresenter::set (boxes);
         FileDialogPresenter::set (dialogs);
         ProgressRunner::set (runner);
@@ -363,10 +364,10 @@ protected:
         FileDialogPresenter::set (nullptr);
         cmn::MessageBoxPresenter::set (nullptr);
         device.reset();
-        PlimMain::deleteInstance();
+        application.reset();
     }
 
-    PlimMain& app() { return *PlimMain::getInstance(); }
+    kz::test::TestApplication& app() { return *application; }
 
     /** The boxes shown so far, after letting posted ones arrive. */
     juce::StringArray shownTexts()
@@ -378,6 +379,7 @@ protected:
     juce::File file (const juce::String& name) const { return folder.get().getChildFile (name); }
 
     kz::test::ScopedConfigHome config;
+    std::unique_ptr<kz::test::TestApplication> application;
     kz::test::TempFolder folder;
     std::shared_ptr<CapturingBoxes> boxes = std::make_shared<CapturingBoxes>();
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();

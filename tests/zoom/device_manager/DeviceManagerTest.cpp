@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cmn/app/AppBase.h"
+#include "cmn/app/AppServices.h"
 #include "cmn/app/MessageBoxes.h"
 #include "support/TestSupport.h"
 #include "zoom/device/MidiPortSystem.h"
@@ -122,6 +123,9 @@ struct App : cmn::AppBase
     App() { registerInstance (this); }
     ~App() override { registerInstance (nullptr); }
     juce::String getContactUrl() const override { return {}; }
+
+    cmn::AppBaseServices services{ *this };
+    cmn::ScopedAppServices installed{ services };
 };
 
 class DeviceManager : public ::testing::Test

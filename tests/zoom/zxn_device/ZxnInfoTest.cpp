@@ -197,6 +197,20 @@ TEST_F (ZxnInfo, ARefusedEditModeKeepsTheFlag)
     EXPECT_FALSE (device->isEditMode());
 }
 
+TEST_F (ZxnInfo, APedalThatRefusesEditModeAfterTransferModeIsReported)
+{
+    connectWithInfo();
+    ASSERT_EQ (device->sendEditModeCommand (true), "");
+    device->setCurrentCell (4);
+    ASSERT_EQ (device->setControlMode (true), "");
+    ASSERT_FALSE (device->isEditMode());
+    protocol->setStatusCode (0x50, 9);
+
+    EXPECT_EQ (device->setControlMode (false), "Device response error: Communication Error");
+    EXPECT_FALSE (device->isTransferMode()) << "transfer mode is left all the same";
+    EXPECT_FALSE (device->isEditMode());
+}
+
 TEST_F (ZxnInfo, NestedBracketsSend56And56And57)
 {
     connect();
@@ -284,6 +298,17 @@ TEST_F (ZxnInfo, ClosingWithNoCurrentCellSendsNoProgramChangeAndStoresNothing)
     EXPECT_TRUE (g3n->written.empty());
     for (auto& b : sent())
         EXPECT_NE (b[0], 0xC0);
+}
+
+TEST_F (ZxnInfo, AFailedMemoryQueryLeavesTheUsageUnknownNotEmpty)
+{
+    connect();
+    device->refreshMemoryUsage();
+    ASSERT_GE (device->getMemoryUsage(), 0.0) << "a good answer is a figure";
+
+    protocol->replaceReplies (0x6029, zxn ({ 0x60, 0x04, 0x29, 0, 0, 0, 0, 1, 2 }));
+    device->refreshMemoryUsage();
+    EXPECT_LT (device->getMemoryUsage(), 0.0) << "a failed query is not 0 % used";
 }
 
 TEST_F (ZxnInfo, MemoryUsageAnswerTooShortIsRefused)

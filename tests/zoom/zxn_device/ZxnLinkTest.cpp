@@ -245,10 +245,10 @@ TEST_F (ZxnLink, TheRequestLockKeepsSequencesOfTwoThreadsApart)
     // between them.
     for (int round = 0; round < 5; ++round)
     {
-        device->sendEditModeCommand (false);
+        ASSERT_EQ (device->sendEditModeCommand (false), "");
         pedal->getTraffic().clear();
 
-        runAside ([this] { device->sendEditModeCommand (true); });
+        runAside ([this] { EXPECT_EQ (device->sendEditModeCommand (true), ""); });
         EXPECT_EQ (device->requestAdvPatchInfo(), "");
         ASSERT_TRUE (finishAside());
 

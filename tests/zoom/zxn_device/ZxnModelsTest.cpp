@@ -106,6 +106,8 @@ TEST_P (ZxnContract, ScanOpenAndLoadEveryCell)
     pedal = kz::emulator::makeZxnPedal (*ports, model, shippedCatalogue(), nullptr, &protocol);
 
     const auto hrdw = std::make_shared<PlimHrdwDeviceManager> (ports);
+    hrdw->setModelFactory ([] (PlimHrdwDeviceManager& m, int, int subType, const juce::String& name)
+                           { return createZxNModel (&m, subType, name); });
     hrdw->setIdleCheck ([] { return false; });
     hrdw->scanDevices();
     const auto* row = PlimModelRecord::findByModelId (model.id);

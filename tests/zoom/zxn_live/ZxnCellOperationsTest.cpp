@@ -154,9 +154,12 @@ namespace
         {
             int subType, cell;
             const char* label;
-        } cases[] = { { ZoomG3n::subType, 0, "001" },   { ZoomG3n::subType, 149, "150" },
-                      { ZoomG5n::subType, 41, "042" },  { ZoomG1Four::subType, 0, "10" },
-                      { ZoomG1Four::subType, 5, "22" }, { ZoomB1XFour::subType, 149, "502" } };
+        } cases[] = { { PlimModelRecord::get (ZoomG3n::model).subType, 0, "001" },
+                      { PlimModelRecord::get (ZoomG3n::model).subType, 149, "150" },
+                      { PlimModelRecord::get (ZoomG5n::model).subType, 41, "042" },
+                      { PlimModelRecord::get (ZoomG1Four::model).subType, 0, "10" },
+                      { PlimModelRecord::get (ZoomG1Four::model).subType, 5, "22" },
+                      { PlimModelRecord::get (ZoomB1XFour::model).subType, 149, "502" } };
 
         for (const auto& c : cases)
         {

@@ -1,0 +1,77 @@
+#include "cmn/app/AppServices.h"
+
+#include "cmn/app/AppBase.h"
+
+#include <atomic>
+
+namespace cmn
+{
+namespace
+{
+    std::atomic<AppServices*> installedServices{ nullptr };
+}
+
+AppServices::~AppServices()
+{
+    // Services that go away while installed must not be reached afterwards.
+    AppServices* self = this;
+    installedServices.compare_exchange_strong (self, nullptr);
+}
+
+AppServices* AppServices::get() noexcept { return installedServices.load(); }
+
+void AppServices::install (AppServices* services) noexcept { installedServices.store (services); }
+
+//==============================================================================
+AppBaseServices::AppBaseServices (AppBase& application)
+    : app (application)
+{
+}
+
+AppBaseServices::~AppBaseServices() = default;
+
+void AppBaseServices::showErrorMessage (const juce::String& text) { app.showErrorMessage (text); }
+void AppBaseServices::showWarningMessage (const juce::String& text) { app.showWarningMessage (text); }
+void AppBaseServices::showInfoMessage (const juce::String& text) { app.showInfoMessage (text); }
+
+void AppBaseServices::askQuestion (const juce::String& text, juce::ModalComponentManager::Callback* callback,
+                                   const juce::String& okText)
+{
+    app.askQuestion (text, callback, okText);
+}
+
+void AppBaseServices::showMessageSplash (const juce::String& text, float scale)
+{
+    app.showMessageSplash (text, 0, scale);
+}
+
+juce::PropertiesFile* AppBaseServices::getSettings() { return &app.getProperties(); }
+void AppBaseServices::saveSettings() { app.saveSettings(); }
+
+juce::File AppBaseServices::getUserDataFile (const juce::String& name, const juce::String& suffix) const
+{
+    return app.getUserDataFile (name, suffix);
+}
+
+void AppBaseServices::addRecentFile (const juce::String& category, const FileURL& url)
+{
+    app.addRecentFile (category, url);
+}
+
+juce::File AppBaseServices::getRecentFolder (const juce::String& category, const juce::File& fallback)
+{
+    return app.getRecentFolder (category, fallback);
+}
+
+void AppBaseServices::beginBusy() { app.beginBusy(); }
+void AppBaseServices::endBusy() { app.endBusy(); }
+bool AppBaseServices::isIdle() const { return juce::Component::getNumCurrentlyModalComponents() == 0; }
+void AppBaseServices::postCommand (juce::CommandID commandID) { app.invokeCommandAsync (commandID); }
+juce::ApplicationCommandManager* AppBaseServices::getCommandManager() { return &app.getCommandManager(); }
+
+void AppBaseServices::repaintMainWindow()
+{
+    if (auto* main = app.getMainComponent())
+        main->repaint();
+}
+} // namespace cmn
