@@ -159,7 +159,7 @@ void AppBase::initialise()
     darkTheme->applyColourScheme();
 
     const bool dark = getProperties().getBoolValue (darkThemeKey, true);
-    applyTheme (dark ? static_cast<juce::LookAndFeel&> (*darkTheme) : static_cast<juce::LookAndFeel&> (*lightTheme));
+    applyTheme (dark ? static_cast<BaseLookAndFeel&> (*darkTheme) : static_cast<BaseLookAndFeel&> (*lightTheme));
 
     released = false;
 }
@@ -230,7 +230,7 @@ int AppBase::setTheme (int theme)
     return 2;
 }
 
-void AppBase::applyTheme (juce::LookAndFeel& theme)
+void AppBase::applyTheme (BaseLookAndFeel& theme)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&theme);
 
@@ -239,8 +239,8 @@ void AppBase::applyTheme (juce::LookAndFeel& theme)
             c->sendLookAndFeelChange();
 }
 
-juce::LookAndFeel& AppBase::getLightTheme() { return *lightTheme; }
-juce::LookAndFeel& AppBase::getDarkTheme() { return *darkTheme; }
+BaseLookAndFeel& AppBase::getLightTheme() { return *lightTheme; }
+BaseLookAndFeel& AppBase::getDarkTheme() { return *darkTheme; }
 
 juce::String AppBase::getDataFolderName (bool shared) const
 {
@@ -292,7 +292,7 @@ juce::File AppBase::getUserDataFile (const juce::String& name, const juce::Strin
     return folder.getChildFile (name + "." + suffix);
 }
 
-int AppBase::getRowHeight() const { return (int)std::lround (2.6 * getBaseFontHeight()); }
+int AppBase::getRowHeight() const { return juce::roundToInt (2.6 * getDefaultTheme().fontHeightUnit); }
 
 std::unique_ptr<juce::ResizableWindow> AppBase::createMainWindow (const juce::String&) { return nullptr; }
 
@@ -401,13 +401,9 @@ void AppBase::showMessageSplash (const juce::String& text, int, float scale)
     if (scale < 0.1f)
         scale = 1.0f;
 
-    juce::Colour colour (0xFFF0F0F0);
-
-    if (auto* base = dynamic_cast<BaseLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
-        colour = base->getPalette().splashText;
-
+    auto& theme = getDefaultTheme();
     juce::AttributedString message;
-    message.append (text, juce::Font ((float)getBaseFontHeight() * scale), colour);
+    message.append (text, theme.baseFont.withHeight (theme.baseFont.getHeight() * scale), theme.textColour);
     message.setJustification (juce::Justification::centred);
     splash->showMessage (message, 3000);
 }
@@ -464,25 +460,9 @@ void AppBase::setRenderingEngine (int mode)
     }
 }
 
-int AppBase::getBaseFontHeight() const
-{
-    if (auto* base = dynamic_cast<BaseLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
-        return base->getBaseFontHeight();
-
-    return 15;
-}
-
-int AppBase::getBaseCharWidth() const
-{
-    if (auto* base = dynamic_cast<BaseLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
-        return base->getBaseCharWidth();
-
-    return juce::Font (15.0f).getStringWidth ("W");
-}
-
 juce::Colour AppBase::getListBackgroundColour() const
 {
-    return juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ListBox::backgroundColourId);
+    return getDefaultTheme().findColour (juce::ListBox::backgroundColourId, nullptr);
 }
 
 void dismissEnclosingDialog (juce::Component* component, int result)

@@ -21,6 +21,7 @@ class FullClientDialog;
 class SettingsFile;
 class SplashMessageComponent;
 class SysErrorHandler;
+class BaseLookAndFeel;
 class StandardLookAndFeel;
 class DarkGrayLookAndFeel;
 
@@ -88,7 +89,7 @@ public:
     /** Saves the settings file now when it has unsaved changes. */
     virtual void saveSettings();
 
-    /** Layout unit: 2.6 times the height of the theme's base font. */
+    /** The row height of lists and bars: 2.6 font-height units of the default look-and-feel. */
     virtual int getRowHeight() const;
 
     virtual void postInitOnStartup() {}
@@ -134,9 +135,8 @@ public:
     /** Sets the main window's rendering engine (10 = none). */
     void setRenderingEngine (int mode);
     int getRenderingEngine() const noexcept { return renderingMode; }
-    int getBaseFontHeight() const;
-    int getBaseCharWidth() const;
     juce::LookAndFeel& getDefaultLookAndFeel() const { return juce::LookAndFeel::getDefaultLookAndFeel(); }
+    /** The list-box background of the current theme, asked without a component. */
     juce::Colour getListBackgroundColour() const;
 
     /** True while an operation runs that a quit must not cut short by closing its modal window
@@ -187,8 +187,8 @@ public:
     const juce::String& getCommandLine() const noexcept { return commandLine; }
     bool isReleased() const noexcept { return released; }
 
-    juce::LookAndFeel& getLightTheme();
-    juce::LookAndFeel& getDarkTheme();
+    BaseLookAndFeel& getLightTheme();
+    BaseLookAndFeel& getDarkTheme();
     juce::OpenGLContext& getOpenGLContext() noexcept { return openGLContext; }
     juce::AudioFormatManager& getAudioFormatManager() noexcept { return audioFormats; }
 
@@ -197,7 +197,7 @@ public:
 
 protected:
     /** Makes the given theme the default look-and-feel and tells every top-level component. */
-    void applyTheme (juce::LookAndFeel& theme);
+    void applyTheme (BaseLookAndFeel& theme);
     juce::Rectangle<int> getMainWorkArea() const;
 
 private:

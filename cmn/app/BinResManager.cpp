@@ -195,15 +195,9 @@ void BinResManager::getButtonDrawables (int id, std::unique_ptr<juce::Drawable>&
     if (svg == nullptr)
         return;
 
-    // The light theme's colours stand in while no theme of ours is the default look-and-feel.
-    auto textColour = juce::Colour (0xFF202020);
-    auto accentColour = juce::Colour (0xFF0078D7);
-
-    if (auto* theme = dynamic_cast<BaseLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
-    {
-        textColour = theme->getTextColour();
-        accentColour = theme->getAccentColour();
-    }
+    auto& theme = getDefaultTheme();
+    const auto textColour = theme.textColour;
+    const auto accentColour = theme.accentColour;
 
     normal = createRecolouredDrawable (svg.get(), withAlpha (textColour, opacity));
     normalOn =

@@ -64,10 +64,7 @@ void FloatingWindow::paint (juce::Graphics& g)
     if (titleBar.isEmpty())
         return;
 
-    juce::Colour panel = findColour (juce::ResizableWindow::backgroundColourId);
-
-    if (auto* base = dynamic_cast<BaseLookAndFeel*> (&getLookAndFeel()))
-        panel = base->getPanelColour();
+    const auto panel = getDefaultTheme().panelColour;
 
     const bool active = isActiveWindow();
     g.setColour (panel.contrasting (active ? 0.15f : 0.05f));

@@ -2,6 +2,7 @@
 
 #include "cmn/app/AppBase.h"
 #include "cmn/app/ClientWndBase.h"
+#include "cmn/ui/BaseLookAndFeel.h"
 
 namespace cmn
 {
@@ -95,9 +96,8 @@ juce::Array<FrameWndBase::DisplayArea> FrameWndBase::currentDisplays()
 }
 
 FrameWndBase::FrameWndBase (const juce::String& title, const std::shared_ptr<ClientWndBase>& clientWnd)
-    : juce::DocumentWindow (
-          title, juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-          juce::DocumentWindow::allButtons, false),
+    : juce::DocumentWindow (title, getDefaultTheme().findColour (juce::ResizableWindow::backgroundColourId, nullptr),
+                            juce::DocumentWindow::allButtons, false),
       client (clientWnd)
 {
     if (client != nullptr)
@@ -161,7 +161,7 @@ bool FrameWndBase::getClientCommands (juce::Array<juce::CommandID>& commands)
 
 void FrameWndBase::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    g.fillAll (getDefaultTheme().findColour (juce::ResizableWindow::backgroundColourId, this));
 }
 
 void FrameWndBase::closeButtonPressed()

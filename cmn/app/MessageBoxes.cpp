@@ -6,7 +6,7 @@ namespace cmn
 {
 namespace
 {
-    /** The theme's alert windows; the application counts as busy while one is shown. */
+    /** The theme's alert windows (each counts the application as busy while it is shown). */
     class AlertWindowPresenter : public MessageBoxPresenter
     {
     public:
@@ -20,18 +20,12 @@ namespace
             for (auto& b : request.buttons)
                 options = options.withButton (b);
 
-            if (auto* app = AppBase::getInstanceIfReady())
-                app->beginBusy();
-
             const int numButtons = request.buttons.size();
             auto onResult = request.onResult;
 
             juce::AlertWindow::showAsync (options,
                                           [onResult, numButtons] (int result)
                                           {
-                                              if (auto* app = AppBase::getInstanceIfReady())
-                                                  app->endBusy();
-
                                               // The framework numbers the buttons 1.. with the last one as 0.
                                               if (onResult)
                                                   onResult (numButtons > 1 ? (result == 1 ? 1 : 0) : result);

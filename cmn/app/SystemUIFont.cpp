@@ -32,10 +32,5 @@ void chooseSystemUIFont (const juce::String& systemFace, int systemHeight, const
         faceName = systemFace.isNotEmpty() ? systemFace : juce::String ("MS Sans Serif");
 }
 
-int widthUnits (float factor)
-{
-    auto* theme = dynamic_cast<BaseLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
-    const auto charWidth = theme != nullptr ? theme->getBaseCharWidth() : juce::Font (15.0f).getStringWidth ("W");
-    return juce::roundToInt (factor * (float)charWidth);
-}
+int widthUnits (float factor) { return juce::roundToInt (factor * (float)getDefaultTheme().letterWidthUnit); }
 } // namespace cmn

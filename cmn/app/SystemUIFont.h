@@ -14,6 +14,6 @@ namespace cmn
 void chooseSystemUIFont (const juce::String& systemFace, int systemHeight, const juce::StringArray& installedFaces,
                          juce::String& faceName, int& height);
 
-/** The factor times the width of "W" in the default look-and-feel's base font, rounded to the nearest integer. */
+/** The factor times the letter-width unit of the default look-and-feel, rounded to the nearest integer. */
 int widthUnits (float factor);
 } // namespace cmn

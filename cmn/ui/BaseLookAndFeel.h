@@ -4,38 +4,217 @@
 
 namespace cmn
 {
-/** The program's look-and-feel: a palette of named theme colours and the base font that sets
-    the layout units. The light and dark themes derive from it and fill the palette. */
+/** The one look-and-feel of the program. It holds the theme palette, the popup-menu colours
+    derived from it, eight fonts and two integer layout units, all public: layout and painting
+    code read them directly from the default look-and-feel, which is always one of these.
+
+    Every colour the toolkit draws comes either from a palette entry or from findColour (id,
+    asking component), which answers every framework colour id from the palette. The same answers
+    are written into the framework's colour table, so that the framework's own widgets (file
+    chooser, popup menus, list boxes) draw in the theme too.
+
+    The two themes (StandardLookAndFeel, DarkGrayLookAndFeel) change palette entries only.
+    Method families without a drawing of their own yet (and those that draw exactly as it does:
+    image buttons, carets, corner resizers, resizable frames, title bars) use LookAndFeel_V2's
+    bodies, which read their colours from the theme's colour table. */
 class BaseLookAndFeel : public juce::LookAndFeel_V2
 {
 public:
-    struct Palette
+    BaseLookAndFeel();
+    ~BaseLookAndFeel() override;
+
+    //==============================================================================
+    /** The colour lookup: the colour for a framework colour id as asked by a component (or by no
+        component). Background ids answer transparent white for a component that is not opaque.
+        Colours stored on the component take no part. Ids the theme does not know answer opaque
+        red, ids that nothing is meant to draw with answer magenta, so that they show plainly. */
+    virtual juce::Colour findColour (int colourId, const juce::Component* askingComponent) const;
+    using juce::LookAndFeel::findColour;
+
+    /** Copies the palette into menuColours. Called once on each theme at start-up. */
+    virtual void applyColourScheme();
+    /** True for the dark theme: the places where it draws differently ask this. */
+    virtual bool isDarkScheme() const { return false; }
+    virtual bool getDarkFlag() const { return false; }
+    /** Shades panels the dark way even in a light theme; no theme does. */
+    virtual bool useDarkPanelShading() const { return false; }
+
+    //==============================================================================
+    void drawSpinningWaitAnimation (juce::Graphics&, const juce::Colour& colour, int x, int y, int w, int h) override;
+    /** One frame of the spinning wait animation at the given millisecond-counter time. */
+    void drawSpinningWaitAnimation (juce::Graphics&, juce::Colour colour, int x, int y, int w, int h,
+                                    juce::uint32 timeMs);
+    juce::Path getTickShape (float height) override;
+    juce::Path getCrossShape (float height) override;
+    std::unique_ptr<juce::DropShadower> createDropShadowerForComponent (juce::Component&) override;
+
+    //==============================================================================
+    // Drawing shared by several method families and toolkit widgets.
+
+    /** Selected rows get selectedColour, rows under the mouse highlightColour, others nothing. */
+    void drawListRowBackground (juce::Graphics&, int x, int y, int w, int h, bool selected, bool highlighted);
+    /** Face and border colours of a button in the given state. */
+    void getButtonColours (bool enabled, bool toggled, bool focused, bool down, bool over, juce::Colour& fill,
+                           juce::Colour& border);
+    /** Fills (0, 0, width, height), shaded from a lighter top when asked. */
+    void fillFace (juce::Graphics&, juce::Colour colour, int width, int height, bool shaded);
+    /** A button's face: square corners when stand-alone, rounded free corners when connected.
+        A toggled button with a custom colour (non-zero alpha) is filled flat with it. */
+    void drawButtonFace (juce::Graphics&, juce::Button&, bool drawBorder, bool highlighted, bool down,
+                         juce::Colour custom);
+    /** A button's text fitted inside indents that leave room for its corners. */
+    void drawButtonCaption (juce::Graphics&, juce::Button&, int width, int justificationFlags);
+    /** The open chevron of drop-down controls. */
+    void drawDropDownArrow (juce::Graphics&, juce::Colour colour, bool enabled, int x, int y, int w, int h);
+    /** Two chevrons one above the other. */
+    void drawDoubleDropDownArrow (juce::Graphics&, juce::Colour colour, bool enabled, int x, int y, int w, int h);
+    void drawComboBoxBody (juce::Graphics&, int width, int height, bool buttonDown, bool hover, int arrowX, int arrowY,
+                           int arrowW, int arrowH, juce::ComboBox&);
+    /** The slide switch: a track with a knob at its left (off) or right (on) end, and the caption. */
+    void drawSwitch (juce::Graphics&, juce::Button&, bool highlighted, bool down, bool captionOnLeft,
+                     bool warningColour);
+    void fillPanelBackground (juce::Graphics&, const juce::Rectangle<int>& area, bool vertical, bool shaded,
+                              juce::uint8 colourIndex);
+    /** Fills the border strips of a width x height area in the current colour. */
+    void drawBorderLines (juce::Graphics&, int width, int height, const juce::BorderSize<int>& border);
+    /** Centred, word-wrapped text with balanced lines at most 400 pixels wide. */
+    juce::TextLayout layoutTooltipText (const juce::String& text, const juce::Font& font, juce::Colour colour);
+    void drawLevelBar (juce::Graphics&, int x, int y, int w, int h, double level, bool overloaded);
+
+    //==============================================================================
+    // Scroll bars
+    bool areScrollbarButtonsVisible() override { return false; }
+    void drawScrollbarButton (juce::Graphics&, juce::ScrollBar&, int width, int height, int buttonDirection,
+                              bool isScrollbarVertical, bool over, bool down) override;
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height,
+                        bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver,
+                        bool isMouseDown) override;
+    juce::ImageEffectFilter* getScrollbarEffect() override { return nullptr; }
+    int getMinimumScrollbarThumbSize (juce::ScrollBar&) override;
+    int getDefaultScrollbarWidth() override;
+    int getScrollbarButtonSize (juce::ScrollBar&) override;
+
+    // Buttons
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool highlighted,
+                               bool down) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    int getTextButtonWidthToFitText (juce::TextButton&, int buttonHeight) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+    void changeToggleButtonWidthToFitText (juce::ToggleButton&) override;
+    void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h, bool ticked,
+                      bool isEnabled, bool highlighted, bool down) override;
+    void drawDrawableButton (juce::Graphics&, juce::DrawableButton&, bool highlighted, bool down) override;
+
+    // Text editors
+    void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+
+    // Tree views
+    void drawTreeviewPlusMinusBox (juce::Graphics&, const juce::Rectangle<float>& area, juce::Colour backgroundColour,
+                                   bool isOpen, bool isMouseOver) override;
+    bool areLinesDrawnForTreeView (juce::TreeView&) override { return false; }
+    int getTreeViewIndentSize (juce::TreeView&) override { return 20; }
+
+    // Bubbles
+    void drawBubble (juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
+                     const juce::Rectangle<float>& body) override;
+
+    //==============================================================================
+    // Windows (corner resizer, resizable frame, title bar and its button layout are LookAndFeel_V2's)
+    void fillResizableWindowBackground (juce::Graphics&, int w, int h, const juce::BorderSize<int>&,
+                                        juce::ResizableWindow&) override;
+    void drawResizableWindowBorder (juce::Graphics&, int, int, const juce::BorderSize<int>&,
+                                    juce::ResizableWindow&) override
     {
-        juce::Colour text, accent, windowBackground, panel, dialogBackground, splashText, outline, selection;
+    }
+    juce::Button* createDocumentWindowButton (int buttonType) override;
+
+    // Tooltips
+    /** Where a tip whose text lays out layoutWidth x layoutHeight goes for a pointer at screenPos:
+        away from the pointer, towards the middle of the area, and inside the area. */
+    static juce::Rectangle<int> placeTooltip (float layoutWidth, float layoutHeight, juce::Point<int> screenPos,
+                                              juce::Rectangle<int> parentArea);
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    // Call-out boxes
+    void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&,
+                                   juce::Image& cachedImage) override;
+    int getCallOutBoxBorderSize (const juce::CallOutBox&) override { return 20; }
+    float getCallOutBoxCornerSize (const juce::CallOutBox&) override { return 9.0f; }
+
+    // Alert windows: every message box is an AppBaseAlertWindow, which marks the application busy.
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
+
+    //==============================================================================
+    /** A title-bar button: its shape in the text colour, in its own colour under the mouse. */
+    class DocumentWindowButton : public juce::Button
+    {
+    public:
+        DocumentWindowButton (const juce::String& name, juce::Colour colour, const juce::Path& normalShape,
+                              const juce::Path& toggledShape);
+
+        void paintButton (juce::Graphics&, bool isMouseOverButton, bool isButtonDown) override;
+
+        const juce::Colour colour;
+        const juce::Path normalShape, toggledShape;
     };
 
-    explicit BaseLookAndFeel (const Palette& palette);
+    /** The colour the switch's track has when on and warningColour is asked for. */
+    static constexpr juce::uint32 warningSwitchColour = 0xFF87090C;
 
-    /** Copies the palette into the framework's colour ids used by the standard widgets. */
-    void applyColourScheme();
+    //==============================================================================
+    /** Layout units: the base font's height and the width of "W" in it, as whole pixels. */
+    int fontHeightUnit = 18;
+    int letterWidthUnit = 0;
 
-    virtual bool isDarkScheme() const = 0;
+    struct MenuColours
+    {
+        juce::Colour menuBackgroundColour, menuHighlightColour, menuOutlineColour, menuSeparatorColour, menuTextColour,
+            menuHighlightedTextColour, menuHeaderTextColour;
+    };
+    /** Popup-menu colours; transparent black until applyColourScheme. */
+    MenuColours menuColours;
 
-    const Palette& getPalette() const noexcept { return palette; }
-    juce::Colour getTextColour() const noexcept { return palette.text; }
-    juce::Colour getAccentColour() const noexcept { return palette.accent; }
-    juce::Colour getWindowBackgroundColour() const noexcept { return palette.windowBackground; }
-    juce::Colour getPanelColour() const noexcept { return palette.panel; }
-    juce::Colour getDialogBackgroundColour() const noexcept { return palette.dialogBackground; }
+    juce::Font baseFont, boldFont, plainFont, underlinedFont, smallFont, largeFont, headingFont, boldHeadingFont;
 
-    /** Height of the base font in pixels. */
-    int getBaseFontHeight() const noexcept { return baseFontHeight; }
-    juce::Font getBaseFont() const { return juce::Font ((float)baseFontHeight); }
-    /** Width of "W" in the base font, in pixels. */
-    int getBaseCharWidth() const { return getBaseFont().getStringWidth ("W"); }
+    // The palette. Read at the moment of drawing, so everything follows the current theme.
+    juce::Colour highlightedTextColour{ 0xFFFCFCFC };
+    juce::Colour accentColour{ 0xFF0078D7 };
+    juce::Colour textColour{ 0xFF202020 };
+    juce::Colour outlineColour{ 0xFFC2C2C2 };
+    juce::Colour editorBackgroundColour{ 0xFFFFFFFF };
+    juce::Colour panelColour{ 0xFFE6E6E6 };
+    juce::Colour windowBackgroundColour{ 0xFFF2F2F2 };
+    juce::Colour progressColour{ 0xFF06B025 };
+    juce::Colour shadowColour{ 0x7F000000 };
+    float shadeFactor = 0.4f;
+    juce::Colour faceColour{ 0xFFFAFAFA };
+    juce::Colour borderColour{ 0xFFABABAB };
+    juce::Colour highlightColour{ 0xFFDADADA };
+    juce::Colour selectedColour{ 0xFFC2C2C2 };
+
+    /** Every framework colour id the lookup answers from its tables (not those answering red). */
+    static juce::Array<int> getKnownColourIds();
+    /** True for the ids whose answer is transparent for a component that is not opaque. */
+    static bool isBackgroundColourId (int colourId);
+
+protected:
+    /** Writes the lookup's answers into the framework's colour table; the themes call it again
+        after changing the palette. */
+    void fillFrameworkColourTable();
 
 private:
-    Palette palette;
-    int baseFontHeight = 15;
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseLookAndFeel)
 };
+
+/** The default look-and-feel as the toolkit's look-and-feel. The application makes one of its
+    themes the default before any window exists; a plain framework look-and-feel there is a
+    programming error, answered with a shared light theme so that nothing crashes. */
+BaseLookAndFeel& getDefaultTheme();
 } // namespace cmn

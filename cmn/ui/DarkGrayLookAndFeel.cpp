@@ -3,9 +3,18 @@
 namespace cmn
 {
 DarkGrayLookAndFeel::DarkGrayLookAndFeel()
-    : BaseLookAndFeel ({ juce::Colour (0xFFE0E0E0), juce::Colour (0xFF3A96DD), juce::Colour (0xFF2B2B2B),
-                         juce::Colour (0xFF333333), juce::Colour (0xFF3C3C3C), juce::Colour (0xFFF0F0F0),
-                         juce::Colour (0xFF555555), juce::Colour (0xFF264F78) })
 {
+    textColour = juce::Colour (0xFFD2D5D9);
+    outlineColour = juce::Colour (0xFF484848);
+    editorBackgroundColour = juce::Colour (0xFF181818);
+    panelColour = juce::Colour (0xFF202020);
+    windowBackgroundColour = juce::Colour (0xFF171717);
+    shadowColour = juce::Colour (0xFF000000);
+    faceColour = juce::Colour (0xFF2E2E31);
+    borderColour = juce::Colour (0xFFBEBEBE);
+    highlightColour = juce::Colour (0xFF464646);
+    selectedColour = juce::Colour (0xFF606060);
+
+    fillFrameworkColourTable();
 }
 } // namespace cmn

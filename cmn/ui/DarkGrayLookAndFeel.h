@@ -9,6 +9,11 @@ class DarkGrayLookAndFeel : public BaseLookAndFeel
 {
 public:
     DarkGrayLookAndFeel();
+
     bool isDarkScheme() const override { return true; }
+    bool getDarkFlag() const override { return darkFlag; }
+
+private:
+    bool darkFlag = true;
 };
 } // namespace cmn

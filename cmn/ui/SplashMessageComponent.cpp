@@ -39,13 +39,7 @@ void SplashMessageComponent::showMessage (const juce::AttributedString& text, in
 
 void SplashMessageComponent::paint (juce::Graphics& g)
 {
-    auto& lf = getLookAndFeel();
-    juce::Colour background = findColour (juce::AlertWindow::backgroundColourId);
-
-    if (auto* base = dynamic_cast<BaseLookAndFeel*> (&lf))
-        background = base->getDialogBackgroundColour();
-
-    g.setColour (background);
+    g.setColour (getDefaultTheme().windowBackgroundColour);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
     message.draw (g, getLocalBounds().reduced (24).toFloat());
 }

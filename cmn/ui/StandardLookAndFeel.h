@@ -4,11 +4,10 @@
 
 namespace cmn
 {
-/** The light theme. */
+/** The light theme: the base palette with bluish hover and selection colours. */
 class StandardLookAndFeel : public BaseLookAndFeel
 {
 public:
     StandardLookAndFeel();
-    bool isDarkScheme() const override { return false; }
 };
 } // namespace cmn

@@ -118,7 +118,7 @@ void PlimDrawUtils::drawDrawableFitted (juce::Graphics& g, const juce::Drawable*
 juce::Colour PlimDrawUtils::getPanelColour (juce::LookAndFeel& lookAndFeel)
 {
     if (auto* theme = dynamic_cast<cmn::BaseLookAndFeel*> (&lookAndFeel))
-        return theme->isDarkScheme() ? juce::Colour (0xFF7D848C) : theme->getWindowBackgroundColour();
+        return theme->isDarkScheme() ? juce::Colour (0xFF7D848C) : theme->windowBackgroundColour;
 
     // A look-and-feel that is not one of our themes: the light theme's window background.
     return juce::Colour (0xFFF2F2F2);

@@ -62,23 +62,16 @@ public:
         auto area = getLocalBounds();
         area.removeFromBottom (juce::jmin (area.getHeight(), baseFontHeight()));
 
-        auto* theme = dynamic_cast<cmn::BaseLookAndFeel*> (&getLookAndFeel());
-        g.setColour (theme != nullptr ? theme->getWindowBackgroundColour()
-                                      : findColour (juce::ResizableWindow::backgroundColourId));
+        auto& theme = cmn::getDefaultTheme();
+        g.setColour (theme.windowBackgroundColour);
         g.fillRect (area);
-        g.setColour (theme != nullptr ? theme->getTextColour() : juce::Colours::black);
-        g.setFont (juce::Font ((float)baseFontHeight()));
+        g.setColour (theme.textColour);
+        g.setFont (theme.baseFont);
         g.drawFittedText ("Device tuner is On\n \n ", area, juce::Justification::centred, 6, 0.0f);
     }
 
 private:
-    int baseFontHeight() const
-    {
-        if (auto* theme = dynamic_cast<cmn::BaseLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
-            return theme->getBaseFontHeight();
-
-        return 15;
-    }
+    static int baseFontHeight() { return cmn::getDefaultTheme().fontHeightUnit; }
 
     juce::WeakReference<PlimDevice> device;
     DeviceClock& clock;

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 #include "cmn/app/FileURL.h"
 #include "cmn/app/Version.h"
+#include "cmn/ui/BaseLookAndFeel.h"
 #include "zoom/app/PlimMain.h"
 
 #include <sys/stat.h>

@@ -430,10 +430,10 @@ TEST (BinResManagerButtons, NormalUsesTheThemeTextAndOnTheAccentOrWhite)
             ASSERT_FALSE (normal.empty());
             ASSERT_FALSE (on.empty());
 
-            EXPECT_EQ (fillOf (normal[0]).withAlpha ((juce::uint8)255), theme->getTextColour());
+            EXPECT_EQ (fillOf (normal[0]).withAlpha ((juce::uint8)255), theme->textColour);
             EXPECT_NEAR (fillOf (normal[0]).getAlpha(), 191, 1);
             EXPECT_EQ (fillOf (on[0]).withAlpha ((juce::uint8)255),
-                       fixedOn ? juce::Colours::white : theme->getAccentColour());
+                       fixedOn ? juce::Colours::white : theme->accentColour);
         }
     }
 

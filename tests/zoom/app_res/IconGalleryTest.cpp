@@ -55,7 +55,7 @@ public:
         {
             const auto& band = bands[b];
             const auto top = (int)b * bandHeight;
-            g.setColour (band.theme->getWindowBackgroundColour());
+            g.setColour (band.theme->windowBackgroundColour);
             g.fillRect (0, top, getWidth(), bandHeight);
 
             for (size_t i = 0; i < band.icons.size(); ++i)
@@ -63,7 +63,7 @@ public:
                 const auto& entry = band.icons[i];
                 const juce::Rectangle<int> area ((int)(i % columns) * cell, top + (int)(i / columns) * cell, cell,
                                                  cell);
-                g.setColour (band.theme->getTextColour().withAlpha (0.6f));
+                g.setColour (band.theme->textColour.withAlpha (0.6f));
                 g.setFont (11.0f);
                 g.drawText (juce::String (entry.id), area.withHeight (label), juce::Justification::centred);
 
@@ -109,7 +109,7 @@ TEST (IconGallery, EverySvgIconRecolouredInBothThemes)
     // Each icon except the blank ones leaves ink in its cell.
     const auto image = gallery.createComponentSnapshot (gallery.getLocalBounds());
     const auto ids = kz::test::svgResourceIds();
-    const auto background = light.getWindowBackgroundColour();
+    const auto background = light.windowBackgroundColour;
 
     for (size_t i = 0; i < ids.size(); ++i)
     {

@@ -336,7 +336,7 @@ TEST (PlimDrawUtils, PanelAndIndicatorColours)
 {
     cmn::StandardLookAndFeel light;
     cmn::DarkGrayLookAndFeel dark;
-    EXPECT_EQ (PlimDrawUtils::getPanelColour (light), light.getWindowBackgroundColour());
+    EXPECT_EQ (PlimDrawUtils::getPanelColour (light), light.windowBackgroundColour);
     EXPECT_EQ (PlimDrawUtils::getPanelColour (dark), juce::Colour (0xFF7D848C));
     EXPECT_EQ (PlimDrawUtils::getDarkPanelColour(), juce::Colour (0xFF121519));
 
@@ -378,7 +378,7 @@ TEST (SystemUIFont, WidthUnitsFollowTheBaseFont)
 {
     cmn::StandardLookAndFeel light;
     juce::LookAndFeel::setDefaultLookAndFeel (&light);
-    const auto w = light.getBaseCharWidth();
+    const auto w = light.letterWidthUnit;
     EXPECT_EQ (cmn::widthUnits (1.0f), w);
     EXPECT_EQ (cmn::widthUnits (10.0f), w * 10);
     EXPECT_EQ (cmn::widthUnits (0.0f), 0);

@@ -1,0 +1,33 @@
+#include "cmn/ui/AppBaseAlertWindow.h"
+
+#include "cmn/app/AppBase.h"
+
+namespace cmn
+{
+AppBaseAlertWindow::AppBaseAlertWindow (const juce::String& title, const juce::String& message,
+                                        juce::MessageBoxIconType iconType, juce::Component* associatedComponent)
+    : juce::AlertWindow (title, message, iconType, associatedComponent),
+      application (AppBase::getInstanceIfReady())
+{
+}
+
+AppBaseAlertWindow::~AppBaseAlertWindow()
+{
+    // A window deleted while shown gets no visibility change: lower the counter here, or the
+    // application would stay busy for the rest of the run.
+    setCountedBusy (false);
+}
+
+void AppBaseAlertWindow::visibilityChanged() { setCountedBusy (isVisible()); }
+
+void AppBaseAlertWindow::setCountedBusy (bool busy)
+{
+    if (busy == countedBusy)
+        return;
+
+    countedBusy = busy;
+
+    if (auto* app = application.get())
+        busy ? app->beginBusy() : app->endBusy();
+}
+} // namespace cmn

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace cmn
+{
+class AppBase;
+
+/** The alert window of every message box. While it is shown the application counts as busy
+    (the pedal port scan waits): becoming visible raises the application's busy counter once,
+    becoming hidden or being deleted while visible lowers it once, so the counter always returns
+    to where it was. */
+class AppBaseAlertWindow : public juce::AlertWindow
+{
+public:
+    AppBaseAlertWindow (const juce::String& title, const juce::String& message, juce::MessageBoxIconType iconType,
+                        juce::Component* associatedComponent = nullptr);
+    ~AppBaseAlertWindow() override;
+
+    /** Raises or lowers the busy counter. Unlike other top-level windows it does not bring itself
+        to the front here; the modal state does that. */
+    void visibilityChanged() override;
+
+private:
+    void setCountedBusy (bool busy);
+
+    juce::WeakReference<AppBase> application;
+    bool countedBusy = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppBaseAlertWindow)
+};
+} // namespace cmn
