@@ -5,6 +5,7 @@
 #include "cmn/app/FloatingWindow.h"
 #include "cmn/app/FrameWndBase.h"
 #include "cmn/app/MessageBoxes.h"
+#include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/CallOutDialog.h"
 #include "cmn/ui/FullClientDialog.h"
 #include "cmn/ui/SplashMessageComponent.h"
@@ -91,15 +92,17 @@ TEST_F (MessageBoxes, QuestionPassesTheAnswerToItsCallback)
 TEST (Splash, KeepsTheApplicationBusyWhileVisibleAndIsReplaced)
 {
     TestApp app;
+    app.setTheme (0);
+    const float base = app.getLightTheme().baseFont.getHeight();
     app.showMessageSplash ("No supported devices found!", 0, 1.5f);
     ASSERT_NE (app.getMessageSplash(), nullptr);
     EXPECT_EQ (app.busy, 1);
     EXPECT_EQ (app.getMessageSplash()->getText().getText(), "No supported devices found!");
-    EXPECT_FLOAT_EQ (app.getMessageSplash()->getText().getAttribute (0).font.getHeight(), 15.0f * 1.5f);
+    EXPECT_FLOAT_EQ (app.getMessageSplash()->getText().getAttribute (0).font.getHeight(), base * 1.5f);
 
     app.showMessageSplash ("Second", 0, 0.05f); // a tiny scale counts as 1
     EXPECT_EQ (app.busy, 1) << "the new splash raises, the old one lowers";
-    EXPECT_FLOAT_EQ (app.getMessageSplash()->getText().getAttribute (0).font.getHeight(), 15.0f);
+    EXPECT_FLOAT_EQ (app.getMessageSplash()->getText().getAttribute (0).font.getHeight(), base);
 
     app.showMessageSplash ({});
     EXPECT_EQ (app.getMessageSplash(), nullptr);
