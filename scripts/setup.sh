@@ -10,6 +10,7 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     libgl1-mesa-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev
+    libpugixml-dev
     xvfb xauth
 )
 

@@ -25,13 +25,14 @@ juce::MemoryBlock readFile (const juce::File& f)
 }
 
 /** A container with the device id and one entry of the given name and content. */
-juce::MemoryBlock makeContainer (const juce::String& entry, const juce::MemoryBlock& content, int deviceId = 0x63)
+juce::MemoryBlock makeContainer (const juce::String& entry, const juce::MemoryBlock& content, int deviceId = 0x63,
+                                 int level = 9)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.writeInt (deviceId);
     juce::ZipFile::Builder builder;
-    builder.addEntry (new juce::MemoryInputStream (content, true), 9, entry, juce::Time::getCurrentTime());
+    builder.addEntry (new juce::MemoryInputStream (content, true), level, entry, juce::Time::getCurrentTime());
     builder.writeToStream (out, nullptr);
     out.flush();
     return block;
@@ -264,4 +265,65 @@ TEST_F (PatchFileFormat, OversizedFilesAndEntriesAreFormatErrors)
     const auto head = PlimPatchContainer::readLimited (stream, 100, tooLarge);
     EXPECT_TRUE (tooLarge);
     EXPECT_EQ (head.getSize(), 100u);
+}
+
+TEST_F (PatchFileFormat, HostileAndDamagedFilesAreRefusedAndAddNothing)
+{
+    const auto good = patchesXml ("ver=\"1\"", 2);
+
+    // A stored (uncompressed) entry whose text lost one letter on the way: the XML is still well formed,
+    // but without its patches. Only the archive's checksum tells.
+    auto damagedStored = makeContainer ("Kestrum.data", textBlock (good), 0x63, 0);
+    auto* text = static_cast<char*> (damagedStored.getData());
+    for (size_t i = 0; i + 6 <= damagedStored.getSize(); ++i)
+        if (std::memcmp (text + i, "<patch", 6) == 0)
+            text[i + 2] = 'b'; // <pbtch
+
+    // A deflated entry with one byte of its compressed data changed.
+    auto damagedDeflated = makeContainer ("Kestrum.data", textBlock (good));
+    damagedDeflated[4 + 30 + 12 + 20] ^= 0x10;
+
+    // Sizes of the central directory that disagree with the entry.
+    auto wrongSize = makeContainer ("Kestrum.data", textBlock (good));
+    const auto* bytes = static_cast<const juce::uint8*> (wrongSize.getData());
+    for (size_t i = 4; i + 4 <= wrongSize.getSize(); ++i)
+        if (juce::ByteOrder::littleEndianInt (bytes + i) == 0x02014b50)
+            wrongSize[i + 24] = (char)(wrongSize[i + 24] + 1); // uncompressed size one larger
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock file;
+    } cases[] = {
+        { "XML ending in a UTF-8 lead byte", makeContainer ("Kestrum.data", juce::MemoryBlock ("<a>x\xD3", 5)) },
+        { "patches ending in a UTF-8 lead byte",
+          makeContainer ("Kestrum.data", juce::MemoryBlock ("<Patches>x\xD3", 11)) },
+        { "processing instruction before text", makeContainer ("Kestrum.data", textBlock ("<a><?x?>b</a>")) },
+        { "overlong UTF-8 in an attribute",
+          makeContainer ("Kestrum.data", juce::MemoryBlock ("<Patches ver=\"\xC0\xB1\"/>", 19)) },
+        { "damaged stored entry", damagedStored },
+        { "damaged deflated entry", damagedDeflated },
+        { "central directory size disagrees", wrongSize },
+        { "nested beyond any patch file",
+          makeContainer ("Kestrum.data", textBlock ("<Patches>" + juce::String::repeatedString ("<p>", 5000) +
+                                                    juce::String::repeatedString ("</p>", 5000) + "</Patches>")) },
+        { "repeated attribute", makeContainer ("Kestrum.data", textBlock ("<Patches ver=\"1\" ver=\"2\"/>")) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PlimFileManager::Presets out;
+        EXPECT_EQ (read (c.file, "/p/a.G1on", out), "Invalid patch file format: \"/p/a.G1on\"");
+        EXPECT_TRUE (out.empty());
+    }
+
+    // The same instruction inside a good root is skipped and the file is an empty patch file, at once.
+    PlimFileManager::Presets out;
+    EXPECT_EQ (read (makeContainer ("Kestrum.data", textBlock ("<Patches><?x?>b</Patches>")), "/p/a.G1on", out), "");
+    EXPECT_TRUE (out.empty());
+
+    // The undamaged files these were made from read whole.
+    EXPECT_EQ (read (makeContainer ("Kestrum.data", textBlock (good)), "/p/a.G1on", out), "");
+    EXPECT_EQ (out.size(), 2u);
 }
