@@ -1,5 +1,7 @@
 #include "zoom/zxn/ZxNUtils.h"
 
+#include "cmn/app/Utf8Text.h"
+
 #include <array>
 
 namespace
@@ -202,20 +204,28 @@ int ZxNUtils::copyUtf8Prefix (const juce::String& text, char* destination, int c
     if (destination == nullptr || count <= 0)
         return 0;
 
-    // Whole characters only: a name or file name cut inside a character is not valid UTF-8.
+    // Whole characters only, each written in its one valid form: a name cut inside a character, or a
+    // character copied from a damaged source, would not be valid UTF-8 in the pedal.
     int bytes = 0;
     int characters = 0;
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty() && characters < count; ++characters)
+    for (auto p = text.getCharPointer(); ! p.isEmpty() && characters < count;)
     {
-        const auto start = p;
-        const auto size = (int)juce::CharPointer_UTF8::getBytesRequiredFor (p.getAndAdvance());
+        const auto* start = p.getAddress();
+        const auto encoded = cmn::Utf8Text::encode (juce::String::charToString (p.getAndAdvance()));
 
-        if (bytes + size > count)
+        // A sequence that is not its character's one valid form (an overlong form, a stray byte) is dropped.
+        if (encoded.empty() || (size_t)(p.getAddress() - start) != encoded.size() ||
+            std::memcmp (start, encoded.data(), encoded.size()) != 0)
+            continue;
+
+        ++characters;
+
+        if (bytes + (int)encoded.size() > count)
             break;
 
-        std::memcpy (destination + bytes, start.getAddress(), (size_t)size);
-        bytes += size;
+        std::memcpy (destination + bytes, encoded.data(), encoded.size());
+        bytes += (int)encoded.size();
     }
 
     return bytes;
@@ -226,52 +236,13 @@ juce::String ZxNUtils::textFromBytes (const juce::uint8* bytes, int size)
     if (bytes == nullptr || size <= 0)
         return {};
 
-    const auto isUtf16 =
-        size >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF));
+    if (size >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+        return cmn::Utf8Text::decodeUtf16 (bytes + 2, (size_t)size - 2, bytes[0] == 0xFE);
 
-    if (isUtf16)
-        return juce::String::createStringFromData (bytes, size);
+    const auto start = size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
 
-    int start = 0;
-
-    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
-        start = 3;
-
-    int end = start;
-
-    while (end < size && bytes[end] != 0)
-        ++end;
-
-    const auto* text = reinterpret_cast<const char*> (bytes + start);
-    const auto length = end - start;
-
-    if (juce::CharPointer_UTF8::isValidString (text, length))
-        return juce::String::fromUTF8 (text, length);
-
-    // Keep the valid characters of a damaged text rather than handing invalid UTF-8 on.
-    juce::String result;
-
-    for (int i = 0; i < length;)
-    {
-        const auto lead = (juce::uint8)text[i];
-        const auto size8 = lead < 0x80             ? 1
-                           : (lead & 0xE0) == 0xC0 ? 2
-                           : (lead & 0xF0) == 0xE0 ? 3
-                           : (lead & 0xF8) == 0xF0 ? 4
-                                                   : 0;
-
-        if (size8 > 0 && i + size8 <= length && juce::CharPointer_UTF8::isValidString (text + i, size8))
-        {
-            result += juce::String::fromUTF8 (text + i, size8);
-            i += size8;
-        }
-        else
-        {
-            ++i;
-        }
-    }
-
-    return result;
+    // Invalid sequences (overlong forms included) are dropped whole rather than handed on.
+    return cmn::Utf8Text::decode (bytes + start, (size_t)(size - start));
 }
 
 int ZxNUtils::roundUpToMultiple (int value, int step) noexcept

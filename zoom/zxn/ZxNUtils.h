@@ -64,8 +64,9 @@ public:
     /** Copies the longest run of whole characters of the text's UTF-8 form that has at most count bytes and
         at most count characters; writes no terminator. Returns the number of bytes copied. */
     static int copyUtf8Prefix (const juce::String& text, char* destination, int count);
-    /** The bytes as text, ending at the first zero byte or after size bytes: UTF-16 after a UTF-16 byte-order
-        mark, else UTF-8 (a UTF-8 byte-order mark is skipped). Bytes that are not valid UTF-8 are dropped. */
+    /** The bytes as text, ending at the first zero byte (zero unit) or after size bytes: UTF-16 after a UTF-16
+        byte-order mark, read byte by byte at any offset, else UTF-8 (a UTF-8 byte-order mark is skipped).
+        Invalid sequences, overlong forms and unpaired surrogates included, are dropped whole. */
     static juce::String textFromBytes (const juce::uint8* bytes, int size);
     /** The smallest multiple of step that is not below value (value itself for a step of 0 or less). */
     static int roundUpToMultiple (int value, int step) noexcept;
