@@ -232,6 +232,9 @@ void ZxnProtocol::answer (const juce::MidiMessage& request, std::vector<uint8_t>
         }
     }
 
+    if (bytes.empty())
+        return; // the reply is dropped
+
     if (! before.empty())
         pedal->reply (juce::MidiMessage (before.data(), (int)before.size()));
 

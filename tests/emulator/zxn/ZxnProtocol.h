@@ -56,7 +56,8 @@ public:
     /** Answers the command (byte 4; for 60 and 64 the sub-command in byte 5 too, as 0x6029 or 0x640A) with
         the status code instead of success. Code 0 removes it. */
     void setStatusCode (int command, int code);
-    /** Replaces the next count replies to the command (keyed as for setStatusCode) by the bytes. */
+    /** Replaces the next count replies to the command (keyed as for setStatusCode) by the bytes; no bytes
+        drop those replies. */
     void replaceReplies (int command, const std::vector<uint8_t>& bytes, int count = 1);
     /** Sends the message of the pedal's own just before each reply to the command. */
     void setMessageBeforeReply (int command, const std::vector<uint8_t>& bytes);
