@@ -70,7 +70,6 @@ TEST (UntrustedXml, HostileInputIsRefusedWithAReason)
                   s += "</a>";
               return s;
           }() },
-        { "unknown entity", "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>" },
     };
 
     for (const auto& c : cases)
@@ -90,6 +89,13 @@ TEST (UntrustedXml, HostileInputIsRefusedWithAReason)
     EXPECT_NE (parseBytes (deepest), nullptr);
     EXPECT_NE (parseBytes ("<a/>", nullptr, 4), nullptr);
     EXPECT_EQ (parseBytes ("<a/>", nullptr, 3), nullptr);
+}
+
+TEST (UntrustedXml, DeclaredEntitiesAreNeverExpanded)
+{
+    const auto root = parseBytes ("<!DOCTYPE a [<!ENTITY e 'xxxxxxxxxx'><!ENTITY f '&e;&e;&e;'>]><a>&f;</a>");
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getAllSubText(), "&f;");
 }
 
 TEST (UntrustedXml, ProcessingInstructionBeforeTextDoesNotHang)
