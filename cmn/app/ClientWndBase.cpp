@@ -1,6 +1,8 @@
 #include "cmn/app/ClientWndBase.h"
 
 #include "cmn/app/AppBase.h"
+#include "cmn/app/LatestVersionUserDialog.h"
+#include "cmn/app/OnlineUtils.h"
 #include "cmn/app/Version.h"
 #include "cmn/ui/FullClientDialog.h"
 #include "cmn/ui/LobbyViewBase.h"
@@ -32,12 +34,19 @@ ClientWndBase::~ClientWndBase()
     welcomeView.reset();
     editorView.reset();
     lobbyView.reset();
+
+    if (versionChecker != nullptr)
+        versionChecker->removeListener (this);
+
+    endUpdateWait();
+    versionChecker.reset();
     masterReference.clear();
 }
 
 bool ClientWndBase::initialise()
 {
     setOpaque (true);
+    versionChecker = std::make_unique<LatestVersionChecker> (getLatestVersionUrl());
 
     if (mainClient)
         if (auto* app = AppBase::getInstanceIfReady())
@@ -448,9 +457,69 @@ void ClientWndBase::showDocumentView()
 
 bool ClientWndBase::canQuit() { return editorView == nullptr || editorView->canClose (true); }
 
-void ClientWndBase::checkForUpdates (bool)
+void ClientWndBase::checkForUpdates (bool manual)
 {
-    // The version check is made by the update checker; without one there is nothing to do.
+    if (versionChecker == nullptr)
+        return;
+
+    // A manual request during a running check is answered by that check.
+    manualUpdateCheck = manualUpdateCheck || manual;
+
+    if (versionChecker->isChecking())
+        return;
+
+    manualUpdateCheck = manual;
+    versionChecker->addListener (this);
+
+    if (! versionChecker->startCheck())
+    {
+        versionChecker->removeListener (this);
+        return;
+    }
+
+    if (! showingWaitCursor)
+    {
+        showingWaitCursor = true;
+        juce::MouseCursor::showWaitCursor();
+    }
+}
+
+void ClientWndBase::endUpdateWait()
+{
+    if (showingWaitCursor)
+    {
+        showingWaitCursor = false;
+        juce::MouseCursor::hideWaitCursor();
+    }
+}
+
+void ClientWndBase::versionCheckOverdue (LatestVersionChecker&) { endUpdateWait(); }
+
+void ClientWndBase::versionCheckFinished (LatestVersionChecker& checker)
+{
+    endUpdateWait();
+    const bool manual = manualUpdateCheck;
+    manualUpdateCheck = false;
+    auto* app = AppBase::getInstanceIfReady();
+
+    if (checker.wasOffline())
+    {
+        if (manual && app != nullptr)
+            app->showInfoMessage (OnlineUtils::getNoConnectionMessage());
+
+        return;
+    }
+
+    // An answer that came too late counts for nothing in this check.
+    if (! checker.answeredInTime())
+        return;
+
+    const auto name = Version::current().getApplicationName();
+
+    if (checker.isFinished() && checker.isNewerAvailable())
+        LatestVersionUserDialog::launch (&checker, name, checker.getOffer().notes);
+    else if (manual && app != nullptr)
+        app->showInfoMessage (juce::String ("The current version of \"1\" is up to date.").replace ("1", name));
 }
 
 void ClientWndBase::setMenuBarModel (juce::MenuBarModel* model)

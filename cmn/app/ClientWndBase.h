@@ -8,6 +8,7 @@
 
 #include "cmn/app/DocBase.h"
 #include "cmn/app/EditorViewBase.h"
+#include "cmn/app/LatestVersionChecker.h"
 #include "cmn/app/ViewBase.h"
 
 namespace cmn
@@ -21,7 +22,8 @@ class LobbyViewBase;
 class ClientWndBase : public juce::Component,
                       public juce::ChangeListener,
                       public juce::ApplicationCommandTarget,
-                      public juce::OpenGLRenderer
+                      public juce::OpenGLRenderer,
+                      public LatestVersionChecker::Listener
 {
 public:
     /** What the client shows. */
@@ -74,8 +76,16 @@ public:
     bool isSwitchingViews() const noexcept { return viewKind == switchingViews; }
     /** Asks the editor view (also when covered) whether the program may quit. */
     virtual bool canQuit();
-    /** The update check; nothing happens without a version checker. */
+    /** The update check, on a worker: offers a newer version, or for a manual check says that
+        the program is up to date or that the internet cannot be reached. An answer later than
+        LatestVersionChecker::answerTimeMs shows nothing. Nothing happens without a version
+        checker. */
     virtual void checkForUpdates (bool manual);
+    LatestVersionChecker* getVersionChecker() const noexcept { return versionChecker.get(); }
+
+    // LatestVersionChecker::Listener
+    void versionCheckFinished (LatestVersionChecker& checker) override;
+    void versionCheckOverdue (LatestVersionChecker& checker) override;
     /** Installs a menu bar model on the enclosing document window (null removes it). */
     void setMenuBarModel (juce::MenuBarModel* model);
     /** Rendering mode and the window icon of the native window. */
@@ -116,6 +126,7 @@ private:
     void dropLobby();
     void addKeyMappings (bool add);
     bool isLobby (const ViewBase* view) const;
+    void endUpdateWait();
 
     int viewKind = nothingShown;
     std::shared_ptr<ViewBase> welcomeView;
@@ -129,6 +140,8 @@ private:
     bool mainClient = true;
     bool firstEditorPending = true;
     bool keyMappingsAttached = false;
+    std::unique_ptr<LatestVersionChecker> versionChecker;
+    bool manualUpdateCheck = false, showingWaitCursor = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ClientWndBase)
 };

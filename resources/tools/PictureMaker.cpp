@@ -1,5 +1,7 @@
 #include "PictureMaker.h"
 
+#include "GuidePictures.h"
+
 #include <functional>
 
 namespace
@@ -331,38 +333,6 @@ void drawEditorMock (juce::Graphics& g, juce::Rectangle<float> area)
     }
 }
 
-/** Rectangle of effect block b (0..3) inside an editor mock of the given area; must match drawEditorMock. */
-juce::Rectangle<float> blockArea (juce::Rectangle<float> area, int b)
-{
-    auto inner = area.reduced (1.0f);
-    inner.removeFromTop (inner.getHeight() * 0.12f);
-    inner.removeFromLeft (inner.getWidth() * 0.22f);
-    auto chain = inner.reduced (inner.getWidth() * 0.04f, inner.getHeight() * 0.2f);
-    const auto w = chain.getWidth() / 4.0f;
-    return juce::Rectangle<float> (chain.getX() + b * w, chain.getY(), w, chain.getHeight()).reduced (5.0f);
-}
-
-void highlight (juce::Graphics& g, juce::Rectangle<float> target)
-{
-    g.setColour (juce::Colour (0xFFE53935));
-    g.drawRoundedRectangle (target.expanded (4.0f), 6.0f, 3.0f);
-}
-
-juce::Image guidePage (const juce::String& caption,
-                       const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& mark)
-{
-    juce::Image image (juce::Image::ARGB, 620, 360, true);
-    juce::Graphics g (image);
-    g.fillAll (juce::Colours::white);
-    const juce::Rectangle<float> window (20.0f, 16.0f, 580.0f, 282.0f);
-    drawEditorMock (g, window);
-    mark (g, window);
-    g.setColour (ink);
-    g.setFont (font (20.0f, true));
-    g.drawText (caption, juce::Rectangle<int> (20, 306, 580, 40), juce::Justification::centred);
-    return image;
-}
-
 juce::Image stepPicture (const std::function<void (juce::Graphics&)>& draw)
 {
     juce::Image image (juce::Image::ARGB, 300, 120, true);
@@ -502,120 +472,8 @@ juce::String PictureMaker::writeAll (const juce::File& folder)
                                                              juce::Justification::centredLeft);
                                              }));
 
-    using G = juce::Graphics;
-    using R = juce::Rectangle<float>;
-    pictures.emplace_back ("guide-add-effect",
-                           guidePage ("Click + to add an effect",
-                                      [] (G& g, R w)
-                                      {
-                                          const auto b = blockArea (w, 3);
-                                          g.setColour (accent);
-                                          g.fillEllipse (b.getRight() - 26.0f, b.getCentreY() - 13.0f, 26.0f, 26.0f);
-                                          g.setColour (juce::Colours::white);
-                                          g.fillRect (b.getRight() - 20.0f, b.getCentreY() - 2.0f, 14.0f, 4.0f);
-                                          g.fillRect (b.getRight() - 15.0f, b.getCentreY() - 7.0f, 4.0f, 14.0f);
-                                          highlight (g, { b.getRight() - 26.0f, b.getCentreY() - 13.0f, 26.0f, 26.0f });
-                                      }));
-    pictures.emplace_back (
-        "guide-edit-name",
-        guidePage ("Double-click a patch to edit its name",
-                   [] (G& g, R w) {
-                       highlight (g, { w.getX() + 1.0f, w.getY() + 34.0f + 2.0f * 27.5f, w.getWidth() * 0.22f, 27.0f });
-                   }));
-    pictures.emplace_back (
-        "guide-effect-settings",
-        guidePage ("Turn the knobs to change the settings",
-                   [] (G& g, R w)
-                   {
-                       const auto b = blockArea (w, 1);
-                       highlight (g, { b.getCentreX() - 12.0f, b.getY() + 12.0f, 24.0f, 24.0f });
-                       highlight (g, { b.getCentreX() - 12.0f, b.getBottom() - 38.0f, 24.0f, 24.0f });
-                   }));
-    pictures.emplace_back ("guide-on-off",
-                           guidePage ("Click the switch to turn an effect on or off",
-                                      [] (G& g, R w)
-                                      {
-                                          const auto b = blockArea (w, 0);
-                                          g.drawImageAt (mark (true), (int)b.getX() + 6, (int)b.getY() + 6);
-                                          highlight (g, { b.getX() + 6.0f, b.getY() + 6.0f, 20.0f, 20.0f });
-                                      }));
-    pictures.emplace_back ("guide-placement", guidePage ("Drag an effect to move it in the chain",
-                                                         [] (G& g, R w)
-                                                         {
-                                                             const auto from = blockArea (w, 0), to = blockArea (w, 2);
-                                                             g.setColour (juce::Colour (0xFFE53935));
-                                                             g.drawArrow ({ from.getCentreX(), from.getY() - 4.0f,
-                                                                            to.getCentreX(), to.getY() - 4.0f },
-                                                                          3.0f, 14.0f, 12.0f);
-                                                         }));
-    pictures.emplace_back (
-        "guide-remove-effect",
-        guidePage ("Choose Remove in the effect's menu",
-                   [] (G& g, R w)
-                   {
-                       const auto b = blockArea (w, 2);
-                       g.setColour (juce::Colours::white);
-                       g.fillRect (b.getRight() - 60.0f, b.getY() + 20.0f, 90.0f, 60.0f);
-                       g.setColour (ink);
-                       g.setFont (font (13.0f));
-                       g.drawText ("Remove",
-                                   juce::Rectangle<float> (b.getRight() - 54.0f, b.getY() + 24.0f, 80.0f, 20.0f),
-                                   juce::Justification::centredLeft);
-                       highlight (g, { b.getRight() - 60.0f, b.getY() + 22.0f, 90.0f, 22.0f });
-                   }));
-    pictures.emplace_back (
-        "guide-select-patch",
-        guidePage (
-            "Click a patch in the list to select it",
-            [] (G& g, R w) {
-                highlight (g, { w.getX() + 1.0f, w.getY() + 34.0f, w.getWidth() * 0.22f, w.getHeight() - 35.0f });
-            }));
-    pictures.emplace_back (
-        "guide-choose-topic",
-        guidePage ("Choose a topic of the online patches",
-                   [] (G& g, R w) {
-                       highlight (g, { w.getX() + 1.0f, w.getY() + 1.0f, w.getWidth() - 2.0f, 33.0f });
-                   }));
-    pictures.emplace_back ("guide-load-to-device",
-                           guidePage ("Load to device stores the patch in a cell",
-                                      [] (G& g, R w)
-                                      {
-                                          const R button (w.getRight() - 150.0f, w.getBottom() - 40.0f, 130.0f, 28.0f);
-                                          g.setColour (juce::Colour (0xFFE6E6E6));
-                                          g.fillRoundedRectangle (button, 4.0f);
-                                          g.setColour (ink);
-                                          g.setFont (font (13.0f));
-                                          g.drawText ("Load to device", button, juce::Justification::centred);
-                                          highlight (g, button);
-                                      }));
-    pictures.emplace_back ("guide-patch-panel", guidePage ("The patch panel shows the shared patch",
-                                                           [] (G& g, R w)
-                                                           {
-                                                               const R panel (w.getX() + w.getWidth() * 0.25f,
-                                                                              w.getBottom() - 50.0f,
-                                                                              w.getWidth() * 0.72f, 44.0f);
-                                                               g.setColour (juce::Colour (0xFFDDE8F3));
-                                                               g.fillRoundedRectangle (panel, 4.0f);
-                                                               highlight (g, panel);
-                                                           }));
-    pictures.emplace_back ("guide-return-to-editor",
-                           guidePage ("Click Back to return to the editor",
-                                      [] (G& g, R w) {
-                                          highlight (g, { w.getX() + 9.0f, w.getY() + 5.0f, 26.0f, 26.0f });
-                                      }));
-    pictures.emplace_back ("guide-sound-check", guidePage ("Sound check plays the patch on your pedal",
-                                                           [] (G& g, R w)
-                                                           {
-                                                               const R button (w.getX() + w.getWidth() * 0.3f,
-                                                                               w.getBottom() - 40.0f, 120.0f, 28.0f);
-                                                               g.setColour (juce::Colour (0xFFE6E6E6));
-                                                               g.fillRoundedRectangle (button, 4.0f);
-                                                               g.setColour (ink);
-                                                               g.setFont (font (13.0f));
-                                                               g.drawText ("Sound check", button,
-                                                                           juce::Justification::centred);
-                                                               highlight (g, button);
-                                                           }));
+    for (auto& guide : GuidePictures::makeAll())
+        pictures.push_back (std::move (guide));
 
     juce::PNGImageFormat png;
 

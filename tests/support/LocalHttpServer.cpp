@@ -2,10 +2,22 @@
 
 namespace kz::test
 {
+LocalHttpServer::Reply LocalHttpServer::Reply::text (const juce::String& body, int status)
+{
+    Reply reply;
+    reply.status = status;
+    reply.body.append (body.toRawUTF8(), body.getNumBytesAsUTF8());
+    return reply;
+}
+
 LocalHttpServer::LocalHttpServer (juce::String b, int s)
+    : LocalHttpServer ([b, s] (const juce::String&) { return Reply::text (b, s); })
+{
+}
+
+LocalHttpServer::LocalHttpServer (Handler h)
     : juce::Thread ("Test HTTP server"),
-      body (std::move (b)),
-      status (s)
+      handler (std::move (h))
 {
     for (int candidate = 38000 + juce::Random::getSystemRandom().nextInt (20000); port == 0; ++candidate)
         if (socket.createListener (candidate, "127.0.0.1"))
@@ -90,10 +102,35 @@ void LocalHttpServer::run()
         }
 
         ++requests;
-        auto reply = "HTTP/1.1 " + juce::String (status) +
-                     " OK\r\nContent-Type: text/plain\r\nContent-Length: " + juce::String (body.getNumBytesAsUTF8()) +
-                     "\r\nConnection: close\r\n\r\n" + body;
-        client->write (reply.toRawUTF8(), (int)reply.getNumBytesAsUTF8());
+        const auto requestText = received.toString();
+        const auto path =
+            requestText.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
+        const auto reply = handler (path);
+
+        for (int waited = 0; waited < reply.delayMs && ! threadShouldExit(); waited += 20)
+            juce::Thread::sleep (20);
+
+        auto head = "HTTP/1.1 " + juce::String (reply.status) + " " + (reply.status < 400 ? "OK" : "Error") +
+                    "\r\nContent-Type: text/plain\r\n" + reply.headers +
+                    (reply.sendLength ? "Content-Length: " + juce::String ((juce::int64)reply.body.getSize()) + "\r\n"
+                                      : juce::String()) +
+                    "Connection: close\r\n\r\n";
+        client->write (head.toRawUTF8(), (int)head.getNumBytesAsUTF8());
+
+        for (size_t sent = 0; sent < reply.body.getSize() && ! threadShouldExit();)
+        {
+            const int n = client->write (static_cast<const char*> (reply.body.getData()) + sent,
+                                         (int)juce::jmin (reply.pieceBytes, reply.body.getSize() - sent));
+
+            if (n <= 0)
+                break;
+
+            sent += (size_t)n;
+
+            for (int waited = 0; waited < reply.pieceDelayMs && ! threadShouldExit(); waited += 10)
+                juce::Thread::sleep (10);
+        }
+
         client->close();
     }
 }

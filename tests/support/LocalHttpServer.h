@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 
 namespace kz::test
 {
@@ -11,7 +12,29 @@ namespace kz::test
 class LocalHttpServer : private juce::Thread
 {
 public:
+    /** The answer to one request. */
+    struct Reply
+    {
+        int status = 200;
+        juce::MemoryBlock body;
+        /** Extra header lines, each ending in "\r\n". */
+        juce::String headers;
+        /** Waits this long before answering. */
+        int delayMs = 0;
+        /** Announces the body's length; without it the body ends when the connection closes. */
+        bool sendLength = true;
+        /** The body goes out in pieces of this size, with this pause after each. */
+        size_t pieceBytes = 65536;
+        int pieceDelayMs = 0;
+
+        static Reply text (const juce::String& body, int status = 200);
+    };
+
+    /** Makes the answer from the request's path (with its query). Runs on the server's thread. */
+    using Handler = std::function<Reply (const juce::String& path)>;
+
     explicit LocalHttpServer (juce::String body = "ok", int status = 200);
+    explicit LocalHttpServer (Handler handler);
     ~LocalHttpServer() override;
 
     int getPort() const noexcept { return port; }
@@ -27,8 +50,7 @@ private:
     void run() override;
 
     juce::StreamingSocket socket;
-    juce::String body;
-    int status;
+    Handler handler;
     int port = 0;
     std::atomic<int> requests{ 0 };
     mutable juce::CriticalSection lock;

@@ -8,6 +8,7 @@
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/views/CommandIDs.h"
+#include "zoom/views/PlimCommandTable.h"
 #include "zoom/views/PlimHrdwWelcomeView.h"
 #include "zoom/views/PlimLobbyView.h"
 
@@ -65,7 +66,15 @@ bool PlimClientWnd::initialise()
     return true;
 }
 
-juce::String PlimClientWnd::getLatestVersionUrl() { return juce::String (KZ_UPDATE_HOST) + "/kestrum_zoom.json"; }
+juce::String PlimClientWnd::getLatestVersionUrl()
+{
+    const auto fallback = juce::String (KZ_UPDATE_HOST) + "/kestrum_zoom.json";
+
+    if (auto* app = PlimMain::getInstanceWithoutCreating(); app != nullptr && ! app->isReleased())
+        return app->getProperties().getValue (versionUrlKey, fallback);
+
+    return fallback;
+}
 
 std::shared_ptr<cmn::LobbyViewBase> PlimClientWnd::createLobbyView() { return std::make_shared<PlimLobbyView> (this); }
 
@@ -94,25 +103,23 @@ void PlimClientWnd::timerCallback()
 
 void PlimClientWnd::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    commands.addArray ({ CommandIDs::rescanDevices, CommandIDs::showScanLog, CommandIDs::initOnStartup });
+    for (auto& entry : PlimCommandTable::getEntries())
+        commands.add (entry.id);
 }
 
 void PlimClientWnd::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
 {
-    switch (commandID)
+    if (! PlimCommandTable::fillInfo (commandID, result))
     {
-    case CommandIDs::rescanDevices:
-        result.setInfo ("Rescan devices", "Looks for connected pedals again", "General", 0);
-        break;
-    case CommandIDs::showScanLog:
-        result.setInfo ("Show devices scan log", "Shows why the last pedal check failed", "General", 0);
-        break;
-    case CommandIDs::initOnStartup:
-        result.setInfo ("Initialize on startup", "Starts looking for pedals", "General", 0);
-        result.flags |= juce::ApplicationCommandInfo::hiddenFromKeyEditor;
-        break;
-    default:
-        break;
+        cmn::ClientWndBase::getCommandInfo (commandID, result);
+        return;
+    }
+
+    // Paste has something to paste only once the editor view holds a copied patch.
+    if (commandID == CommandIDs::pastePatch)
+    {
+        auto* app = PlimMain::getInstanceWithoutCreating();
+        result.setActive (app != nullptr && app->hasClipboardPatch());
     }
 }
 
@@ -185,6 +192,12 @@ void PlimClientWnd::deviceClosed() { showDeviceView (nullptr); }
 
 void PlimClientWnd::initOnStartup()
 {
-    if (deviceManager != nullptr && ! deviceManager->isScanningStarted())
-        deviceManager->startScanning();
+    if (deviceManager == nullptr || deviceManager->isScanningStarted())
+        return;
+
+    // The check runs on a worker and answers later; the scan starts at once.
+    if (auto* adapter = PlimMain::getAdapterIfReady(); adapter != nullptr && adapter->getCheckUpdatesOnStartup())
+        checkForUpdates (false);
+
+    deviceManager->startScanning();
 }

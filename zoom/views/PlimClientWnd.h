@@ -14,8 +14,12 @@ public:
     explicit PlimClientWnd (std::shared_ptr<PlimHrdwDeviceManager> deviceManager);
     ~PlimClientWnd() override;
 
+    /** Settings key of the version document's address (default on the maker's site). */
+    static constexpr const char* versionUrlKey = "update.version.url";
+
     bool initialise() override;
 
+    /** The version document's address: the setting versionUrlKey, else the built-in one. */
     juce::String getLatestVersionUrl() override;
     std::shared_ptr<cmn::LobbyViewBase> createLobbyView() override;
     std::shared_ptr<cmn::ViewBase> createWelcomeView() override;
