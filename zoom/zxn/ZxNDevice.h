@@ -94,6 +94,54 @@ public:
         usage is unknown (negative), not empty. */
     void refreshMemoryUsage();
 
+    //==============================================================================
+    // Files in the pedal's memory (effect modules and the effect list). Each operation is a sequence of
+    // requests, each answered and then followed by the status exchange; a sequence holds the request lock so
+    // that no other request comes between its steps.
+
+    /** How openFile opens a file. */
+    enum FileMode
+    {
+        fileForWriting = 0,
+        fileForReading = 1
+    };
+    /** The largest piece of a file one read or write request carries. */
+    static constexpr int fileChunkSize = 512;
+    /** The length of the file-name field of the file requests. */
+    static constexpr int fileNameFieldSize = 13;
+    /** The name of the pedal's effect list file. */
+    static const char* const effectListFileName;
+
+    /** Sends a request answered by a file-system status (60 03) and returns the status's text. */
+    juce::String readFileSystemStatus (const juce::MidiMessage& request);
+    /** Looks a file up (60 25): its size and its name as the pedal spells it. Ends the search (60 27). */
+    juce::String findFile (const juce::String& name, int& size, juce::String& foundName);
+    /** Ends a search (60 27). */
+    juce::String findClose();
+    /** True when the pedal finds the file; its size goes to size when given. */
+    bool fileExists (const juce::String& name, int* size = nullptr);
+    /** Opens a file (60 20) and gives its handle. */
+    juce::String openFile (const juce::String& name, FileMode mode, int& handle);
+    /** Closes an open file (60 21). */
+    juce::String closeFile (int handle);
+    /** Reads up to size bytes of an open file in pieces of 512 (60 22, then the data fetched with 60 05 00,
+        then the status). A piece of 0 bytes ends the file early; nothing beyond size is kept. A damaged piece
+        leaves the pieces before it in bytes. */
+    juce::String readFileData (int handle, int size, juce::MemoryBlock& bytes);
+    /** Reads a whole file: found, opened, read to its size and closed. A file that ends before its size
+        fails with "Invalid Read File response". */
+    juce::String readFile (const juce::String& name, juce::MemoryBlock& bytes);
+    /** Reads the effect list file as far as the pedal gives it. */
+    juce::String readEffectListFile (juce::MemoryBlock& bytes);
+    /** Writes a file in pieces of 512 bytes. The file system cannot rename, so a file of that name is read
+        first and written back when the new one cannot be written whole; success means the pedal holds
+        exactly the bytes given. No bytes: "Invalid file data", and nothing is sent. */
+    juce::String writeFile (const juce::String& name, const juce::MemoryBlock& bytes);
+    /** Deletes a file (60 24); a file the pedal does not find needs no request and succeeds. */
+    juce::String deleteFile (const juce::String& name);
+    /** Makes the pedal take the changed file list (60 09). */
+    juce::String flushFileList();
+
     /** Edit mode on (50, then the tempo query) or off (51); skipped after a failure of the link or a read,
         or when the state is the one last sent. */
     [[nodiscard]] juce::String sendEditModeCommand (bool on);

@@ -6,6 +6,7 @@
 #include "zoom/device/PlimRawPresetData.h"
 #include "zoom/zxn/ZxNDevice.h"
 #include "zoom/zxn/ZxNPatchData.h"
+#include "zoom/zxn/ZxNZdl.h"
 
 ZxNEffectFactory::ZxNEffectFactory (ZxNDevice* device)
     : PlimEffectFactory (device),
@@ -51,3 +52,19 @@ std::shared_ptr<PlimEffectProperties> ZxNEffectFactory::getEffectProperties (con
 std::shared_ptr<PlimPresetInfo> ZxNEffectFactory::importNativePatch (const juce::MemoryBlock&) { return {}; }
 
 juce::String ZxNEffectFactory::validatePreset (std::shared_ptr<PlimPresetInfo>&, bool) { return {}; }
+
+std::shared_ptr<ZxNZdl> ZxNEffectFactory::getEffectList() const
+{
+    const juce::ScopedLock sl (effectListLock);
+    return effectList;
+}
+
+void ZxNEffectFactory::setEffectList (std::shared_ptr<ZxNZdl> list)
+{
+    std::shared_ptr<ZxNZdl> old;
+    {
+        const juce::ScopedLock sl (effectListLock);
+        old = std::exchange (effectList, std::move (list));
+    }
+    // The old list goes here, outside the lock, unless a reader still holds it.
+}

@@ -3,6 +3,7 @@
 #include "zoom/device/PlimEffectFactory.h"
 
 class ZxNDevice;
+class ZxNZdl;
 
 /** The effect catalogue of a ZxN model, read from the family's embedded effect description with the
     availability digit and level of the connected model (chosen by its sub-type and firmware).
@@ -35,6 +36,14 @@ public:
     static void getModelMaskAndLevel (int subType, const juce::String& firmware, juce::uint32& mask,
                                       juce::uint32& level);
 
+    /** The pedal's effect list as last read or written; none before it has been read. Any thread: the list is
+        replaced whole, never changed in place, so a reader keeps a whole list for as long as it holds it. */
+    std::shared_ptr<ZxNZdl> getEffectList() const;
+    /** Replaces the effect list (after the new one has been written to the pedal). Any thread. */
+    void setEffectList (std::shared_ptr<ZxNZdl> list);
+
 private:
     ZxNDevice* const zxnDevice;
+    mutable juce::CriticalSection effectListLock;
+    std::shared_ptr<ZxNZdl> effectList;
 };

@@ -64,7 +64,8 @@ ZxnProtocol::Layout ZxnProtocol::Layout::forModel (const ZxnModel& model)
 }
 
 ZxnProtocol::ZxnProtocol (Layout layoutToUse)
-    : layout (layoutToUse)
+    : layout (layoutToUse),
+      files (layoutToUse.memoryTotal, layoutToUse.memoryAvailable)
 {
 }
 
@@ -469,39 +470,19 @@ bool ZxnProtocol::handleMessage (kz::emu::PedalEmulator& p, const juce::MidiMess
     }
 
     case 0x60:
-        if (size == 7 && bytes[5] == 0x11)
+    {
+        int statusOverride = 0;
         {
-            auto reply = frame ({ 0x60, 0x04, 0x11 });
-            add (reply, zeros (8));
-            reply.push_back (0xF7);
-            answer (message, reply);
-            return true;
+            const juce::ScopedLock sl (lock);
+            const auto found = statusCodes.find (0x6005);
+            statusOverride = found != statusCodes.end() ? found->second : 0;
         }
-        if (size == 7 && bytes[5] == 0x29)
-        {
-            auto reply = frame ({ 0x60, 0x04, 0x29 });
-            add (reply, zeros (4));
-            add (reply, ZxnWire::groups (layout.memoryTotal, 5));
-            add (reply, ZxnWire::groups (layout.memoryAvailable, 5));
-            reply.push_back (0xF7);
+
+        const auto replies = files.handle (bytes, statusOverride);
+        for (const auto& reply : replies)
             answer (message, reply);
-            return true;
-        }
-        if (size == 8 && bytes[5] == 0x05 && bytes[6] == 0x00)
-        {
-            int status = 0;
-            {
-                const juce::ScopedLock sl (lock);
-                const auto found = statusCodes.find (0x6005);
-                status = found != statusCodes.end() ? found->second : 0;
-            }
-            auto reply = frame ({ 0x60, 0x03 });
-            add (reply, ZxnWire::groups ((uint32_t)status, 5));
-            reply.push_back (0xF7);
-            answer (message, reply);
-            return true;
-        }
-        return false;
+        return ! replies.empty();
+    }
 
     case 0x64:
         if (size == 7 && bytes[5] == 0x0A)
@@ -548,6 +529,7 @@ std::unique_ptr<kz::emu::PedalEmulator> makeZxnPedal (VirtualMidiPortSystem& por
     ZxnPatchMemory (model, catalogue).loadInto (*pedal);
 
     auto protocol = std::make_unique<ZxnProtocol> (layout);
+    protocol->getFiles().fillForModel (model, catalogue);
     if (protocolOut != nullptr)
         *protocolOut = protocol.get();
     pedal->addProtocol (std::move (protocol));

@@ -2,6 +2,7 @@
 
 #include "emulator/EmulatorProtocol.h"
 #include "emulator/PedalEmulator.h"
+#include "emulator/zxn/ZxnFileStore.h"
 #include "emulator/zxn/ZxnModel.h"
 
 #include <juce_core/juce_core.h>
@@ -17,6 +18,8 @@ namespace kz::emulator
     figures and the file-system status, patch reads, writes and edit-buffer loads on the pedal's cells (PTCF
     images addressed by bank group, bank and patch), patch selection by bank select and program change, and
     the edit-buffer dump. Written from the byte layouts with the emulator's own wire coding.
+
+    The file commands (60 xx) go to the pedal's file store (ZxnFileStore).
 
     Faults: replies held back for a time on the pedal's clock (a worker sends them once it is due), a CRC
     spoiled in the patches it sends, status codes for chosen commands, replies replaced by given bytes,
@@ -79,6 +82,9 @@ public:
     /** The number of edit-buffer loads (28) received. */
     int getEditBufferLoads() const;
 
+    /** The files in the pedal's memory, with their faults. Change them only while no request runs. */
+    ZxnFileStore& getFiles() noexcept { return files; }
+
     /** The command key of a message, as setStatusCode takes it. */
     static int commandKey (const juce::MidiMessage& message);
 
@@ -116,6 +122,7 @@ private:
     int receivedBankGroup = 0;
     int receivedBank = 0;
     std::vector<Pending> pending;
+    ZxnFileStore files;
     std::unique_ptr<Sender> sender;
 };
 

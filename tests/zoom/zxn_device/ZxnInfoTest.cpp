@@ -145,11 +145,18 @@ TEST_F (ZxnInfo, FileSystemStatusTexts)
         const char* text;
     } cases[] = { { 0, "" },
                   { -1, "Device File System: Error status" },
+                  { -2, "Device File System: Invalid parameter" },
+                  { -3, "Device File System: Disk: access error" },
+                  { -4, "Device File System: Disk: out of space" },
+                  { -5, "Device File System: Disk: invalid format" },
                   { -6, "Device File System: File not found" },
+                  { -7, "Device File System: Already has error" },
                   { -8, "Device File System: End of file" },
                   { -100, "Device File System: CRC error" },
                   { -101, "Device File System: Too large size" },
+                  { -9, "Device File System: Unknown error!" },
                   { -50, "Device File System: Unknown error!" },
+                  { -102, "Device File System: Unknown error!" },
                   { 7, "Device File System: Unknown error!" } };
 
     for (const auto& c : cases)
