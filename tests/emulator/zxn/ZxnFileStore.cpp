@@ -383,7 +383,8 @@ std::vector<std::vector<uint8_t>> ZxnFileStore::handle (const std::vector<uint8_
             }
         }
 
-        auto fields = zeros (4);
+        // Bytes 7-14, the found name at 15-27, bytes 28-29, the size at 30-34.
+        auto fields = zeros (8);
         add (fields, nameField13 (found));
         add (fields, zeros (2));
         add (fields, number (fileSize));
