@@ -497,7 +497,10 @@ std::vector<std::vector<uint8_t>> ZxnFileStore::handle (const std::vector<uint8_
         writtenPieces.push_back ((int)length);
 
         if (shortAnswer == 0x23)
+        {
+            shortAnswer = 0;
             return { statusAnswer (0) };
+        }
 
         const auto entry = open.find (handleNumber);
         const auto refused = takeStatusFault (0x23);

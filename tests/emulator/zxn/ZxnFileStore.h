@@ -98,8 +98,8 @@ public:
         off. */
     void setLoseWrittenPieceAt (int n);
     /** Spoils the answer of the sub-command: cut to its command bytes (0x25 find, 0x20 open, 0x22 read, 0x05 the
-        read data), or, for a written piece (0x23), whose answer carries nothing, a status answer in its place (the
-        piece is not stored). 0 switches it off. */
+        read data), or, for a written piece (0x23), whose answer carries nothing, a status answer in its place, once
+       (the piece is not stored). 0 switches it off. */
     void setShortAnswer (int subCommand);
 
     //==============================================================================

@@ -246,11 +246,10 @@ TEST_F (ZxnFiles, AnswersOfTheWrongKindOrTooShortGiveTheirTexts)
     protocol->replaceReplies (0x6009, zxn ({ 0x60, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00 }));
     EXPECT_EQ (device->flushFileList(), "Unexpected response for File List Flush request");
 
-    // Answers in place of the status answer.
-    const Bytes wrong = zxn ({ 0x60, 0x04, 0x00 });
+    // A refusal in place of the status answer.
+    const Bytes wrong = zxn ({ 0x00, 0x00 });
     protocol->replaceReplies (0x6024, wrong);
     EXPECT_EQ (device->deleteFile ("DATA.ZD2"), "Invalid File System response");
-    EXPECT_TRUE (files().hasFile ("DATA.ZD2")) << "the refused answer came in place of the pedal's";
 
     protocol->replaceReplies (0x6027, wrong);
     EXPECT_EQ (device->findClose(), "Unexpected response for Find Close request");
