@@ -1,5 +1,5 @@
 // libFuzzer target: the version document the update check downloads, and the installer address it
-// names. Link with cmn_app and the JUCE library.
+// names.
 #include "cmn/app/LatestVersionChecker.h"
 #include "cmn/app/LatestVersionDownloader.h"
 #include "cmn/app/WebRequest.h"
