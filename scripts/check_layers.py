@@ -55,7 +55,7 @@ TEST_CEILINGS = [
     ("tests/zoom/zxn", "zoom_zxn"),
     ("tests/zoom/classic", "zoom_classic"),
     ("tests/zoom/editors", "zoom_editors"),
-    ("tests/zoom/views", "zoom_views"),
+    ("tests/zoom/views", "zoom_app"),  # view tests start the product's application object
     ("tests/zoom/online", "zoom_online"),
     ("tests/emulator", "zoom_zxn"),
     ("tests/support", "zoom_device"),

@@ -12,7 +12,7 @@ namespace
     juce::Colour dialogBackground (const juce::Component& c)
     {
         if (auto* theme = dynamic_cast<const BaseLookAndFeel*> (&c.getLookAndFeel()))
-            return theme->getDialogBackgroundColour();
+            return theme->windowBackgroundColour;
 
         return c.getLookAndFeel().findColour (juce::AlertWindow::backgroundColourId);
     }

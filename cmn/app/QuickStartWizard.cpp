@@ -23,7 +23,7 @@ namespace
 int QuickStartWizard::layoutUnit()
 {
     auto* theme = defaultTheme();
-    return theme != nullptr ? theme->getBaseFontHeight() : 15;
+    return theme != nullptr ? theme->fontHeightUnit : 15;
 }
 
 QuickStartWizard::QuickStartWizard (std::function<void()> callback)
@@ -48,7 +48,7 @@ QuickStartWizard::QuickStartWizard (std::function<void()> callback)
     addAndMakeVisible (pages);
 
     auto* theme = defaultTheme();
-    const int charWidth = theme != nullptr ? theme->getBaseCharWidth() : juce::Font (15.0f).getStringWidth ("W");
+    const int charWidth = theme != nullptr ? theme->letterWidthUnit : juce::Font (15.0f).getStringWidth ("W");
     setSize (juce::roundToInt (42.6 * charWidth), juce::roundToInt (24.0 * fontHeight));
 
     startTimer (5000);
@@ -101,7 +101,7 @@ void QuickStartWizard::closeWizard()
 void QuickStartWizard::paint (juce::Graphics& g)
 {
     auto* theme = dynamic_cast<const BaseLookAndFeel*> (&getLookAndFeel());
-    g.fillAll (theme != nullptr ? theme->getPanelColour() : juce::Colour (0xFFE6E6E6));
+    g.fillAll (theme != nullptr ? theme->panelColour : juce::Colour (0xFFE6E6E6));
 }
 
 void QuickStartWizard::resized()

@@ -14,13 +14,13 @@ namespace
     int themeFontHeight()
     {
         auto* theme = defaultTheme();
-        return theme != nullptr ? theme->getBaseFontHeight() : 15;
+        return theme != nullptr ? theme->fontHeightUnit : 15;
     }
 
     juce::Font themeFont (float height)
     {
         auto* theme = defaultTheme();
-        return (theme != nullptr ? theme->getBaseFont() : juce::Font()).withHeight (height);
+        return (theme != nullptr ? theme->baseFont : juce::Font()).withHeight (height);
     }
 } // namespace
 
@@ -41,7 +41,7 @@ juce::Font QuickStartWizardPage::getTextFont() const { return themeFont ((float)
 juce::Colour QuickStartWizardPage::getTextColour() const
 {
     auto* theme = defaultTheme();
-    const auto accent = theme != nullptr ? theme->getAccentColour() : juce::Colour (0xFF0078D7);
+    const auto accent = theme != nullptr ? theme->accentColour : juce::Colour (0xFF0078D7);
     const auto darker = [] (juce::uint8 c) { return (juce::uint8) (c * 0.625); };
     return juce::Colour (darker (accent.getRed()), darker (accent.getGreen()), darker (accent.getBlue()),
                          accent.getAlpha());

@@ -22,7 +22,7 @@ SlidingPanelComponent::DotButton::DotButton (SlidingPanelComponent& o, int i)
 void SlidingPanelComponent::DotButton::paintButton (juce::Graphics& g, bool, bool)
 {
     auto* theme = themeOf (*this);
-    g.setColour (theme != nullptr ? theme->getAccentColour() : juce::Colour (0xFF0078D7));
+    g.setColour (theme != nullptr ? theme->accentColour : juce::Colour (0xFF0078D7));
 
     const int inset = getWidth() / 4;
     const juce::Rectangle<float> dot ((float)inset, (float)inset, (float)juce::jmax (0, getWidth() - 2 * inset),
@@ -63,7 +63,7 @@ SlidingPanelComponent::~SlidingPanelComponent()
 int SlidingPanelComponent::unit() const
 {
     if (auto* theme = themeOf (*this))
-        return theme->getBaseFontHeight();
+        return theme->fontHeightUnit;
 
     return juce::roundToInt (juce::Font().getHeight());
 }
@@ -119,7 +119,7 @@ void SlidingPanelComponent::showPage (int index)
 void SlidingPanelComponent::paint (juce::Graphics& g)
 {
     auto* theme = themeOf (*this);
-    g.fillAll (theme != nullptr ? theme->getPanelColour() : juce::Colour (0xFFE6E6E6));
+    g.fillAll (theme != nullptr ? theme->panelColour : juce::Colour (0xFFE6E6E6));
 }
 
 void SlidingPanelComponent::resized()
@@ -136,7 +136,7 @@ void SlidingPanelComponent::resized()
         const int rowHeight = juce::jmin (h, u + dotSize);
         pagesHeight = h - rowHeight;
         int x = (w - n * dotSize) / 2;
-        int remaining = juce::jmax (0, w - 2 * x);
+        int remaining = juce::jmax (n * dotSize, w - 2 * x);
         const int dotHeight = juce::jmax (0, rowHeight - 2 * half);
 
         for (auto& record : pages)

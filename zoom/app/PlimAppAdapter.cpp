@@ -38,6 +38,7 @@ std::unique_ptr<juce::ResizableWindow> PlimAppAdapter::createMainWindow()
     deviceManager->addListener (forumManager.get());
 
     auto client = std::make_shared<PlimClientWnd> (deviceManager);
+    client->clipboardHoldsPatch = [this] { return hasClipboardPatch(); };
 
     if (! client->initialise())
         return nullptr;

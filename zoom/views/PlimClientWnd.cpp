@@ -70,8 +70,9 @@ juce::String PlimClientWnd::getLatestVersionUrl()
 {
     const auto fallback = juce::String (KZ_UPDATE_HOST) + "/kestrum_zoom.json";
 
-    if (auto* app = PlimMain::getInstanceWithoutCreating(); app != nullptr && ! app->isReleased())
-        return app->getProperties().getValue (versionUrlKey, fallback);
+    if (auto* services = cmn::AppServices::get())
+        if (auto* settings = services->getSettings())
+            return settings->getValue (versionUrlKey, fallback);
 
     return fallback;
 }
@@ -118,8 +119,7 @@ void PlimClientWnd::getCommandInfo (juce::CommandID commandID, juce::Application
     // Paste has something to paste only once the editor view holds a copied patch.
     if (commandID == CommandIDs::pastePatch)
     {
-        auto* app = PlimMain::getInstanceWithoutCreating();
-        result.setActive (app != nullptr && app->hasClipboardPatch());
+        result.setActive (clipboardHoldsPatch != nullptr && clipboardHoldsPatch());
     }
 }
 
@@ -196,7 +196,10 @@ void PlimClientWnd::initOnStartup()
         return;
 
     // The check runs on a worker and answers later; the scan starts at once.
-    if (auto* adapter = PlimMain::getAdapterIfReady(); adapter != nullptr && adapter->getCheckUpdatesOnStartup())
+    auto* services = cmn::AppServices::get();
+    auto* settings = services != nullptr ? services->getSettings() : nullptr;
+
+    if (settings != nullptr && settings->getBoolValue (PlimSettings::Keys::checkUpdatesOnStartup, true))
         checkForUpdates (false);
 
     deviceManager->startScanning();

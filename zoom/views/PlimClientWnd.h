@@ -33,6 +33,9 @@ public:
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform (const InvocationInfo& info) override;
 
+    /** Answers whether a copied patch waits to be pasted; set by the application. */
+    std::function<bool()> clipboardHoldsPatch;
+
     /** The start-up step: the silent update check when enabled, then the device scan. */
     void initOnStartup();
     /** Shows the last failed port check in a box titled "Checking device error". */

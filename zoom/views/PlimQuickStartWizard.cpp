@@ -1,7 +1,8 @@
 #include "zoom/views/PlimQuickStartWizard.h"
 
 #include "cmn/app/Version.h"
-#include "zoom/app/PlimMain.h"
+#include "cmn/app/AppServices.h"
+#include "zoom/app/PlimSettings.h"
 #include "zoom/views/PlimQuickStartPages.h"
 
 PlimQuickStartWizard::PlimQuickStartWizard (int m, std::function<void()> onClose)
@@ -48,13 +49,18 @@ void PlimQuickStartWizard::addPages()
 
 void PlimQuickStartWizard::setDontShowAgain (bool dontShow)
 {
-    auto* adapter = PlimMain::getAdapterIfReady();
+    auto* services = cmn::AppServices::get();
+    auto* settings = services != nullptr ? services->getSettings() : nullptr;
 
-    if (adapter == nullptr)
+    if (settings == nullptr)
         return;
 
     if (mode == editorGuide)
-        adapter->setDontShowQuickStart (dontShow);
+        settings->setValue (PlimSettings::Keys::dontShowQuickStart, dontShow);
     else if (mode == onlineGuide)
-        adapter->setDontShowOnlineGuide (dontShow);
+        settings->setValue (PlimSettings::Keys::dontShowOnlineGuide, dontShow);
+    else
+        return;
+
+    services->saveSettings();
 }

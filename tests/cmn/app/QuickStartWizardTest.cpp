@@ -86,10 +86,10 @@ protected:
 TEST_F (Wizard, SizeAndLayoutFollowTheThemeUnits)
 {
     TestWizard wizard (3, nullptr);
-    const int h = theme().getBaseFontHeight();
+    const int h = theme().fontHeightUnit;
     const int m = juce::roundToInt (0.6 * h), a = juce::roundToInt (1.8 * h);
 
-    EXPECT_EQ (wizard.getWidth(), juce::roundToInt (42.6 * theme().getBaseCharWidth()));
+    EXPECT_EQ (wizard.getWidth(), juce::roundToInt (42.6 * theme().letterWidthUnit));
     EXPECT_EQ (wizard.getHeight(), juce::roundToInt (24.0 * h));
 
     wizard.resized();
@@ -246,7 +246,7 @@ TEST_F (Wizard, AHintLongerThanThreeLinesShowsItsFirstThreeLines)
 
 TEST_F (Wizard, SlidingPanelCentresItsDotsUnderThePagesEvenWhenTooNarrow)
 {
-    const int u = theme().getBaseFontHeight();
+    const int u = theme().fontHeightUnit;
     const int half = juce::roundToInt (u * 0.5);
 
     // 41 wide cannot hold the row of three dots: it overflows both edges, each dot full size.

@@ -1,3 +1,4 @@
+#include "cmn/ui/BaseLookAndFeel.h"
 #include "ClassicFixture.h"
 
 #include "zoom/classic/ZoomG1on.h"
@@ -268,8 +269,9 @@ TEST_F (ClassicDevice, TheTunerNoticeSaysTheTunerIsOn)
                                                    { notice = std::move (c); });
     device->toggleTuner (nullptr);
     ASSERT_NE (notice, nullptr);
-    EXPECT_EQ (notice->getWidth(), 14 * 15);
-    EXPECT_EQ (notice->getHeight(), 6 * 15);
+    const int u = cmn::getDefaultTheme().fontHeightUnit;
+    EXPECT_EQ (notice->getWidth(), 14 * u);
+    EXPECT_EQ (notice->getHeight(), 6 * u);
     kz::test::saveSnapshot (*notice, "classic-tuner-notice");
 
     // A lost device: the notice only stores its closing time.

@@ -3,7 +3,7 @@
 #include "zoom/device_files/FilesFixture.h"
 
 #include "emulator/zxn/ZxnPatchImage.h"
-#include "zoom/app/PlimMain.h"
+#include "support/TestApplication.h"
 #include "zoom/device/PlimFileManager.h"
 
 #include <thread>
@@ -73,10 +73,13 @@ namespace
     class ZxnFaultMatrix : public ZxnLiveFixture, public ::testing::WithParamInterface<std::tuple<Operation, Fault>>
     {
     protected:
+        std::unique_ptr<kz::test::TestApplication> application;
+
         void SetUp() override
         {
             ZxnLiveFixture::SetUp();
-            PlimMain::getInstance()->initialise();
+            application = std::make_unique<kz::test::TestApplication>();
+            application->initialise();
             cmn::MessageBoxPresenter::set (boxes);
             FileDialogPresenter::set (dialogs);
         }
@@ -88,7 +91,7 @@ namespace
             FileDialogPresenter::set (nullptr);
             cmn::MessageBoxPresenter::set (nullptr);
             device.reset();
-            PlimMain::deleteInstance();
+            application.reset();
         }
 
         /** Plugs in the pedal and makes its device, without opening it. */
