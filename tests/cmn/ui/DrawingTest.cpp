@@ -1,3 +1,4 @@
+#include "Canvas.h"
 #include "cmn/ui/DrawUtils.h"
 #include "cmn/ui/DarkGrayLookAndFeel.h"
 #include "cmn/ui/StandardLookAndFeel.h"
@@ -8,22 +9,8 @@
 
 namespace
 {
-const juce::Colour backdrop (0xFF00FF00); // a colour no theme draws with
-
-/** An image filled with the backdrop, drawn into by the test. */
-struct Canvas
-{
-    Canvas (int w, int h)
-        : image (juce::Image::ARGB, w, h, true)
-    {
-        juce::Graphics (image).fillAll (backdrop);
-    }
-
-    bool painted (int x, int y) const { return image.getPixelAt (x, y) != backdrop; }
-    juce::Colour at (int x, int y) const { return image.getPixelAt (x, y); }
-
-    juce::Image image;
-};
+const juce::Colour backdrop = kz::test::canvasBackdrop;
+using kz::test::Canvas;
 
 /** Colours match when each channel is within the tolerance (antialiasing and gradients). */
 ::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 3)

@@ -1,3 +1,4 @@
+#include "Canvas.h"
 #include "cmn/ui/DarkGrayLookAndFeel.h"
 #include "cmn/ui/StandardLookAndFeel.h"
 
@@ -5,21 +6,8 @@
 
 namespace
 {
-const juce::Colour backdrop (0xFF00FF00);
-
-struct Canvas
-{
-    Canvas (int w, int h)
-        : image (juce::Image::ARGB, w, h, true)
-    {
-        juce::Graphics (image).fillAll (backdrop);
-    }
-
-    bool painted (int x, int y) const { return image.getPixelAt (x, y) != backdrop; }
-    juce::Colour at (int x, int y) const { return image.getPixelAt (x, y); }
-
-    juce::Image image;
-};
+const juce::Colour backdrop = kz::test::canvasBackdrop;
+using kz::test::Canvas;
 
 /** The colour that `colour` leaves on the backdrop. */
 juce::Colour over (juce::Colour colour) { return backdrop.overlaidWith (colour); }
