@@ -155,6 +155,17 @@ void ZxnRealPatchRoad::runRoad (const char* modelId)
             [&] { return runner->runs.size() > runs && runner->last()->completed.load(); }, 120000));
         settle();
 
+        // The restore ends once its last message is sent; the pedal takes it in a moment later.
+        kz::test::waitUntil (
+            [&]
+            {
+                for (int cell = 0; cell < numCells; ++cell)
+                    if (bytesOf (secondPedal->getCellImage (cell)) != expected[(size_t)cell])
+                        return false;
+                return true;
+            },
+            10000);
+
         for (int cell = 0; cell < numCells; ++cell)
         {
             ASSERT_EQ (bytesOf (secondPedal->getCellImage (cell)), expected[(size_t)cell]) << "cell " << cell;
