@@ -1,6 +1,9 @@
 #pragma once
 
+#include "zoom/app/PlimModelFactory.h"
 #include "zoom/device/PlimDevice.h"
+#include "zoom/device/PlimEffectInfoSet.h"
+#include "zoom/device/PlimRawPresetData.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/device/PlimModelRecord.h"
 #include "zoom/device/VirtualMidiPortSystem.h"
@@ -29,7 +32,7 @@ inline const std::vector<std::shared_ptr<PlimDevice>>& allModels()
         std::vector<std::shared_ptr<PlimDevice>> made;
 
         for (const auto& row : PlimModelRecord::getAll())
-            if (auto device = PlimHrdwDeviceManager::createModel (
+            if (auto device = PlimModelFactory::create (
                     manager, row.familyId, row.subType == PlimModelRecord::anySubType ? 0 : row.subType,
                     row.displayName))
                 made.push_back (device);
