@@ -15,6 +15,8 @@ public:
     virtual bool shouldExit() const = 0;
     /** Shows how far the work has come, from 0 to 1. */
     virtual void setProgressValue (double progress) = 0;
+    /** Shows a line about the step under way; windows without one ignore it. */
+    virtual void setStatusMessage (const juce::String& text) { juce::ignoreUnused (text); }
 };
 
 /** Runs a job on a worker thread behind a modal progress window with a cancel button. The
@@ -34,6 +36,9 @@ public:
         /** How long the window waits for the worker to end after a cancel; no shorter than the
             longest wait of the worker between two looks at ProgressTask::shouldExit. */
         int cancelTimeOutMs = 10000;
+        /** False for work that must not be cut short by the user: the window has no cancel button. A quit
+            still asks the work to stop (ProgressTask::shouldExit) and waits the cancel time-out. */
+        bool canCancel = true;
         /** The work, on the worker thread. */
         std::function<void (ProgressTask&)> run;
         /** Called on the message thread when the work has ended; cancelled is true when the user

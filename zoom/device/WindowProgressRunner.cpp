@@ -9,7 +9,7 @@ class JobWindow : public juce::ThreadWithProgressWindow, private ProgressTask
 {
 public:
     explicit JobWindow (ProgressRunner::Job jobToRun)
-        : juce::ThreadWithProgressWindow (jobToRun.title, true, true, jobToRun.cancelTimeOutMs),
+        : juce::ThreadWithProgressWindow (jobToRun.title, true, jobToRun.canCancel, jobToRun.cancelTimeOutMs),
           job (std::move (jobToRun))
     {
     }
@@ -33,6 +33,10 @@ public:
 private:
     bool shouldExit() const override { return threadShouldExit(); }
     void setProgressValue (double progress) override { setProgress (progress); }
+    void setStatusMessage (const juce::String& text) override
+    {
+        juce::ThreadWithProgressWindow::setStatusMessage (text);
+    }
 
     ProgressRunner::Job job;
 };

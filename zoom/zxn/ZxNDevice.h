@@ -331,6 +331,10 @@ public:
     bool isCellLoaded (int cell) override;
     void getPresetEffects (int cell, PlimEffectInfoSet& effects, int* selectedEffect) override;
     bool setPresetEffects (int cell, const PlimEffectInfoSet& effects, int selectedEffect) override;
+    /** Effect modules: forwarded to the effect factory. */
+    bool isEffectInstallable (int effectId) override;
+    bool installEffect (int effectId, IDeviceMemoryHandler* handler) override;
+    bool uninstallEffect (int effectId, IDeviceMemoryHandler* handler) override;
     bool hasEffectMemory() const override;
     /** The used share of the effect memory in percent; negative while the figures could not be read. */
     double getMemoryUsage() const override;

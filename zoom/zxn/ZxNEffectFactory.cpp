@@ -1,18 +1,139 @@
 #include "zoom/zxn/ZxNEffectFactory.h"
 
+#include "cmn/app/AppServices.h"
 #include "cmn/app/BinResManager.h"
-#include "zoom/device/PlimModelRecord.h"
 #include "zoom/app/PlimResources.h"
+#include "zoom/device/PlimEffectInfo.h"
+#include "zoom/device/PlimEffectInfoSet.h"
+#include "zoom/device/PlimEffectProperties.h"
+#include "zoom/device/PlimGroupInfo.h"
+#include "zoom/device/PlimHrdwDeviceManager.h"
+#include "zoom/device/PlimModelRecord.h"
+#include "zoom/device/PlimPresetInfo.h"
 #include "zoom/device/PlimRawPresetData.h"
+#include "zoom/device/ProgressRunner.h"
 #include "zoom/zxn/ZxNDevice.h"
+#include "zoom/zxn/ZxNModels.h"
+#include "zoom/zxn/ZxNModuleInstaller.h"
 #include "zoom/zxn/ZxNPatchData.h"
 #include "zoom/zxn/ZxNZdl.h"
 
+#include <algorithm>
+
+const juce::StringArray ZxNEffectFactory::modelColumnNames{ "G5n", "G3Xn", "G3n", "B3n", "G1f", "G1Xf", "B1f", "B1Xf" };
+const char* const ZxNEffectFactory::unknownStateText = "Unknown";
+
+namespace
+{
+constexpr int rhythmAndLooperGroup = 20;
+constexpr int fourModelFirstCode = 12, fourModelLastCode = 15;
+
+juce::CriticalSection hookLock;
+
+ZxNEffectFactory::EffectCompMaker& makerSlot()
+{
+    static ZxNEffectFactory::EffectCompMaker maker;
+    return maker;
+}
+
+ZxNEffectFactory::ModuleArchiveSource& archiveSlot()
+{
+    static ZxNEffectFactory::ModuleArchiveSource source;
+    return source;
+}
+
+std::unique_ptr<juce::ZipFile> openModuleArchive()
+{
+    ZxNEffectFactory::ModuleArchiveSource source;
+    {
+        const juce::ScopedLock sl (hookLock);
+        source = archiveSlot();
+    }
+
+    return source ? source() : cmn::BinResManager::getZipFile (PlimResources::zipZxnEffectModules);
+}
+
+/** The registry row for the device's model: by its identity when identified, else by its class. */
+const PlimModelRecord* modelRowOf (const ZxNDevice& device)
+{
+    if (const auto* row = PlimModelRecord::findByIdentity (PlimModelRecord::zxnFamilyId, device.getDeviceCode()))
+        return row;
+    return device.getModelRecord();
+}
+
+juce::String loadFailureText (const juce::String& error)
+{
+    return "Unable to read the effect list of the pedal (" + error +
+           "). Effects cannot be installed, updated or removed until it has been read.";
+}
+
+/** A job of the module operations: it keeps the device and its factory alive until it has ended, whatever
+    happens to the device meanwhile. */
+struct ModuleJob
+{
+    enum class Kind
+    {
+        install,
+        uninstall,
+        update
+    };
+
+    Kind kind = Kind::install;
+    std::shared_ptr<PlimDevice> device;
+    std::shared_ptr<PlimEffectFactory> factory;
+    std::shared_ptr<ZxNZdl> heldList;
+    std::vector<ZxNModuleInstaller::Module> modules;
+    PlimDevice::IDeviceMemoryHandler* handler = nullptr;
+    juce::Component::SafePointer<juce::Component> parent;
+    ZxNModuleOutcome outcome;
+
+    void run (ProgressTask& task)
+    {
+        auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
+        if (zxn == nullptr)
+            return;
+
+        ZxNModuleInstaller installer (*zxn, heldList);
+        switch (kind)
+        {
+        case Kind::install:
+            outcome = installer.install (modules.front());
+            break;
+        case Kind::uninstall:
+            outcome = installer.uninstall (modules.front());
+            break;
+        case Kind::update:
+            outcome =
+                installer.update (modules, task, [&task] (const juce::String& text) { task.setStatusMessage (text); });
+            break;
+        }
+    }
+
+    void completed()
+    {
+        if (auto* zxnFactory = dynamic_cast<ZxNEffectFactory*> (factory.get()))
+            zxnFactory->commitModuleOutcome (outcome);
+
+        if (handler != nullptr && kind != Kind::update)
+            handler->memoryOperationFinished (modules.front().effect->getId(), outcome.message);
+        else if (outcome.message.isNotEmpty())
+            if (auto* services = cmn::AppServices::get())
+                services->showErrorMessage (outcome.message);
+
+        if (parent != nullptr)
+            parent->exitModalState (1);
+    }
+};
+} // namespace
+
+//==============================================================================
 ZxNEffectFactory::ZxNEffectFactory (ZxNDevice* device)
     : PlimEffectFactory (device),
       zxnDevice (device)
 {
 }
+
+ZxNEffectFactory::~ZxNEffectFactory() = default;
 
 void ZxNEffectFactory::getModelMaskAndLevel (int subType, const juce::String& firmware, juce::uint32& mask,
                                              juce::uint32& level)
@@ -24,14 +145,216 @@ void ZxNEffectFactory::getModelMaskAndLevel (int subType, const juce::String& fi
 
 void ZxNEffectFactory::loadEffectInfos()
 {
+    // A device that was never identified (one lent to a patch of another model) stands for its model with
+    // the newest firmware, so that the patch keeps every effect its model may hold.
+    const auto* row = modelRowOf (*zxnDevice);
+    const auto code = row != nullptr ? row->subType : zxnDevice->getDeviceCode();
+    auto firmware = zxnDevice->getFirmwareVersion();
+    if (firmware.isEmpty() && row != nullptr)
+        firmware = row->getLatestFirmware();
+
     juce::uint32 mask = 0, level = 0;
-    getModelMaskAndLevel (zxnDevice->getDeviceCode(), zxnDevice->getFirmwareVersion(), mask, level);
+    getModelMaskAndLevel (code, firmware, mask, level);
 
     if (const auto root = juce::parseXML (cmn::BinResManager::getString (PlimResources::effectsZxn)))
         readCatalogue (*root, mask, level);
+
+    const auto pictures = cmn::BinResManager::getZipFile (PlimResources::zipZxnEffectPictures);
+    const auto capacity = zxnDevice->getDspCapacity();
+    const bool fourModel = code >= fourModelFirstCode && code <= fourModelLastCode;
+    const bool rhythmOwnSwitch = zxnDevice->isRhythmSupported();
+
+    for (const auto& group : groups)
+    {
+        for (const auto& effect : group->effects.effects)
+        {
+            if (fourModel && effect->getSlots() > 1)
+                effect->setSingleDisplaySlot();
+
+            if (effect->getId() == 0 && group->id != 0)
+                continue;
+
+            effect->setDsp (capacity > 0.0 ? effect->getDsp() * 100.0 / capacity : -1.0);
+
+            if (pictures != nullptr)
+            {
+                const auto name = juce::String::toHexString ((juce::uint32)effect->getId()) + ".png";
+                if (auto* entry = pictures->getEntry (name))
+                {
+                    // Read whole first: the image formats probe back and forth in their input.
+                    juce::MemoryBlock bytes;
+                    if (std::unique_ptr<juce::InputStream> stream (pictures->createStreamForEntry (*entry)); stream)
+                        stream->readIntoMemoryBlock (bytes);
+                    const auto picture = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+                    if (picture.isValid())
+                        images[effect->getId()] = picture;
+                }
+            }
+
+            if (rhythmOwnSwitch && effect->getId() == rhythmEffectId)
+            {
+                effect->setDeviceSwitched (true);
+                effect->setDeviceOn (false);
+            }
+        }
+    }
+
+    if (zxnDevice->isConnected())
+    {
+        const auto error = loadDeviceEffectList();
+        if (error.isNotEmpty())
+            if (auto* services = cmn::AppServices::get())
+                services->showWarningMessage (loadFailureText (error));
+    }
 }
 
-PlimEffectComp* ZxNEffectFactory::createEffectComp (const std::shared_ptr<PlimEffectInfo>&) { return nullptr; }
+//==============================================================================
+void ZxNEffectFactory::forgetModuleState()
+{
+    moduleStateKnown.store (false);
+    newEffects.clear();
+    updatedEffects.clear();
+    for (const auto& [id, effect] : effects)
+        effect->setUpdatePending (false);
+}
+
+void ZxNEffectFactory::markFromList (const ZxNZdl& list)
+{
+    newEffects.clear();
+    updatedEffects.clear();
+
+    for (const auto& [id, effect] : effects)
+    {
+        const auto* group = effect->getGroup();
+        const auto groupId = group != nullptr ? group->id : 0;
+        effect->setUpdatePending (false);
+
+        if (groupId == 0 || groupId == rhythmAndLooperGroup)
+        {
+            effect->setInstalled (true);
+            continue;
+        }
+
+        const auto entry = list.findEntry (id);
+        if (entry == nullptr)
+        {
+            effect->setInstalled (false);
+            effect->setUpdatePending (true);
+            newEffects.push_back (effect);
+            continue;
+        }
+
+        effect->setInstalled (entry->installed != 0);
+        effect->setRank (juce::jmin (9, (int)entry->favourite));
+
+        if (effect->getFileVersion().compare (entry->version) > 0)
+        {
+            effect->setUpdatePending (true);
+            updatedEffects.push_back (effect);
+        }
+    }
+}
+
+juce::String ZxNEffectFactory::restoreInterruptedList (ZxNZdl& list, bool listReadable, bool& restored)
+{
+    restored = false;
+    ZxNListJournal journal (*zxnDevice);
+    if (! journal.exists())
+        return {};
+
+    ZxNZdl::Categories next, previous;
+    if (! journal.read (next, previous))
+    {
+        journal.clear();
+        return {};
+    }
+
+    ZxNZdl written (zxnDevice);
+    written.rebuildIndex (next);
+    ZxNZdl before (zxnDevice);
+    before.rebuildIndex (previous);
+
+    const auto imageOf = [] (const ZxNZdl& l)
+    {
+        juce::MemoryBlock bytes;
+        l.serialize (bytes);
+        return bytes;
+    };
+
+    const auto whole = listReadable && list.getReadLength() >= list.getFileSize();
+    if (whole && imageOf (list) != imageOf (before))
+    {
+        // The new list arrived, or the list was changed elsewhere since: nothing of ours to finish.
+        journal.clear();
+        return {};
+    }
+
+    written.markChanged();
+    const auto error = written.save();
+    if (error.isNotEmpty())
+        return error;
+
+    journal.clear();
+    list.rebuildIndex (written.getCategories());
+    restored = true;
+    return {};
+}
+
+juce::String ZxNEffectFactory::loadDeviceEffectList()
+{
+    auto list = std::make_shared<ZxNZdl> (zxnDevice);
+    auto error = list->load();
+
+    // A list missing after one of our writes was cut off is no error when it can be put back.
+    const bool missing = error == "Unable to locate ZDL";
+    if (error.isEmpty() || missing)
+    {
+        bool restored = false;
+        const auto restoreError = restoreInterruptedList (*list, error.isEmpty(), restored);
+        if (restoreError.isNotEmpty())
+            error = restoreError;
+        else if (restored)
+            error.clear();
+    }
+
+    if (error.isNotEmpty())
+    {
+        forgetModuleState();
+        return error;
+    }
+
+    setEffectList (list);
+    markFromList (*list);
+    moduleStateKnown.store (true);
+    return {};
+}
+
+//==============================================================================
+void ZxNEffectFactory::setEffectCompMaker (EffectCompMaker maker)
+{
+    const juce::ScopedLock sl (hookLock);
+    makerSlot() = std::move (maker);
+}
+
+void ZxNEffectFactory::setModuleArchiveSource (ModuleArchiveSource source)
+{
+    const juce::ScopedLock sl (hookLock);
+    archiveSlot() = std::move (source);
+}
+
+PlimEffectComp* ZxNEffectFactory::createEffectComp (const std::shared_ptr<PlimEffectInfo>& effect)
+{
+    if (effect == nullptr)
+        return nullptr;
+
+    EffectCompMaker maker;
+    {
+        const juce::ScopedLock sl (hookLock);
+        maker = makerSlot();
+    }
+
+    return maker ? maker (effect, getEffectImage (effect->getId())) : nullptr;
+}
 
 std::shared_ptr<PlimRawPresetData> ZxNEffectFactory::createDefaultPresetData (int)
 {
@@ -44,15 +367,336 @@ std::shared_ptr<PlimRawPresetData> ZxNEffectFactory::createDefaultPresetData (in
 
 bool ZxNEffectFactory::acceptsDevice (int familyId) { return familyId == ZxNDevice::zxnFamilyId; }
 
-std::shared_ptr<PlimEffectProperties> ZxNEffectFactory::getEffectProperties (const std::shared_ptr<PlimEffectInfo>&)
+//==============================================================================
+std::shared_ptr<PlimEffectProperties>
+ZxNEffectFactory::getEffectProperties (const std::shared_ptr<PlimEffectInfo>& effect)
 {
+    if (effect == nullptr)
+        return {};
+
+    auto properties = std::make_shared<PlimEffectProperties>();
+    properties->id = effect->getId();
+    properties->name = effect->getName();
+    properties->groupName = effect->getGroup() != nullptr ? effect->getGroup()->name : juce::String();
+    properties->dspText = juce::String (std::round (effect->getDsp() * 100.0) / 100.0, 2) + "%";
+    properties->versionText = effect->getFileVersion();
+    properties->installedText = ! isModuleStateKnown()  ? juce::String (unknownStateText)
+                                : effect->isInstalled() ? juce::String ("Yes")
+                                                        : juce::String ("No");
+
+    const auto& entry = getEffectInfo (effect->getId());
+    properties->favouriteText = entry != nullptr && entry->getRank() > 0 ? "yes" : "no";
+
+    for (int column = 0; column < modelColumnNames.size(); ++column)
+        if (((effect->getVersionMask() >> (4 * column)) & 0xF) != 0)
+            properties->availability.add (modelColumnNames[column]);
+
+    const juce::ScopedLock sl (zxnDevice->getLock());
+    for (int cell = 0; cell < zxnDevice->getNumCells(); ++cell)
+    {
+        const auto patch = zxnDevice->getPatchSlot (cell);
+        if (patch == nullptr)
+            continue;
+
+        for (const auto& unit : patch->getUnits())
+        {
+            if (unit != nullptr && unit->getId() == effect->getId())
+            {
+                properties->uses.add ({ cell, zxnDevice->getCellLabel (cell), patch->getName() });
+                break;
+            }
+        }
+    }
+
+    return properties;
+}
+
+//==============================================================================
+std::shared_ptr<ZxNDevice> ZxNEffectFactory::createTempDevice (int format, juce::int64 modelMask)
+{
+    if (format != 1)
+        return {};
+
+    auto* manager = getDeviceManager();
+    const juce::String name ("tmp_dev");
+
+    switch (modelMask)
+    {
+    case 1:
+        return std::make_shared<ZoomG5n> (manager, name);
+    case 2:
+        return std::make_shared<ZoomG3n> (manager, name);
+    case 4:
+        return std::make_shared<ZoomG3Xn> (manager, name);
+    case 8:
+        return std::make_shared<ZoomB3n> (manager, name);
+    default:
+        return {};
+    }
+}
+
+std::shared_ptr<PlimPresetInfo> ZxNEffectFactory::importNativePatch (const juce::MemoryBlock& fileBytes)
+{
+    const auto size = zxnDevice->getPatchDataSize();
+    if (fileBytes.isEmpty() || fileBytes.getSize() > (size_t)size)
+        return {};
+
+    juce::MemoryBlock padded (fileBytes);
+    padded.setSize ((size_t)size, true);
+
+    const auto raw = std::make_shared<PlimRawPresetData> (static_cast<const juce::uint8*> (padded.getData()), size);
+    ZxNPatchData patch (zxnDevice);
+    if (patch.setRawData (raw).isNotEmpty())
+        return {};
+
+    const auto source = createTempDevice (patch.getFormatNumber(), patch.getModelMask());
+    if (source == nullptr)
+        return {};
+
+    auto record = std::make_shared<PlimPresetInfo>();
+    record->setDeviceId (ZxNDevice::zxnFamilyId);
+    record->setDeviceCode (modelRowOf (*source) != nullptr ? modelRowOf (*source)->subType : source->getDeviceCode());
+    record->setFirmware (source->getFirmwareVersion());
+    record->setCellIndex (0);
+    record->setName (patch.getName());
+    record->setDescription (patch.getComment());
+    record->setRawData (raw->copy());
+    return record;
+}
+
+juce::String ZxNEffectFactory::validatePreset (std::shared_ptr<PlimPresetInfo>& record, bool allowConversion)
+{
+    if (record == nullptr)
+        return "Unable to convert the patch data";
+
+    const auto ownId = zxnDevice->getDeviceId() != 0 ? zxnDevice->getDeviceId() : ZxNDevice::zxnFamilyId;
+    if (record->getDeviceId() != ownId)
+        return "Invalid device type: current 0x" + juce::String::toHexString (record->getDeviceId()) +
+               ", expected  0x" + juce::String::toHexString (ownId);
+
+    if (record->getDeviceCode() == zxnDevice->getDeviceCode())
+        return {};
+
+    if (allowConversion && convertPatch (record))
+        return {};
+
+    return "Unable to convert the patch data";
+}
+
+bool ZxNEffectFactory::convertPatch (std::shared_ptr<PlimPresetInfo>& record)
+{
+    if (record == nullptr || record->getDeviceId() != ZxNDevice::zxnFamilyId || record->getRawData() == nullptr)
+        return false;
+
+    constexpr int bassCode = 4;
+    const auto ownCode = zxnDevice->getDeviceCode();
+    if (ownCode == bassCode && record->getDeviceCode() != bassCode)
+        return false;
+
+    auto* manager = dynamic_cast<PlimHrdwDeviceManager*> (getDeviceManager());
+    if (manager == nullptr)
+        return false;
+
+    const auto code = record->getDeviceCode();
+    const juce::String sourceName = code == 2   ? "Zoom G3n"
+                                    : code == 3 ? "Zoom G3Xn"
+                                    : code == 0 ? "Zoom G5n"
+                                                : "cvt_dev";
+    const auto sourceDevice =
+        std::dynamic_pointer_cast<ZxNDevice> (manager->createDevice (ZxNDevice::zxnFamilyId, code, sourceName));
+    if (sourceDevice == nullptr)
+        return false;
+
+    ZxNPatchData source (sourceDevice.get());
+    source.setRawData (record->getRawData()->copy());
+
+    PlimEffectInfoSet sourceSet;
+    int selected = 0;
+    source.getEffects (sourceSet, selected);
+
+    PlimEffectInfoSet set;
+    set.patchVolume = sourceSet.patchVolume;
+    set.pedalTarget = sourceSet.pedalTarget;
+    set.pedalParameter = sourceSet.pedalParameter;
+    set.pedalMinimum = sourceSet.pedalMinimum;
+    set.pedalMaximum = sourceSet.pedalMaximum;
+
+    int slots = 0;
+    const auto maxSlots = zxnDevice->getNumEffectSlots();
+    for (const auto& effect : sourceSet.effects)
+    {
+        if (effect == nullptr || effect->getId() == 0 || getEffectInfo (effect->getId()) == nullptr)
+            continue;
+
+        slots += effect->getSlots();
+        if (slots > maxSlots)
+            break;
+
+        set.effects.push_back (effect);
+    }
+
+    ZxNPatchData converted (zxnDevice);
+    converted.setEffects (set, selected, false);
+
+    auto comment =
+        juce::String ("('DEV_NAME' patch)").replace ("DEV_NAME", sourceDevice->getName()) + ": " + source.getComment();
+    if (! converted.getUnits().empty())
+    {
+        converted.setName (source.getName());
+        converted.setComment (comment);
+        converted.setSelectedUnit (selected);
+    }
+
+    if (! converted.writeImage() || converted.getRawData() == nullptr)
+        return false;
+
+    record->setDeviceId (ZxNDevice::zxnFamilyId);
+    record->setDeviceCode (ownCode);
+    record->setFirmware (zxnDevice->getFirmwareVersion());
+    record->setRawData (converted.getRawData()->copy());
+    record->setDescription (converted.getComment());
+    return true;
+}
+
+//==============================================================================
+bool ZxNEffectFactory::isEffectInstallable (int id) const
+{
+    if (id == 0 || id == rhythmEffectId || id == 0x1f000010 || id == 0x1f000020 || id == 0x1f000030 || id == 0x1f000040)
+        return false;
+
+    return isModuleStateKnown();
+}
+
+juce::String ZxNEffectFactory::readEffectModuleFile (const std::shared_ptr<PlimEffectInfo>& effect,
+                                                     juce::MemoryBlock& data, juce::String& fileName)
+{
+    data.reset();
+    const auto name = effect != nullptr ? effect->getFileName() : juce::String();
+
+    const auto archive = openModuleArchive();
+    if (archive == nullptr || name.isEmpty())
+        return "Unable to find the effect file: " + name;
+
+    const juce::ZipFile::ZipEntry* found = nullptr;
+    for (int i = 0; i < archive->getNumEntries() && found == nullptr; ++i)
+        if (const auto* entry = archive->getEntry (i); entry != nullptr && entry->filename == name)
+            found = entry;
+
+    if (found == nullptr)
+        return "Unable to find the effect file: " + name;
+
+    std::unique_ptr<juce::InputStream> stream (archive->createStreamForEntry (*found));
+    if (stream == nullptr)
+        return "Unable to load the effect file: " + name;
+
+    stream->readIntoMemoryBlock (data);
+    if (data.isEmpty())
+        return "Invalid the effect file: " + name;
+
+    fileName = name;
     return {};
 }
 
-std::shared_ptr<PlimPresetInfo> ZxNEffectFactory::importNativePatch (const juce::MemoryBlock&) { return {}; }
+void ZxNEffectFactory::refreshMemoryUsage() { zxnDevice->refreshMemoryUsage(); }
 
-juce::String ZxNEffectFactory::validatePreset (std::shared_ptr<PlimPresetInfo>&, bool) { return {}; }
+bool ZxNEffectFactory::launchSingle (int id, bool install, PlimDevice::IDeviceMemoryHandler* handler)
+{
+    const auto& effect = getEffectInfo (id);
+    if (! isEffectInstallable (id) || effect == nullptr)
+        return false;
 
+    auto device = std::dynamic_pointer_cast<PlimDevice> (zxnDevice->weak_from_this().lock());
+    if (device == nullptr || operationRunning.exchange (true))
+        return false;
+
+    auto job = std::make_shared<ModuleJob>();
+    job->kind = install ? ModuleJob::Kind::install : ModuleJob::Kind::uninstall;
+    job->device = device;
+    job->factory = device->getEffectFactory();
+    job->heldList = getEffectList();
+    job->modules.push_back ({ effect, effect->isInstalled() });
+    job->handler = handler;
+
+    ProgressRunner::Job work;
+    work.title = juce::String (install ? "Loading the _ENAME_" : "Unloading the _ENAME_")
+                     .replace ("_ENAME_", effect->getName()) +
+                 " ...";
+    work.canCancel = false;
+    work.cancelTimeOutMs = 10000;
+    work.run = [job] (ProgressTask& task) { job->run (task); };
+    work.completion = [job] (bool) { job->completed(); };
+    ProgressRunner::get()->launch (std::move (work));
+    return true;
+}
+
+bool ZxNEffectFactory::installEffect (int id, PlimDevice::IDeviceMemoryHandler* handler)
+{
+    return launchSingle (id, true, handler);
+}
+
+bool ZxNEffectFactory::uninstallEffect (int id, PlimDevice::IDeviceMemoryHandler* handler)
+{
+    return launchSingle (id, false, handler);
+}
+
+void ZxNEffectFactory::loadEffectsToDeviceMemory (const std::vector<std::shared_ptr<PlimEffectInfo>>& effectsToLoad,
+                                                  juce::Component* parent)
+{
+    if (effectsToLoad.empty() || ! isModuleStateKnown())
+        return;
+
+    auto device = std::dynamic_pointer_cast<PlimDevice> (zxnDevice->weak_from_this().lock());
+    if (device == nullptr || operationRunning.exchange (true))
+        return;
+
+    auto job = std::make_shared<ModuleJob>();
+    job->kind = ModuleJob::Kind::update;
+    job->device = device;
+    job->factory = device->getEffectFactory();
+    job->heldList = getEffectList();
+    job->parent = parent;
+    for (const auto& effect : effectsToLoad)
+        if (effect != nullptr && isEffectInstallable (effect->getId()))
+            job->modules.push_back ({ effect, effect->isInstalled() });
+
+    ProgressRunner::Job work;
+    work.title = "Update effects";
+    work.canCancel = false;
+    // A quit asks the run to stop; it stops after the module it is writing, which may take a while.
+    work.cancelTimeOutMs = 10000;
+    work.run = [job] (ProgressTask& task) { job->run (task); };
+    work.completion = [job] (bool) { job->completed(); };
+    ProgressRunner::get()->launch (std::move (work));
+}
+
+void ZxNEffectFactory::commitModuleOutcome (const ZxNModuleOutcome& outcome)
+{
+    operationRunning.store (false);
+
+    if (outcome.list != nullptr)
+        setEffectList (outcome.list);
+
+    for (const auto& [id, installed] : outcome.installed)
+        if (const auto& effect = getEffectInfo (id))
+            effect->setInstalled (installed);
+
+    for (auto id : outcome.completedUpdates)
+    {
+        const auto& effect = getEffectInfo (id);
+        if (effect == nullptr)
+            continue;
+
+        effect->setUpdatePending (false);
+        const auto isIt = [id] (const std::shared_ptr<PlimEffectInfo>& e) { return e != nullptr && e->getId() == id; };
+        newEffects.erase (std::remove_if (newEffects.begin(), newEffects.end(), isIt), newEffects.end());
+        updatedEffects.erase (std::remove_if (updatedEffects.begin(), updatedEffects.end(), isIt),
+                              updatedEffects.end());
+    }
+
+    zxnDevice->sendChangeMessage();
+}
+
+//==============================================================================
 std::shared_ptr<ZxNZdl> ZxNEffectFactory::getEffectList() const
 {
     const juce::ScopedLock sl (effectListLock);

@@ -102,6 +102,7 @@ juce::String ZxNZdl::load()
 
     rebuildIndex (parsed);
     dirty = false;
+    readLength = (int)bytes.getSize();
     return {};
 }
 
@@ -294,7 +295,7 @@ juce::String ZxNZdl::serialize (juce::MemoryBlock& bytes) const
     return {};
 }
 
-juce::String ZxNZdl::save()
+juce::String ZxNZdl::save (juce::String* flushError)
 {
     if (! dirty)
         return {};
@@ -314,8 +315,10 @@ juce::String ZxNZdl::save()
     if (error.isNotEmpty())
         return error;
 
-    // The list is on the pedal; a flush the pedal refuses does not undo that.
-    zxn->flushFileList();
+    // The list is on the pedal; a flush the pedal refuses does not undo that, but the caller may warn.
+    const auto flushed = zxn->flushFileList();
+    if (flushError != nullptr)
+        *flushError = flushed;
     dirty = false;
     return {};
 }

@@ -83,8 +83,15 @@ public:
         refused with "Invalid ZDL file" (bytes stay empty). */
     juce::String serialize (juce::MemoryBlock& bytes) const;
     /** Writes the list to the pedal and makes the pedal take it, when it has been changed; an unchanged list
-        sends nothing. A successful save leaves the list unchanged. */
-    juce::String save();
+        sends nothing. A successful save leaves the list unchanged. The list counts as written once the file
+        is on the pedal; when the pedal then refuses to take it up, flushError (when given) gets the reason. */
+    juce::String save (juce::String* flushError = nullptr);
+    /** Marks the list as changed, so that the next save writes it even when nothing in it was changed (to
+        put a list back on the pedal). */
+    void markChanged() noexcept { dirty = true; }
+    /** The number of bytes the last successful load read from the pedal (-1 before one). A list the pedal
+        holds whole has the file size; fewer bytes mean a list cut short. */
+    int getReadLength() const noexcept { return readLength; }
 
     /** The categories in file order. */
     const Categories& getCategories() const noexcept { return categories; }
@@ -107,6 +114,7 @@ private:
     std::map<juce::int32, std::shared_ptr<ZDLEffect>> index;
     bool dirty = false;
     int fileSize = defaultFileSize;
+    int readLength = -1;
 
     JUCE_LEAK_DETECTOR (ZxNZdl)
 };

@@ -255,6 +255,35 @@ void ZxnFileStore::setFailWriteAfter (int pieces, int status)
 
 void ZxnFileStore::setShortAnswer (int subCommand) { shortAnswer = subCommand; }
 
+void ZxnFileStore::setFailWriteOf (const std::string& name, int status, int piece)
+{
+    failWriteName = name;
+    failWriteNameStatus = status;
+    failWriteNamePiece = std::max (1, piece);
+}
+
+void ZxnFileStore::setFailDeleteOf (const std::string& name, int status)
+{
+    failDeleteName = name;
+    failDeleteStatus = status;
+}
+
+void ZxnFileStore::setFlushStatus (int status) { flushStatus = status; }
+
+void ZxnFileStore::setSilentAtWriteOf (const std::string& name, int piece)
+{
+    silentName = name;
+    silentPiece = piece;
+    fellSilent = false;
+}
+
+bool ZxnFileStore::takeSilence()
+{
+    const auto was = silent;
+    silent = false;
+    return was;
+}
+
 int ZxnFileStore::getRequestCount (int subCommand) const
 {
     const auto found = requestCounts.find (subCommand);
@@ -342,6 +371,9 @@ std::vector<std::vector<uint8_t>> ZxnFileStore::handle (const std::vector<uint8_
 
     case 0x09: // flush
     {
+        if (flushStatus != 0)
+            return { statusAnswer (flushStatus) };
+
         auto out = head (0x60, 0x05);
         out.push_back (0x00);
         out.push_back (0xF7);
@@ -509,6 +541,24 @@ std::vector<std::vector<uint8_t>> ZxnFileStore::handle (const std::vector<uint8_
             (entry == open.end() || ! entry->second.writing || length > (size_t)pieceLimit || length > piece.size()))
             lastStatus = fileStatusInvalidParameter;
 
+        if (! refused && lastStatus == 0 && ! silentName.empty() && entry->second.name == silentName &&
+            entry->second.received + 1 == silentPiece)
+        {
+            silentName.clear();
+            silent = true;
+            fellSilent = true;
+            return {};
+        }
+
+        if (! refused && lastStatus == 0 && ! failWriteName.empty() && entry->second.name == failWriteName &&
+            entry->second.received + 1 >= failWriteNamePiece)
+        {
+            ++entry->second.received;
+            lastStatus = failWriteNameStatus;
+            failWriteName.clear();
+            return { operationAnswer (0x23, {}) };
+        }
+
         if (! refused && lastStatus == 0)
         {
             piece.resize (length);
@@ -545,7 +595,12 @@ std::vector<std::vector<uint8_t>> ZxnFileStore::handle (const std::vector<uint8_
 
         const auto name = nameAt (request, 6);
         lastStatus = 0;
-        if (! takeStatusFault (0x24))
+        if (! failDeleteName.empty() && name == failDeleteName)
+        {
+            failDeleteName.clear();
+            lastStatus = failDeleteStatus;
+        }
+        else if (! takeStatusFault (0x24))
         {
             const auto file = files.find (name);
             if (file == files.end())

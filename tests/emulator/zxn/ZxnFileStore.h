@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -97,6 +98,21 @@ public:
     /** Acknowledges the n-th piece written after an open (from 1) without storing it, once; 0 switches it
         off. */
     void setLoseWrittenPieceAt (int n);
+    /** Refuses the piece-th piece (from 1) written to the named file, and every later one of that write, with
+        the status, once: the file keeps what came before. An empty name switches it off. */
+    void setFailWriteOf (const std::string& name, int status, int piece = 1);
+    /** Refuses the next delete of the named file with the status, once. An empty name switches it off. */
+    void setFailDeleteOf (const std::string& name, int status);
+    /** Answers the flush with the status instead of its own answer while the status is not 0. */
+    void setFlushStatus (int status);
+    /** Falls silent, as a pedal pulled out of its socket, when the piece-th piece (from 1) written to the
+        named file arrives: that piece is not stored and nothing more is answered (the protocol mutes the
+        pedal). */
+    void setSilentAtWriteOf (const std::string& name, int piece);
+    /** True once when the pedal has just fallen silent (for the protocol, which then mutes the pedal). */
+    bool takeSilence();
+    /** True after the pedal fell silent, until the fault is set again. */
+    bool hasFallenSilent() const noexcept { return fellSilent; }
     /** Spoils the answer of the sub-command: cut to its command bytes (0x25 find, 0x20 open, 0x22 read, 0x05 the
         read data), or, for a written piece (0x23), whose answer carries nothing, a status answer in its place, once
        (the piece is not stored). 0 switches it off. */
@@ -147,6 +163,16 @@ private:
     int failWriteAfter = -1;
     int failWriteStatus = 0;
     int shortAnswer = 0;
+    std::string failWriteName;
+    int failWriteNameStatus = 0;
+    int failWriteNamePiece = 1;
+    std::string failDeleteName;
+    int failDeleteStatus = 0;
+    int flushStatus = 0;
+    std::string silentName;
+    int silentPiece = 0;
+    bool silent = false;
+    std::atomic<bool> fellSilent{ false };
     std::map<int, int> requestCounts;
     std::vector<int> writtenPieces;
 };

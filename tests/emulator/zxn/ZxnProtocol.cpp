@@ -479,6 +479,12 @@ bool ZxnProtocol::handleMessage (kz::emu::PedalEmulator& p, const juce::MidiMess
         }
 
         const auto replies = files.handle (bytes, statusOverride);
+        if (files.takeSilence())
+        {
+            // Pulled out: this request and everything after it go unanswered.
+            p.setMuteFrom (p.getNumReceived());
+            return true;
+        }
         for (const auto& reply : replies)
             answer (message, reply);
         return ! replies.empty();
