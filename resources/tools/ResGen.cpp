@@ -1,6 +1,6 @@
 // Build-time tool: draws the program's pictures and packs the embedded resource table.
 //   kz_resgen pictures <folder>
-//   kz_resgen pack <manifest> <generated-pictures-folder> <output.cpp>
+//   kz_resgen pack <manifest> <generated-pictures-folder> <output.cpp> [<id>=<zip file>...]
 #include "PictureMaker.h"
 #include "ResPacker.h"
 
@@ -13,10 +13,17 @@ int main (int argc, char* argv[])
 
     if (args.size() == 2 && args[0] == "pictures")
         error = PictureMaker::writeAll (juce::File (args[1]));
-    else if (args.size() == 4 && args[0] == "pack")
-        error = ResPacker::pack (juce::File (args[1]), juce::File (args[2]), juce::File (args[3]));
+    else if (args.size() >= 4 && args[0] == "pack")
+    {
+        std::map<int, juce::File> replacements;
+        juce::StringArray rest (args);
+        rest.removeRange (0, 4);
+        error = ResPacker::parseReplacements (rest, replacements);
+        if (error.isEmpty())
+            error = ResPacker::pack (juce::File (args[1]), juce::File (args[2]), juce::File (args[3]), replacements);
+    }
     else
-        error = "usage: kz_resgen pictures <folder> | pack <manifest> <pictures> <output.cpp>";
+        error = "usage: kz_resgen pictures <folder> | pack <manifest> <pictures> <output.cpp> [<id>=<zip file>...]";
 
     if (error.isNotEmpty())
     {

@@ -72,7 +72,25 @@ void writeArray (juce::MemoryOutputStream& cpp, int id, const juce::MemoryBlock&
 }
 } // namespace
 
-juce::String ResPacker::pack (const juce::File& manifest, const juce::File& generatedFolder, const juce::File& output)
+juce::String ResPacker::parseReplacements (const juce::StringArray& texts, std::map<int, juce::File>& replacements)
+{
+    for (const auto& text : texts)
+    {
+        const auto id = text.upToFirstOccurrenceOf ("=", false, false);
+        const auto path = text.fromFirstOccurrenceOf ("=", false, false);
+
+        if (! text.contains ("=") || id.isEmpty() || ! id.containsOnly ("0123456789") || path.isEmpty() ||
+            ! juce::File::isAbsolutePath (path))
+            return "expected <id>=<absolute path>, got " + text;
+
+        replacements[id.getIntValue()] = juce::File (path);
+    }
+
+    return {};
+}
+
+juce::String ResPacker::pack (const juce::File& manifest, const juce::File& generatedFolder, const juce::File& output,
+                              const std::map<int, juce::File>& replacements)
 {
     juce::StringArray lines;
     manifest.readLines (lines);
@@ -132,7 +150,21 @@ juce::String ResPacker::pack (const juce::File& manifest, const juce::File& gene
         const auto& entry = found->second;
         juce::MemoryBlock data;
 
-        if (entry.kind == "zip")
+        if (const auto replacement = replacements.find (id); replacement != replacements.end())
+        {
+            // An archive given at build time: a whole ZIP file, kept byte for byte.
+            const auto& file = replacement->second;
+
+            if (entry.kind != "zip")
+                return "Only a zip resource can be replaced; id " + juce::String (id) + " is " + entry.kind;
+
+            if (! file.loadFileAsData (data) || data.getSize() < 22 || std::memcmp (data.getData(), "PK", 2) != 0)
+                return "Not a ZIP archive for id " + juce::String (id) + ": " + file.getFullPathName();
+
+            if (juce::ZipFile (new juce::MemoryInputStream (data, false), true).getNumEntries() == 0)
+                return "The ZIP archive for id " + juce::String (id) + " holds no entries: " + file.getFullPathName();
+        }
+        else if (entry.kind == "zip")
         {
             const auto error = zipFolder (base.getChildFile (entry.source), data);
 

@@ -23,7 +23,8 @@ namespace kz::emulator
     installed with a small module file of the emulator's own.
 
     Faults: a status for an operation, a spoiled CRC in read data, a read that answers 0 bytes, writes refused
-    after a number of pieces, a piece acknowledged but lost, answers cut short.
+    after a number of pieces, a piece acknowledged but lost, answers cut short; for one named file a refused
+    write or delete, a flush refused, and a pedal pulled out in the middle of writing a named file.
 
     Not thread-safe on its own: the protocol calls it with the pedal locked; tests call it between requests. */
 class ZxnFileStore

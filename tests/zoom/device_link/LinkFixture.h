@@ -163,8 +163,20 @@ public:
     {
         bool shouldExit() const override { return exitRequested.load(); }
         void setProgressValue (double p) override { progress.store (p); }
+        void setStatusMessage (const juce::String& text) override
+        {
+            const std::lock_guard<std::mutex> l (statusMutex);
+            statuses.add (text);
+        }
+        juce::StringArray getStatuses()
+        {
+            const std::lock_guard<std::mutex> l (statusMutex);
+            return statuses;
+        }
 
         Job job;
+        std::mutex statusMutex;
+        juce::StringArray statuses;
         std::thread thread;
         std::atomic<bool> exitRequested{ false }, cancelledWhileRunning{ false }, finished{ false }, completed{ false };
         std::atomic<double> progress{ 0.0 };

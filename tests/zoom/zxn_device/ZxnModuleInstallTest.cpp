@@ -163,8 +163,53 @@ TEST_F (ZxnModules, AnUpdateOfThreeWritesTheListOnceLastAndClearsWhatItOffered)
     EXPECT_EQ (heldListImage(), files().getFile (listName));
     EXPECT_EQ (pedalInconsistencies(), "");
 
-    const auto& run = *runner->last();
+    auto& run = *runner->last();
+    EXPECT_EQ (run.job.title, "Update effects");
+    EXPECT_FALSE (run.job.canCancel);
+    EXPECT_GE (run.job.cancelTimeOutMs, 5000) << "a quit waits for the module being written";
     EXPECT_GE (run.progress.load(), 0.98);
+    juce::StringArray statuses;
+    for (const auto& e : { fresh, updated, third })
+        statuses.add ("Update : '" + e->getName() + "' ...");
+    statuses.add ("Commit changes...");
+    EXPECT_EQ (run.getStatuses(), statuses);
+}
+
+TEST_F (ZxnModules, WhatTheWorkerFoundIsTakenOverOnTheMessageThreadOnly)
+{
+    const auto listBefore = factory()->getEffectList();
+    ASSERT_TRUE (factory()->installEffect (fresh->getId(), nullptr));
+    EXPECT_EQ (runner->last()->job.title, "Loading the " + fresh->getName() + " ...");
+
+    // The worker ends; until the message thread runs its completion nothing the program shows has changed.
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (! runner->last()->finished.load() && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (2);
+    ASSERT_TRUE (runner->last()->finished.load());
+    ASSERT_EQ (pedalEntry (fresh->getId())->installed, 1) << "the pedal has it";
+    EXPECT_FALSE (fresh->isInstalled());
+    EXPECT_TRUE (fresh->isUpdatePending());
+    EXPECT_EQ (factory()->getEffectList(), listBefore);
+
+    ASSERT_TRUE (waitForJob());
+    EXPECT_TRUE (fresh->isInstalled());
+    EXPECT_NE (factory()->getEffectList(), listBefore);
+}
+
+TEST_F (ZxnModules, ADeviceLetGoWhileItsModulesAreWrittenLivesUntilTheWorkHasEnded)
+{
+    const std::weak_ptr<ZxNDevice> watched = device;
+    factory()->loadEffectsToDeviceMemory ({ fresh, updated, third }, nullptr);
+    manager->forget();
+    device.reset();
+    ASSERT_FALSE (watched.expired()) << "the work holds it";
+
+    ASSERT_TRUE (waitForJob());
+    kz::test::pump (20);
+    EXPECT_TRUE (files().hasFile (third->getFileName().toStdString()));
+    EXPECT_EQ (pedalInconsistencies(), "");
+    EXPECT_TRUE (shownTexts().isEmpty());
+    EXPECT_TRUE (watched.expired()) << "and lets it go when done";
 }
 
 TEST_F (ZxnModules, RemovingTakesTheEffectOffTheListThenDeletesItsModule)

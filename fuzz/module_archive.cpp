@@ -1,0 +1,44 @@
+// Fuzz target: the effect-module archive (a ZIP file named at build time) as the program reads modules from it.
+//
+// Any bytes must give either a module or one of the reader's error texts, without a crash; a module read is
+// never empty and carries the name asked for.
+
+#include "zoom/device/PlimEffectInfo.h"
+#include "zoom/zxn/ZxNEffectFactory.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const juce::MemoryBlock bytes (data, size);
+    ZxNEffectFactory::setModuleArchiveSource (
+        [&bytes] { return std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (bytes, false), true); });
+
+    // The names the archive claims to hold, and one it cannot.
+    juce::StringArray names ("NOT_THERE.ZD2");
+    {
+        juce::ZipFile archive (new juce::MemoryInputStream (bytes, false), true);
+        for (int i = 0; i < archive.getNumEntries() && names.size() < 9; ++i)
+            if (const auto* entry = archive.getEntry (i))
+                names.add (entry->filename);
+    }
+
+    for (const auto& name : names)
+    {
+        auto effect = std::make_shared<PlimEffectInfo> (nullptr);
+        effect->setFileName (name);
+
+        juce::MemoryBlock module;
+        juce::String fileName;
+        const auto error = ZxNEffectFactory::readEffectModuleFile (effect, module, fileName);
+
+        if (error.isEmpty() && (module.isEmpty() || fileName != name))
+            __builtin_trap();
+        if (error.isNotEmpty() && ! error.endsWith (name))
+            __builtin_trap();
+    }
+
+    ZxNEffectFactory::setModuleArchiveSource (nullptr);
+    return 0;
+}
