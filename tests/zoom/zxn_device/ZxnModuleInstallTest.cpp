@@ -270,13 +270,22 @@ TEST_F (ZxnModules, AnUpdateIsMeasuredWholeBeforeAnythingIsWritten)
 
 TEST_F (ZxnModules, AnUpdateAskedToStopEndsAfterTheModuleItIsWritingAndListsWhatWasWritten)
 {
-    // The stop request comes while the first module is on its way; the run stops before the second.
-    files().setSilentAtWriteOf ({}, 0);
+    // A slow pedal: the stop request comes while the first module is on its way; the run stops before the
+    // second.
+    pedal->setLatency (15);
     std::atomic<bool> asked{ false };
     std::thread stopper (
         [&]
         {
-            kz::test::waitUntil ([&] { return files().getRequestCount (0x23) > 0; }, 10000);
+            const auto writing = [&]
+            {
+                for (auto& m : pedal->getTraffic().getMessages (TrafficLog::Direction::toPedal))
+                    if (m.getRawDataSize() > 6 && m.getRawData()[4] == 0x60 && m.getRawData()[5] == 0x23)
+                        return true;
+                return false;
+            };
+            for (int i = 0; i < 5000 && ! writing(); ++i)
+                juce::Thread::sleep (2);
             runner->cancel();
             asked.store (true);
         });
