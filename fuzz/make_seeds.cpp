@@ -3,6 +3,7 @@
 #include "emulator/ClassicFactoryPatches.h"
 #include "emulator/ClassicProtocol.h"
 #include "emulator/PedalEmulator.h"
+#include "emulator/zxn/ZxnFileStore.h"
 #include "emulator/zxn/ZxnModel.h"
 #include "emulator/zxn/ZxnPatchMemory.h"
 #include "emulator/zxn/ZxnProtocol.h"
@@ -169,6 +170,37 @@ int main (int argc, char** argv)
         }
 
         writePatchFiles (images, PlimModelRecord::zxnFamilyId);
+
+        // The model's effect list, the copy of it the program keeps while writing it, and a module archive of
+        // the emulator's own modules.
+        using kz::emulator::ZxnFileStore;
+        const auto categories = ZxnFileStore::listForModel (model, catalogues.getChildFile ("effects-zxn.xml"));
+        const auto list = ZxnFileStore::writeList (categories);
+        write ("effect_list", list);
+
+        Bytes journal{ 'K', 'Z', 'Z', 'L' };
+        for (int copy = 0; copy < 2; ++copy)
+        {
+            for (int i = 0; i < 4; ++i)
+                journal.push_back ((uint8_t)(list.size() >> (8 * i)));
+            journal.insert (journal.end(), list.begin(), list.end());
+        }
+        write ("list_journal", journal);
+
+        juce::ZipFile::Builder archive;
+        int modules = 0;
+        for (const auto& category : categories)
+            for (const auto& entry : category.entries)
+                if (modules++ < 3)
+                {
+                    const auto bytes = ZxnFileStore::moduleBytes (entry.fileName, entry.version);
+                    archive.addEntry (new juce::MemoryInputStream (bytes.data(), bytes.size(), true), 9, entry.fileName,
+                                      juce::Time (2024, 0, 1, 0, 0));
+                }
+        juce::MemoryOutputStream zip;
+        archive.writeToStream (zip, nullptr);
+        write ("module_archive",
+               Bytes ((const uint8_t*)zip.getData(), (const uint8_t*)zip.getData() + zip.getDataSize()));
 
         VirtualMidiPortSystem ports;
         auto pedal = kz::emulator::makeZxnPedal (ports, model, catalogues.getChildFile ("effects-zxn.xml"));

@@ -148,5 +148,4 @@ private:
     std::atomic<bool> moduleStateKnown{ false };
     std::atomic<bool> operationRunning{ false };
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (ZxNEffectFactory)
 };

@@ -206,7 +206,9 @@ TEST_F (ZxnFactory, CatalogueFiguresOfTheModel)
 
     // The rhythm has its own switch on the pedal once the firmware offers it.
     if (const auto& rhythm = factory()->getEffectInfo (0x1e000010))
+    {
         EXPECT_EQ (rhythm->isDeviceSwitched(), device->isRhythmSupported());
+    }
 }
 
 TEST_F (ZxnFactory, ValidationTexts)

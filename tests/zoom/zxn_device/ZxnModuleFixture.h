@@ -93,8 +93,8 @@ protected:
 
     void TearDown() override
     {
-        for (auto& run : runner->runs)
-            kz::test::waitUntil ([&run] { return run->completed.load(); }, 20000);
+        for (size_t n = 1; n <= runner->runs.size(); ++n)
+            waitForJob (n);
         ZxnFixture::TearDown();
         ZxNEffectFactory::setModuleArchiveSource (nullptr);
         cmn::MessageBoxPresenter::set (nullptr);
@@ -202,11 +202,17 @@ protected:
         return out;
     }
 
-    /** Waits until the newest module job has completed (its outcome taken over). */
-    bool waitForJob (int timeoutMs = 20000)
+    /** Waits until the n-th module job (from 1; 0: the newest) has completed (its outcome taken over). */
+    bool waitForJob (size_t n = 0, int timeoutMs = 20000)
     {
-        return kz::test::waitUntil ([this] { return runner->last() != nullptr && runner->last()->completed.load(); },
-                                    timeoutMs);
+        return kz::test::waitUntil (
+            [this, n]
+            {
+                const auto& runs = runner->runs;
+                const auto index = n == 0 ? runs.size() : n;
+                return index > 0 && index <= runs.size() && runs[index - 1]->completed.load();
+            },
+            timeoutMs);
     }
 
     juce::StringArray shownTexts()

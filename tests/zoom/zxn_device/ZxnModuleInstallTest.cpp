@@ -136,7 +136,7 @@ TEST_F (ZxnModules, InstallWritesTheModuleThenTheListOnce)
 
     // Installing it again is refused with its text.
     ASSERT_TRUE (factory()->installEffect (fresh->getId(), nullptr));
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->runs.size() == 2 && runner->last()->completed.load(); }));
+    ASSERT_TRUE (waitForJob (2));
     EXPECT_EQ (shownTexts(), juce::StringArray ("The effect " + fresh->getName() + " already installed"));
 }
 
@@ -228,7 +228,7 @@ TEST_F (ZxnModules, RemovingTakesTheEffectOffTheListThenDeletesItsModule)
 
     // Removing it again is refused with its text.
     ASSERT_TRUE (factory()->uninstallEffect (updated->getId(), nullptr));
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->runs.size() == 2 && runner->last()->completed.load(); }));
+    ASSERT_TRUE (waitForJob (2));
     EXPECT_EQ (shownTexts(), juce::StringArray ("The effect " + updated->getName() + " not installed"));
 }
 
@@ -249,7 +249,7 @@ TEST_F (ZxnModules, TheMemoryTestReadsTheFigureAfreshAndRefusesBeforeWriting)
     // One byte more fits.
     files().setMemoryAvailable (8502 + 1301);
     ASSERT_TRUE (factory()->installEffect (fresh->getId(), nullptr));
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->runs.size() == 2 && runner->last()->completed.load(); }));
+    ASSERT_TRUE (waitForJob (2));
     EXPECT_TRUE (fresh->isInstalled());
 }
 
@@ -418,14 +418,18 @@ TEST_P (ZxnModuleFaults, ThePedalsListAndFilesStayConsistentAndTheUserIsTold)
     EXPECT_LE (std::count (opened.begin(), opened.end(), listName), GetParam().fault == Fault::listSave ? 2 : 1)
         << "the list is written once (and put back once after a failed write)";
     if (! opened.empty() && std::find (opened.begin(), opened.end(), listName) != opened.end())
+    {
         EXPECT_EQ (std::find (opened.begin(), opened.end(), listName) - opened.begin() + 1,
                    std::count_if (opened.begin(), opened.end(), [] (auto& n) { return n != listName; }) + 1)
             << "no module is written after the list";
+    }
 
     if (unplugs())
     {
         if (GetParam().fault == Fault::unplugInList || GetParam().operation == Operation::update)
+        {
             EXPECT_TRUE (text.contains (ZxNModuleInstaller::listInterruptedText)) << text;
+        }
 
         reconnect();
         EXPECT_TRUE (factory()->isModuleStateKnown());
@@ -467,9 +471,13 @@ TEST_P (ZxnModuleFaults, ThePedalsListAndFilesStayConsistentAndTheUserIsTold)
         EXPECT_TRUE (text.startsWith ("Device File System: Disk: out of space")) << text;
         EXPECT_EQ (files().getFile (listName), oldList) << "the old list is back";
         if (op == Operation::install)
+        {
             EXPECT_FALSE (files().hasFile (fresh->getFileName().toStdString())) << "the module is taken off again";
+        }
         if (op == Operation::remove)
+        {
             EXPECT_TRUE (updated->isInstalled());
+        }
         break;
 
     case Fault::moduleDelete:
