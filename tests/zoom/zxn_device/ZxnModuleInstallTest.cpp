@@ -175,6 +175,38 @@ TEST_F (ZxnModules, AnUpdateOfThreeWritesTheListOnceLastAndClearsWhatItOffered)
     EXPECT_EQ (run.getStatuses(), statuses);
 }
 
+TEST_F (ZxnModules, AnUpdateStartedFromAModalPanelEndsItsModalState)
+{
+    juce::Component panel;
+    panel.enterModalState (false);
+    ASSERT_TRUE (panel.isCurrentlyModal());
+
+    factory()->loadEffectsToDeviceMemory ({ fresh }, &panel);
+    ASSERT_TRUE (waitForJob());
+    EXPECT_FALSE (panel.isCurrentlyModal());
+    EXPECT_TRUE (fresh->isInstalled());
+}
+
+TEST_F (ZxnModules, AnEffectWhoseGroupThePedalDoesNotListIsRefusedBeforeWriting)
+{
+    // The pedal's list without the category of the effect's group.
+    auto list = pedalList();
+    const auto groupId = fresh->getGroup()->id;
+    list.erase (std::remove_if (list.begin(), list.end(), [groupId] (const auto& c) { return c.id == groupId; }),
+                list.end());
+    files().putFile (listName, ZxnFileStore::writeList (list));
+    ASSERT_EQ (factory()->loadDeviceEffectList(), "");
+    const auto listBefore = files().getFile (listName);
+    pedal->getTraffic().clear();
+
+    ASSERT_TRUE (factory()->installEffect (fresh->getId(), nullptr));
+    ASSERT_TRUE (waitForJob());
+    EXPECT_EQ (shownTexts(), juce::StringArray ("Invalid ZDL file"));
+    EXPECT_TRUE (filesOpenedForWriting().empty());
+    EXPECT_EQ (files().getFile (listName), listBefore);
+    EXPECT_FALSE (fresh->isInstalled());
+}
+
 TEST_F (ZxnModules, WhatTheWorkerFoundIsTakenOverOnTheMessageThreadOnly)
 {
     const auto listBefore = factory()->getEffectList();
