@@ -15,6 +15,17 @@
 
 using Keys = PlimAppAdapter::Keys;
 
+namespace
+{
+std::shared_ptr<MidiPortSystem>& portSystemToUse()
+{
+    static std::shared_ptr<MidiPortSystem> ports;
+    return ports;
+}
+} // namespace
+
+void PlimAppAdapter::setPortSystem (std::shared_ptr<MidiPortSystem> ports) { portSystemToUse() = std::move (ports); }
+
 PlimAppAdapter::PlimAppAdapter (PlimMain& application)
     : app (application)
 {
@@ -32,7 +43,7 @@ PlimAppAdapter::~PlimAppAdapter()
 
 std::unique_ptr<juce::ResizableWindow> PlimAppAdapter::createMainWindow()
 {
-    deviceManager = std::make_shared<PlimHrdwDeviceManager>();
+    deviceManager = std::make_shared<PlimHrdwDeviceManager> (portSystemToUse());
     deviceManager->setModelFactory (&PlimModelFactory::create);
     forumManager = std::make_shared<PlimForumManager> (deviceManager.get());
     deviceManager->addListener (forumManager.get());

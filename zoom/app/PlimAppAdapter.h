@@ -7,6 +7,7 @@
 #include <memory>
 
 class PlimMain;
+class MidiPortSystem;
 class PlimHrdwDeviceManager;
 class PlimForumManager;
 
@@ -26,6 +27,9 @@ public:
         client window and the frame window, in that order. */
     std::unique_ptr<juce::ResizableWindow> createMainWindow();
     void releaseDeviceManager();
+    /** The MIDI ports the next device manager lists and opens; none (the default) means the system's.
+        The test build of the program puts the ports of emulated pedals here. */
+    static void setPortSystem (std::shared_ptr<MidiPortSystem> ports);
     std::shared_ptr<PlimHrdwDeviceManager> getDeviceManager() const { return deviceManager; }
     std::shared_ptr<PlimForumManager> getForumManager() const { return forumManager; }
 

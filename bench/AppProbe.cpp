@@ -1,0 +1,364 @@
+// Starts the program with folders of its own, watches the X server for its first painted window and
+// then measures it from outside: resident memory, CPU share and wake-ups while it sits idle.
+//
+//   kz_app_probe --program <path> [--label <text>] [--env NAME=VALUE]... [--ready-file]
+//                [--memory-after-ms 5000] [--idle-seconds 20]
+//
+// Prints one JSON object per figure, one per line. --ready-file hands the program (the test build) a
+// file to create once its emulated pedal is open and loaded; the idle measurement starts after that.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double msSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+
+void printFigure (const std::string& label, const std::string& name, double value, const std::string& unit)
+{
+    std::printf ("{\"group\": \"%s\", \"name\": \"%s\", \"value\": %.4f, \"unit\": \"%s\"}\n", label.c_str(),
+                 name.c_str(), value, unit.c_str());
+    std::fflush (stdout);
+}
+
+/** The process id a top-level window carries in _NET_WM_PID, if any. */
+std::optional<long> windowPid (Display* display, Window window, Atom pidAtom)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<long> pid;
+
+    if (XGetWindowProperty (display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                            &data) == Success &&
+        data != nullptr)
+    {
+        if (type == XA_CARDINAL && format == 32 && count == 1)
+            pid = *reinterpret_cast<long*> (data);
+        XFree (data);
+    }
+
+    return pid;
+}
+
+int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
+
+/** A bare X server has no window manager, so the atoms JUCE only looks up (never creates) are missing
+    and the program's first window fails. Creating them on the probe's connection, which stays open while
+    the program runs, makes the server look as if a window manager had started. */
+void createWindowManagerAtoms (Display* display)
+{
+    const char* names[] = { "KWM_WIN_DECORATION",
+                            "WM_CHANGE_STATE",
+                            "WM_DELETE_WINDOW",
+                            "WM_PROTOCOLS",
+                            "WM_STATE",
+                            "WM_TAKE_FOCUS",
+                            "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
+                            "_MOTIF_WM_HINTS",
+                            "_NET_FRAME_EXTENTS",
+                            "_NET_WM_ALLOWED_ACTIONS",
+                            "_NET_WM_PING",
+                            "_NET_WM_STATE",
+                            "_NET_WM_STATE_FULLSCREEN",
+                            "_NET_WM_STATE_HIDDEN",
+                            "_NET_WM_WINDOW_TYPE",
+                            "_NET_WM_WINDOW_TYPE_COMBO",
+                            "_NET_WM_WINDOW_TYPE_NORMAL",
+                            "_NET_WORKAREA",
+                            "_WIN_HINTS" };
+
+    for (auto* name : names)
+        XInternAtom (display, name, False);
+
+    XSync (display, False);
+}
+
+/** True once a viewable top-level window of the process shows anything but the blank it was mapped with:
+    its middle row of pixels is read back from the server. */
+bool hasPaintedWindow (Display* display, pid_t pid, Atom pidAtom)
+{
+    Window root = DefaultRootWindow (display), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (! XQueryTree (display, root, &root, &parent, &children, &count))
+        return false;
+
+    bool painted = false;
+
+    for (unsigned int i = 0; i < count && ! painted; ++i)
+    {
+        if (windowPid (display, children[i], pidAtom) != pid)
+            continue;
+
+        XWindowAttributes attributes;
+        if (! XGetWindowAttributes (display, children[i], &attributes) || attributes.map_state != IsViewable ||
+            attributes.width < 100 || attributes.height < 100)
+            continue;
+
+        if (auto* row = XGetImage (display, children[i], 0, attributes.height / 2, (unsigned)attributes.width, 1,
+                                   AllPlanes, ZPixmap))
+        {
+            for (int x = 0; x < attributes.width && ! painted; ++x)
+                painted = (XGetPixel (row, x, 0) & 0xffffff) != 0;
+            XDestroyImage (row);
+        }
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return painted;
+}
+
+std::string readFile (const std::string& path)
+{
+    std::ifstream in (path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/** A "Name:  value" field of a /proc status file. */
+long statusField (const std::string& status, const std::string& field)
+{
+    const auto at = status.find (field + ":");
+    return at == std::string::npos ? 0 : std::strtol (status.c_str() + at + field.size() + 1, nullptr, 10);
+}
+
+/** What the kernel counted for the process so far. */
+struct Sample
+{
+    double cpuSeconds = 0;
+    long wakeUps = 0;
+    long messageThreadWakeUps = 0;
+    Clock::time_point time;
+};
+
+Sample sample (pid_t pid)
+{
+    Sample s;
+    s.time = Clock::now();
+
+    // utime and stime are fields 14 and 15 of /proc/<pid>/stat, counted after the command's closing ')'.
+    const auto stat = readFile ("/proc/" + std::to_string (pid) + "/stat");
+    const auto close = stat.rfind (')');
+    if (close != std::string::npos)
+    {
+        std::istringstream fields (stat.substr (close + 2));
+        std::string field;
+        unsigned long long utime = 0, stime = 0;
+        for (int k = 3; k <= 15 && fields >> field; ++k)
+        {
+            if (k == 14)
+                utime = std::stoull (field);
+            if (k == 15)
+                stime = std::stoull (field);
+        }
+        s.cpuSeconds = (double)(utime + stime) / (double)sysconf (_SC_CLK_TCK);
+    }
+
+    // A thread that sleeps and is woken counts one voluntary context switch.
+    const auto tasks = "/proc/" + std::to_string (pid) + "/task";
+    if (auto* dir = opendir (tasks.c_str()))
+    {
+        while (auto* entry = readdir (dir))
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+
+            const auto switches =
+                statusField (readFile (tasks + "/" + entry->d_name + "/status"), "voluntary_ctxt_switches");
+            s.wakeUps += switches;
+            if (std::to_string (pid) == entry->d_name)
+                s.messageThreadWakeUps = switches;
+        }
+        closedir (dir);
+    }
+
+    return s;
+}
+
+std::string makePrivateRoot()
+{
+    const char* base = std::getenv ("TMPDIR");
+    std::string pattern = std::string (base != nullptr && *base == '/' ? base : "/tmp") + "/kz-probe-XXXXXX";
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return {};
+
+    for (auto* name : { "config", "runtime", "data", "tmp" })
+        ::mkdir ((pattern + "/" + name).c_str(), 0700);
+
+    return pattern;
+}
+
+void stopProgram (pid_t pid)
+{
+    ::kill (pid, SIGTERM);
+
+    for (int i = 0; i < 60; ++i)
+    {
+        if (::waitpid (pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+
+    ::kill (pid, SIGKILL);
+    ::waitpid (pid, nullptr, 0);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::string program, label = "app";
+    std::vector<std::string> environment;
+    bool useReadyFile = false;
+    int memoryAfterMs = 5000;
+    int idleSeconds = 20;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+
+        if (arg == "--program" && hasValue)
+            program = argv[++i];
+        else if (arg == "--label" && hasValue)
+            label = argv[++i];
+        else if (arg == "--env" && hasValue)
+            environment.push_back (argv[++i]);
+        else if (arg == "--ready-file")
+            useReadyFile = true;
+        else if (arg == "--memory-after-ms" && hasValue)
+            memoryAfterMs = std::atoi (argv[++i]);
+        else if (arg == "--idle-seconds" && hasValue)
+            idleSeconds = std::atoi (argv[++i]);
+        else
+        {
+            std::fprintf (stderr, "kz_app_probe: unknown argument %s\n", arg.c_str());
+            return 2;
+        }
+    }
+
+    Display* display = XOpenDisplay (nullptr);
+    if (program.empty() || display == nullptr)
+    {
+        std::fprintf (stderr, "kz_app_probe: needs --program and an X display\n");
+        return 2;
+    }
+
+    XSetErrorHandler (ignoreXErrors);
+    createWindowManagerAtoms (display);
+    const Atom pidAtom = XInternAtom (display, "_NET_WM_PID", False);
+    const auto root = makePrivateRoot();
+    const auto readyFile = root + "/tmp/ready";
+
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+
+    if (pid == 0)
+    {
+        ::setenv ("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        ::setenv ("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+        ::setenv ("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        ::setenv ("TMPDIR", (root + "/tmp").c_str(), 1);
+        if (useReadyFile)
+            ::setenv ("KZ_EMULATED_READY_FILE", readyFile.c_str(), 1);
+        for (auto& e : environment)
+            ::putenv (const_cast<char*> (e.c_str()));
+
+        ::execl (program.c_str(), program.c_str(), (char*)nullptr);
+        std::perror ("exec");
+        std::_Exit (127);
+    }
+
+    int status = 0;
+    bool painted = false;
+
+    while (msSince (start) < 30000)
+    {
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+        {
+            std::fprintf (stderr, "kz_app_probe: the program ended before showing a window\n");
+            return 1;
+        }
+
+        if ((painted = hasPaintedWindow (display, pid, pidAtom)))
+            break;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    if (! painted)
+    {
+        stopProgram (pid);
+        std::fprintf (stderr, "kz_app_probe: no painted window within 30 s\n");
+        return 1;
+    }
+
+    const auto firstPaint = Clock::now();
+    printFigure (label, "first painted window", msSince (start), "ms");
+
+    std::this_thread::sleep_until (firstPaint + std::chrono::milliseconds (memoryAfterMs));
+    const auto status5s = readFile ("/proc/" + std::to_string (pid) + "/status");
+    printFigure (label, "resident memory " + std::to_string (memoryAfterMs / 1000) + " s later",
+                 (double)statusField (status5s, "VmRSS") / 1024.0, "MB");
+
+    if (useReadyFile)
+    {
+        while (::access (readyFile.c_str(), F_OK) != 0 && msSince (start) < 120000)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+
+        if (::access (readyFile.c_str(), F_OK) != 0)
+        {
+            stopProgram (pid);
+            std::fprintf (stderr, "kz_app_probe: the emulated pedal was not loaded within 120 s\n");
+            return 1;
+        }
+
+        printFigure (label, "pedal open and loaded", msSince (start), "ms");
+        // Let what follows the load (the first polls, the idle look) pass before measuring.
+        std::this_thread::sleep_for (std::chrono::seconds (2));
+    }
+
+    const auto before = sample (pid);
+    std::this_thread::sleep_for (std::chrono::seconds (idleSeconds));
+    const auto after = sample (pid);
+    const auto seconds = std::chrono::duration<double> (after.time - before.time).count();
+
+    printFigure (label, "idle CPU", 100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds, "%");
+    printFigure (label, "idle wake-ups", (double)(after.wakeUps - before.wakeUps) / seconds, "/s");
+    printFigure (label, "idle message-thread wake-ups",
+                 (double)(after.messageThreadWakeUps - before.messageThreadWakeUps) / seconds, "/s");
+
+    stopProgram (pid);
+    XCloseDisplay (display);
+
+    if (! root.empty())
+        std::system (("rm -rf '" + root + "'").c_str());
+
+    return 0;
+}
