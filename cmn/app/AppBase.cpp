@@ -50,21 +50,6 @@ namespace
         bool counted = false;
     };
 
-    /** Owns a full-client dialog and deletes it when its modal state ends. */
-    class FullClientDialogCallback : public juce::ModalComponentManager::Callback
-    {
-    public:
-        explicit FullClientDialogCallback (std::unique_ptr<FullClientDialog> d)
-            : dialog (std::move (d))
-        {
-        }
-        void modalStateFinished (int) override { dialog.reset(); }
-        FullClientDialog* get() const noexcept { return dialog.get(); }
-
-    private:
-        std::unique_ptr<FullClientDialog> dialog;
-    };
-
     void postMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
                          juce::StringArray buttons, std::function<void (int)> onResult = {})
     {
@@ -410,33 +395,31 @@ void AppBase::showMessageSplash (const juce::String& text, int, float scale)
 
 SplashMessageComponent* AppBase::getMessageSplash() const noexcept { return splash.get(); }
 
-bool AppBase::showFullClientDialog (const juce::String& title, juce::Component* content, int option)
+bool AppBase::showFullClientDialog (const juce::String& title, std::unique_ptr<juce::Component> content, int,
+                                    float dimAmount)
 {
-    if (content == nullptr)
-        return false;
-
     auto* client = dynamic_cast<ClientWndBase*> (mainComponent);
 
-    if (client == nullptr)
+    if (content == nullptr || client == nullptr)
         return false;
 
-    auto callback = std::make_unique<FullClientDialogCallback> (
-        std::make_unique<FullClientDialog> (*client, title, content, option));
-    auto* dialog = callback->get();
-
-    content->setVisible (true);
-    dialog->setVisible (true);
-    dialog->setBounds (0, 0, client->getWidth(), client->getHeight());
-    dialog->grabKeyboardFocus();
-    dialog->enterModalState (true, callback.release(), false);
-
-    fullClientDialog = dialog;
+    auto dialog = FullClientDialog::launchModal (*client, title, std::move (content), dimAmount);
+    fullClientDialog = dialog.getComponent();
     return fullClientDialog != nullptr;
 }
 
 FullClientDialog* AppBase::getFullClientDialog() const
 {
     return dynamic_cast<FullClientDialog*> (fullClientDialog.getComponent());
+}
+
+bool AppBase::isMainWindowMinimised() const
+{
+    if (mainWindow == nullptr)
+        return false;
+
+    auto* peer = mainWindow->getPeer();
+    return peer != nullptr && peer->isMinimised();
 }
 
 void AppBase::setRenderingEngine (int mode)

@@ -127,10 +127,18 @@ public:
     void showMessageSplash (const juce::String& text, int unused = 0, float scale = 1.0f);
     SplashMessageComponent* getMessageSplash() const noexcept;
 
-    /** Shows a modal dialog over the client window's whole area; false without content or
-        client window. */
-    bool showFullClientDialog (const juce::String& title, juce::Component* content, int option = 0);
+    /** Shows the content in a new modal dialog over the client window's whole area, dimming it
+        by the amount, and answers true while that dialog exists; false without content or client
+        window. The content is owned by the call whatever the answer. The newest dialog is the one
+        getFullClientDialog answers; an earlier one stays open. */
+    bool showFullClientDialog (const juce::String& title, std::unique_ptr<juce::Component> content, int unused = 0,
+                               float dimAmount = 0.25f);
+    /** The dialog shown last by showFullClientDialog while it exists, else none. */
     FullClientDialog* getFullClientDialog() const;
+
+    /** True while the main window is minimised (call-outs close then). Without a main window, or
+        before its native window exists, false. */
+    virtual bool isMainWindowMinimised() const;
 
     /** Sets the main window's rendering engine (10 = none). */
     void setRenderingEngine (int mode);

@@ -150,6 +150,98 @@ public:
                                           const juce::String& button1, const juce::String& button2,
                                           const juce::String& button3, juce::MessageBoxIconType iconType,
                                           int numButtons, juce::Component* associatedComponent) override;
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+    int getAlertBoxWindowFlags() override;
+    int getAlertWindowButtonHeight() override;
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowFont() override;
+
+    /** Where drawAlertBox puts the icon of a window of the given height (see there): the square
+        the icon's shape fills. */
+    static juce::Rectangle<int> getAlertIconSquare (int windowHeight, bool compact, int textAreaHeight);
+
+    // File browser (folder and document pictures, go-up button and layout are LookAndFeel_V2's)
+    juce::AttributedString createFileChooserHeaderText (const juce::String& title,
+                                                        const juce::String& instructions) override;
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
+                             juce::Image* icon, const juce::String& fileSizeDescription,
+                             const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                             int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+
+    //==============================================================================
+    // Tab bars (extra-component bounds and the tab shape are LookAndFeel_V2's)
+    int getTabButtonSpaceAroundImage() override { return 0; }
+    int getTabButtonOverlap (int) override { return 0; }
+    int getTabButtonBestWidth (juce::TabBarButton&, int tabDepth) override;
+    void drawTabButton (juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;
+    juce::Font getTabButtonFont (juce::TabBarButton&, float height) override;
+    void drawTabButtonText (juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;
+    void drawTabbedButtonBarBackground (juce::TabbedButtonBar&, juce::Graphics&) override {}
+    void drawTabAreaBehindFrontButton (juce::TabbedButtonBar&, juce::Graphics&, int w, int h) override;
+    void fillTabButtonShape (juce::TabBarButton&, juce::Graphics&, const juce::Path&, bool isMouseOver,
+                             bool isMouseDown) override;
+    /** The overflow button of tab bars and toolbars: a light disc behind a dark chevron. */
+    juce::Button* createTabBarExtrasButton() override;
+
+    // Toolbars
+    void paintToolbarBackground (juce::Graphics&, int width, int height, juce::Toolbar&) override;
+    juce::Button* createToolbarMissingItemsButton (juce::Toolbar&) override;
+    void paintToolbarButtonBackground (juce::Graphics&, int width, int height, bool isMouseOver, bool isMouseDown,
+                                       juce::ToolbarItemComponent&) override;
+    void paintToolbarButtonLabel (juce::Graphics&, int x, int y, int width, int height, const juce::String& text,
+                                  juce::ToolbarItemComponent&) override;
+
+    //==============================================================================
+    // Property panels
+    void drawPropertyPanelSectionHeader (juce::Graphics&, const juce::String& name, bool isOpen, int width,
+                                         int height) override;
+    void drawPropertyComponentBackground (juce::Graphics&, int width, int height, juce::PropertyComponent&) override;
+    void drawPropertyComponentLabel (juce::Graphics&, int width, int height, juce::PropertyComponent&) override;
+    juce::Rectangle<int> getPropertyComponentContentPosition (juce::PropertyComponent&) override;
+    int getPropertyPanelSectionHeaderHeight (const juce::String& sectionTitle) override;
+
+    // File-name fields (their layout is LookAndFeel_V2's)
+    juce::Button* createFilenameComponentBrowseButton (const juce::String& text) override;
+
+    // Group boxes
+    void drawGroupComponentOutline (juce::Graphics&, int width, int height, const juce::String& text,
+                                    const juce::Justification&, juce::GroupComponent&) override;
+
+    // Table headers
+    void drawTableHeaderBackground (juce::Graphics&, juce::TableHeaderComponent&) override;
+    void drawTableHeaderColumn (juce::Graphics&, juce::TableHeaderComponent&, const juce::String& columnName,
+                                int columnId, int width, int height, bool isMouseOver, bool isMouseDown,
+                                int columnFlags) override;
+
+    // Concertina panels
+    void drawConcertinaPanelHeader (juce::Graphics&, const juce::Rectangle<int>& area, bool isMouseOver,
+                                    bool isMouseDown, juce::ConcertinaPanel&, juce::Component& panel) override;
+
+    // Progress bars
+    void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height, double progress,
+                          const juce::String& textToShow) override;
+    bool isProgressBarOpaque (juce::ProgressBar&) override { return true; }
+
+    // Layout resizer bars
+    void drawStretchableLayoutResizerBar (juce::Graphics&, int w, int h, bool isVerticalBar, bool isMouseOver,
+                                          bool isMouseDragging) override;
+
+    // Key-mapping editor
+    void drawKeymapChangeButton (juce::Graphics&, int width, int height, juce::Button&,
+                                 const juce::String& keyDescription) override;
+
+    // Level meters
+    void drawLevelMeter (juce::Graphics&, int width, int height, float level) override;
+
+    // Lassos
+    void drawLasso (juce::Graphics&, juce::Component& lasso) override;
+
+    // Side panels
+    juce::Font getSidePanelTitleFont (juce::SidePanel&) override;
+    juce::Justification getSidePanelTitleJustification (juce::SidePanel&) override;
+    juce::Path getSidePanelDismissButtonShape (juce::SidePanel&) override;
 
     //==============================================================================
     /** A title-bar button: its shape in the text colour, in its own colour under the mouse. */

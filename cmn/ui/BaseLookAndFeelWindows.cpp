@@ -1,3 +1,4 @@
+#include "cmn/app/AppBase.h"
 #include "cmn/ui/AppBaseAlertWindow.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 
@@ -143,6 +144,11 @@ juce::AlertWindow* BaseLookAndFeel::createAlertWindow (const juce::String& title
                                                        const juce::String& button3, juce::MessageBoxIconType iconType,
                                                        int numButtons, juce::Component* associatedComponent)
 {
+    // A box without a component of its own belongs with the main window's client.
+    if (associatedComponent == nullptr)
+        if (auto* app = AppBase::getInstanceIfReady())
+            associatedComponent = app->getMainComponent();
+
     auto* aw = new AppBaseAlertWindow (title, message, iconType, associatedComponent);
 
     if (numButtons == 1)

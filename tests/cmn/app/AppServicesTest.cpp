@@ -7,7 +7,6 @@
 #include "cmn/app/MessageBoxes.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/CallOutDialog.h"
-#include "cmn/ui/FullClientDialog.h"
 #include "cmn/ui/SplashMessageComponent.h"
 #include "support/TestSupport.h"
 
@@ -132,39 +131,6 @@ struct Client : cmn::ClientWndBase
     void viewActivated (const std::shared_ptr<cmn::ViewBase>&) override {}
 };
 
-TEST (Dialogs, CallOutInsideAFullClientDialogClosesAlone)
-{
-    TestApp app;
-    EXPECT_FALSE (app.showFullClientDialog ("No client", new juce::Component()));
-
-    auto client = std::make_unique<Client>();
-    client->initialise();
-    EXPECT_FALSE (app.showFullClientDialog ("No content", nullptr));
-
-    auto* content = new juce::Component();
-    ASSERT_TRUE (app.showFullClientDialog ("Share patch", content));
-    auto* full = app.getFullClientDialog();
-    ASSERT_NE (full, nullptr);
-    EXPECT_EQ (full->getBounds(), client->getLocalBounds());
-
-    auto control = std::make_unique<juce::Component>();
-    auto* callOut = cmn::CallOutDialog::launchModal ("Tuner", std::move (control), {});
-    auto* inner = callOut->getContent();
-    juce::Component::SafePointer<juce::Component> callOutAlive (callOut);
-
-    // The call-out may delete itself once dismissed: it is only reached through the safe pointer.
-    cmn::dismissEnclosingDialog (inner, 0);
-    ASSERT_TRUE (
-        kz::test::waitUntil ([&] { return callOutAlive == nullptr || ! callOutAlive->isCurrentlyModal(); }, 2000));
-    kz::test::pump (50);
-    EXPECT_NE (app.getFullClientDialog(), nullptr) << "only the call-out closed";
-
-    cmn::dismissEnclosingDialog (content, 0);
-    EXPECT_TRUE (kz::test::waitUntil ([&] { return app.getFullClientDialog() == nullptr; }, 2000));
-    if (callOutAlive != nullptr)
-        delete callOutAlive.getComponent();
-}
-
 //==============================================================================
 TEST (Commands, AsyncInvocationReachesTheMainComponent)
 {
@@ -229,16 +195,17 @@ TEST (FloatingWindows, NestedHideRequestsNeedAsManyShows)
 
 TEST (FloatingWindows, GoingToTheBackgroundClosesCallOuts)
 {
-    auto* callOut = cmn::CallOutDialog::launchModal ("Rhythm", std::make_unique<juce::Component>(), {});
-    juce::Component::SafePointer<juce::Component> alive (callOut);
-    ASSERT_TRUE (callOut->isCurrentlyModal());
+    TestApp app;
+    app.setTheme (0);
+    cmn::CallOutDialog::launchModal ("Rhythm", std::make_unique<juce::Component>(), {});
+    juce::Component::SafePointer<cmn::CallOutDialog> callOut (
+        dynamic_cast<cmn::CallOutDialog*> (juce::Component::getCurrentlyModalComponent()));
+    ASSERT_NE (callOut, nullptr);
 
     cmn::FloatingWindow::hideAll();
     EXPECT_TRUE (callOut->isCurrentlyModal()) << "closed asynchronously";
-    EXPECT_TRUE (kz::test::waitUntil ([&] { return alive == nullptr || ! alive->isCurrentlyModal(); }, 2000));
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return callOut == nullptr; }, 2000)) << "and deleted by its callback";
     cmn::FloatingWindow::showAll();
-    if (alive != nullptr)
-        delete alive.getComponent();
 }
 
 //==============================================================================

@@ -214,7 +214,7 @@ TEST_F (Wizard, CallOutIsTitledQuickStartAndCentredWithoutAnchor)
     auto* callOut = shownCallOut();
     ASSERT_NE (callOut, nullptr);
     EXPECT_TRUE (callOut->isCurrentlyModal());
-    EXPECT_EQ (callOut->getContent(), wizard);
+    EXPECT_EQ (&callOut->getContent(), wizard);
 }
 
 TEST_F (Wizard, AHintLongerThanThreeLinesShowsItsFirstThreeLines)
