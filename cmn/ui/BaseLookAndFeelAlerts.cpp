@@ -51,10 +51,9 @@ void BaseLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
         }
 
         juce::GlyphArrangement glyphs;
-        glyphs.addFittedText (juce::Font (juce::Font::getDefaultSansSerifFontName(), 0.9f * q.getHeight(),
-                                          juce::Font::bold),
-                              glyph, q.getX(), q.getY() + glyphOffset, q.getWidth(), q.getHeight(),
-                              juce::Justification::centred, 1);
+        glyphs.addFittedText (
+            juce::Font (juce::Font::getDefaultSansSerifFontName(), 0.9f * q.getHeight(), juce::Font::bold), glyph,
+            q.getX(), q.getY() + glyphOffset, q.getWidth(), q.getHeight(), juce::Justification::centred, 1);
         glyphs.createPath (icon);
 
         // The glyph is cut out of the shape.

@@ -20,8 +20,7 @@ int BaseLookAndFeel::getTabButtonBestWidth (juce::TabBarButton& button, int tabD
     return juce::jlimit (2 * tabDepth, 8 * tabDepth, best);
 }
 
-void BaseLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver,
-                                     bool isMouseDown)
+void BaseLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver, bool isMouseDown)
 {
     const auto area = button.getActiveArea();
     const bool front = button.isFrontTab();
@@ -116,8 +115,8 @@ void BaseLookAndFeel::drawTabAreaBehindFrontButton (juce::TabbedButtonBar& bar, 
     }
 }
 
-void BaseLookAndFeel::fillTabButtonShape (juce::TabBarButton& button, juce::Graphics& g, const juce::Path& path,
-                                          bool, bool)
+void BaseLookAndFeel::fillTabButtonShape (juce::TabBarButton& button, juce::Graphics& g, const juce::Path& path, bool,
+                                          bool)
 {
     const bool front = button.isFrontTab();
     const auto background = button.getTabBackgroundColour();

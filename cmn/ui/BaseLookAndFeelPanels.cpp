@@ -74,10 +74,9 @@ void BaseLookAndFeel::drawGroupComponentOutline (juce::Graphics& g, int width, i
     const float cs = juce::jmin (5.0f, w * 0.5f, h * 0.5f);
     const float cs2 = 2.0f * cs;
 
-    const float textW =
-        text.isEmpty() ? 0.0f
-                       : juce::jlimit (0.0f, juce::jmax (0.0f, w - cs2 - 2.0f * textEdgeGap),
-                                       std::ceil (f.getStringWidthFloat (text)) + 2.0f * textEdgeGap);
+    const float textW = text.isEmpty() ? 0.0f
+                                       : juce::jlimit (0.0f, juce::jmax (0.0f, w - cs2 - 2.0f * textEdgeGap),
+                                                       std::ceil (f.getStringWidthFloat (text)) + 2.0f * textEdgeGap);
     float textX = cs + textEdgeGap;
 
     if (position.testFlags (juce::Justification::horizontallyCentred))
@@ -170,13 +169,11 @@ void BaseLookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeade
 }
 
 //==============================================================================
-void BaseLookAndFeel::drawConcertinaPanelHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
-                                                 bool isMouseOver, bool, juce::ConcertinaPanel&,
-                                                 juce::Component& panel)
+void BaseLookAndFeel::drawConcertinaPanelHeader (juce::Graphics& g, const juce::Rectangle<int>& area, bool isMouseOver,
+                                                 bool, juce::ConcertinaPanel&, juce::Component& panel)
 {
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::white.withAlpha (isMouseOver ? 0.4f : 0.2f),
-                                                       (float)area.getY(),
-                                                       juce::Colour (0xFF555555).withAlpha (0.1f),
+                                                       (float)area.getY(), juce::Colour (0xFF555555).withAlpha (0.1f),
                                                        (float)area.getBottom()));
     g.fillAll();
 
@@ -201,15 +198,15 @@ void BaseLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar
 
         const float length =
             juce::jmin ((float)width - 2.0f, juce::jmax (0.0f, (float)progress * ((float)width - 2.0f)));
-        juce::LookAndFeel_V2::drawGlassLozenge (g, 1.0f, 1.0f, length, (float)height - 2.0f, progressColour, 0.5f,
-                                                0.0f, true, true, true, true);
+        juce::LookAndFeel_V2::drawGlassLozenge (g, 1.0f, 1.0f, length, (float)height - 2.0f, progressColour, 0.5f, 0.0f,
+                                                true, true, true, true);
     }
     else
     {
         // Finished or of unknown length: the busy spinner, on the largest square in the middle.
         const int side = juce::jmin (width, height);
-        DrawUtils::drawBusySpinner (
-            g, { (bar.getWidth() - side) / 2, (bar.getHeight() - side) / 2, side, side }, windowBackgroundColour);
+        DrawUtils::drawBusySpinner (g, { (bar.getWidth() - side) / 2, (bar.getHeight() - side) / 2, side, side },
+                                    windowBackgroundColour);
     }
 
     if (textToShow.isNotEmpty())

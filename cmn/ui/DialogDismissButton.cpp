@@ -41,8 +41,8 @@ namespace
             std::unique_ptr<juce::Drawable> normal, over, down, disabled, normalOn, overOn, downOn, disabledOn;
             BinResManager::getButtonDrawables (crossIcon, normal, over, down, disabled, normalOn, overOn, downOn,
                                                disabledOn, 1.0f, false);
-            setImages (normal.get(), over.get(), down.get(), disabled.get(), normalOn.get(), overOn.get(),
-                       downOn.get(), disabledOn.get());
+            setImages (normal.get(), over.get(), down.get(), disabled.get(), normalOn.get(), overOn.get(), downOn.get(),
+                       disabledOn.get());
         }
     };
 } // namespace

@@ -124,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P (
         PlacementCase{ "zeroWidthTarget", { 500, 300, 0, 10 }, {}, { 400, 306 }, { 500.0f, 310.0f } },
         PlacementCase{ "centredOverTheMainWindow", {}, { 100, 100, 800, 600 }, { 400, 350 }, { 500.0f, 400.0f } },
         PlacementCase{ "centredOnTheDisplayWithoutMainWindow", {}, {}, { 860, 490 }, { 960.0f, 540.0f } },
-        PlacementCase{ "centredOnTheDisplayWhenTheMainWindowIsOffIt", {}, { 3000, 0, 800, 600 }, { 860, 490 },
+        PlacementCase{ "centredOnTheDisplayWhenTheMainWindowIsOffIt",
+                       {},
+                       { 3000, 0, 800, 600 },
+                       { 860, 490 },
                        { 960.0f, 540.0f } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
@@ -395,7 +398,8 @@ TEST_F (CallOuts, HelpTextGetsOneRowPerLineAndPointsAtItsTarget)
 {
     const auto& font = cmn::getDefaultTheme().baseFont;
     cmn::HelpCalloutComp help ("Name template\r\n%n: patch name\rwide line of the help text\n");
-    EXPECT_EQ (help.getLines(), juce::StringArray ("Name template", "%n: patch name", "wide line of the help text", ""));
+    EXPECT_EQ (help.getLines(),
+               juce::StringArray ("Name template", "%n: patch name", "wide line of the help text", ""));
     EXPECT_EQ (help.getLineHeight(), juce::roundToInt (font.getHeight() + 0.5f));
     EXPECT_EQ (help.getLineHeight(), cmn::getDefaultTheme().fontHeightUnit);
     EXPECT_EQ (help.getHeight(), 4 * help.getLineHeight() + 20) << "the last line break makes an empty row";
@@ -428,8 +432,8 @@ TEST_P (CallOutSnapshot, TitledOverAControl)
     auto scene = host.createComponentSnapshot (host.getLocalBounds());
     {
         juce::Graphics g (scene);
-        g.drawImageAt (callOut->createComponentSnapshot (callOut->getLocalBounds()),
-                       callOut->getX() - host.getX(), callOut->getY() - host.getY());
+        g.drawImageAt (callOut->createComponentSnapshot (callOut->getLocalBounds()), callOut->getX() - host.getX(),
+                       callOut->getY() - host.getY());
     }
 
     // The bubble's body is filled with the theme's window colour, its frame is drawn.

@@ -173,8 +173,8 @@ TEST_F (FullClientDialogs, DimsTheOwnerByAQuarterOnlyWhenAsked)
         const auto pixel = image.getPixelAt (5, 5);
 
         if (dim > 0.0f)
-            EXPECT_EQ (pixel, juce::Colours::white.overlaidWith (juce::Colour ((juce::uint8)128, (juce::uint8)128,
-                                                                               (juce::uint8)128, (juce::uint8)63)))
+            EXPECT_EQ (pixel, juce::Colours::white.overlaidWith (
+                                  juce::Colour ((juce::uint8)128, (juce::uint8)128, (juce::uint8)128, (juce::uint8)63)))
                 << dim;
         else
             EXPECT_EQ (pixel, juce::Colours::white);
