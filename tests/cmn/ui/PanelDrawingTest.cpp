@@ -24,9 +24,9 @@ const juce::Colour backdrop = kz::test::canvasBackdrop;
 }
 
 /** The families draw through the default look-and-feel, which the application's theme is. */
-struct Panels : ::testing::TestWithParam<int>
+struct PanelDrawing : ::testing::TestWithParam<int>
 {
-    Panels() { app.setTheme (GetParam()); }
+    PanelDrawing() { app.setTheme (GetParam()); }
 
     cmn::BaseLookAndFeel& theme() { return cmn::getDefaultTheme(); }
 
@@ -35,7 +35,7 @@ struct Panels : ::testing::TestWithParam<int>
 };
 
 //==============================================================================
-TEST_P (Panels, AProgressBarDrawsALozengeForItsShareAndASpinnerWhenDoneOrUnknown)
+TEST_P (PanelDrawing, AProgressBarDrawsALozengeForItsShareAndASpinnerWhenDoneOrUnknown)
 {
     double progress = 0.5;
     juce::ProgressBar bar (progress);
@@ -74,7 +74,7 @@ TEST_P (Panels, AProgressBarDrawsALozengeForItsShareAndASpinnerWhenDoneOrUnknown
     }
 }
 
-TEST_P (Panels, AProgressBarShowsItsTextWhateverTheProgress)
+TEST_P (PanelDrawing, AProgressBarShowsItsTextWhateverTheProgress)
 {
     double progress = 0.0;
     juce::ProgressBar bar (progress);
@@ -103,7 +103,7 @@ TEST_P (Panels, AProgressBarShowsItsTextWhateverTheProgress)
     }
 }
 
-TEST_P (Panels, ALevelMeterLightsGreenThenYellowThenRedBlocks)
+TEST_P (PanelDrawing, ALevelMeterLightsGreenThenYellowThenRedBlocks)
 {
     // Blocks of 10 pixels: block i spans x = 3 + 10 i + 1 to 3 + 10 i + 9.
     const int width = 6 + 28 * 10, height = 16;
@@ -135,7 +135,7 @@ TEST_P (Panels, ALevelMeterLightsGreenThenYellowThenRedBlocks)
     }
 }
 
-TEST_P (Panels, AGroupBoxLeavesAGapForItsTextLimitedToTheBox)
+TEST_P (PanelDrawing, AGroupBoxLeavesAGapForItsTextLimitedToTheBox)
 {
     juce::GroupComponent group;
     const int w = 200, h = 80;
@@ -173,7 +173,7 @@ TEST_P (Panels, AGroupBoxLeavesAGapForItsTextLimitedToTheBox)
     EXPECT_TRUE (near (closed.at (3, h / 2), theme().outlineColour, 140)) << "the left side";
 }
 
-TEST_P (Panels, AHorizontalResizerBarDrawsFiveDotsAndTheAccentUnderTheMouse)
+TEST_P (PanelDrawing, AHorizontalResizerBarDrawsFiveDotsAndTheAccentUnderTheMouse)
 {
     auto draw = [&] (bool over, bool dragging)
     {
@@ -204,7 +204,7 @@ TEST_P (Panels, AHorizontalResizerBarDrawsFiveDotsAndTheAccentUnderTheMouse)
                            (juce::uint8) (accent.getBlue() * 0.8f), (juce::uint8)0x66))));
 }
 
-TEST_P (Panels, OnlyTheSortColumnOfATableHeaderAnswersTheMouse)
+TEST_P (PanelDrawing, OnlyTheSortColumnOfATableHeaderAnswersTheMouse)
 {
     juce::TableHeaderComponent header;
     header.addColumn ("Cell", 1, 80);
@@ -248,7 +248,7 @@ TEST_P (Panels, OnlyTheSortColumnOfATableHeaderAnswersTheMouse)
     EXPECT_TRUE (near (background.at (40, 5), theme().windowBackgroundColour));
 }
 
-TEST_P (Panels, PropertyRowsAndSectionHeaders)
+TEST_P (PanelDrawing, PropertyRowsAndSectionHeaders)
 {
     EXPECT_EQ (theme().getPropertyPanelSectionHeaderHeight ({}), 0);
     EXPECT_EQ (theme().getPropertyPanelSectionHeaderHeight ("Effect"), 22);
@@ -275,7 +275,7 @@ TEST_P (Panels, PropertyRowsAndSectionHeaders)
     EXPECT_FALSE (c.painted (150, 24)) << "a 1-pixel gap below each row";
 }
 
-TEST_P (Panels, ColoursSetOnALassoTakeNoPart)
+TEST_P (PanelDrawing, ColoursSetOnALassoTakeNoPart)
 {
     juce::LassoComponent<int> lasso;
     lasso.setColour (0x1000440, juce::Colours::magenta);
@@ -292,7 +292,7 @@ TEST_P (Panels, ColoursSetOnALassoTakeNoPart)
     EXPECT_FALSE (near (c.at (20, 15), juce::Colours::magenta, 40));
 }
 
-TEST_P (Panels, SidePanelsAndFileNameFields)
+TEST_P (PanelDrawing, SidePanelsAndFileNameFields)
 {
     juce::SidePanel left ("Effects", 200, true), right ("Patches", 200, false);
     EXPECT_EQ (theme().getSidePanelTitleJustification (left), juce::Justification::centredRight);
@@ -306,6 +306,6 @@ TEST_P (Panels, SidePanelsAndFileNameFields)
     EXPECT_EQ (browse->getTooltip(), "click to browse for a different file");
 }
 
-INSTANTIATE_TEST_SUITE_P (BothThemes, Panels, ::testing::Values (0, 1),
+INSTANTIATE_TEST_SUITE_P (BothThemes, PanelDrawing, ::testing::Values (0, 1),
                           [] (const auto& info) { return info.param == 0 ? "light" : "dark"; });
 } // namespace

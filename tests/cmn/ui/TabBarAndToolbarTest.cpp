@@ -25,9 +25,9 @@ const juce::Colour backdrop = kz::test::canvasBackdrop;
                                          << expected.toDisplayString (true);
 }
 
-struct Bars : ::testing::TestWithParam<int>
+struct TabBarsAndToolbars : ::testing::TestWithParam<int>
 {
-    Bars() { app.setTheme (GetParam()); }
+    TabBarsAndToolbars() { app.setTheme (GetParam()); }
 
     cmn::BaseLookAndFeel& theme() { return cmn::getDefaultTheme(); }
 
@@ -50,7 +50,7 @@ struct Bars : ::testing::TestWithParam<int>
 };
 
 //==============================================================================
-TEST_P (Bars, TabsAreOneAndAHalfTimesTheirTextWithinTwoToEightDepths)
+TEST_P (TabBarsAndToolbars, TabsAreOneAndAHalfTimesTheirTextWithinTwoToEightDepths)
 {
     auto& tabs = makeBar (juce::TabbedButtonBar::TabsAtTop);
     auto& button = *tabs.getTabButton (0);
@@ -73,7 +73,7 @@ TEST_P (Bars, TabsAreOneAndAHalfTimesTheirTextWithinTwoToEightDepths)
     EXPECT_EQ (theme().getTabButtonFont (button, 99.0f), theme().baseFont);
 }
 
-TEST_P (Bars, TheFrontTabHasSeparatorsExceptLeftOfTheFirstTab)
+TEST_P (TabBarsAndToolbars, TheFrontTabHasSeparatorsExceptLeftOfTheFirstTab)
 {
     auto& tabs = makeBar (juce::TabbedButtonBar::TabsAtTop);
 
@@ -104,7 +104,7 @@ TEST_P (Bars, TheFrontTabHasSeparatorsExceptLeftOfTheFirstTab)
     EXPECT_TRUE (near (draw (2, true, true).at (0, 12), theme().selectedColour)) << "no separators behind";
 }
 
-TEST_P (Bars, TheLineBehindTheFrontTabFacesThePages)
+TEST_P (TabBarsAndToolbars, TheLineBehindTheFrontTabFacesThePages)
 {
     // Horizontal bars 100 x 20, vertical ones 20 x 100.
     const struct
@@ -131,7 +131,7 @@ TEST_P (Bars, TheLineBehindTheFrontTabFacesThePages)
     }
 }
 
-TEST_P (Bars, TheOverflowButtonIsALightDiscBehindADarkerChevronUnderTheMouse)
+TEST_P (TabBarsAndToolbars, TheOverflowButtonIsALightDiscBehindADarkerChevronUnderTheMouse)
 {
     for (auto* button : { theme().createTabBarExtrasButton(),
                           theme().createToolbarMissingItemsButton (*std::make_unique<juce::Toolbar>()) })
@@ -163,7 +163,7 @@ TEST_P (Bars, TheOverflowButtonIsALightDiscBehindADarkerChevronUnderTheMouse)
     }
 }
 
-TEST_P (Bars, ToolbarItemsShowHoverAndPressAndDisabledLabelsAtAQuarter)
+TEST_P (TabBarsAndToolbars, ToolbarItemsShowHoverAndPressAndDisabledLabelsAtAQuarter)
 {
     struct Item : juce::ToolbarItemComponent
     {
@@ -276,7 +276,7 @@ struct BarsGallery : juce::Component
     juce::StretchableLayoutResizerBar resizer{ &layout, 0, false };
 };
 
-TEST_P (Bars, GallerySnapshot)
+TEST_P (TabBarsAndToolbars, GallerySnapshot)
 {
     BarsGallery gallery;
     kz::test::pump (50);
@@ -289,6 +289,6 @@ TEST_P (Bars, GallerySnapshot)
             ASSERT_FALSE (near (image.getPixelAt (x, y), juce::Colours::magenta, 10)) << x << ", " << y;
 }
 
-INSTANTIATE_TEST_SUITE_P (BothThemes, Bars, ::testing::Values (0, 1),
+INSTANTIATE_TEST_SUITE_P (BothThemes, TabBarsAndToolbars, ::testing::Values (0, 1),
                           [] (const auto& info) { return info.param == 0 ? "light" : "dark"; });
 } // namespace
