@@ -32,9 +32,9 @@ inline const std::vector<std::shared_ptr<PlimDevice>>& allModels()
         std::vector<std::shared_ptr<PlimDevice>> made;
 
         for (const auto& row : PlimModelRecord::getAll())
-            if (auto device = PlimModelFactory::create (
-                    manager, row.familyId, row.subType == PlimModelRecord::anySubType ? 0 : row.subType,
-                    row.displayName))
+            if (auto device = PlimModelFactory::create (manager, row.familyId,
+                                                        row.subType == PlimModelRecord::anySubType ? 0 : row.subType,
+                                                        row.displayName))
                 made.push_back (device);
 
         return made;

@@ -20,6 +20,7 @@
 
 #include <iostream>
 #include <mutex>
+#include <string>
 
 using Bytes = std::vector<uint8_t>;
 
@@ -218,12 +219,13 @@ int main (int argc, char** argv)
         ++modelIndex;
     }
 
-    const char* texts[] = { "Clean", "Caf\xc3\xa9",
-                            "\xef\xbb\xbf"
-                            "BOM",
-                            "\xff\xfeH\0i\0\0\0", "\xfe\xff\0H\0i\0\0" };
-    for (const auto* t : texts)
-        write ("zxn_codec", Bytes (t, t + 10));
+    // Texts as the pedal's name fields hold them: plain, UTF-8, with a byte-order mark, UTF-16 both ways.
+    const std::string texts[] = { "Clean", "Caf\xc3\xa9",
+                                  "\xef\xbb\xbf"
+                                  "BOM",
+                                  std::string ("\xff\xfeH\0i\0\0\0", 8), std::string ("\xfe\xff\0H\0i\0\0", 8) };
+    for (const auto& t : texts)
+        write ("zxn_codec", Bytes (t.begin(), t.end()));
 
     // Classic pedals: factory patches of every layout and their answers.
     const int families[] = { 0x58, 0x5F, 0x61, 0x63, 0x64, 0x65, 0x66, 0x71, 0x73 };

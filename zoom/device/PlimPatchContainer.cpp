@@ -206,6 +206,12 @@ bool PlimPatchContainer::write (juce::OutputStream& out, int deviceId, const juc
     juce::MemoryBlock content (text.toRawUTF8(), text.getNumBytesAsUTF8());
     content.append ("", 1); // the document ends in one NUL byte
 
+    // A ZIP entry's date counts years from 1980: a clock set earlier (a machine that lost its time) stamps
+    // the first day it can hold.
+    const juce::Time earliest (1980, 0, 1, 0, 0);
+    if (modified < earliest)
+        modified = earliest;
+
     juce::ZipFile::Builder builder;
     builder.addEntry (new juce::MemoryInputStream (content, true), compressionLevel, entryName, modified);
 

@@ -54,7 +54,6 @@ public:
     virtual int getPattern() const { return 0; }
     /** Rhythm: the volume control's value (0 without that control). */
     virtual int getVolume() const { return 0; }
-
 };
 
 /** Makes and launches the popups of a ZxN device in a call-out at an anchor (none: an empty area). The

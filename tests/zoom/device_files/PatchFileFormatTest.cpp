@@ -182,6 +182,36 @@ TEST_F (PatchFileFormat, ContainerEdgeCases)
     EXPECT_EQ (files().readPatchFile (nullptr, out, true, "/p/a.G1on"), "Unable to read the file: \"/p/a.G1on\"");
 }
 
+TEST_F (PatchFileFormat, EntryDateIsTheWriteTimeOrTheEarliestAZipCanHold)
+{
+    const struct
+    {
+        const char* what;
+        juce::Time written, stamped;
+    } cases[] = {
+        { "a clock of today", juce::Time (2026, 11, 14, 13, 5, 0), juce::Time (2026, 11, 14, 13, 5, 0) },
+        { "a clock that lost its time", juce::Time(), juce::Time (1980, 0, 1, 0, 0) },
+        { "a day before 1980", juce::Time (1979, 11, 31, 23, 59, 0), juce::Time (1980, 0, 1, 0, 0) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto document = juce::parseXML (patchesXml ("ver=\"1\"", 1));
+        ASSERT_NE (document, nullptr);
+        juce::MemoryBlock block;
+        {
+            juce::MemoryOutputStream out (block, false);
+            ASSERT_TRUE (PlimPatchContainer::write (out, 0x63, *document, "Kestrum.data", 4, c.written));
+        }
+
+        juce::MemoryInputStream archive (static_cast<const char*> (block.getData()) + 4, block.getSize() - 4, false);
+        juce::ZipFile zip (archive);
+        ASSERT_EQ (zip.getNumEntries(), 1);
+        EXPECT_EQ (zip.getEntry (0)->fileTime, c.stamped);
+    }
+}
+
 TEST_F (PatchFileFormat, RecordsOfAnotherDeviceNeedConversion)
 {
     const auto target = file ("foreign.G1on");
