@@ -25,14 +25,15 @@ fi
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZ_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-cmake --build build-fuzz --target kz_fuzz_all -j"$(nproc)"
+cmake --build build-fuzz --target kz_fuzz_all -j"${KZ_FUZZ_BUILD_JOBS:-$(nproc)}"
 
 out="build-fuzz/fuzz-runs"
 rm -rf "$out/seeds" "$out/logs"
 mkdir -p "$out/seeds" "$out/logs" "$out/corpus" "$out/faults"
 build-fuzz/fuzz/kz_make_seeds "$out/seeds"
 
-targets=$(sed -n 's/^set(kz_fuzz_targets \(.*\))$/\1/p' fuzz/CMakeLists.txt)
+# KZ_FUZZ_TARGETS="a b" runs only those targets.
+targets="${KZ_FUZZ_TARGETS:-$(sed -n 's/^set(kz_fuzz_targets \(.*\))$/\1/p' fuzz/CMakeLists.txt)}"
 
 export out seconds runs
 run_one() {

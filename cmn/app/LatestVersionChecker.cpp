@@ -2,6 +2,7 @@
 
 #include "cmn/app/LatestVersionDownloader.h"
 #include "cmn/app/OnlineUtils.h"
+#include "cmn/app/UntrustedJson.h"
 #include "cmn/app/Version.h"
 
 namespace cmn
@@ -10,40 +11,6 @@ namespace
 {
     constexpr int connectTimeoutMs = 10000;
     constexpr int probeTimeoutMs = 2000;
-    /** Deeper JSON is not a version document, and would let the parser recurse without bound. */
-    constexpr int maxNesting = 32;
-
-    bool nestingWithinLimit (const char* text, size_t size)
-    {
-        int depth = 0;
-        bool inString = false, escaped = false;
-
-        for (size_t i = 0; i < size; ++i)
-        {
-            const char c = text[i];
-
-            if (inString)
-            {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    inString = false;
-            }
-            else if (c == '"')
-                inString = true;
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > maxNesting)
-                    return false;
-            }
-            else if (c == ']' || c == '}')
-                --depth;
-        }
-
-        return true;
-    }
 
     /** The integer of a version part's leading digits (0 when none), held at the int range. */
     int leadingNumber (const juce::String& part)
@@ -309,12 +276,7 @@ juce::var LatestVersionChecker::parseDocument (const void* data, size_t size)
     if (data == nullptr || size == 0 || size > (size_t)maxDocumentBytes)
         return {};
 
-    const auto* text = static_cast<const char*> (data);
-
-    if (! juce::CharPointer_UTF8::isValidString (text, (int)size) || ! nestingWithinLimit (text, size))
-        return {};
-
-    auto parsed = juce::JSON::parse (juce::String::fromUTF8 (text, (int)size));
+    auto parsed = UntrustedJson::parse (data, size, (size_t)maxDocumentBytes);
     return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
 }
 

@@ -1,5 +1,7 @@
 #include "zoom/zxn/ZxNZdl.h"
 
+#include "cmn/app/Utf8Text.h"
+
 #include "zoom/device/PlimEffectInfo.h"
 #include "zoom/device/PlimGroupInfo.h"
 #include "zoom/zxn/ZxNDevice.h"
@@ -21,7 +23,8 @@ bool startsWith (const juce::uint8* record, const char* mark) noexcept
     return record[0] == (juce::uint8)mark[0] && record[1] == (juce::uint8)mark[1] && record[2] == (juce::uint8)mark[2];
 }
 
-// A name or version field: UTF-8 up to the first zero byte. A field that is not valid UTF-8 keeps its ASCII.
+// A name or version field: UTF-8 up to the first zero byte. A field that is not valid UTF-8 (overlong forms
+// included, which would not be written back the same) keeps its ASCII.
 juce::String textOf (const juce::uint8* field, int size)
 {
     int length = 0;
@@ -29,7 +32,7 @@ juce::String textOf (const juce::uint8* field, int size)
         ++length;
 
     const auto* text = reinterpret_cast<const char*> (field);
-    if (juce::CharPointer_UTF8::isValidString (text, length))
+    if (cmn::Utf8Text::isValid (text, (size_t)length))
         return juce::String::fromUTF8 (text, length);
 
     juce::String ascii;

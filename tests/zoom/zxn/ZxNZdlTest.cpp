@@ -198,6 +198,34 @@ TEST (ZxNZdl, ANameOf13CharactersFillsItsFieldWithoutAZero)
     EXPECT_EQ (written[26 + 13], '2');
 }
 
+TEST (ZxNZdl, NameFieldsThatAreNotStrictUtf8KeepTheirAsciiAndReadTheSameAfterAWrite)
+{
+    const struct
+    {
+        const char* what;
+        std::string field, read;
+    } cases[] = {
+        { "plain", "FLANGER.ZD2", "FLANGER.ZD2" },
+        { "two-byte character", "Caf\xc3\xa9.ZD2", "Caf\xc3\xa9.ZD2" },
+        { "overlong form of 's'", "\xc1\xb3OD.ZD2", "OD.ZD2" },
+        { "cut sequence", "AB\xe2\x82", "AB" },
+        { "stray continuation byte", "\x80XY.ZD2", "XY.ZD2" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto list =
+            listOf (join ({ openRecord (1), effectRecord (c.field, "1.00", 0, 1, 0x01000010), closeRecord (1) }));
+        ASSERT_EQ (list->getCategories().size(), 1u);
+        EXPECT_EQ (list->getCategories()[0]->entries.at (0)->fileName, juce::String::fromUTF8 (c.read.c_str()));
+
+        ZxNZdl::Categories again;
+        ASSERT_TRUE (parseInto (serialized (*list), again).isEmpty());
+        EXPECT_EQ (describe (again), describe (list->getCategories()));
+    }
+}
+
 TEST (ZxNZdl, ARepeatedIdIsFoundAtItsLaterEntry)
 {
     const auto list = listOf (join ({ openRecord (1), effectRecord ("A.ZD2", "1.00", 0, 1, 0x01000010),

@@ -1,0 +1,88 @@
+#include "cmn/app/UntrustedJson.h"
+
+#include "cmn/app/Utf8Text.h"
+
+#include <cstring>
+
+namespace cmn
+{
+namespace
+{
+/** Empty when the text's nesting and numbers are within the limits, else the reason. Strings are skipped
+    with their escapes, so brackets and digits inside them count for nothing. */
+juce::String checkShape (const char* text, size_t size)
+{
+    int depth = 0, digits = 0;
+    bool inString = false, escaped = false;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        const char c = text[i];
+
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+
+        if (c >= '0' && c <= '9')
+        {
+            if (++digits > UntrustedJson::maxDigits)
+                return "a number is too long";
+            continue;
+        }
+
+        digits = 0;
+
+        if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > UntrustedJson::maxDepth)
+                return "the document nests too deeply";
+        }
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+
+    return {};
+}
+} // namespace
+
+juce::var UntrustedJson::parse (const void* data, size_t size, size_t maxSize, juce::String* error)
+{
+    const auto refuse = [error] (const juce::String& reason)
+    {
+        if (error != nullptr)
+            *error = reason;
+        return juce::var();
+    };
+
+    if (data == nullptr || size == 0)
+        return refuse ("the document is empty");
+
+    if (size > maxSize)
+        return refuse ("the document is too large");
+
+    const auto* text = static_cast<const char*> (data);
+
+    if (! Utf8Text::isValid (text, size) || std::memchr (text, 0, size) != nullptr)
+        return refuse ("the document is not UTF-8 text");
+
+    if (const auto shape = checkShape (text, size); shape.isNotEmpty())
+        return refuse (shape);
+
+    juce::var result;
+    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (text, (int)size), result);
+
+    if (parsed.failed())
+        return refuse (parsed.getErrorMessage());
+
+    return result;
+}
+} // namespace cmn
