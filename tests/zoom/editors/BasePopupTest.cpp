@@ -82,7 +82,7 @@ TEST (PlimBasePopup, PopupInACallOutInsideADialogClosesOnlyTheCallOut)
     Dialog dialog;
     auto owned = std::make_unique<TestPopup> (nullptr);
     auto* popup = owned.get();
-    auto callOut = std::make_unique<cmn::CallOutDialog> ("Tuner", std::move (owned));
+    auto callOut = std::make_unique<cmn::CallOutDialog> ("Tuner", *owned, juce::Rectangle<int>());
     callOut->setBounds (10, 10, 150, 100);
     dialog.setContentNonOwned (callOut.get(), false);
     callOut->enterModalState (false);
