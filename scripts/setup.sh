@@ -11,6 +11,7 @@ packages=(
     libgl1-mesa-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libpugixml-dev
+    libsecret-1-dev
     xvfb xauth
 )
 

@@ -9,14 +9,23 @@ namespace
     public:
         bool openFolder (const juce::File& folder) override
         {
-            if (! folder.isDirectory())
-                return false;
+            return folder.isDirectory() && start (folder.getFullPathName());
+        }
 
+        bool openAddress (const juce::String& address) override
+        {
+            // An argument starting with "-" would be read as an option.
+            return address.isNotEmpty() && ! address.startsWithChar ('-') && start (address);
+        }
+
+    private:
+        static bool start (const juce::String& argument)
+        {
             auto process = std::make_shared<juce::ChildProcess>();
 
-            // The path is one argument of its own: no shell sees it. No output is read, so it
-            // goes nowhere rather than filling a pipe.
-            if (! process->start (juce::StringArray{ "xdg-open", folder.getFullPathName() }, 0))
+            // The path or address is one argument of its own: no shell sees it. No output is
+            // read, so it goes nowhere rather than filling a pipe.
+            if (! process->start (juce::StringArray{ "xdg-open", argument }, 0))
                 return false;
 
             // Collect the program when it ends, so that it leaves no zombie behind.

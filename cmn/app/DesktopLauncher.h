@@ -17,6 +17,10 @@ public:
     /** Opens a folder in the file manager; false when no program could be started. */
     virtual bool openFolder (const juce::File& folder) = 0;
 
+    /** Opens a web address in the desktop's browser; false when no program could be started.
+        Callers check the address first; launchers that only watch folders open nothing here. */
+    virtual bool openAddress (const juce::String& address) { return false; }
+
     /** The launcher in use. */
     static DesktopLauncher& get();
     /** Replaces the launcher; null restores xdg-open. */

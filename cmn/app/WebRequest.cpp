@@ -133,29 +133,11 @@ bool WebRequest::open (const juce::String& address, int connectTimeoutMs, int ma
             return false;
         }
 
-        auto next = std::make_unique<juce::WebInputStream> (juce::URL (current), false);
-        next->withConnectionTimeout (connectTimeoutMs).withNumRedirectsToFollow (0);
-        auto* web = next.get();
+        status = send (juce::URL (current), false, connectTimeoutMs);
 
-        if (! replaceStream (std::move (next)))
+        if (status < 0)
         {
-            error = "Canceled";
-            return false;
-        }
-
-        // Not under the lock: cancel() must be able to interrupt the connection attempt.
-        if (! web->connect (nullptr) || cancelled)
-        {
-            error = cancelled ? "Canceled" : "No connection to: " + current;
-            return false;
-        }
-
-        // A refused or failed connection still "connects", with no status.
-        status = web->getStatusCode();
-
-        if (status <= 0)
-        {
-            error = "No connection to: " + current;
+            status = 0;
             return false;
         }
 
@@ -170,8 +152,68 @@ bool WebRequest::open (const juce::String& address, int connectTimeoutMs, int ma
             return false;
         }
 
-        current = resolveLocation (current, web->getResponseHeaders()["Location"].trim());
+        current = resolveLocation (current, getResponseHeaders()["Location"].trim());
     }
+}
+
+int WebRequest::send (const juce::URL& url, bool usePost, int connectTimeoutMs)
+{
+    const auto address = url.toString (false);
+    auto next = std::make_unique<juce::WebInputStream> (url, usePost);
+    next->withConnectionTimeout (connectTimeoutMs).withNumRedirectsToFollow (0);
+    auto* web = next.get();
+
+    if (! replaceStream (std::move (next)))
+    {
+        error = "Canceled";
+        return -1;
+    }
+
+    // Not under the lock: cancel() must be able to interrupt the connection attempt.
+    if (! web->connect (nullptr) || cancelled)
+    {
+        error = cancelled ? "Canceled" : "No connection to: " + address;
+        return -1;
+    }
+
+    // A refused or failed connection still "connects", with no status.
+    const int answer = web->getStatusCode();
+
+    if (answer <= 0)
+    {
+        error = "No connection to: " + address;
+        return -1;
+    }
+
+    return answer;
+}
+
+bool WebRequest::post (const juce::URL& url, int connectTimeoutMs)
+{
+    status = 0;
+    error.clear();
+    const auto address = url.toString (false);
+
+    if (! isAllowedAddress (address))
+    {
+        error = "The address is not a secure (https) address: " + address;
+        return false;
+    }
+
+    const int answer = send (url, true, connectTimeoutMs);
+
+    if (answer < 0)
+        return false;
+
+    status = answer;
+    finalAddress = address;
+    return true;
+}
+
+juce::StringPairArray WebRequest::getResponseHeaders() const
+{
+    const juce::ScopedLock sl (streamLock);
+    return stream != nullptr ? stream->getResponseHeaders() : juce::StringPairArray();
 }
 
 juce::int64 WebRequest::getContentLength() const

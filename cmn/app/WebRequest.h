@@ -34,6 +34,15 @@ public:
     bool open (const juce::String& address, int connectTimeoutMs, int maxRedirects,
                Addresses addresses = Addresses::secureOnly);
 
+    /** Sends the URL's parameters as a form POST (application/x-www-form-urlencoded) and waits for
+        the response head. Redirects are never followed: a 3xx answer is returned as it is, so a body
+        that may carry secrets goes to no other address. Only https, or plain http to this machine.
+        True when a response arrived; otherwise false with the reason in getError(). */
+    bool post (const juce::URL& url, int connectTimeoutMs);
+
+    /** The response's header lines (names compared without regard to case). */
+    juce::StringPairArray getResponseHeaders() const;
+
     /** HTTP status of the response, 0 before one arrived. */
     int getStatusCode() const noexcept { return status; }
     /** Length the server announced, or -1. */
@@ -56,6 +65,8 @@ public:
 
 private:
     bool replaceStream (std::unique_ptr<juce::WebInputStream> next);
+    /** Sends one request without following redirects; -1 when it failed (error set), else the status. */
+    int send (const juce::URL& url, bool usePost, int connectTimeoutMs);
     static juce::String resolveLocation (const juce::String& base, const juce::String& location);
 
     juce::CriticalSection streamLock;

@@ -1,5 +1,7 @@
 #include "support/LocalHttpServer.h"
 
+#include <csignal>
+
 namespace kz::test
 {
 LocalHttpServer::Reply LocalHttpServer::Reply::text (const juce::String& body, int status)
@@ -16,9 +18,18 @@ LocalHttpServer::LocalHttpServer (juce::String b, int s)
 }
 
 LocalHttpServer::LocalHttpServer (Handler h)
+    : LocalHttpServer (RequestHandler ([h] (const Request& request) { return h (request.path); }))
+{
+}
+
+LocalHttpServer::LocalHttpServer (RequestHandler h)
     : juce::Thread ("Test HTTP server"),
       handler (std::move (h))
 {
+    // A client that hangs up early (as one that refuses an oversized body does) must not end the
+    // test program with SIGPIPE while the server still writes.
+    std::signal (SIGPIPE, SIG_IGN);
+
     for (int candidate = 38000 + juce::Random::getSystemRandom().nextInt (20000); port == 0; ++candidate)
         if (socket.createListener (candidate, "127.0.0.1"))
             port = candidate;
@@ -103,18 +114,30 @@ void LocalHttpServer::run()
 
         ++requests;
         const auto requestText = received.toString();
-        const auto path =
-            requestText.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
-        const auto reply = handler (path);
+        Request request;
+        request.method = requestText.upToFirstOccurrenceOf (" ", false, false);
+        request.path = requestText.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
+        request.head = requestText.upToFirstOccurrenceOf ("\r\n\r\n", false, false);
+
+        for (size_t i = 0; i + 3 < received.getSize(); ++i)
+            if (memcmp (static_cast<const char*> (received.getData()) + i, "\r\n\r\n", 4) == 0)
+            {
+                request.body.append (static_cast<const char*> (received.getData()) + i + 4, received.getSize() - i - 4);
+                break;
+            }
+
+        const auto reply = handler (request);
 
         for (int waited = 0; waited < reply.delayMs && ! threadShouldExit(); waited += 20)
             juce::Thread::sleep (20);
 
-        auto head = "HTTP/1.1 " + juce::String (reply.status) + " " + (reply.status < 400 ? "OK" : "Error") +
-                    "\r\nContent-Type: text/plain\r\n" + reply.headers +
-                    (reply.sendLength ? "Content-Length: " + juce::String ((juce::int64)reply.body.getSize()) + "\r\n"
-                                      : juce::String()) +
-                    "Connection: close\r\n\r\n";
+        auto head =
+            "HTTP/1.1 " + juce::String (reply.status) + " " + (reply.status < 400 ? "OK" : "Error") + "\r\n" +
+            (reply.headers.containsIgnoreCase ("Content-Type:") ? juce::String() : "Content-Type: text/plain\r\n") +
+            reply.headers +
+            (reply.sendLength ? "Content-Length: " + juce::String ((juce::int64)reply.body.getSize()) + "\r\n"
+                              : juce::String()) +
+            "Connection: close\r\n\r\n";
         client->write (head.toRawUTF8(), (int)head.getNumBytesAsUTF8());
 
         for (size_t sent = 0; sent < reply.body.getSize() && ! threadShouldExit();)

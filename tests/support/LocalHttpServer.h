@@ -33,8 +33,21 @@ public:
     /** Makes the answer from the request's path (with its query). Runs on the server's thread. */
     using Handler = std::function<Reply (const juce::String& path)>;
 
+    /** One request as it arrived. */
+    struct Request
+    {
+        juce::String method, path;
+        /** The request line and the header lines. */
+        juce::String head;
+        juce::MemoryBlock body;
+    };
+
+    /** Makes the answer from the whole request. Runs on the server's thread. */
+    using RequestHandler = std::function<Reply (const Request& request)>;
+
     explicit LocalHttpServer (juce::String body = "ok", int status = 200);
     explicit LocalHttpServer (Handler handler);
+    explicit LocalHttpServer (RequestHandler handler);
     ~LocalHttpServer() override;
 
     int getPort() const noexcept { return port; }
@@ -50,7 +63,7 @@ private:
     void run() override;
 
     juce::StreamingSocket socket;
-    Handler handler;
+    RequestHandler handler;
     int port = 0;
     std::atomic<int> requests{ 0 };
     mutable juce::CriticalSection lock;

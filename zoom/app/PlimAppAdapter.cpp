@@ -50,6 +50,17 @@ std::unique_ptr<juce::ResizableWindow> PlimAppAdapter::createMainWindow()
 
     auto client = std::make_shared<PlimClientWnd> (deviceManager);
     client->clipboardHoldsPatch = [this] { return hasClipboardPatch(); };
+    std::weak_ptr<PlimForumManager> forum = forumManager;
+    client->sharePatchOnline = [forum]
+    {
+        if (auto f = forum.lock())
+            f->sharePatch();
+    };
+    client->openOnlineBrowser = [forum]
+    {
+        if (auto f = forum.lock())
+            f->browsePatches();
+    };
 
     if (! client->initialise())
         return nullptr;

@@ -1,47 +1,228 @@
 #pragma once
 
 #include "zoom/device/PlimDeviceManager.h"
+#include "zoom/online/PlimAttachmentInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The client of the forum service: the stored sign-in, the login state and the open forum form.
-    It listens to the device manager and closes an open form when the pedal changes. The
-    application creates it and registers it with the device manager. */
+#include <memory>
+#include <vector>
+
+class PlimBaseForumForm;
+class PlimDevice;
+class PlimPresetInfo;
+class PlimSecretStore;
+class PlimUploadPatchData;
+
+/** The one client of the forum service of the running program: the signed-in user, the sign-in flow
+    for sharing the current patch and for opening the online browser, the open forum form, the
+    remembered sign-in, the forum's web requests and the downloaded patch that waits for its cell.
+
+    Everything runs on the message thread except the web requests, which run on worker threads and
+    hand their results back: the sign-in values are written only on the message thread, under a lock
+    that lets the browser's download thread read a consistent copy.
+
+    No password is kept beyond the request that uses it, and no password or token is ever written to
+    the settings, a log or an address. A remembered sign-in keeps the user name and the picture in
+    the settings and its refresh token in the desktop's secret store (or in memory for the run). */
 class PlimForumManager : public PlimDeviceManager::Listener
 {
 public:
+    /** Told when the user signs in or out. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void userLoggedIn (PlimForumManager*) = 0;
+        virtual void userLoggedOut (PlimForumManager*) = 0;
+    };
+
+    /** What a worker needs to sign in and to send: copied on the message thread before it starts. */
+    struct RequestContext
+    {
+        juce::String apiUrl, apiKey;
+        juce::String userName, password, refreshToken;
+        /** The current pedal (kept busy during the exchange); may be none. */
+        std::shared_ptr<PlimDevice> device;
+        /** The model ids the current pedal accepts. */
+        juce::StringArray compatibleModels;
+    };
+
+    /** The values of a successful sign-in, made by a worker and stored by the message thread. */
+    struct SignIn
+    {
+        juce::String userName, userId, accessToken, refreshToken, scope;
+        juce::Image avatar;
+    };
+
+    class WebTransaction;
+
+    /** Sign-in purposes. */
+    enum Purpose
+    {
+        shareCurrentPatch = 1,
+        openPatchBrowser = 2
+    };
+
+    //==============================================================================
+    /** Settings keys of the forum's addresses (defaults from the build). */
+    static constexpr const char* siteUrlKey = "forum.site.url";
+    static constexpr const char* apiKeyKey = "forum.api.key";
+    /** Further domains (separated by spaces or commas) whose pages the program may open. */
+    static constexpr const char* domainsKey = "forum.domains";
+
     explicit PlimForumManager (PlimDeviceManager* manager);
     ~PlimForumManager() override;
 
-    /** Reads "forum.remember.me", the stored user name and the avatar. */
-    void loadStoredState();
-
-    bool isRememberMe() const noexcept { return rememberMe; }
+    //==============================================================================
+    /** Signs in for a purpose (1 share the current patch, 2 open the browser): checks the connection
+        without blocking, re-signs in silently when a session or a remembered sign-in exists, else
+        shows the sign-in form; then completes the purpose. */
+    void login (int purpose);
+    void sharePatch() { login (shareCurrentPatch); }
+    void browsePatches() { login (openPatchBrowser); }
+    /** Completes a sign-in: logged in, credentials saved when asked, then the purpose. */
+    void handleLoginSuccess (int purpose, bool saveCredentials);
+    /** Signs out when signed in: the session's values are forgotten. */
+    void logout();
     bool isLoggedIn() const noexcept { return loggedIn; }
-    /** Forgets the signed-in user (the stored credentials stay while "remember me" is on). */
-    void logout() { loggedIn = false; }
+    void setLoggedIn (bool shouldBeLoggedIn);
+    /** Forgets user id and tokens and tells the listeners; nothing when no user id is held. */
+    void clearSession();
+    void notifyLoggedIn();
+    /** Asks the client window to show the online browser (command 10037, posted). */
+    void showOnlineBrowser();
 
-    /** The avatar shown for the user: the stored picture, else the default one. */
+    /** Signs in behind a progress window ("Authentication..."); the result's error is the text to
+        show ("Operation cancelled by user" when the window was dismissed). */
+    juce::Result userAuthentication (const juce::String& userName, const juce::String& password,
+                                     const juce::String& refreshToken);
+    /** Shares a patch behind a progress window ("Share patch..."). */
+    juce::Result uploadPatch (const PlimUploadPatchData& data);
+
+    //==============================================================================
+    // Web requests, on a worker thread (the thread may be none; it is asked only whether to stop).
+
+    /** Signs in: "auth_refresh" with the context's refresh token, else "auth" with user name and
+        password (only when a password is given), then "user_info" and the user's picture. Fills
+        result on success; returns an error text (empty on success or when told to stop). */
+    static juce::String requestAuthorization (juce::Thread* thread, const RequestContext& context, SignIn& result);
+    /** Signs in, then sends the patch ("share_patch"). The thread's permalink is returned for the
+        message thread to open. */
+    static juce::String sendPatch (juce::Thread* thread, const RequestContext& context, const PlimUploadPatchData& data,
+                                   SignIn& signIn, juce::String& permalink);
+    /** Signs in, reads a forum thread and fetches its first attachment when it is a patch file the
+        context's pedal accepts (download thread of the online browser). The caller hands signIn
+        to applySignIn on the message thread. */
+    static juce::String downloadPatch (juce::Thread* thread, const RequestContext& context, int threadNumber,
+                                       juce::String& title,
+                                       std::vector<std::shared_ptr<PlimAttachmentInfo>>& attachments, SignIn& signIn);
+    /** The fields of a "share_patch" request, in their order (the token given). */
+    static juce::StringPairArray makeShareFields (const RequestContext& context, const juce::String& accessToken,
+                                                  const PlimUploadPatchData& data);
+    /** The form hash of a text: h = 31 h + c over its code points, as a signed 32-bit decimal. */
+    static juce::String hashText (const juce::String& text);
+
+    /** True when a thread is given and it was told to stop. */
+    static bool isCancelled (juce::Thread* thread) { return thread != nullptr && thread->threadShouldExit(); }
+
+    /** Stores a successful sign-in (message thread). */
+    void applySignIn (const SignIn& signIn);
+    /** What a worker signs in with now (the held user name and refresh token; no password). */
+    RequestContext makeRequestContext (const juce::String& password = {}) const;
+
+    //==============================================================================
+    // Addresses and texts
+    static juce::String getSiteUrl();
+    static juce::String getForumsFolder() { return "forums"; }
+    static juce::String getForumUrl();
+    static juce::String getApiUrl();
+    static juce::String getRegisterUrl();
+    static juce::String getLostPasswordUrl();
+    static juce::String getBbCodesHelpUrl();
+    static juce::String getApiKey();
+    /** The online browser's start page for a model; it carries no credential. */
+    static juce::String getBrowserUrl (int shareId);
+    static juce::String getServiceName() { return "Kestrum Patch Sharing Service"; }
+    static juce::String getCancelledText() { return "Operation cancelled by user"; }
+    static juce::String getUnexpectedResponseText() { return "Unexpected server response"; }
+    static juce::String getMaintenanceText();
+    static juce::String getOfflineText();
+    /** True for an http or https address on the forum's own domains (the only pages opened). */
+    static bool isForumAddress (const juce::String& address);
+    /** Opens a forum page in the desktop's browser when it is a forum address; false otherwise. */
+    static bool openForumPage (const juce::String& address);
+
+    //==============================================================================
+    // Forms
+    void showLoginForm (int purpose);
+    void showUploadForm();
+    /** Prepares the form; on an error shows it and drops the form, else shows the form in a modal
+        call-out that owns it. */
+    void showForm (const juce::String& title, std::unique_ptr<PlimBaseForumForm> form);
+    /** Closes the open form with result 0. */
+    void closeOpenForm();
+    PlimBaseForumForm* getOpenForm() const noexcept { return openForm; }
+    /** Called by a form's destructor. */
+    void formDeleted (PlimBaseForumForm* form);
+
+    //==============================================================================
+    // Remembered sign-in
+    void saveCredentials();
+    void loadCredentials();
+
+    /** Shows an error box later, while this client still exists. */
+    void showErrorAsync (const juce::String& text);
+
+    //==============================================================================
+    const juce::String& getUserName() const noexcept { return userName; }
+    const juce::String& getUserId() const noexcept { return userId; }
+    const juce::String& getAccessToken() const noexcept { return accessToken; }
+    const juce::String& getRefreshToken() const noexcept { return refreshToken; }
+    /** The user's picture when there is one, else the default picture. */
     const juce::Image& getAvatar() const noexcept { return avatar.isValid() ? avatar : defaultAvatar; }
+    bool isRememberMe() const noexcept { return rememberMe; }
+    PlimDeviceManager* getDeviceManager() const noexcept { return deviceManager; }
 
-    /** The open forum form (none), closed with result 0 when the pedal changes. */
-    void setOpenForm (juce::Component* form) { openForm = form; }
+    //==============================================================================
+    void setInstallCell (int cell) noexcept { installCell = cell; }
+    int getInstallCell() const noexcept { return installCell; }
+    /** Keeps a downloaded patch for its cell; an empty pointer also forgets the cell. */
+    void setInstallPatch (std::shared_ptr<PlimPresetInfo> patch);
+    std::shared_ptr<PlimPresetInfo> getInstallPatch() const { return installPatch; }
 
+    void addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }
+    void removeListener (Listener* listener) { listeners.removeFirstMatchingValue (listener); }
+
+    //==============================================================================
     void currentDeviceChanged() override { closeOpenForm(); }
-    /** The signed-in user belongs to the pedal: closing it signs out. */
-    void deviceClosed() override
-    {
-        logout();
-        closeOpenForm();
-    }
+    void deviceClosed() override;
+
+    /** The secret-store account of a user's refresh token. */
+    static juce::String secretAccount (const juce::String& user) { return "forum:" + user; }
 
 private:
-    void closeOpenForm();
+    void continueLogin (int purpose);
+    void probeThen (std::function<void (bool online)> next);
+    juce::PropertiesFile* getSettings() const;
 
-    PlimDeviceManager* manager;
+    PlimDeviceManager* deviceManager;
+    juce::String userName;
+    juce::Image avatar, defaultAvatar;
+    juce::String userId, accessToken, scope, refreshToken;
     bool rememberMe = true;
     bool loggedIn = false;
-    juce::String storedUser;
-    juce::Image avatar, defaultAvatar;
-    juce::Component::SafePointer<juce::Component> openForm;
+    /** Set once the sign-in was saved: renewed refresh tokens then go to the secret store too. */
+    bool sessionRemembered = false;
+    /** Set while the connection probe of a login runs. */
+    bool loginPending = false;
+    std::shared_ptr<PlimPresetInfo> installPatch;
+    int installCell = -1;
+    PlimBaseForumForm* openForm = nullptr;
+    juce::Array<Listener*> listeners;
+    /** Guards the sign-in values against the download thread's reads. */
+    mutable juce::CriticalSection sessionLock;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PlimForumManager)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimForumManager)
 };

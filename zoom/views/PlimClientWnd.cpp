@@ -136,6 +136,14 @@ bool PlimClientWnd::perform (const InvocationInfo& info)
     case CommandIDs::rescanDevices:
         rescanDevices();
         return true;
+    case CommandIDs::sharePatch:
+        if (sharePatchOnline != nullptr && deviceManager != nullptr && deviceManager->isDeviceConnected())
+            sharePatchOnline();
+        return true;
+    case CommandIDs::onlineMode:
+        if (openOnlineBrowser != nullptr && deviceManager != nullptr && deviceManager->isDeviceConnected())
+            openOnlineBrowser();
+        return true;
     default:
         return false;
     }

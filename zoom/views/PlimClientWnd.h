@@ -35,6 +35,9 @@ public:
 
     /** Answers whether a copied patch waits to be pasted; set by the application. */
     std::function<bool()> clipboardHoldsPatch;
+    /** Sign in and share the current patch, sign in and open the online browser: set by the
+        application, which owns the forum client. */
+    std::function<void()> sharePatchOnline, openOnlineBrowser;
 
     /** The start-up step: the silent update check when enabled, then the device scan. */
     void initOnStartup();

@@ -1,0 +1,237 @@
+#include "FakeForumServer.h"
+
+namespace online_test
+{
+using Reply = kz::test::LocalHttpServer::Reply;
+
+FakeForumServer::FakeForumServer()
+    : server ([this] (const kz::test::LocalHttpServer::Request& request) { return answer (request); })
+{
+    avatarAddress = getAvatarUrl();
+}
+
+void FakeForumServer::setMode (const juce::String& action, Mode mode)
+{
+    const juce::ScopedLock sl (lock);
+    modes[action] = mode;
+}
+
+void FakeForumServer::setBody (const juce::String& action, const juce::String& body)
+{
+    const juce::ScopedLock sl (lock);
+    bodies[action] = body;
+}
+
+void FakeForumServer::setAttachmentName (const juce::String& name)
+{
+    const juce::ScopedLock sl (lock);
+    attachmentName = name;
+}
+
+void FakeForumServer::setAvatarAddress (const juce::String& address)
+{
+    const juce::ScopedLock sl (lock);
+    avatarAddress = address;
+}
+
+std::vector<FakeForumServer::Recorded> FakeForumServer::getRequests() const
+{
+    const juce::ScopedLock sl (lock);
+    return requests;
+}
+
+juce::StringArray FakeForumServer::getActions() const
+{
+    juce::StringArray out;
+    for (auto& r : getRequests())
+        if (r.path.contains ("api.php"))
+            out.add (r.field ("action"));
+    return out;
+}
+
+void FakeForumServer::clear()
+{
+    const juce::ScopedLock sl (lock);
+    requests.clear();
+}
+
+juce::String FakeForumServer::lastAccessToken() const
+{
+    const juce::ScopedLock sl (lock);
+    return accessToken;
+}
+
+juce::String FakeForumServer::lastRefreshToken() const
+{
+    const juce::ScopedLock sl (lock);
+    return refreshToken;
+}
+
+juce::MemoryBlock FakeForumServer::makePng (int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, true);
+    juce::Graphics (image).fillAll (juce::Colour (0xff2a6fb0));
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return out.getMemoryBlock();
+}
+
+Reply FakeForumServer::answer (const kz::test::LocalHttpServer::Request& request)
+{
+    Recorded recorded;
+    recorded.method = request.method;
+    recorded.path = request.path;
+    recorded.head = request.head;
+    recorded.rawBody = request.body.toString();
+
+    for (auto& pair : juce::StringArray::fromTokens (recorded.rawBody, "&", {}))
+        if (pair.isNotEmpty())
+            recorded.fields.emplace_back (
+                juce::URL::removeEscapeChars (pair.upToFirstOccurrenceOf ("=", false, false)),
+                juce::URL::removeEscapeChars (pair.fromFirstOccurrenceOf ("=", false, false)));
+
+    {
+        const juce::ScopedLock sl (lock);
+        requests.push_back (recorded);
+    }
+
+    if (request.path.startsWith ("/probe"))
+        return Reply::text ("ok");
+
+    if (request.path.startsWith ("/avatar.png"))
+    {
+        Reply reply;
+        reply.body = makePng (96, 96);
+        reply.headers = "Content-Type: image/png\r\n";
+        return reply;
+    }
+
+    // A picture the server calls text (behind another header line, which the client sees).
+    if (request.path.startsWith ("/picture-as-text"))
+    {
+        Reply reply;
+        reply.body = makePng (96, 96);
+        reply.headers = "X-Served-By: fake\r\nContent-Type: text/plain\r\n";
+        return reply;
+    }
+
+    if (request.path.startsWith ("/moved"))
+        return Reply::text (R"({"user_id":"7","access_token":"stolen","refresh_token":"stolen"})");
+
+    if (request.path.startsWith ("/forums/api.php") && request.method == "POST")
+        return answerAction (recorded.field ("action"), recorded);
+
+    return Reply::text ("not found", 404);
+}
+
+Reply FakeForumServer::answerAction (const juce::String& action, const Recorded& recorded)
+{
+    Mode mode = Mode::normal;
+    juce::String body;
+
+    {
+        const juce::ScopedLock sl (lock);
+        if (auto found = modes.find (action); found != modes.end())
+            mode = found->second;
+        if (auto found = bodies.find (action); found != bodies.end())
+            body = found->second;
+    }
+
+    switch (mode)
+    {
+    case Mode::refuseErrorsArray:
+        return Reply::text (R"({"errors":["First problem","Second problem"]})");
+    case Mode::refuseErrorsObject:
+        return Reply::text (R"({"errors":{"field":"Only problem"}})");
+    case Mode::refuseDescription:
+        return Reply::text (R"({"error_description":"The grant is not valid"})");
+    case Mode::refuseMessage:
+        return Reply::text (R"({"message":"Service says no"})");
+    case Mode::refuseEmpty:
+        return Reply::text (R"({"status":"bad"})");
+    case Mode::notJson:
+        return Reply::text ("<html>Gateway error</html>");
+    case Mode::notFound:
+        return Reply::text (R"({"errors":["missing"]})", 404);
+    case Mode::redirect:
+    {
+        auto reply = Reply::text ("", 307);
+        reply.headers = "Location: " + server.getUrl ("/moved") + "\r\n";
+        return reply;
+    }
+    case Mode::slow:
+    {
+        auto reply = Reply::text ("{}");
+        reply.delayMs = 20000;
+        return reply;
+    }
+    case Mode::oversized:
+    {
+        Reply reply;
+        reply.body.setSize (9 * 1024 * 1024, true);
+        return reply;
+    }
+    case Mode::normal:
+        break;
+    }
+
+    if (body.isNotEmpty())
+        return Reply::text (body);
+
+    if (action == "auth" || action == "auth_refresh")
+    {
+        const bool good = action == "auth"
+                              ? recorded.field ("username") == userName && recorded.field ("password") == password
+                              : recorded.field ("refresh_token") == lastRefreshToken();
+        if (! good)
+            return Reply::text (R"({"errors":["Incorrect user name or password"]})");
+
+        const juce::ScopedLock sl (lock);
+        ++tokenCounter;
+        accessToken = "access-" + juce::String (tokenCounter) + "-tok";
+        refreshToken = "refresh-" + juce::String (tokenCounter) + "-tok";
+        return Reply::text (R"({"user_id":" 42 ","access_token":")" + accessToken + R"(","refresh_token":")" +
+                            refreshToken + R"(","scope":"share"})");
+    }
+
+    if (action == "user_info")
+    {
+        if (recorded.field ("token") != lastAccessToken())
+            return Reply::text (R"({"errors":["Invalid token"]})");
+
+        juce::String picture;
+        {
+            const juce::ScopedLock sl (lock);
+            picture = avatarAddress;
+        }
+        return Reply::text (R"({"user":{"user_id":"42","username":")" + juce::String (userName) +
+                            R"(","links":{"avatar":")" + picture + R"("}}})");
+    }
+
+    if (action == "share_patch" || action == "thread_info")
+    {
+        if (recorded.field ("token") != lastAccessToken())
+            return Reply::text (R"({"errors":["Invalid token"]})");
+
+        juce::String name;
+        {
+            const juce::ScopedLock sl (lock);
+            name = attachmentName;
+        }
+        return Reply::text (
+            R"({"thread":{"thread_title":"Night Drive","links":{"permalink":")" +
+            server.getUrl ("/forums/threads/77/") +
+            R"("},"first_post":{"attachments":[{"attachment_id":"0","filename":"skip.zg3n"},{"attachment_id":"501","filename":")" +
+            name.replace ("\\", "\\\\").replace ("\"", "\\\"") + R"(","attachment_download_count":"12"}]}}})");
+    }
+
+    if (action == "attachment_data")
+    {
+        if (recorded.field ("token") != lastAccessToken() || recorded.field ("id") != "501")
+            return Reply::text ("no", 403);
+        return Reply::text ("PATCH-BYTES");
+    }
+
+    return Reply::text (R"({"errors":["Unknown action"]})");
+}
+} // namespace online_test

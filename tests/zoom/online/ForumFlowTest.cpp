@@ -1,0 +1,307 @@
+#include "ForumFixture.h"
+
+#include "zoom/device/PlimEffectInfo.h"
+#include "zoom/device/PlimEffectInfoSet.h"
+#include "zoom/online/PlimWebTransaction.h"
+
+using namespace online_test;
+using Mode = FakeForumServer::Mode;
+
+namespace
+{
+int countShareFolders()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getNumberOfChildFiles (juce::File::findDirectories, "kestrum-share-*");
+}
+
+bool anAlertWindowIsShowing()
+{
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i))
+            if (dynamic_cast<juce::AlertWindow*> (c) != nullptr && c->isVisible())
+                return true;
+    return false;
+}
+
+class ForumFlow : public ForumFixture
+{
+};
+
+TEST_F (ForumFlow, SignInShareTheCurrentPatchAndSignOut)
+{
+    start();
+    const int foldersBefore = countShareFolders();
+
+    auto* share = signInForSharing();
+    ASSERT_NE (share, nullptr);
+    EXPECT_TRUE (forum->isLoggedIn());
+    EXPECT_EQ (forum->getUserName(), FakeForumServer::userName);
+    EXPECT_TRUE (secrets->stored.isEmpty()) << "nothing is remembered unless asked";
+
+    share->titleEditor.setText ("Night Drive at noon");
+    share->commentsEditor.setText ("Bridge pickup, amp on the edge");
+    share->optimizedCombo.setSelectedId (2);
+    share->shareButton.triggerClick();
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return forum->getOpenForm() == nullptr; }, 10000));
+
+    EXPECT_EQ (server.getActions(),
+               juce::StringArray ({ "auth", "user_info", "auth_refresh", "user_info", "share_patch" }));
+    const auto requests = server.getRequests();
+    const auto shareRequest = requests.back();
+    EXPECT_EQ (shareRequest.names(),
+               juce::StringArray ({ "key", "action", "token", "share_id", "firmware", "cell_name", "volume", "dsp",
+                                    "chain_img", "settings", "title", "optimized", "comments", "patch_file",
+                                    "patch_data", "patch_hash" }));
+    EXPECT_EQ (shareRequest.field ("share_id"), juce::String (device->getModelNumber()));
+    EXPECT_EQ (shareRequest.field ("title"), "Night Drive at noon");
+    EXPECT_EQ (shareRequest.field ("optimized"), "2");
+    EXPECT_EQ (shareRequest.field ("patch_hash"), juce::String (shareRequest.field ("patch_data").hashCode()));
+
+    const auto cell = device->getCurrentCell();
+    const auto patchName = device->getPresetName (cell).trim();
+    EXPECT_EQ (shareRequest.field ("cell_name"), patchName);
+    EXPECT_EQ (shareRequest.field ("patch_file"), PlimUploadPatchData::makePatchFileName (patchName, "zg3n"));
+    EXPECT_FALSE (shareRequest.field ("patch_file").containsAnyOf ("/\\")) << "only the file's name is sent";
+
+    // The share text describes every effect in chain order, the picture shows each of them.
+    PlimEffectInfoSet effects;
+    device->getPresetEffects (cell, effects, nullptr);
+    int shown = 0;
+    int from = 0;
+    for (auto& effect : effects.effects)
+        if (effect != nullptr && effect->getId() != 0)
+        {
+            ++shown;
+            const auto at =
+                shareRequest.field ("settings").indexOf (from, "Effect: \"[B]" + effect->getName() + "[/B]\"");
+            EXPECT_GE (at, from) << effect->getName();
+            from = juce::jmax (from, at);
+        }
+    EXPECT_TRUE (shareRequest.field ("settings").endsWith (" \r\n"));
+
+    juce::MemoryOutputStream png;
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (png, shareRequest.field ("chain_img")));
+    const auto picture = juce::ImageFileFormat::loadFrom (png.getData(), png.getDataSize());
+    EXPECT_EQ (picture.getWidth(), 194 + 149 * shown);
+    EXPECT_EQ (picture.getHeight(), 128);
+
+    // The patch file sent is the one the pedal holds, and its temporary copy is gone.
+    juce::MemoryOutputStream bytes;
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (bytes, shareRequest.field ("patch_data")));
+    EXPECT_GT (bytes.getDataSize(), 4u);
+    EXPECT_EQ (countShareFolders(), foldersBefore);
+
+    ASSERT_EQ (launcher->opened.size(), 1);
+    EXPECT_EQ (launcher->opened[0], server.getSiteUrl() + "/forums/threads/77/");
+    EXPECT_TRUE (presenter->texts().isEmpty()) << presenter->texts().joinIntoString ("|");
+
+    manager->closeDevice();
+    EXPECT_FALSE (forum->isLoggedIn());
+    EXPECT_TRUE (forum->getRefreshToken().isEmpty());
+    EXPECT_TRUE (forum->getAccessToken().isEmpty());
+    expectNoSecretLeaked();
+}
+
+TEST_F (ForumFlow, RememberedSignInKeepsNameAndPictureButNeverASecret)
+{
+    app->getProperties().setValue ("forum.token2", "0123456789abcdef");
+    app->saveSettings();
+    start();
+    EXPECT_FALSE (app->getProperties().containsKey ("forum.token2")) << "an old stored password is removed at start";
+
+    forum->sharePatch();
+    auto* login = waitForForm<PlimLoginForm>();
+    ASSERT_NE (login, nullptr);
+    EXPECT_TRUE (login->rememberToggle.getToggleState());
+    signInThroughForm (*login);
+    ASSERT_NE (waitForForm<PlimUploadPatchForm>(), nullptr);
+
+    EXPECT_EQ (secrets->stored, juce::StringArray ({ PlimForumManager::secretAccount (FakeForumServer::userName) }));
+    EXPECT_EQ (secrets->load (PlimForumManager::secretAccount (FakeForumServer::userName)), server.lastRefreshToken());
+    expectNoSecretLeaked();
+    closeModals();
+
+    // The next run knows the user and picture, and renews the sign-in from the secret store.
+    manager->removeListener (forum.get());
+    forum.reset();
+    makeForum();
+    EXPECT_EQ (forum->getUserName(), FakeForumServer::userName);
+    EXPECT_EQ (forum->getAvatar().getWidth(), 96);
+    server.clear();
+    forum->sharePatch();
+    ASSERT_NE (waitForForm<PlimUploadPatchForm>(), nullptr) << "no sign-in form for a remembered sign-in";
+    EXPECT_EQ (server.getActions(), juce::StringArray ({ "auth_refresh", "user_info" }));
+    EXPECT_EQ (secrets->load (PlimForumManager::secretAccount (FakeForumServer::userName)), server.lastRefreshToken())
+        << "the renewed token replaces the stored one";
+    expectNoSecretLeaked();
+}
+
+TEST_F (ForumFlow, AFailedSilentSignInShowsTheFormWithoutAnError)
+{
+    start();
+    ASSERT_NE (signInForSharing(), nullptr);
+    closeModals();
+
+    server.setMode ("auth_refresh", Mode::refuseMessage);
+    server.clear();
+    forum->sharePatch();
+    auto* login = waitForForm<PlimLoginForm>();
+    ASSERT_NE (login, nullptr);
+    EXPECT_EQ (server.getActions(), juce::StringArray ({ "auth_refresh" }));
+    EXPECT_TRUE (presenter->texts().isEmpty());
+    EXPECT_TRUE (login->passwordEditor.getText().isEmpty()) << "no password is kept to fill it";
+}
+
+struct RefusalCase
+{
+    const char* action;
+    Mode mode;
+    const char* expected;
+};
+
+class ForumFormRefusals : public ForumFixture, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P (ForumFormRefusals, ShowTheTextAndKeepTheFormOpenWithItsContents)
+{
+    start();
+    server.setMode (GetParam().action, GetParam().mode);
+    const bool atSignIn = juce::String (GetParam().action) != "share_patch";
+
+    if (atSignIn)
+    {
+        forum->sharePatch();
+        auto* login = waitForForm<PlimLoginForm>();
+        ASSERT_NE (login, nullptr);
+        signInThroughForm (*login);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return ! presenter->shown.empty(); }, 10000));
+        EXPECT_EQ (forum->getOpenForm(), login);
+        EXPECT_EQ (login->userEditor.getText(), FakeForumServer::userName);
+        EXPECT_EQ (login->passwordEditor.getText(), FakeForumServer::password);
+        EXPECT_FALSE (forum->isLoggedIn());
+    }
+    else
+    {
+        auto* share = signInForSharing();
+        ASSERT_NE (share, nullptr);
+        share->titleEditor.setText ("Keep me");
+        share->commentsEditor.setText ("And me");
+        share->shareButton.triggerClick();
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return ! presenter->shown.empty(); }, 10000));
+        EXPECT_EQ (forum->getOpenForm(), share);
+        EXPECT_EQ (share->titleEditor.getText(), "Keep me");
+        EXPECT_EQ (share->commentsEditor.getText(), "And me");
+    }
+
+    EXPECT_EQ (presenter->shown.back().title, "Error");
+    EXPECT_EQ (presenter->shown.back().text, juce::String (GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Shapes, ForumFormRefusals,
+    ::testing::Values (RefusalCase{ "auth", Mode::refuseErrorsArray, "First problem\r\nSecond problem\r\n" },
+                       RefusalCase{ "auth", Mode::refuseErrorsObject, "Only problem " },
+                       RefusalCase{ "auth", Mode::refuseDescription, "The grant is not valid" },
+                       RefusalCase{ "auth", Mode::refuseMessage, "Service says no" },
+                       RefusalCase{ "auth", Mode::refuseEmpty, "Unexpected server response" },
+                       RefusalCase{ "auth", Mode::notJson, "Unexpected server response" },
+                       RefusalCase{ "auth", Mode::redirect, "Unexpected server response" },
+                       RefusalCase{ "auth", Mode::oversized, "Unexpected server response" },
+                       RefusalCase{ "user_info", Mode::refuseMessage, "Service says no" },
+                       RefusalCase{ "share_patch", Mode::refuseErrorsObject, "Only problem " },
+                       RefusalCase{ "share_patch", Mode::notFound, "missing\r\n" },
+                       RefusalCase{ "share_patch", Mode::notJson, "Unexpected server response" }));
+
+TEST_F (ForumFlow, OfflineGivesTheOfflineTextWithoutAProgressWindow)
+{
+    app->getProperties().setValue (cmn::OnlineUtils::probeHostsKey, kz::test::LocalHttpServer::unusedUrl());
+    start();
+
+    bool sawAlert = false;
+    forum->sharePatch();
+    kz::test::waitUntil (
+        [&]
+        {
+            sawAlert = sawAlert || anAlertWindowIsShowing();
+            return ! presenter->shown.empty();
+        },
+        8000);
+
+    EXPECT_EQ (presenter->texts(),
+               juce::StringArray ({ "You appear to be offline. An internet connection is required to "
+                                    "connect to the Kestrum Patch Sharing Service." }));
+    EXPECT_FALSE (sawAlert);
+    EXPECT_EQ (forum->getOpenForm(), nullptr);
+    EXPECT_TRUE (server.getActions().isEmpty());
+}
+
+TEST_F (ForumFlow, DismissingTheProgressWindowCancelsAtOnce)
+{
+    start();
+    ASSERT_NE (signInForSharing(), nullptr);
+    closeModals();
+
+    PlimUploadPatchData data;
+    ASSERT_EQ (data.readFromDevice (device.get()), "");
+    server.setMode ("share_patch", Mode::slow);
+    const int busyBefore = device->getBusyCount();
+
+    // Closing the modal windows from outside, as the program does when it quits.
+    juce::uint32 dismissedAt = 0;
+    juce::Timer::callAfterDelay (1500,
+                                 [&dismissedAt]
+                                 {
+                                     if (auto* modal = juce::Component::getCurrentlyModalComponent())
+                                     {
+                                         dismissedAt = juce::Time::getMillisecondCounter();
+                                         modal->exitModalState (0);
+                                     }
+                                 });
+
+    const auto result = forum->uploadPatch (data);
+    EXPECT_EQ (result.getErrorMessage(), "Operation cancelled by user");
+    ASSERT_NE (dismissedAt, 0u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - dismissedAt, 3000u) << "the worker was waited for, not stopped";
+    EXPECT_EQ (device->getBusyCount(), busyBefore) << "the worker let go of the pedal";
+}
+
+TEST_F (ForumFlow, ATransactionWhoseClientIsGoneReportsCancellation)
+{
+    start();
+    struct Nothing : PlimForumManager::WebTransaction
+    {
+        using WebTransaction::WebTransaction;
+        juce::String performTransaction() override { return {}; }
+    };
+
+    Nothing orphan (forum.get(), "Authentication...");
+    manager->removeListener (forum.get());
+    forum.reset();
+    EXPECT_EQ (orphan.runTransaction ("Operation cancelled by user"), "Operation cancelled by user");
+}
+
+TEST_F (ForumFlow, ClosingThePedalClosesTheShareFormAndSignsOut)
+{
+    start();
+    auto* share = signInForSharing();
+    ASSERT_NE (share, nullptr);
+    juce::Component::SafePointer<juce::Component> watched (share);
+
+    manager->closeDevice();
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return watched == nullptr; }, 3000));
+    EXPECT_EQ (forum->getOpenForm(), nullptr);
+    EXPECT_FALSE (forum->isLoggedIn());
+}
+
+TEST_F (ForumFlow, AShareFormWhosePatchCannotBeReadIsNotShown)
+{
+    start();
+    manager->forget();
+    forum->handleLoginSuccess (PlimForumManager::shareCurrentPatch, false);
+    EXPECT_TRUE (kz::test::waitUntil ([this] { return ! presenter->shown.empty(); }, 3000));
+    EXPECT_EQ (presenter->texts(), juce::StringArray ({ "Unable to read the device data" }));
+    EXPECT_EQ (forum->getOpenForm(), nullptr);
+}
+} // namespace

@@ -1,0 +1,8 @@
+#include "zoom/online/PlimAttachmentInfo.h"
+
+PlimAttachmentInfo::PlimAttachmentInfo (int id)
+    : attachmentId (id)
+{
+}
+
+PlimAttachmentInfo::~PlimAttachmentInfo() = default;

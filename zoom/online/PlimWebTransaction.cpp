@@ -1,0 +1,47 @@
+#include "zoom/online/PlimWebTransaction.h"
+
+PlimForumManager::WebTransaction::WebTransaction (PlimForumManager* m, const juce::String& title)
+    : juce::ThreadWithProgressWindow (title, true, false, stopTimeoutMs),
+      manager (m)
+{
+    if (m != nullptr)
+        context = m->makeRequestContext();
+}
+
+PlimForumManager::WebTransaction::~WebTransaction()
+{
+    // The worker cancels its request as soon as it is told to stop, so this returns quickly.
+    stopThread (stopTimeoutMs);
+}
+
+juce::String PlimForumManager::WebTransaction::runTransaction (const juce::String& cancelText)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    cancelled = false;
+    managerGone = manager == nullptr;
+
+    if (managerGone)
+        return cancelText;
+
+    runThread();
+
+    if (cancelled || manager == nullptr)
+        return cancelText;
+
+    const juce::ScopedLock sl (lock);
+
+    if (result.isEmpty())
+        takeResults (*manager);
+
+    return result;
+}
+
+void PlimForumManager::WebTransaction::run()
+{
+    const juce::ScopedLock sl (lock);
+    setProgress (-1.0);
+    // The worker never reads the manager: everything it needs was copied into the context.
+    result = performTransaction();
+}
+
+void PlimForumManager::WebTransaction::threadComplete (bool userPressedCancel) { cancelled = userPressedCancel; }

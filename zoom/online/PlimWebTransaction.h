@@ -1,0 +1,41 @@
+#pragma once
+
+#include "zoom/online/PlimForumManager.h"
+
+/** One forum request on a worker thread behind a modal progress window (endless busy bar, no
+    Cancel button, Escape ignored), while the caller waits on the message thread and keeps
+    dispatching messages. The window can still be dismissed from outside (when the program closes
+    its modal windows): the worker is then told to stop, its request in flight is cancelled at once,
+    and the caller gets the cancel text whatever the worker produced. */
+class PlimForumManager::WebTransaction : public juce::ThreadWithProgressWindow
+{
+public:
+    WebTransaction (PlimForumManager* manager, const juce::String& title);
+    ~WebTransaction() override;
+
+    /** Runs the request (message thread only): the cancel text when the window was dismissed while
+        the worker ran, or when the manager is gone; else the request's error text. */
+    juce::String runTransaction (const juce::String& cancelText);
+
+    void run() override;
+    void threadComplete (bool userPressedCancel) override;
+
+    /** The request; runs on the worker thread and must not touch the manager. */
+    virtual juce::String performTransaction() = 0;
+    /** Takes the worker's results on the message thread after a successful request. */
+    virtual void takeResults (PlimForumManager&) {}
+
+    /** Time the worker gets to stop when the window is dismissed. */
+    static constexpr int stopTimeoutMs = 10000;
+
+protected:
+    juce::WeakReference<PlimForumManager> manager;
+    /** A copy of what the request needs, taken on the message thread. */
+    RequestContext context;
+
+private:
+    juce::String result;
+    bool cancelled = false;
+    bool managerGone = false;
+    juce::CriticalSection lock;
+};
