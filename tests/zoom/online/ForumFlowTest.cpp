@@ -160,6 +160,12 @@ struct RefusalCase
     const char* expected;
 };
 
+/** The case as test names and messages show it. */
+void PrintTo (const RefusalCase& c, std::ostream* os)
+{
+    *os << kz::test::testName (juce::String (c.action) + " " + c.expected);
+}
+
 class ForumFormRefusals : public ForumFixture, public ::testing::WithParamInterface<RefusalCase>
 {
 };

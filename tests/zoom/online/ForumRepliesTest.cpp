@@ -1,6 +1,8 @@
 #include "zoom/online/PlimForumManager.h"
 #include "zoom/online/PlimForumReplies.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -17,6 +19,9 @@ struct RefusalCase
     const char* reply;
     const char* expected;
 };
+
+/** The case as test names and messages show it. */
+void PrintTo (const RefusalCase& c, std::ostream* os) { *os << kz::test::testName (c.reply); }
 
 class RefusalTexts : public ::testing::TestWithParam<RefusalCase>
 {

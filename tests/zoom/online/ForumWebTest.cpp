@@ -106,6 +106,12 @@ struct FailureCase
     const char* expected;
 };
 
+/** The case as test names and messages show it. */
+void PrintTo (const FailureCase& c, std::ostream* os)
+{
+    *os << kz::test::testName (juce::String (c.action) + " " + c.expected);
+}
+
 class ForumWebFailures : public ForumWeb, public ::testing::WithParamInterface<FailureCase>
 {
 };
@@ -200,6 +206,9 @@ struct DownloadCase
     const char* fileName;
     const char* expected;
 };
+
+/** The case as test names and messages show it. */
+void PrintTo (const DownloadCase& c, std::ostream* os) { *os << kz::test::testName (c.fileName); }
 
 class ForumDownload : public ForumWeb, public ::testing::WithParamInterface<DownloadCase>
 {
