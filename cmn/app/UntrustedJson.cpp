@@ -8,50 +8,50 @@ namespace cmn
 {
 namespace
 {
-/** Empty when the text's nesting and numbers are within the limits, else the reason. Strings are skipped
-    with their escapes, so brackets and digits inside them count for nothing. */
-juce::String checkShape (const char* text, size_t size)
-{
-    int depth = 0, digits = 0;
-    bool inString = false, escaped = false;
-
-    for (size_t i = 0; i < size; ++i)
+    /** Empty when the text's nesting and numbers are within the limits, else the reason. Strings are skipped
+        with their escapes, so brackets and digits inside them count for nothing. */
+    juce::String checkShape (const char* text, size_t size)
     {
-        const char c = text[i];
+        int depth = 0, digits = 0;
+        bool inString = false, escaped = false;
 
-        if (inString)
+        for (size_t i = 0; i < size; ++i)
         {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
+            const char c = text[i];
+
+            if (inString)
+            {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    inString = false;
+                continue;
+            }
+
+            if (c >= '0' && c <= '9')
+            {
+                if (++digits > UntrustedJson::maxDigits)
+                    return "a number is too long";
+                continue;
+            }
+
+            digits = 0;
+
+            if (c == '"')
+                inString = true;
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > UntrustedJson::maxDepth)
+                    return "the document nests too deeply";
+            }
+            else if (c == ']' || c == '}')
+                --depth;
         }
 
-        if (c >= '0' && c <= '9')
-        {
-            if (++digits > UntrustedJson::maxDigits)
-                return "a number is too long";
-            continue;
-        }
-
-        digits = 0;
-
-        if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > UntrustedJson::maxDepth)
-                return "the document nests too deeply";
-        }
-        else if (c == ']' || c == '}')
-            --depth;
+        return {};
     }
-
-    return {};
-}
 } // namespace
 
 juce::var UntrustedJson::parse (const void* data, size_t size, size_t maxSize, juce::String* error)

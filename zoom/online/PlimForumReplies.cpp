@@ -1,5 +1,7 @@
 #include "zoom/online/PlimForumReplies.h"
 
+#include "cmn/app/UntrustedJson.h"
+
 #include <cstring>
 #include <limits>
 
@@ -7,38 +9,6 @@ const char* const PlimForumReplies::unexpectedResponseText = "Unexpected server 
 
 namespace
 {
-/** Checks the nesting of arrays and objects outside strings, so that the recursive JSON reader
-    never runs deep on hostile input. */
-bool isNestingShallow (const juce::String& text, int maxDepth)
-{
-    int depth = 0;
-    bool inString = false, escaped = false;
-
-    for (auto c : text)
-    {
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxDepth)
-                return false;
-        }
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-
-    return true;
-}
-
 /** A key counts as absent when it is missing or its value equals an empty value. */
 bool isPresent (const juce::var& object, const char* key)
 {
@@ -141,12 +111,9 @@ bool readImageSize (const juce::uint8* d, size_t size, juce::uint32& width, juce
 
 bool PlimForumReplies::parseObject (const juce::String& text, juce::var& result)
 {
-    if (! isNestingShallow (text, maxJsonDepth))
-        return false;
+    const auto parsed = cmn::UntrustedJson::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
-    juce::var parsed;
-
-    if (juce::JSON::parse (text, parsed).failed() || ! PlimForumReplies::isObject (parsed))
+    if (! PlimForumReplies::isObject (parsed))
         return false;
 
     result = parsed;

@@ -19,16 +19,14 @@ struct PlimForumReplies
     static constexpr juce::int64 maxAvatarBytes = 1024 * 1024;
     /** The largest side of a user picture that is decoded. */
     static constexpr int maxAvatarSide = 1024;
-    /** The deepest nesting of arrays and objects an answer may have. */
-    static constexpr int maxJsonDepth = 64;
 
     static const char* const unexpectedResponseText;
 
     /** True for a JSON object (not an array, which the variant type also counts as an object). */
     static bool isObject (const juce::var& value) { return value.getDynamicObject() != nullptr; }
 
-    /** Parses an answer as JSON; false for a text that is not JSON, nests deeper than maxJsonDepth
-        or is not an object. */
+    /** Parses an answer as JSON through the strict reader of outside JSON; false for a text that is not
+        JSON, nests too deeply, holds a number too long to read or is not an object. */
     static bool parseObject (const juce::String& text, juce::var& result);
 
     /** Reads a sign-in object: "user_id", "access_token", "refresh_token", "scope", each trimmed.

@@ -147,5 +147,4 @@ private:
     std::shared_ptr<ZxNZdl> effectList;
     std::atomic<bool> moduleStateKnown{ false };
     std::atomic<bool> operationRunning{ false };
-
 };

@@ -115,6 +115,8 @@ TEST (ForumReplies, RefusesWhatIsNotAShallowJsonObject)
     EXPECT_FALSE (PlimForumReplies::parseObject ("", v));
     EXPECT_FALSE (PlimForumReplies::parseObject ("{\"a\":" + juce::String::repeatedString ("[", 100000), v))
         << "deep nesting is refused before the recursive reader sees it";
+    EXPECT_FALSE (PlimForumReplies::parseObject ("{\"user_id\":12345678901234567890}", v))
+        << "a number too long for the reader is refused, not wrapped";
     EXPECT_TRUE (PlimForumReplies::parseObject ("{\"a\":\"" + juce::String::repeatedString ("[", 500) + "\"}", v))
         << "brackets inside texts do not count";
 }
