@@ -9,11 +9,6 @@
 
 namespace
 {
-juce::MidiMessage fromBytes (const std::vector<juce::uint8>& bytes)
-{
-    return juce::MidiMessage (bytes.data(), (int)bytes.size());
-}
-
 int number14 (const juce::uint8* raw) noexcept { return ZxNUtils::decode7BitNumber (raw, 2); }
 
 // Largest layout the device accepts from the pedal; real pedals report up to 200 patches.
@@ -33,9 +28,56 @@ const char* const timeoutText = "Device response timeout";
 } // namespace
 
 //==============================================================================
+/** What the popup controller needs of its device. */
+class ZxNDevice::PopupHost : public ZxNPopupController::Host
+{
+public:
+    explicit PopupHost (ZxNDevice& d)
+        : device (d)
+    {
+    }
+
+    ZxNPopupController::Maker getPopupMaker (ZxNPopup::Kind kind, juce::Component* anchor, bool byUser) override
+    {
+        return device.getPopupMaker (kind, anchor, byUser);
+    }
+    void switchPedalTuner (bool on) override { device.setDeviceTuner (on); }
+    void keepRhythmSettings (int pattern, int volume) override { device.storeRhythmSettings (pattern, volume); }
+    void popupStateChanged (ZxNPopup::Kind kind) override
+    {
+        switch (kind)
+        {
+        case ZxNPopup::Kind::tuner:
+            device.postDeviceEvent (tunerStateChanged);
+            break;
+        case ZxNPopup::Kind::rhythm:
+            device.postDeviceEvent (rhythmStateChanged);
+            break;
+        case ZxNPopup::Kind::tapTempo:
+            device.postDeviceEvent (tapTempoStateChanged);
+            break;
+        case ZxNPopup::Kind::none:
+            break;
+        }
+    }
+    juce::uint32 now() const override { return device.getClock().now(); }
+    void postToMessageThread (std::function<void (ZxNPopupController&)> call) override
+    {
+        device.postToMessageThread ([call = std::move (call)] (ZxNDevice& d) { call (d.popups); });
+    }
+
+private:
+    ZxNDevice& device;
+};
+
+//==============================================================================
 ZxNDevice::ZxNDevice (PlimDeviceManager* managerToUse, const juce::String& nameToUse)
     : PlimHrdwDevice (managerToUse, zxnFamilyId, nameToUse),
-      responseBuffer (fromBytes ({ 0xF0, 0xF7 })),
+      channel (
+          zxnFamilyId, [this] (const juce::MidiMessage& m) { sendNow (m); },
+          [this]() -> DeviceClock& { return getClock(); }, requestTimeoutMs),
+      popupHost (std::make_unique<PopupHost> (*this)),
+      popups (*popupHost),
       loadDamper (*this)
 {
     setTimerInterval (linkCheckMs);
@@ -72,52 +114,23 @@ ZxNDevice::~ZxNDevice()
 juce::String ZxNDevice::sendAndWait (const juce::MidiMessage& request, juce::MidiMessage& reply,
                                      const ZxNReplyPattern& expected)
 {
-    const RequestScope requests (requestLock);
+    const RequestScope requests (getRequestLock());
     const BusyGuard busy (*this);
 
-    reply = fromBytes ({ 0xF0, 0xF7 });
+    reply = ZxNRequestChannel::emptyReply();
 
     // Once a request has gone unanswered the pedal counts as lost: later requests fail at once
     // instead of each blocking for the full time-out.
     if (! isConnected() || getFailureCount() != 0)
         return timeoutText;
 
-    {
-        const juce::ScopedLock sl (responseLock);
-        waitingFor = expected;
-        requestWaiting = true;
-        responseEvent.reset();
-    }
-
-    sendNow (request);
-    const bool answered = getClock().wait (responseEvent, requestTimeoutMs);
-
-    {
-        const juce::ScopedLock sl (responseLock);
-        requestWaiting = false;
-        if (answered)
-            reply = responseBuffer;
-    }
-
-    if (! answered)
+    if (! channel.exchange (request, reply, expected))
     {
         handleDeviceLost();
         return timeoutText;
     }
 
     return {};
-}
-
-bool ZxNDevice::offerToWaitingRequest (const juce::MidiMessage& message)
-{
-    const juce::ScopedLock sl (responseLock);
-    if (! requestWaiting || ! waitingFor.matches (message, zxnFamilyId))
-        return false;
-
-    responseBuffer = message;
-    requestWaiting = false;
-    responseEvent.signal();
-    return true;
 }
 
 juce::String ZxNDevice::describeStatusCode (int code)
@@ -220,7 +233,7 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
 
     setLastActivityTime (getClock().now());
 
-    if (offerToWaitingRequest (message))
+    if (channel.offer (message))
         return;
 
     if (getControlModeCount() <= 0)
@@ -347,7 +360,7 @@ juce::String ZxNDevice::requestAdvPatchInfo()
 
 juce::String ZxNDevice::requestFileSystemInfo()
 {
-    const RequestScope requests (requestLock);
+    const RequestScope requests (getRequestLock());
 
     juce::MidiMessage reply;
     const auto error =
@@ -378,7 +391,7 @@ juce::String ZxNDevice::queryFileSystemStatus()
 
 juce::String ZxNDevice::requestMemoryUsage (juce::uint32& total, juce::uint32& available)
 {
-    const RequestScope requests (requestLock);
+    const RequestScope requests (getRequestLock());
 
     total = 0;
     available = 0;
@@ -415,7 +428,7 @@ void ZxNDevice::refreshMemoryUsage()
 juce::String ZxNDevice::queryDeviceInfo()
 {
     const BusyGuard busy (*this);
-    const RequestScope requests (requestLock);
+    const RequestScope requests (getRequestLock());
 
     for (auto query : { &ZxNDevice::requestZdlInfo, &ZxNDevice::requestPatchInfo, &ZxNDevice::requestAdvPatchInfo,
                         &ZxNDevice::requestFileSystemInfo })
@@ -431,7 +444,7 @@ juce::String ZxNDevice::queryDeviceInfo()
 //==============================================================================
 juce::String ZxNDevice::sendEditModeCommand (bool on)
 {
-    const RequestScope requests (requestLock);
+    const RequestScope requests (getRequestLock());
 
     if (getFailureCount() != 0 || on == editModeOn.load())
         return {};
@@ -463,7 +476,7 @@ juce::String ZxNDevice::sendEditModeCommand (bool on)
 
 juce::String ZxNDevice::setPatchTransferMode (bool on)
 {
-    const RequestScope requests (requestLock);
+    const RequestScope requests (getRequestLock());
 
     if (on == transferMode.load())
         return {};

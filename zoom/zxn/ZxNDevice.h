@@ -1,10 +1,13 @@
 #pragma once
 
 #include "zoom/device/PlimHrdwDevice.h"
+#include "zoom/zxn/ZxNLiveDecoder.h"
 #include "zoom/zxn/ZxNMemoryLoadDamper.h"
 #include "zoom/zxn/ZxNPatchHost.h"
 #include "zoom/zxn/ZxNPopup.h"
+#include "zoom/zxn/ZxNPopupController.h"
 #include "zoom/zxn/ZxNReplyPattern.h"
+#include "zoom/zxn/ZxNRequestChannel.h"
 
 #include <atomic>
 #include <functional>
@@ -24,7 +27,12 @@ class ZxNPatchData;
     ZxNPatchData beside the raw image of the cell store. A 250 ms link check sends an identity request after
     500 ms of silence and declares the pedal lost when that stays unanswered for 500 ms more.
 
-    Every request returns an error text, empty on success. */
+    Every request returns an error text, empty on success.
+
+    The device is a façade over parts of its own: the request channel (ZxNRequestChannel) sends and waits
+    for the named reply, the live decoder (ZxNLiveDecoder) reads what the pedal sends on its own, and the
+    popup controller (ZxNPopupController) keeps the tuner, rhythm and tap-tempo popups. Every frame it
+    sends is built by the command-frame helper makeCommand. */
 class PlimModelRecord;
 enum class PlimModel;
 
@@ -68,13 +76,15 @@ public:
     static juce::String describeStatusCode (int code);
     /** The text of a file-system status: empty for 0, else "Device File System: " and its name. */
     static juce::String describeFileSystemStatus (int status);
+    /** The command-frame helper: F0 52 00 6E, the body, F7. Every frame the device sends is built by it. */
+    using PlimHrdwDevice::makeCommand;
     /** The link is gone: failure count raised, event 1 posted, link check stopped. */
     void handleDeviceLost();
     /** Holds the request lock for its lifetime: the requests of one sequence go out without another
         thread's requests between them. */
     using RequestScope = juce::ScopedLock;
     /** The lock RequestScope holds. */
-    juce::CriticalSection& getRequestLock() noexcept { return requestLock; }
+    juce::CriticalSection& getRequestLock() noexcept { return channel.getLock(); }
 
     //==============================================================================
     /** The effect-list information query (55, answered by 54). */
@@ -221,9 +231,10 @@ public:
     /** The rhythm unit's effect id. */
     static constexpr int rhythmEffectId = 0x1E000010;
     /** Tuner note and meter Control Change numbers. */
-    static constexpr int tunerNoteController = 98, tunerMeterController = 99;
+    static constexpr int tunerNoteController = ZxNLiveDecoder::tunerNoteController,
+                         tunerMeterController = ZxNLiveDecoder::tunerMeterController;
     /** How soon after the tuner popup closed it may open again. */
-    static constexpr int tunerReopenMs = 500;
+    static constexpr int tunerReopenMs = ZxNPopupController::tunerReopenMs;
 
     /** The pedal's own messages, on the MIDI input thread while no control-mode hold is active. Nothing is
         changed here: tuner values go into atomics, the bank numbers are noted, and everything that touches
@@ -256,12 +267,12 @@ public:
         the tuner popup's closing switches the pedal's tuner off unless the pedal did so itself. */
     void popupClosed (ZxNPopup* popup);
     /** The open popup (message thread); none when no popup is shown. */
-    ZxNPopup* getOpenPopup() const noexcept { return openPopup; }
+    ZxNPopup* getOpenPopup() const noexcept { return popups.getOpenPopup(); }
     /** The kind of the open popup; any thread. */
-    ZxNPopup::Kind getOpenPopupKind() const noexcept { return openPopupKind.load(); }
+    ZxNPopup::Kind getOpenPopupKind() const noexcept { return popups.getOpenKind(); }
     /** The last tuner note and meter position the pedal reported; any thread. */
-    int getTunerNote() const noexcept { return tunerNote.load(); }
-    int getTunerMeter() const noexcept { return tunerMeter.load(); }
+    int getTunerNote() const noexcept { return popups.getTunerNote(); }
+    int getTunerMeter() const noexcept { return popups.getTunerMeter(); }
 
     //==============================================================================
     // Cell operations
@@ -418,32 +429,24 @@ private:
     class MoveJob;
     friend class ChangeCurrCellDempher;
 
+    class PopupHost;
+
     void postToMessageThread (std::function<void (ZxNDevice&)> call);
     void patchSelectedOnPedal (int cell);
-    void tunerSwitchedOffOnPedal();
-    void forwardTunerValues();
-    void toggleRhythmFromPedal();
     void dismissOpenPopup();
-    void setOpenPopup (ZxNPopup* popup);
-    /** Closes the open popup and opens the one the launcher makes; false when none was made. */
-    bool launchPopup (const std::function<ZxNPopup*(ZxNPopupLauncher&)>& launch);
-    /** The open popup when it is of the kind, else none. */
-    ZxNPopup* getOpenPopupOf (ZxNPopup::Kind kind) const;
+    /** The maker of a popup of the kind for the current patch; empty when it cannot be shown now. */
+    ZxNPopupController::Maker getPopupMaker (ZxNPopup::Kind kind, juce::Component* anchor, bool openedByUser);
     void sendFullPatchSelect (int cell);
     void debouncerFired (int cell);
     bool isDumpLengthValid (const juce::MidiMessage& message, int headerSize) const;
     juce::String queryInfo (juce::uint8 request, juce::uint8 replyCommand, int minimumSize, int neededSize,
                             const char* failureText, juce::MidiMessage& reply);
-    bool offerToWaitingRequest (const juce::MidiMessage& message);
     std::shared_ptr<ZxNPatchData> slotOf (int cell) const;
     void sizeSlots();
 
-    juce::CriticalSection requestLock;
-    juce::CriticalSection responseLock;
-    juce::WaitableEvent responseEvent;
-    juce::MidiMessage responseBuffer;
-    ZxNReplyPattern waitingFor;
-    bool requestWaiting = false;
+    ZxNRequestChannel channel;
+    std::unique_ptr<PopupHost> popupHost;
+    ZxNPopupController popups;
 
     std::vector<std::shared_ptr<ZxNPatchData>> slots;
     ZxNMemoryLoadDamper loadDamper;
@@ -465,17 +468,10 @@ private:
     mutable juce::CriticalSection storeErrorLock;
     juce::String lastStoreError;
 
-    ZxNPopup* openPopup = nullptr;
-    std::atomic<ZxNPopup::Kind> openPopupKind{ ZxNPopup::Kind::none };
-    std::atomic<bool> tunerShown{ false }, rhythmShown{ false }, tapTempoShown{ false };
-    std::atomic<int> tunerNote{ 12 }, tunerMeter{ 0 };
-    std::atomic<bool> tunerUpdatePosted{ false };
     // The pedal's last bank selects, and whether a rhythm parameter change waits to swallow the rhythm on/off
     // message the pedal sends with it. Kept per device: one pedal talks at a time.
     std::atomic<int> receivedBankGroup{ 0 }, receivedBank{ 0 };
     std::atomic<bool> rhythmEcho{ false };
-    // When the tuner popup last closed, on the device clock; 0: never.
-    std::atomic<juce::uint32> tunerCloseTime{ 0 };
     std::atomic<bool> selectionPending{ false };
     std::unique_ptr<ChangeCurrCellDempher> debouncer;
     juce::uint32 lastSelectionTime = 0;

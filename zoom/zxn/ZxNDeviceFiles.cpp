@@ -86,26 +86,11 @@ bool readStatusAnswer (const juce::MidiMessage& reply, int familyId, int& status
     return true;
 }
 
-juce::MidiMessage messageOf (const Bytes& bytes) { return juce::MidiMessage (bytes.data(), (int)bytes.size()); }
-
-Bytes frameHead (const ZxNDevice& device, juce::uint8 sub)
-{
-    return { 0xF0, 0x52, 0x00, (juce::uint8)device.getDeviceId(), fileCommand, sub };
-}
-
-Bytes finished (Bytes bytes)
-{
-    bytes.push_back (0xF7);
-    return bytes;
-}
+/** The start of a file request's body; the device's command-frame helper puts the frame around it. */
+Bytes bodyHead (juce::uint8 sub) { return { fileCommand, sub }; }
 
 /** The status query, whose answer after a read request is that read's data. */
-juce::MidiMessage statusQuery (const ZxNDevice& device)
-{
-    auto bytes = frameHead (device, 0x05);
-    bytes.push_back (0x00);
-    return messageOf (finished (bytes));
-}
+juce::MidiMessage statusQuery (const ZxNDevice& device) { return device.makeCommand ({ fileCommand, 0x05, 0x00 }); }
 
 /** Sends the status query and gives the status number; an error when none could be read. */
 juce::String exchangeStatus (ZxNDevice& device, int& status)
@@ -120,37 +105,37 @@ juce::String exchangeStatus (ZxNDevice& device, int& status)
 
 juce::MidiMessage nameRequest (const ZxNDevice& device, juce::uint8 sub, const juce::String& name)
 {
-    auto bytes = frameHead (device, sub);
+    auto bytes = bodyHead (sub);
     if (sub == subFind)
         bytes.insert (bytes.end(), { 0x00, 0x00 });
     appendName (bytes, name);
-    return messageOf (finished (bytes));
+    return device.makeCommand (bytes);
 }
 
 juce::MidiMessage handleRequest (const ZxNDevice& device, juce::uint8 sub, int handle)
 {
-    auto bytes = frameHead (device, sub);
+    auto bytes = bodyHead (sub);
     appendNumber (bytes, handle);
     if (sub == subRead)
         appendNumber (bytes, ZxNDevice::fileChunkSize);
-    return messageOf (finished (bytes));
+    return device.makeCommand (bytes);
 }
 
 juce::MidiMessage writeRequest (const ZxNDevice& device, int handle, const juce::uint8* chunk, int length)
 {
-    auto bytes = frameHead (device, subWrite);
+    auto bytes = bodyHead (subWrite);
     appendNumber (bytes, handle);
     appendNumber (bytes, length);
     append (bytes, ZxNUtils::pack7Bit (chunk, length));
     appendNumber (bytes, (int)ZxNUtils::crc32 (chunk, (unsigned int)length));
-    return messageOf (finished (bytes));
+    return device.makeCommand (bytes);
 }
 } // namespace
 
 //==============================================================================
 juce::String ZxNDevice::readFileSystemStatus (const juce::MidiMessage& request)
 {
-    const RequestScope requests (requestLock);
+    const RequestScope requests (getRequestLock());
 
     juce::MidiMessage reply;
     const auto error = sendAndWait (request, reply, statusOnly());
@@ -166,10 +151,10 @@ juce::String ZxNDevice::readFileSystemStatus (const juce::MidiMessage& request)
 
 juce::String ZxNDevice::findClose()
 {
-    const RequestScope requests (requestLock);
+    const RequestScope requests (getRequestLock());
 
     juce::MidiMessage reply;
-    const auto error = sendAndWait (messageOf (finished (frameHead (*this, subFindClose))), reply, statusOnly());
+    const auto error = sendAndWait (makeCommand (bodyHead (subFindClose)), reply, statusOnly());
     if (error.isNotEmpty())
         return error;
 
@@ -182,7 +167,7 @@ juce::String ZxNDevice::findClose()
 
 juce::String ZxNDevice::findFile (const juce::String& name, int& size, juce::String& foundName)
 {
-    const RequestScope requests (requestLock);
+    const RequestScope requests (getRequestLock());
     const BusyGuard busy (*this);
 
     juce::MidiMessage answer;
@@ -222,16 +207,16 @@ bool ZxNDevice::fileExists (const juce::String& name, int* size)
 
 juce::String ZxNDevice::openFile (const juce::String& name, FileMode mode, int& handle)
 {
-    const RequestScope requests (requestLock);
+    const RequestScope requests (getRequestLock());
     const BusyGuard busy (*this);
 
-    auto bytes = frameHead (*this, subOpen);
+    auto bytes = bodyHead (subOpen);
     bytes.push_back ((juce::uint8) (mode == fileForReading ? 0x02 : 0x01));
     bytes.insert (bytes.end(), 9, 0x00);
     appendName (bytes, name);
 
     juce::MidiMessage answer;
-    auto error = sendAndWait (messageOf (finished (bytes)), answer, fileAnswer (operationAnswer, subOpen));
+    auto error = sendAndWait (makeCommand (bytes), answer, fileAnswer (operationAnswer, subOpen));
     if (error.isNotEmpty())
         return error;
 
@@ -251,7 +236,7 @@ juce::String ZxNDevice::openFile (const juce::String& name, FileMode mode, int& 
 
 juce::String ZxNDevice::closeFile (int handle)
 {
-    const RequestScope requests (requestLock);
+    const RequestScope requests (getRequestLock());
 
     juce::MidiMessage reply;
     const auto error = sendAndWait (handleRequest (*this, subClose, handle), reply, statusOnly());
@@ -266,7 +251,7 @@ juce::String ZxNDevice::closeFile (int handle)
 
 juce::String ZxNDevice::readFileData (int handle, int size, juce::MemoryBlock& bytes)
 {
-    const RequestScope requests (requestLock);
+    const RequestScope requests (getRequestLock());
     const BusyGuard busy (*this);
 
     bytes.reset();
@@ -360,7 +345,7 @@ juce::String readOpenedFile (ZxNDevice& device, const juce::String& name, int si
 
 juce::String ZxNDevice::readFile (const juce::String& name, juce::MemoryBlock& bytes)
 {
-    const RequestScope requests (requestLock);
+    const RequestScope requests (getRequestLock());
     const BusyGuard busy (*this);
 
     bytes.reset();
@@ -375,7 +360,7 @@ juce::String ZxNDevice::readFile (const juce::String& name, juce::MemoryBlock& b
 
 juce::String ZxNDevice::readEffectListFile (juce::MemoryBlock& bytes)
 {
-    const RequestScope requests (requestLock);
+    const RequestScope requests (getRequestLock());
     const BusyGuard busy (*this);
 
     bytes.reset();
@@ -390,7 +375,7 @@ juce::String ZxNDevice::readEffectListFile (juce::MemoryBlock& bytes)
 
 juce::String ZxNDevice::deleteFile (const juce::String& name)
 {
-    const RequestScope requests (requestLock);
+    const RequestScope requests (getRequestLock());
     const BusyGuard busy (*this);
 
     if (! fileExists (name))
@@ -401,7 +386,7 @@ juce::String ZxNDevice::deleteFile (const juce::String& name)
 
 juce::String ZxNDevice::flushFileList()
 {
-    const RequestScope requests (requestLock);
+    const RequestScope requests (getRequestLock());
 
     juce::MidiMessage reply;
     const auto error =
@@ -483,7 +468,7 @@ juce::String ZxNDevice::writeFile (const juce::String& name, const juce::MemoryB
     if (bytes.isEmpty())
         return "Invalid file data";
 
-    const RequestScope requests (requestLock);
+    const RequestScope requests (getRequestLock());
     const BusyGuard busy (*this);
 
     // The pedal cannot rename a file, so the old one is kept here until the new one is on the pedal whole.

@@ -1,6 +1,6 @@
 // The live side of ZxNDevice: what the pedal sends on its own while the player plays and edits (patch chosen,
-// knobs, names, tempo, patch and edit-buffer dumps, tuner), the small writes of the program (parameters,
-// tempo, tuner) and the device side of the tuner, rhythm and tap-tempo popups.
+// knobs, names, tempo, patch and edit-buffer dumps, tuner), read by ZxNLiveDecoder and applied here; the
+// small writes of the program (parameters, tempo, tuner); and what the popup controller needs of the device.
 //
 // The MIDI input thread changes nothing that others read under the device lock, and takes no lock that a
 // synchronous request could hold while it waits for this very thread: it notes numbers in atomics, copies
@@ -17,28 +17,7 @@
 
 namespace
 {
-// 64 12 dump: F0 52 id 6E 64 12 xx, size (2 bytes), packed data, CRC (5 bytes), F7.
-constexpr int dumpHeaderSize = 9;
-// 45 message: F0 52 id 6E 45, group, bank, patch, size (2 bytes each), packed data, CRC, F7.
-constexpr int patchHeaderSize = 13;
-constexpr int trailerSize = 6;
-constexpr int parameterMessageSize = 15;
-
-bool isFrame (const juce::MidiMessage& m, std::initializer_list<juce::uint8> command, int familyId)
-{
-    const auto* raw = m.getRawData();
-    const auto size = m.getRawDataSize();
-    if (size < 5 + (int)command.size() || raw[0] != 0xF0 || raw[1] != 0x52 || raw[3] != (juce::uint8)familyId)
-        return false;
-
-    int i = 4;
-    for (auto b : command)
-        if (raw[i++] != b)
-            return false;
-    return true;
-}
-
-int packedLengthOf (int dataLength) noexcept { return dataLength + (dataLength + 6) / 7; }
+using Live = ZxNLiveMessage::Kind;
 } // namespace
 
 //==============================================================================
@@ -55,108 +34,72 @@ void ZxNDevice::postToMessageThread (std::function<void (ZxNDevice&)> call)
 
 bool ZxNDevice::isDumpLengthValid (const juce::MidiMessage& message, int headerSize) const
 {
-    const auto* raw = message.getRawData();
-    const auto size = message.getRawDataSize();
-    if (size < headerSize + trailerSize || raw[size - 1] != 0xF7)
-        return false;
-
-    // The size field must agree with the packed data, and no patch is larger than the pedal's patch size.
-    const auto declared = ZxNUtils::decode7BitNumber (raw + headerSize - 2, 2);
-    const auto packed = size - headerSize - trailerSize;
-    return declared > 0 && declared <= getPatchDataSize() && packed == packedLengthOf (declared);
+    return ZxNLiveDecoder::isDumpLengthValid (message, headerSize, getPatchDataSize());
 }
 
 bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
 {
-    const auto* raw = message.getRawData();
-    const auto size = message.getRawDataSize();
-    const auto family = getDeviceId();
-    const bool tunerOff = size == 7 && isFrame (message, { 0x64, 0x0C }, family);
-    const bool tunerOn = size == 7 && isFrame (message, { 0x64, 0x0B }, family);
+    const auto live = ZxNLiveDecoder::decode (message, getDeviceId(), getPatchDataSize());
 
-    const auto popupKind = openPopupKind.load();
+    const auto popupKind = popups.getOpenKind();
     if (popupKind == ZxNPopup::Kind::tuner)
     {
-        if (size == 3 && (raw[0] & 0xF0) == 0xB0)
+        // While the tuner shows, Control Changes are its readings and nothing else.
+        switch (live.kind)
         {
-            if (raw[1] == tunerNoteController || raw[1] == tunerMeterController)
-            {
-                (raw[1] == tunerNoteController ? tunerNote : tunerMeter).store (raw[2]);
-                forwardTunerValues();
-            }
+        case Live::tunerNote:
+        case Live::tunerMeter:
+            popups.tunerReading (live.kind == Live::tunerNote, live.value);
             return true;
-        }
-
-        if (tunerOff)
-        {
-            postToMessageThread ([] (ZxNDevice& d) { d.tunerSwitchedOffOnPedal(); });
+        case Live::controlChange:
+        case Live::bankGroupSelect:
+        case Live::bankSelect:
             return true;
+        case Live::tunerOff:
+            postToMessageThread ([] (ZxNDevice& d) { d.popups.tunerSwitchedOffOnPedal(); });
+            return true;
+        default:
+            break;
         }
     }
-    else if (popupKind == ZxNPopup::Kind::none && tunerOn)
+    else if (popupKind == ZxNPopup::Kind::none && live.kind == Live::tunerOn)
     {
         postToMessageThread ([] (ZxNDevice& d) { d.showTunerPopup (true, false, nullptr); });
     }
 
-    if (! selectionPending.load())
+    switch (live.kind)
     {
-        if (size == 3 && raw[0] == 0xB0 && raw[1] == 0x00)
-            receivedBankGroup.store (raw[2]);
-        else if (size == 3 && raw[0] == 0xB0 && raw[1] == 0x20)
-            receivedBank.store (raw[2]);
-        else if (size == 2 && raw[0] == 0xC0)
+    case Live::bankGroupSelect:
+        if (! selectionPending.load())
+            receivedBankGroup.store (live.value);
+        break;
+    case Live::bankSelect:
+        if (! selectionPending.load())
+            receivedBank.store (live.value);
+        break;
+    case Live::programChange:
+        if (! selectionPending.load())
         {
             const auto cell =
-                receivedBankGroup.load() * getBankGroupSize() + receivedBank.load() * getPatchesPerBank() + raw[1];
+                receivedBankGroup.load() * getBankGroupSize() + receivedBank.load() * getPatchesPerBank() + live.value;
             postToMessageThread ([cell] (ZxNDevice& d) { d.patchSelectedOnPedal (cell); });
         }
-    }
-
+        break;
     // Patch changes are copied here and applied on the message thread under the device lock.
-    if (isFrame (message, { 0x64, 0x12 }, family))
-    {
-        if (isDumpLengthValid (message, dumpHeaderSize))
-            postToMessageThread ([message] (ZxNDevice& d) { d.handleEditBufferDump (message); });
-    }
-    else if (isFrame (message, { 0x45 }, family))
-    {
-        if (isDumpLengthValid (message, patchHeaderSize))
-            postToMessageThread ([message] (ZxNDevice& d) { d.handlePatchDump (message); });
-    }
-    else if (size == parameterMessageSize && isFrame (message, { 0x64, 0x03 }, family) && raw[6] != 0x01 &&
-             raw[size - 1] == 0xF7)
-    {
+    case Live::editBufferDump:
+        postToMessageThread ([message] (ZxNDevice& d) { d.handleEditBufferDump (message); });
+        break;
+    case Live::patchDump:
+        postToMessageThread ([message] (ZxNDevice& d) { d.handlePatchDump (message); });
+        break;
+    case Live::parameterChange:
         postToMessageThread ([message] (ZxNDevice& d) { d.applyParameterChange (message); });
+        break;
+    default:
+        break;
     }
 
     return true;
-}
-
-void ZxNDevice::forwardTunerValues()
-{
-    // One posted update at a time carries the newest values, however fast the pedal sends them.
-    if (tunerUpdatePosted.exchange (true))
-        return;
-
-    postToMessageThread (
-        [] (ZxNDevice& d)
-        {
-            d.tunerUpdatePosted.store (false);
-            if (d.openPopup != nullptr && d.openPopup->getKind() == ZxNPopup::Kind::tuner)
-            {
-                d.openPopup->setNote (d.tunerNote.load());
-                d.openPopup->setMeterPosition (d.tunerMeter.load());
-            }
-        });
-}
-
-void ZxNDevice::tunerSwitchedOffOnPedal()
-{
-    if (openPopup != nullptr && openPopup->getKind() == ZxNPopup::Kind::tuner)
-    {
-        openPopup->clearSendOnClose();
-        openPopup->dismiss();
-    }
 }
 
 void ZxNDevice::patchSelectedOnPedal (int cell)
@@ -180,8 +123,8 @@ void ZxNDevice::handleEditBufferDump (const juce::MidiMessage& message)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (getControlModeCount() > 0 || ! isFrame (message, { 0x64, 0x12 }, getDeviceId()) ||
-        ! isDumpLengthValid (message, dumpHeaderSize))
+    if (getControlModeCount() > 0 || ! ZxNLiveDecoder::isFrame (message, { 0x64, 0x12 }, getDeviceId()) ||
+        ! isDumpLengthValid (message, ZxNLiveDecoder::editBufferDumpHeaderSize))
         return;
 
     PatchAddress address;
@@ -189,24 +132,15 @@ void ZxNDevice::handleEditBufferDump (const juce::MidiMessage& message)
         return;
 
     // The same bytes from the size on, behind the current cell's address: four bytes longer than the dump.
-    std::vector<juce::uint8> body{ 0x45 };
-    for (auto value : { address.bankGroup, address.bank, address.patch })
-    {
-        const auto encoded = ZxNUtils::encode14Bit (value);
-        const auto* p = static_cast<const juce::uint8*> (encoded.getData());
-        body.insert (body.end(), p, p + encoded.getSize());
-    }
-    // The dump's bytes from the size on, without its closing F7.
-    body.insert (body.end(), message.getRawData() + 7, message.getRawData() + message.getRawDataSize() - 1);
-
-    handlePatchDump (makeCommand (body));
+    handlePatchDump (makeCommand (
+        ZxNLiveDecoder::patchBodyFromEditBufferDump (message, address.bankGroup, address.bank, address.patch)));
 }
 
 void ZxNDevice::handlePatchDump (const juce::MidiMessage& message)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (getControlModeCount() > 0 || ! isDumpLengthValid (message, patchHeaderSize))
+    if (getControlModeCount() > 0 || ! isDumpLengthValid (message, ZxNLiveDecoder::patchDumpHeaderSize))
         return;
 
     PatchAddress address;
@@ -242,14 +176,13 @@ bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto* raw = message.getRawData();
-    if (getControlModeCount() > 0 || message.getRawDataSize() != parameterMessageSize ||
-        ! isFrame (message, { 0x64, 0x03 }, getDeviceId()) || raw[6] == 0x01)
+    ZxNLiveMessage change;
+    if (getControlModeCount() > 0 || ! ZxNLiveDecoder::readParameterChange (message, getDeviceId(), change))
         return false;
 
-    const int unit = raw[7] & 0x7F;
-    const int parameter = raw[8] & 0x7F;
-    const int value = (raw[9] & 0x7F) + ((raw[10] & 0x7F) << 7);
+    const int unit = change.unit;
+    const int parameter = change.parameter;
+    const int value = change.value;
 
     {
         const juce::ScopedLock sl (getLock());
@@ -267,14 +200,9 @@ bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message)
             else if (parameter == 2)
             {
                 tempo.store (value);
-                const auto kind = openPopupKind.load();
+                const auto kind = popups.getOpenKind();
                 if (kind == ZxNPopup::Kind::tapTempo || kind == ZxNPopup::Kind::rhythm)
-                    postToMessageThread (
-                        [value] (ZxNDevice& d)
-                        {
-                            if (d.openPopup != nullptr)
-                                d.openPopup->setTempo (value);
-                        });
+                    postToMessageThread ([value] (ZxNDevice& d) { d.popups.tempoChanged (value); });
                 return true;
             }
             else
@@ -324,14 +252,10 @@ bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message)
                 if (isRhythm)
                 {
                     rhythmEcho.store (true);
-                    effect->setDeviceOn (rhythmShown.load());
-                    if ((parameter == 2 || parameter == 5) && openPopupKind.load() == ZxNPopup::Kind::rhythm)
-                        postToMessageThread (
-                            [parameter, value] (ZxNDevice& d)
-                            {
-                                if (d.openPopup != nullptr && d.openPopup->getKind() == ZxNPopup::Kind::rhythm)
-                                    parameter == 2 ? d.openPopup->setPattern (value) : d.openPopup->setVolume (value);
-                            });
+                    effect->setDeviceOn (popups.isRhythmShown());
+                    if ((parameter == 2 || parameter == 5) && popups.getOpenKind() == ZxNPopup::Kind::rhythm)
+                        postToMessageThread ([parameter, value] (ZxNDevice& d)
+                                             { d.popups.rhythmParameterChanged (parameter, value); });
                 }
             }
             else if (isRhythm)
@@ -339,7 +263,7 @@ bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message)
                 // The pedal sends the rhythm's on/off after each change of its parameters: only a lone one is
                 // the player pressing the rhythm switch.
                 if (! rhythmEcho.exchange (false))
-                    postToMessageThread ([] (ZxNDevice& d) { d.toggleRhythmFromPedal(); });
+                    postToMessageThread ([] (ZxNDevice& d) { d.popups.toggleRhythmFromPedal(); });
                 return true;
             }
             else
@@ -391,110 +315,30 @@ juce::String ZxNDevice::setDeviceTuner (bool on)
 void ZxNDevice::requestCurrentCellData (bool) { sendNow (makeCommand ({ 0x64, 0x13 })); }
 
 //==============================================================================
-void ZxNDevice::setOpenPopup (ZxNPopup* popup)
+void ZxNDevice::dismissOpenPopup() { popups.dismissOpen(); }
+
+ZxNPopupController::Maker ZxNDevice::getPopupMaker (ZxNPopup::Kind kind, juce::Component* anchor, bool openedByUser)
 {
-    openPopup = popup;
-    openPopupKind.store (popup != nullptr ? popup->getKind() : ZxNPopup::Kind::none);
-}
-
-void ZxNDevice::dismissOpenPopup()
-{
-    if (auto* popup = openPopup)
-        popup->dismiss();
-}
-
-bool ZxNDevice::launchPopup (const std::function<ZxNPopup*(ZxNPopupLauncher&)>& launch)
-{
-    dismissOpenPopup();
-    const auto launcher = ZxNPopupLauncher::get();
-    auto* popup = launcher != nullptr ? launch (*launcher) : nullptr;
-
-    if (popup == nullptr)
-        return false;
-
-    setOpenPopup (popup);
-    return true;
-}
-
-ZxNPopup* ZxNDevice::getOpenPopupOf (ZxNPopup::Kind kind) const
-{
-    return openPopup != nullptr && openPopup->getKind() == kind ? openPopup : nullptr;
-}
-
-void ZxNDevice::showTunerPopup (bool show, bool sendToPedal, juce::Component* anchor)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (show)
+    switch (kind)
     {
-        const auto closed = tunerCloseTime.load();
-        if (closed != 0 && (juce::int32) (getClock().now() - closed) < tunerReopenMs)
-            return;
+    case ZxNPopup::Kind::tuner:
+        return [this, anchor] (ZxNPopupLauncher& l) { return l.launchTuner (*this, anchor); };
 
-        if (! launchPopup ([&] (ZxNPopupLauncher& l) { return l.launchTuner (*this, anchor); }))
-            return;
-
-        tunerShown.store (true);
-        if (sendToPedal)
-            setDeviceTuner (true);
-    }
-    else
-    {
-        // Forgotten first, so that its closing does not switch the tuner off a second time.
-        if (auto* popup = getOpenPopupOf (ZxNPopup::Kind::tuner))
-        {
-            setOpenPopup (nullptr);
-            popup->clearSendOnClose();
-            popup->dismiss();
-        }
-        if (sendToPedal)
-            setDeviceTuner (false);
-        tunerShown.store (false);
-    }
-
-    postDeviceEvent (tunerStateChanged);
-}
-
-void ZxNDevice::showTapTempoPopup (bool show, juce::Component* anchor)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (show)
-    {
+    case ZxNPopup::Kind::tapTempo:
         if (! juce::isPositiveAndBelow (getCurrentCell(), getPatchCount()))
-            return;
+            return {};
+        return [this, anchor] (ZxNPopupLauncher& l) { return l.launchTapTempo (*this, anchor); };
 
-        if (! launchPopup ([&] (ZxNPopupLauncher& l) { return l.launchTapTempo (*this, anchor); }))
-            return;
-
-        tapTempoShown.store (true);
-    }
-    else
-    {
-        if (auto* popup = getOpenPopupOf (ZxNPopup::Kind::tapTempo))
-        {
-            setOpenPopup (nullptr);
-            popup->dismiss();
-        }
-        tapTempoShown.store (false);
-    }
-
-    postDeviceEvent (tapTempoStateChanged);
-}
-
-void ZxNDevice::showRhythmPopup (bool show, juce::Component* anchor, bool openedByUser)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (show)
+    case ZxNPopup::Kind::rhythm:
     {
         const auto cell = getCurrentCell();
         if (! juce::isPositiveAndBelow (cell, getPatchCount()))
-            return;
+            return {};
 
         PlimEffectInfoSet effects;
         getPresetEffects (cell, effects, nullptr);
 
+        // The rhythm effect and its chain position: the widths of the effects before it added up.
         std::shared_ptr<PlimEffectInfo> rhythm;
         int position = 0;
         for (const auto& effect : effects.effects)
@@ -507,90 +351,46 @@ void ZxNDevice::showRhythmPopup (bool show, juce::Component* anchor, bool opened
             position += effect != nullptr ? effect->getSlots() : 1;
         }
         if (rhythm == nullptr)
-            return;
+            return {};
 
-        if (! launchPopup ([&] (ZxNPopupLauncher& l)
-                           { return l.launchRhythm (*this, rhythm, position, openedByUser, anchor); }))
-            return;
-
-        rhythmShown.store (true);
-    }
-    else
-    {
-        if (auto* popup = getOpenPopupOf (ZxNPopup::Kind::rhythm))
-        {
-            storeRhythmSettings (popup->getPattern(), popup->getVolume());
-            setOpenPopup (nullptr);
-            popup->dismiss();
-        }
-        rhythmShown.store (false);
+        return [this, rhythm, position, openedByUser, anchor] (ZxNPopupLauncher& l)
+        { return l.launchRhythm (*this, rhythm, position, openedByUser, anchor); };
     }
 
-    postDeviceEvent (rhythmStateChanged);
-}
-
-void ZxNDevice::popupClosed (ZxNPopup* popup)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (popup == nullptr)
-        return;
-
-    const bool wasOpen = popup == openPopup;
-    if (wasOpen)
-        setOpenPopup (nullptr);
-
-    switch (popup->getKind())
-    {
-    case ZxNPopup::Kind::tuner:
-        if (popup->sendsOnClose())
-            setDeviceTuner (false);
-        tunerShown.store (false);
-        tunerCloseTime.store (juce::jmax ((juce::uint32)1, getClock().now()));
-        postDeviceEvent (tunerStateChanged);
-        break;
-    case ZxNPopup::Kind::rhythm:
-        if (wasOpen)
-            storeRhythmSettings (popup->getPattern(), popup->getVolume());
-        rhythmShown.store (false);
-        postDeviceEvent (rhythmStateChanged);
-        break;
-    case ZxNPopup::Kind::tapTempo:
-        tapTempoShown.store (false);
-        postDeviceEvent (tapTempoStateChanged);
-        break;
     case ZxNPopup::Kind::none:
         break;
     }
+    return {};
 }
 
-void ZxNDevice::toggleRhythmFromPedal()
+void ZxNDevice::showTunerPopup (bool show, bool sendToPedal, juce::Component* anchor)
 {
-    if (! rhythmShown.load())
-    {
-        showRhythmPopup (true, nullptr, false);
-    }
-    else if (openPopup != nullptr && openPopup->getKind() == ZxNPopup::Kind::rhythm)
-    {
-        openPopup->clearSendOnClose();
-        openPopup->dismiss();
-    }
+    popups.showTuner (show, sendToPedal, anchor);
 }
 
-bool ZxNDevice::isTunerOn() const { return tunerShown.load(); }
+void ZxNDevice::showRhythmPopup (bool show, juce::Component* anchor, bool openedByUser)
+{
+    popups.showRhythm (show, anchor, openedByUser);
+}
 
-void ZxNDevice::toggleTuner (juce::Component* anchor) { showTunerPopup (! tunerShown.load(), true, anchor); }
+void ZxNDevice::showTapTempoPopup (bool show, juce::Component* anchor) { popups.showTapTempo (show, anchor); }
 
-bool ZxNDevice::isRhythmOn() const { return rhythmShown.load(); }
+void ZxNDevice::popupClosed (ZxNPopup* popup) { popups.popupClosed (popup); }
+
+bool ZxNDevice::isTunerOn() const { return popups.isTunerShown(); }
+
+void ZxNDevice::toggleTuner (juce::Component* anchor) { showTunerPopup (! popups.isTunerShown(), true, anchor); }
+
+bool ZxNDevice::isRhythmOn() const { return popups.isRhythmShown(); }
 
 void ZxNDevice::toggleRhythm (juce::Component* anchor)
 {
-    if (! rhythmShown.load())
+    if (! popups.isRhythmShown())
         showRhythmPopup (true, anchor, true);
     else
         dismissOpenPopup();
 }
 
-bool ZxNDevice::isTapTempoOn() const { return tapTempoShown.load(); }
+bool ZxNDevice::isTapTempoOn() const { return popups.isTapTempoShown(); }
 
-void ZxNDevice::toggleTapTempo (juce::Component* anchor) { showTapTempoPopup (! tapTempoShown.load(), anchor); }
+void ZxNDevice::toggleTapTempo (juce::Component* anchor) { showTapTempoPopup (! popups.isTapTempoShown(), anchor); }
