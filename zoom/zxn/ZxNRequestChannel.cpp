@@ -29,8 +29,12 @@ bool ZxNRequestChannel::exchange (const juce::MidiMessage& request, juce::MidiMe
         responseEvent.reset();
     }
 
+    // The time counts from the moment the request goes out, however late this thread starts waiting.
+    auto& deviceClock = clock();
+    const auto sentAt = deviceClock.now();
     send (request);
-    const bool answered = clock().wait (responseEvent, timeoutMs);
+    const auto spent = juce::jmax (0, (int)DeviceClock::elapsed (deviceClock.now(), sentAt));
+    const bool answered = deviceClock.wait (responseEvent, juce::jmax (0, timeoutMs - spent));
 
     // A reply that came between the time-out and this point is taken: the event was signalled under the
     // same lock that hands the reply over.

@@ -25,7 +25,8 @@ public:
     ZxNRequestChannel (int familyId, Sender send, ClockSource clock, int timeoutMs);
 
     /** Writes the request and waits for its reply. True with the reply when one arrived in time; false with
-        the empty frame F0 F7 in reply after the time-out. Any thread but the one that calls offer. */
+        the empty frame F0 F7 in reply once the time-out has passed since the request went out. Any thread
+        but the one that calls offer. */
     [[nodiscard]] bool exchange (const juce::MidiMessage& request, juce::MidiMessage& reply,
                                  const ZxNReplyPattern& expected);
 

@@ -49,6 +49,7 @@ protected:
     /** Starts an exchange on a thread of its own. */
     void startExchange (const Bytes& request, ZxNReplyPattern pattern)
     {
+        finished = false;
         worker = std::thread (
             [this, request, pattern]
             {
@@ -57,7 +58,9 @@ protected:
                 replyBytes = bytesOf (reply);
                 finished = true;
             });
-        ASSERT_TRUE (waitFor ([this] { return channel.isWaiting(); }));
+        // Written, so its time runs from now.
+        ASSERT_TRUE (waitFor ([this] { return sentMessages().size() == sentBefore + 1; }));
+        ++sentBefore;
     }
 
     void join() { worker.join(); }
@@ -79,6 +82,7 @@ protected:
                                },
                                [this]() -> DeviceClock& { return clock; }, 5000 };
     std::thread worker;
+    size_t sentBefore = 0;
     std::atomic<bool> answered{ false }, finished{ false };
     Bytes replyBytes;
 };
@@ -124,7 +128,6 @@ TEST_F (RequestChannel, AStatusReplyAnswersARefusedRequestUnlessOnlyTheStatusWas
     EXPECT_TRUE (answered.load());
     EXPECT_EQ (replyBytes, refusal);
 
-    finished = false;
     startExchange (frame ({ 0x50 }), ZxNReplyPattern::status());
     EXPECT_FALSE (channel.offer (messageOf (frame ({ 0x45, 0x00 }))));
     EXPECT_TRUE (channel.offer (messageOf (frame ({ 0x00, 0x00 }))));
@@ -202,9 +205,40 @@ TEST_F (RequestChannel, ASequenceHoldingTheLockKeepsAnotherThreadsRequestOut)
     EXPECT_TRUE (sentMessages().empty());
 
     sequence.reset();
-    ASSERT_TRUE (waitFor ([this] { return channel.isWaiting(); }));
-    EXPECT_EQ (sentMessages().size(), 1u);
+    ASSERT_TRUE (waitFor ([this] { return sentMessages().size() == 1; }));
     EXPECT_TRUE (channel.offer (messageOf (frame ({ 0x47, 0x00 }))));
     other.join();
     EXPECT_TRUE (answered.load());
+}
+
+TEST (RequestChannelTimeOut, CountsFromTheRequestNotFromWhenTheWaitBegins)
+{
+    // The thread is held up between writing the request and waiting: the clock has moved on by then.
+    ManualDeviceClock clock{ 5000 };
+    std::atomic<bool> sent{ false };
+    ZxNRequestChannel channel (
+        0x6E,
+        [&] (const juce::MidiMessage&)
+        {
+            clock.advance (4990);
+            sent = true;
+        },
+        [&clock]() -> DeviceClock& { return clock; }, 5000);
+
+    std::atomic<bool> done{ false };
+    bool answered = true;
+    std::thread worker (
+        [&]
+        {
+            juce::MidiMessage reply;
+            answered = channel.exchange (messageOf (frame ({ 0x55 })), reply, ZxNReplyPattern::command ({ 0x54 }));
+            done = true;
+        });
+
+    ASSERT_TRUE (waitFor ([&] { return sent.load(); }));
+    juce::Thread::sleep (20);
+    EXPECT_FALSE (done.load());
+    clock.advance (10);
+    worker.join();
+    EXPECT_FALSE (answered);
 }
