@@ -186,7 +186,10 @@ void BaseZoomDevice::copyRecordToCell (int cell)
 
     // Same size, so the cell's image object is overwritten in place and every holder sees the edit.
     if ((int)bytes.getSize() == image->getSize())
+    {
         image->setData (static_cast<const juce::uint8*> (bytes.getData()), (int)bytes.getSize());
+        noteLocalEdit (cell);
+    }
 }
 
 juce::String BaseZoomDevice::getPresetName (int cell)

@@ -180,6 +180,9 @@ void PlimHrdwDevice::setCurrentCell (int cell)
 {
     const juce::ScopedLock sl (getLock());
     currentCell.store (cell);
+
+    // Another patch in the edit buffer: no edit of the program waits to reach it.
+    loadedEditStamp = editStamp;
 }
 
 //==============================================================================
@@ -221,7 +224,29 @@ void PlimHrdwDevice::requestCurrentCellIndex (bool immediate)
 
 void PlimHrdwDevice::requestCurrentCellData (bool immediate)
 {
+    if (immediate)
+        noteEditBufferRequest();
+
     sendOrEnqueue (immediate, currentCellDataKind, makeCommand ({ 0x29 }));
+}
+
+void PlimHrdwDevice::noteEditBufferRequest()
+{
+    const juce::ScopedLock sl (getLock());
+    editBufferRequestStamps.push_back (loadedEditStamp == editStamp ? editStamp : staleStamp);
+
+    // A pedal that leaves requests unanswered must not grow this without end.
+    while (editBufferRequestStamps.size() > 16)
+        editBufferRequestStamps.pop_front();
+}
+
+void PlimHrdwDevice::noteLocalEdit (int cell)
+{
+    const juce::ScopedLock sl (getLock());
+    if (cell != getCurrentCell())
+        return;
+
+    editStamp = editStamp + 1 == staleStamp ? 0 : editStamp + 1;
 }
 
 void PlimHrdwDevice::selectCell (int cell, bool immediate)
@@ -243,6 +268,7 @@ void PlimHrdwDevice::handleCellDataRequest (int cell, bool immediate)
 void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawPresetData> data)
 {
     std::shared_ptr<PlimRawPresetData> image;
+    juce::uint32 stamp = 0;
     {
         const juce::ScopedLock sl (getLock());
         const auto cell = getCurrentCell();
@@ -250,6 +276,7 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
             return;
 
         image = data != nullptr ? std::move (data) : cells[(size_t)cell];
+        stamp = editStamp;
     }
 
     // An image without bytes has nothing to load; a bare F0 F7 would only confuse the pedal.
@@ -257,6 +284,9 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
         return;
 
     sendOrEnqueue (immediate, editBufferLoadKind, juce::MidiMessage (image->getData(), image->getSize()));
+
+    const juce::ScopedLock sl (getLock());
+    (immediate ? loadedEditStamp : queuedLoadStamp) = stamp;
 }
 
 //==============================================================================
@@ -322,7 +352,11 @@ void PlimHrdwDevice::timerCallback()
         {
             const auto entry = sendQueue.front();
             sendQueue.erase (sendQueue.begin());
+            if (entry.kind == currentCellDataKind)
+                noteEditBufferRequest();
             sendNow (entry.message);
+            if (entry.kind == editBufferLoadKind)
+                loadedEditStamp = queuedLoadStamp;
             nextTickDue.store (now + (juce::uint32)timerInterval);
             return;
         }
@@ -476,6 +510,7 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
     {
         const juce::ScopedLock sl (getLock());
         currentCell.store (cell);
+        loadedEditStamp = editStamp;
         pendingChange = true;
     }
 
@@ -534,12 +569,20 @@ void PlimHrdwDevice::handleCurrentCellDataResponse (const juce::MidiMessage& mes
         const juce::ScopedLock sl (getLock());
         const auto cell = getCurrentCell();
 
+        // Asked for before the pedal held the program's latest edit, the answer shows the patch as it was.
+        auto askedAt = editStamp;
+        if (! editBufferRequestStamps.empty())
+        {
+            askedAt = editBufferRequestStamps.front();
+            editBufferRequestStamps.pop_front();
+        }
+
         // Without a known current cell that holds an image object there is nothing to compare with
         // or to replace; the next poll asks again.
         if (cell < 0 || cell >= (int)cells.size() || cells[(size_t)cell] == nullptr)
             return;
 
-        if (! cells[(size_t)cell]->equals (message))
+        if (askedAt == editStamp && ! cells[(size_t)cell]->equals (message))
         {
             auto data = createRawPresetData();
             data->setData (message.getRawData(), message.getRawDataSize());

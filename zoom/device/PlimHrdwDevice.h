@@ -3,6 +3,7 @@
 #include "zoom/device/PlimDevice.h"
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -183,6 +184,10 @@ protected:
     /** Tells the cell loader that a cell's data has been stored (families that store cells
         themselves call it too). */
     void noteCellStored (int cell);
+    /** The program changed a cell's data. An edit of the current cell makes the edit-buffer answers to
+        requests sent before the pedal was given the edit stale: they hold the patch as it was and are not
+        taken over the edit. */
+    void noteLocalEdit (int cell);
     /** Removes every waiting send-queue entry of the given kinds (any thread). */
     void dropQueued (std::initializer_list<int> kinds);
     /** Signalled when isAwaitedResponse accepts a message. */
@@ -214,6 +219,13 @@ private:
     std::vector<std::shared_ptr<PlimRawPresetData>> cells;
     std::atomic<int> pollCount{ 0 };
     bool pendingChange = false;
+    // Edits of the current cell, counted: the count when the last edit-buffer load went out (or waits in
+    // the queue), and per edit-buffer request not yet answered the count it was asked at (staleStamp: the
+    // pedal did not hold the latest edit then). Under the device lock.
+    static constexpr juce::uint32 staleStamp = 0xFFFFFFFFu;
+    juce::uint32 editStamp = 0, loadedEditStamp = 0, queuedLoadStamp = 0;
+    std::deque<juce::uint32> editBufferRequestStamps;
+    void noteEditBufferRequest();
     int timerInterval = 100;
     std::atomic<juce::uint32> nextTickDue{ 0 };
     std::vector<QueuedMessage> sendQueue;

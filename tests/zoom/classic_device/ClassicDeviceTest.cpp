@@ -86,6 +86,35 @@ protected:
     std::shared_ptr<zoom::BaseZoomDevice> device;
 };
 
+TEST_F (ClassicDevice, AnEditBufferAnswerAskedForBeforeAnEditDoesNotUndoIt)
+{
+    open<zoom::ZoomG1on> (PlimModel::G1on);
+    makeCurrent (1);
+    pedal->getTraffic().clear();
+
+    // The poll asks for the edit buffer; the pedal answers with the patch as it was. The answer waits for the
+    // message thread, which is busy with the player's edit meanwhile.
+    device->requestCurrentCellData (true);
+    for (int i = 0; i < 2000 && pedal->getTraffic().count (Direction::fromPedal) == 0; ++i)
+        juce::Thread::sleep (1);
+    ASSERT_EQ (pedal->getTraffic().count (Direction::fromPedal), 1);
+
+    device->setPresetName (1, "Lead");
+    const auto renamed = bytesOf (device->getCellData (1));
+    device->loadPresetToEditBuffer (true, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getEditBuffer()) == renamed; }, 3000));
+    kz::test::pump (50);
+
+    EXPECT_EQ (device->getPresetName (1), "Lead") << "the stale answer undid the edit";
+    EXPECT_EQ (bytesOf (device->getCellData (1)), renamed);
+
+    // Asked after the pedal took the edit, its answers count again: a change made on the pedal arrives.
+    const auto other = pedal->getCellImage (2);
+    pedal->setEditBuffer (other);
+    device->requestCurrentCellData (true);
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (1)) == bytesOf (other); }, 3000));
+}
+
 TEST_F (ClassicDevice, SwapSendsTheSequenceAndExchangesBothCellsAndDescriptions)
 {
     open<zoom::ZoomG1on> (PlimModel::G1on);
