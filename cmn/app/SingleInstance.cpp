@@ -84,8 +84,8 @@ private:
 
             pending.append (buffer, (size_t)n);
 
-            // Messages end with a NUL byte.
-            for (;;)
+            // Messages end with a NUL byte; an empty block has no data to search.
+            while (pending.getSize() > 0)
             {
                 auto* data = static_cast<const char*> (pending.getData());
                 auto* end = static_cast<const char*> (std::memchr (data, 0, pending.getSize()));
