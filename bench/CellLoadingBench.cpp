@@ -10,6 +10,7 @@
 #include "emulator/zxn/ZxnProtocol.h"
 #include "zoom/app/PlimModelFactory.h"
 #include "zoom/device/PlimDevice.h"
+#include "zoom/device/PlimHrdwDevice.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/device/VirtualMidiPortSystem.h"
 
@@ -149,7 +150,7 @@ void setCellCounters (benchmark::State& state, int numCells)
 /** The program opens the pedal and reads every cell. */
 void BM_CellLoad_Program (benchmark::State& state, Family family)
 {
-    int numCells = 0;
+    int numCells = 0, sends = 0;
 
     for (auto _ : state)
     {
@@ -157,6 +158,7 @@ void BM_CellLoad_Program (benchmark::State& state, Family family)
         auto ports = std::make_shared<VirtualMidiPortSystem>();
         auto pedal = makePedal (family, *ports);
         auto program = std::make_unique<Program> (ports);
+        pedal->getTraffic().clear();
         state.ResumeTiming();
 
         if (! program->openAndLoad())
@@ -167,11 +169,16 @@ void BM_CellLoad_Program (benchmark::State& state, Family family)
 
         state.PauseTiming();
         numCells = program->manager->getDevice()->getNumCells();
+        sends = pedal->getTraffic().count (TrafficLog::Direction::toPedal);
         program.reset();
         pedal.reset();
         state.ResumeTiming();
     }
 
+    // Every message the program sends is followed by a pause of sendPauseMs (pedals need the time), so a
+    // load takes at least sends x that pause whatever the program does.
+    state.counters["sends"] = sends;
+    state.counters["send_pause_ms"] = PlimHrdwDevice::sendPauseMs;
     setCellCounters (state, numCells);
 }
 

@@ -57,6 +57,9 @@ def main():
         ratio = program["per_cell"] / bare["per_cell"]
         add(f"cell load {family} ({cells} cells), program per cell", program["per_cell"], f"{ratio:.1f} x bare",
             (1e-3, "<= 1 ms"))
+        pauses = program.get("sends", 0) * program.get("send_pause_ms", 0) * 1e-3 / cells
+        add(f"cell load {family}, program per cell less its send pauses", program["per_cell"] - pauses,
+            f"{(program['per_cell'] - pauses) / bare['per_cell']:.1f} x bare")
         add(f"cell load {family}, bare ports per cell", bare["per_cell"])
         add(f"cell load {family}, whole load", program["seconds"])
 

@@ -78,7 +78,7 @@ AppBase::AppBase()
     lightTheme = std::make_unique<StandardLookAndFeel>();
     darkTheme = std::make_unique<DarkGrayLookAndFeel>();
     crashHandler = std::make_unique<SysErrorHandler>();
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
+    tooltipWindow = std::make_unique<OnDemandTooltips> (700);
 
     // WAV first, so that it is the default format; AIFF, FLAC and Ogg Vorbis follow.
     // (Windows Media has no counterpart on this platform.)
@@ -178,6 +178,7 @@ void AppBase::startup (const juce::String& cmdLine)
     {
         mainWindow->setVisible (true);
         mainWindow->toFront (juce::Component::getCurrentlyModalComponent() == nullptr);
+        tooltipWindow->watchDesktopWindows();
     }
 
     menuItemsChanged();

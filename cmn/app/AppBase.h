@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "cmn/app/OnDemandTooltips.h"
 #include "cmn/app/RecentURLList.h"
 
 namespace cmn
@@ -219,7 +220,7 @@ private:
     std::unique_ptr<DarkGrayLookAndFeel> darkTheme;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     std::unique_ptr<SettingsFile> settings;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<OnDemandTooltips> tooltipWindow;
     juce::Component* mainComponent = nullptr;
     int renderingMode = 10;
     std::unique_ptr<juce::ResizableWindow> mainWindow;

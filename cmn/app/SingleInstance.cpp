@@ -49,14 +49,27 @@ public:
         if (readHandle >= 0)
             keepAliveHandle = ::open (pipeFile.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW);
 
-        if (readHandle >= 0)
+        // The thread sleeps in poll until a sender writes or stopping writes to the wake pipe.
+        if (readHandle >= 0 && ::pipe2 (wakePipe, O_CLOEXEC | O_NONBLOCK) == 0)
             startThread();
     }
 
     ~Listener() override
     {
+        signalThreadShouldExit();
+
+        if (wakePipe[1] >= 0)
+        {
+            const auto written = ::write (wakePipe[1], "x", 1);
+            juce::ignoreUnused (written);
+        }
+
         stopThread (2000);
         alive->store (false);
+
+        for (auto fd : wakePipe)
+            if (fd >= 0)
+                ::close (fd);
 
         if (keepAliveHandle >= 0)
             ::close (keepAliveHandle);
@@ -72,9 +85,9 @@ private:
 
         while (! threadShouldExit())
         {
-            pollfd pfd{ readHandle, POLLIN, 0 };
+            pollfd fds[] = { { readHandle, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
 
-            if (::poll (&pfd, 1, 100) <= 0 || (pfd.revents & POLLIN) == 0)
+            if (::poll (fds, 2, -1) <= 0 || (fds[0].revents & POLLIN) == 0)
                 continue;
 
             const auto n = ::read (readHandle, buffer, sizeof (buffer));
@@ -116,6 +129,7 @@ private:
     std::function<void (const juce::String&)> onMessage;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     int readHandle = -1, keepAliveHandle = -1;
+    int wakePipe[2] = { -1, -1 };
 };
 
 SingleInstance::SingleInstance (const juce::String& appName, const juce::File& fallbackFolder)

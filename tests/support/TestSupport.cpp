@@ -31,6 +31,21 @@ void pump (int ms)
     waitUntil ([] { return false; }, ms);
 }
 
+long threadWakeUps (const juce::String& threadName)
+{
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (task.getChildFile ("comm").loadFileAsString().trim() != threadName)
+            continue;
+
+        for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
+            if (line.startsWith ("voluntary_ctxt_switches:"))
+                return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    }
+
+    return -1;
+}
+
 TempFolder::TempFolder()
 {
     // mkdtemp picks a name nobody else holds and creates the folder in one step.

@@ -14,6 +14,10 @@ bool waitUntil (const std::function<bool()>& predicate, int timeoutMs = 5000);
 /** Pumps the message loop for the given time (ms). */
 void pump (int ms);
 
+/** How often the thread of this process with the given name has slept and been woken so far (its
+    voluntary context switches); -1 when there is no such thread. */
+long threadWakeUps (const juce::String& threadName);
+
 /** A fresh, empty folder under the system's temporary folder, removed on destruction. */
 class TempFolder
 {

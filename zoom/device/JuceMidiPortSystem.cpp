@@ -2,6 +2,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <unistd.h>
+
 namespace
 {
 juce::Array<MidiPortInfo> toPortInfos (const juce::Array<juce::MidiDeviceInfo>& devices)
@@ -99,19 +101,58 @@ private:
 };
 } // namespace
 
+const char* const JuceMidiPortSystem::noSequencerText =
+    "MIDI: the ALSA sequencer (/dev/snd/seq) cannot be opened; no MIDI ports are listed until it can";
+const char* const JuceMidiPortSystem::sequencerBackText = "MIDI: the ALSA sequencer can be opened again";
+
+JuceMidiPortSystem::JuceMidiPortSystem (SequencerCheck check)
+    : sequencerCheck (check != nullptr ? std::move (check) : SequencerCheck (&sequencerDeviceIsUsable))
+{
+}
+
+bool JuceMidiPortSystem::sequencerDeviceIsUsable()
+{
+#if JUCE_LINUX
+    // JUCE opens the "default" sequencer, which is this device; without it ALSA prints an error line
+    // to the terminal on every attempt.
+    return ::access ("/dev/snd/seq", R_OK | W_OK) == 0;
+#else
+    return true;
+#endif
+}
+
+bool JuceMidiPortSystem::sequencerPresent()
+{
+    const bool present = sequencerCheck();
+
+    if (missing.exchange (! present) == present)
+        juce::Logger::writeToLog (present ? sequencerBackText : noSequencerText);
+
+    return present;
+}
+
 juce::Array<MidiPortInfo> JuceMidiPortSystem::getInputs()
 {
+    if (! sequencerPresent())
+        return {};
+
     return toPortInfos (juce::MidiInput::getAvailableDevices());
 }
 
 juce::Array<MidiPortInfo> JuceMidiPortSystem::getOutputs()
 {
+    if (! sequencerPresent())
+        return {};
+
     return toPortInfos (juce::MidiOutput::getAvailableDevices());
 }
 
 std::unique_ptr<MidiInputPort> JuceMidiPortSystem::openInput (int index, const juce::String& expectedName,
                                                               MidiInputHandler* handler)
 {
+    if (! sequencerPresent())
+        return nullptr;
+
     const auto devices = juce::MidiInput::getAvailableDevices();
     auto* device = pickDevice (devices, index, expectedName);
     if (device == nullptr || handler == nullptr)
@@ -126,6 +167,9 @@ std::unique_ptr<MidiInputPort> JuceMidiPortSystem::openInput (int index, const j
 
 std::unique_ptr<MidiOutputPort> JuceMidiPortSystem::openOutput (int index, const juce::String& expectedName)
 {
+    if (! sequencerPresent())
+        return nullptr;
+
     const auto devices = juce::MidiOutput::getAvailableDevices();
     auto* device = pickDevice (devices, index, expectedName);
     if (device == nullptr)

@@ -46,6 +46,13 @@ TEST (OnlineUtils, AsyncProbeAnswersOnTheMessageThread)
             onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
         });
 
+    // The listening thread sleeps until something arrives.
+    kz::test::pump (100);
+    const auto wakeUps = kz::test::threadWakeUps ("Instance pipe");
+    ASSERT_GE (wakeUps, 0);
+    kz::test::pump (500);
+    EXPECT_LE (kz::test::threadWakeUps ("Instance pipe") - wakeUps, 1);
+
     ASSERT_TRUE (kz::test::waitUntil ([&] { return called; }, 30000));
     EXPECT_TRUE (onMessageThread);
     EXPECT_FALSE (available);
@@ -76,6 +83,13 @@ TEST (SingleInstance, SecondHolderIsRefusedAndReachesTheFirst)
             received.add (m);
             onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
         });
+
+    // The listening thread sleeps until something arrives.
+    kz::test::pump (100);
+    const auto wakeUps = kz::test::threadWakeUps ("Instance pipe");
+    ASSERT_GE (wakeUps, 0);
+    kz::test::pump (500);
+    EXPECT_LE (kz::test::threadWakeUps ("Instance pipe") - wakeUps, 1);
 
     EXPECT_TRUE (
         second.sendToRunningInstance (juce::String::fromUTF8 ("Kestrum Zoom/--open \"/tmp/a b.zg3n\" \xc3\xa9")));

@@ -187,3 +187,48 @@ TEST (JuceMidiPorts, ListsWithoutFailingAndRefusesIndicesOutsideTheList)
         EXPECT_EQ (ports.openInput (0, inputs[0].name + " (gone)", &handler), nullptr);
     }
 }
+
+/** Collects the lines written to the log while it is the current logger. */
+class CollectingLogger : public juce::Logger
+{
+public:
+    CollectingLogger() { juce::Logger::setCurrentLogger (this); }
+    ~CollectingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+    juce::StringArray lines;
+};
+
+TEST (JuceMidiPorts, AMissingSequencerListsNothingAndIsLoggedOnceUntilItComesBack)
+{
+    bool present = false;
+    int looks = 0;
+    JuceMidiPortSystem ports (
+        [&]
+        {
+            ++looks;
+            return present;
+        });
+    CollectingLogger log;
+    HostRecorder handler;
+
+    // Scans once a second: nothing listed, nothing opened, one line.
+    for (int scan = 0; scan < 5; ++scan)
+    {
+        EXPECT_TRUE (ports.getInputs().isEmpty());
+        EXPECT_TRUE (ports.getOutputs().isEmpty());
+    }
+    EXPECT_EQ (ports.openInput (0, {}, &handler), nullptr);
+    EXPECT_EQ (ports.openOutput (0, {}), nullptr);
+    EXPECT_EQ (looks, 12);
+    EXPECT_EQ (log.lines, juce::StringArray (JuceMidiPortSystem::noSequencerText));
+
+    // Its return is logged once; going missing again is logged again, once.
+    present = true;
+    ports.getInputs();
+    ports.getOutputs();
+    present = false;
+    ports.getInputs();
+    ports.getOutputs();
+    EXPECT_EQ (log.lines, juce::StringArray (JuceMidiPortSystem::noSequencerText, JuceMidiPortSystem::sequencerBackText,
+                                             JuceMidiPortSystem::noSequencerText));
+}

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+#include "zoom/app/PlimAppAdapter.h"
+#include "zoom/app/PlimMain.h"
+#include "zoom/device/PlimHrdwDeviceManager.h"
+#include "zoom/device/VirtualMidiPortSystem.h"
+
+#include <atomic>
+
+namespace
+{
+/** Lies over the whole client, draws nothing and takes no mouse events: it is painted whenever anything
+    under it is. */
+struct PaintCounter : juce::Component
+{
+    PaintCounter() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++paints; }
+    std::atomic<int> paints{ 0 };
+};
+
+/** The program's application object and main window with the welcome view, no pedal on its (virtual)
+    ports, and without the application's foreground tracking (a timer the program keeps on purpose), so
+    that what is left running is what an idle program runs. */
+class IdleProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PlimAppAdapter::setPortSystem (std::make_shared<VirtualMidiPortSystem>());
+        app = PlimMain::getInstance();
+        app->initialise();
+        app->startup ({});
+    }
+
+    void TearDown() override
+    {
+        app->closeMainWindow();
+        app->releaseResources();
+        PlimMain::deleteInstance();
+        PlimAppAdapter::setPortSystem (nullptr);
+    }
+
+    kz::test::ScopedConfigHome config;
+    PlimMain* app = nullptr;
+};
+} // namespace
+
+TEST_F (IdleProgram, TheWelcomeViewNeitherRepaintsNorKeepsTheTimerThreadAwake)
+{
+    auto* window = app->getMainWindow();
+    ASSERT_NE (window, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return window->isShowing(); }, 10000));
+    auto manager = app->getProductAdapter().getDeviceManager();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return manager->isScanningStarted(); }, 10000));
+
+    auto* client = app->getMainComponent();
+    PaintCounter counter;
+    client->addAndMakeVisible (counter);
+    counter.setBounds (client->getLocalBounds());
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return counter.paints.load() > 0; })) << "the counter is painted";
+
+    // A window gives its back buffer up three seconds after its last paint; until then it may still
+    // look for repaints.
+    kz::test::pump (3500);
+    counter.paints = 0;
+    const auto before = kz::test::threadWakeUps ("JUCE Timer");
+    ASSERT_GE (before, 0);
+    kz::test::pump (1000);
+    const auto wakeUps = kz::test::threadWakeUps ("JUCE Timer") - before;
+
+    EXPECT_EQ (counter.paints.load(), 0) << "nothing repaints while nothing changes";
+    // What stays: the 1000 ms device scan (two wake-ups: the timer and its answer) and the timer
+    // thread's own look at the clock every 100 ms. A window looking for repaints at the display rate
+    // woke it 200 times a second; a tooltip window and the desktop's pointer poll 36 times.
+    EXPECT_LT (wakeUps, 25);
+    client->removeChildComponent (&counter);
+}
