@@ -13,7 +13,7 @@ namespace
     juce::String checkShape (const char* text, size_t size)
     {
         int depth = 0, digits = 0;
-        bool inString = false, escaped = false;
+        bool inString = false, escaped = false, inExponent = false;
 
         for (size_t i = 0; i < size; ++i)
         {
@@ -32,12 +32,30 @@ namespace
 
             if (c >= '0' && c <= '9')
             {
-                if (++digits > UntrustedJson::maxDigits)
+                // JUCE reads an exponent into an int: a few digits are all a real number needs.
+                if (++digits > (inExponent ? UntrustedJson::maxExponentDigits : UntrustedJson::maxDigits))
                     return "a number is too long";
                 continue;
             }
 
+            if ((c == 'e' || c == 'E') && digits > 0)
+            {
+                inExponent = true;
+                digits = 0;
+                continue;
+            }
+
+            if ((c == '+' || c == '-') && inExponent && digits == 0)
+                continue;
+
+            if (c == '.' && ! inExponent)
+            {
+                digits = 0;
+                continue;
+            }
+
             digits = 0;
+            inExponent = false;
 
             if (c == '"')
                 inString = true;

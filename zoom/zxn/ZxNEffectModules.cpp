@@ -250,13 +250,22 @@ juce::String ZxNEffectFactory::readEffectModuleFile (const std::shared_ptr<PlimE
     if (found == nullptr)
         return "Unable to find the effect file: " + name;
 
+    // A module is a few hundred kilobytes at most; an entry that claims more is not one, and is never read
+    // whole into memory.
+    constexpr juce::int64 maxModuleBytes = 4 * 1024 * 1024;
+    if (found->uncompressedSize > maxModuleBytes)
+        return "Invalid the effect file: " + name;
+
     std::unique_ptr<juce::InputStream> stream (archive->createStreamForEntry (*found));
     if (stream == nullptr)
         return "Unable to load the effect file: " + name;
 
-    stream->readIntoMemoryBlock (data);
-    if (data.isEmpty())
+    stream->readIntoMemoryBlock (data, (ssize_t)maxModuleBytes + 1);
+    if (data.isEmpty() || (juce::int64)data.getSize() > maxModuleBytes)
+    {
+        data.reset();
         return "Invalid the effect file: " + name;
+    }
 
     fileName = name;
     return {};

@@ -47,6 +47,9 @@ TEST (UntrustedJson, HostileOrBrokenDocumentsAreRefusedWithAReason)
         { "a 19-digit number", "[1234567890123456789]", 1024, "a number is too long" },
         { "19 digits before a fraction", "[1234567890123456789.5]", 1024, "a number is too long" },
         { "an 18-digit number", "[123456789012345678]", 1024, "" },
+        { "a five-digit exponent", "[1110E55555]", 1024, "a number is too long" },
+        { "a four-digit exponent with a sign", "[1.5e-3000]", 1024, "" },
+        { "an exponent after a fraction", "[2.5E+300]", 1024, "" },
         { "not JSON", "{name: 1}", 1024, "?" },
     };
 
