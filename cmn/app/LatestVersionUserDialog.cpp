@@ -24,8 +24,8 @@ LatestVersionUserDialog::LatestVersionUserDialog (LatestVersionChecker* c, const
       contentLabel ("Content Label"),
       changeLogLabel ("Change Log Label"),
       changeLog ("Change Log"),
-      okButton ("OK Button"),
-      cancelButton ("Cancel Button")
+      okButton ("OK Button", "OK"),
+      cancelButton ("Cancel Button", "Cancel")
 {
     contentLabel.setText (juce::String ("A new version of \"123\" is available - would you like to download it?")
                               .replace ("123", applicationName),

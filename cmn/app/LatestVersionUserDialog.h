@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "cmn/app/LatestVersionChecker.h"
+#include "cmn/ui/AppControls.h"
 
 namespace cmn
 {
@@ -34,9 +35,9 @@ private:
     void close (int result);
 
     juce::WeakReference<LatestVersionChecker> checker;
-    juce::Label contentLabel, changeLogLabel;
-    juce::TextEditor changeLog;
-    juce::TextButton okButton, cancelButton;
+    AppLabel contentLabel, changeLogLabel;
+    AppTextEditor changeLog;
+    AppTextButton okButton, cancelButton;
     std::unique_ptr<juce::Drawable> picture;
 };
 } // namespace cmn

@@ -34,7 +34,7 @@ QuickStartWizard::QuickStartWizard (std::function<void()> callback)
     const int fontHeight = layoutUnit();
     const int a = juce::roundToInt (1.8 * fontHeight);
 
-    closeButton = std::make_unique<juce::TextButton> ("Close");
+    closeButton = std::make_unique<AppTextButton> ("Close", "Close");
     closeButton->setSize (3 * a, a);
     addAndMakeVisible (*closeButton);
     closeButton->addListener (this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cmn/ui/AppControls.h"
 #include "cmn/ui/SlidingPanelComponent.h"
 
 #include <functional>
@@ -44,7 +45,7 @@ public:
 private:
     static int layoutUnit();
 
-    std::unique_ptr<juce::TextButton> closeButton;
+    std::unique_ptr<AppTextButton> closeButton;
     std::unique_ptr<juce::ToggleButton> dontShowToggle;
     SlidingPanelComponent pages;
     std::function<void()> onClose;

@@ -244,6 +244,72 @@ public:
     juce::Path getSidePanelDismissButtonShape (juce::SidePanel&) override;
 
     //==============================================================================
+    // Popup menus and the menu bar: colours from menuColours, fonts baseFont and boldFont.
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+    void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
+                                     const juce::String& sectionName) override;
+    juce::Font getPopupMenuFont() override;
+    void drawPopupMenuUpDownArrow (juce::Graphics&, int width, int height, bool isScrollUpArrow) override;
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
+    int getMenuWindowFlags() override;
+    void drawMenuBarBackground (juce::Graphics&, int width, int height, bool isMouseOverBar,
+                                juce::MenuBarComponent&) override;
+    int getDefaultMenuBarHeight() override;
+    int getMenuBarItemWidth (juce::MenuBarComponent&, int itemIndex, const juce::String& itemText) override;
+    juce::Font getMenuBarFont (juce::MenuBarComponent&, int itemIndex, const juce::String& itemText) override;
+    void drawMenuBarItem (juce::Graphics&, int width, int height, int itemIndex, const juce::String& itemText,
+                          bool isMouseOverItem, bool isMenuOpen, bool isMouseOverBar, juce::MenuBarComponent&) override;
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
+    void preparePopupMenuWindow (juce::Component&) override {}
+    bool shouldPopupMenuScaleWithTargetComponent (const juce::PopupMenu::Options&) override { return true; }
+    int getPopupMenuBorderSize() override { return 2; }
+    /** The checkmark of ticked menu items, in a 7.3 x 10 box. */
+    static juce::Path getMenuTickShape();
+
+    // Combo boxes: the body is drawComboBoxBody; the text box an AppLabel (a ComboLabel for an
+    // owner-drawn box).
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
+                       int buttonH, juce::ComboBox&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    void drawComboBoxTextWhenNothingSelected (juce::Graphics&, juce::ComboBox&, juce::Label&) override;
+
+    // Labels: only the text, in the text colour; editing shows an outline.
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+    juce::Font getLabelFont (juce::Label&) override;
+    juce::BorderSize<int> getLabelBorderSize (juce::Label&) override;
+
+    // Sliders
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSliderBackground (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                                     float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                                     juce::Slider&) override;
+    void drawLinearSliderThumb (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                                float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                                juce::Slider&) override;
+    int getSliderThumbRadius (juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    juce::Button* createSliderButton (juce::Slider&, bool isIncrement) override;
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+    juce::ImageEffectFilter* getSliderEffect (juce::Slider&) override { return nullptr; }
+    juce::Font getSliderPopupFont (juce::Slider&) override;
+    int getSliderPopupPlacement (juce::Slider&) override;
+    /** The slider's own layout function when it has one (see SliderLayoutHook), else the
+        framework's rule with this theme's thumb radius. */
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
+
+    /** The text box of sliders: an outlined AppLabel that ignores the wheel. */
+    class SliderLabelComp;
+
+    //==============================================================================
     /** A title-bar button: its shape in the text colour, in its own colour under the mouse. */
     class DocumentWindowButton : public juce::Button
     {

@@ -1,0 +1,168 @@
+#include "cmn/ui/AppControls.h"
+
+#include "cmn/ui/BaseLookAndFeel.h"
+#include "cmn/ui/LookAndFeelColours.h"
+
+namespace cmn
+{
+//==============================================================================
+AppComboBox::AppComboBox() = default;
+
+void AppComboBox::mouseEnter (const juce::MouseEvent& e)
+{
+    juce::ComboBox::mouseEnter (e);
+    hover = true;
+    repaint();
+}
+
+void AppComboBox::mouseExit (const juce::MouseEvent& e)
+{
+    juce::ComboBox::mouseExit (e);
+    hover = false;
+    repaint();
+}
+
+void AppComboBox::showPopup()
+{
+    hover = false;
+    repaint();
+    juce::ComboBox::showPopup();
+}
+
+juce::Label* AppComboBox::findTextLabel() const
+{
+    for (auto* child : getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+
+    return nullptr;
+}
+
+void AppComboBox::paint (juce::Graphics& g)
+{
+    auto* label = findTextLabel();
+    const int arrowX = label != nullptr ? label->getRight() : getWidth();
+
+    // The framework keeps its own pressed flag private; it is set by a press of the main button.
+    const bool down = isEnabled() && isMouseButtonDown() && ! juce::ModifierKeys::currentModifiers.isPopupMenu();
+
+    getDefaultTheme().drawComboBoxBody (g, getWidth(), getHeight(), down, hover, arrowX, 0, getWidth() - arrowX,
+                                        getHeight(), *this);
+
+    const auto nothingText = getTextWhenNothingSelected();
+
+    if (label == nullptr || nothingText.isEmpty() || label->getText().isNotEmpty() || label->isBeingEdited())
+        return;
+
+    const auto font = label->getFont();
+    g.setColour (colours::alphaTimes (getLookAndFeel().findColour (juce::ComboBox::textColourId), 0.5f));
+    g.setFont (font);
+
+    const auto area = label->getBounds().reduced (2, 1);
+    const int lines = juce::jmax (1, (int)((float)label->getHeight() / font.getHeight()));
+    g.drawFittedText (nothingText, area, label->getJustificationType(), lines, 0.0f);
+}
+
+//==============================================================================
+AppGroupComp::AppGroupComp (const juce::String& componentName, const juce::String& groupText)
+    : juce::GroupComponent (componentName, groupText)
+{
+    setTextLabelPosition (juce::Justification::left);
+    setInterceptsMouseClicks (false, true);
+}
+
+//==============================================================================
+AppLabel::AppLabel (const juce::String& componentName, const juce::String& text)
+    : juce::Label (componentName, text)
+{
+    setFont (getDefaultTheme().baseFont);
+    setInterceptsMouseClicks (false, false);
+}
+
+juce::TextEditor* AppLabel::createEditorComponent()
+{
+    // Whatever holds the focus is told it lost it before the editor takes it.
+    if (juce::Component::getCurrentlyFocusedComponent() != nullptr)
+        juce::Component::unfocusAllComponents();
+
+    auto* editor = new AppTextEditor (getName());
+    editor->setWantsKeyboardFocus (true);
+    editor->setEscapeAndReturnKeysConsumed (true);
+    editor->applyFontToAllText (getLookAndFeel().getLabelFont (*this));
+    return editor;
+}
+
+//==============================================================================
+AppListBox::AppListBox()
+    : juce::ListBox ({}, nullptr)
+{
+    setOpaque (true);
+    addMouseListener (&pressWatcher, true);
+}
+
+AppListBox::~AppListBox() { removeMouseListener (&pressWatcher); }
+
+void AppListBox::focusGained (FocusChangeType) { repaint(); }
+
+void AppListBox::focusLost (FocusChangeType) { repaint(); }
+
+bool AppListBox::dragMayStartFrom (juce::MouseInputSource::InputSourceType type) const
+{
+    return allowTouchDrag || type == juce::MouseInputSource::InputSourceType::mouse;
+}
+
+bool AppListBox::dragMayStart() const { return dragMayStartFrom (pressWatcher.lastPress); }
+
+void AppListBox::startDragAndDrop (const juce::MouseEvent& e, const juce::SparseSet<int>& rowsToDrag,
+                                   const juce::var& dragDescription, bool allowDraggingToOtherWindows)
+{
+    if (dragMayStartFrom (e.source.getType()))
+        juce::ListBox::startDragAndDrop (e, rowsToDrag, dragDescription, allowDraggingToOtherWindows);
+}
+
+void AppListBox::selectSingleRow (int row)
+{
+    juce::SparseSet<int> rows;
+    auto* model = getModel();
+
+    if (row >= 0 && (model == nullptr || row < model->getNumRows()))
+        rows.addRange ({ row, row + 1 });
+
+    // The framework drops rows beyond the end, re-derives the last selected row and tells the
+    // model with that row (-1 for none).
+    setSelectedRows (rows, juce::sendNotification);
+}
+
+//==============================================================================
+AppTextButton::AppTextButton (const juce::String& componentName, const juce::String& buttonText)
+    : juce::TextButton (componentName)
+{
+    setButtonText (buttonText);
+}
+
+//==============================================================================
+AppTextEditor::AppTextEditor (const juce::String& componentName, juce::juce_wchar passwordCharacter)
+    : juce::TextEditor (componentName, passwordCharacter)
+{
+    applyThemeFont();
+    setEscapeAndReturnKeysConsumed (false);
+}
+
+void AppTextEditor::applyThemeFont()
+{
+    auto font = getDefaultTheme().baseFont;
+
+    if (auto* label = dynamic_cast<juce::Label*> (getParentComponent()))
+        font = label->getFont();
+
+    setFont (font);
+    applyFontToAllText (font);
+    repaint();
+}
+
+void AppTextEditor::lookAndFeelChanged()
+{
+    juce::TextEditor::lookAndFeelChanged();
+    applyThemeFont();
+}
+} // namespace cmn
