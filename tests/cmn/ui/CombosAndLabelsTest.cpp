@@ -155,19 +155,31 @@ TEST (OwnerDrawComboBox, ShowsItsPopupAndForgetsTheHover)
     mouse.move (box, { 20, 12 });
     EXPECT_TRUE (box.isHovered());
 
-    box.calls.clear();
     box.showPopup();
     EXPECT_FALSE (box.isHovered());
-    EXPECT_TRUE (kz::test::waitUntil (
-        [&]
-        {
-            return std::any_of (box.calls.begin(), box.calls.end(),
-                                [] (const SwatchCombo::Call& c) { return c.id == 2 && c.area.getWidth() > 0; });
-        },
-        2000))
-        << "the popup did not draw its items through the box";
     juce::PopupMenu::dismissAllActiveMenus();
-    kz::test::pump (50);
+    kz::test::pump (20);
+
+    // Each popup item is as large as the box and painted by the box, ticked for the selection.
+    box.setSelectedId (2, juce::dontSendNotification);
+    auto menu = box.buildPopupMenu();
+    box.calls.clear();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        auto* item = it.getItem().customComponent.get();
+        ASSERT_NE (item, nullptr);
+        int w = 0, h = 0;
+        item->getIdealSize (w, h);
+        item->setSize (w, h);
+        item->createComponentSnapshot (item->getLocalBounds());
+    }
+    ASSERT_EQ (box.calls.size(), 2u);
+    EXPECT_EQ (box.calls[0].id, 1);
+    EXPECT_FALSE (box.calls[0].ticked);
+    EXPECT_EQ (box.calls[1].id, 2);
+    EXPECT_TRUE (box.calls[1].ticked);
+    EXPECT_EQ (box.calls[1].area, juce::Rectangle<int> (0, 0, 140, 24));
+    EXPECT_FALSE (box.calls[1].highlighted);
 }
 
 //==============================================================================

@@ -198,24 +198,26 @@ TEST (PopupMenus, ARealMenuInBothThemes)
         menu.addItem (juce::PopupMenu::Item ("Copy").setID (4).setTicked (false));
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&window));
 
-        juce::Component* menuWindow = nullptr;
+        // The menu's window is the desktop's newest component other than the test window.
+        juce::Component::SafePointer<juce::Component> menuWindow;
         kz::test::waitUntil (
             [&]
             {
                 for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-                    if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &window && c->isShowing())
+                    if (auto* c = juce::Desktop::getInstance().getComponent (i);
+                        c != &window && c->isShowing() && c->getHeight() > 100)
                         menuWindow = c;
                 return menuWindow != nullptr;
             },
             2000);
         ASSERT_NE (menuWindow, nullptr);
-        kz::test::pump (100);
 
         const auto name = juce::String ("popup-menu-") + (dark ? "dark" : "standard");
         EXPECT_TRUE (kz::test::saveSnapshot (*menuWindow, name).existsAsFile());
 
         const auto image = menuWindow->createComponentSnapshot (menuWindow->getLocalBounds());
         EXPECT_EQ (image.getPixelAt (image.getWidth() / 2, image.getHeight() - 4), theme.get().windowBackgroundColour);
+        EXPECT_EQ (image.getPixelAt (0, image.getHeight() / 2), theme.get().outlineColour);
         juce::PopupMenu::dismissAllActiveMenus();
         kz::test::pump (50);
     }
