@@ -33,9 +33,10 @@ function(kz_add_library name)
 endfunction()
 
 # One GoogleTest executable per test folder, registered with CTest.
-# kz_add_test(<name> <folder> LIBS <libs...>)
+# kz_add_test(<name> <folder> [SERIAL] LIBS <libs...>); SERIAL tests run while no other test runs (they
+# measure the whole machine's quiet, which other tests on the shared display would disturb).
 function(kz_add_test name dir)
-    cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(T "SERIAL" "" "LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp")
     if(NOT sources)
         return()
@@ -43,7 +44,11 @@ function(kz_add_test name dir)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${T_LIBS} kz_test_support)
     target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    set(serial FALSE)
+    if(T_SERIAL)
+        set(serial TRUE)
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "KZ_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+        PROPERTIES ENVIRONMENT "KZ_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin" RUN_SERIAL ${serial})
 endfunction()

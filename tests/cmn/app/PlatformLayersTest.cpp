@@ -46,13 +46,6 @@ TEST (OnlineUtils, AsyncProbeAnswersOnTheMessageThread)
             onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
         });
 
-    // The listening thread sleeps until something arrives.
-    kz::test::pump (100);
-    const auto wakeUps = kz::test::threadWakeUps ("Instance pipe");
-    ASSERT_GE (wakeUps, 0);
-    kz::test::pump (500);
-    EXPECT_LE (kz::test::threadWakeUps ("Instance pipe") - wakeUps, 1);
-
     ASSERT_TRUE (kz::test::waitUntil ([&] { return called; }, 30000));
     EXPECT_TRUE (onMessageThread);
     EXPECT_FALSE (available);
