@@ -7,6 +7,8 @@
 // Prints one JSON object per figure, one per line. --ready-file hands the program (the test build) a
 // file to create once its emulated pedal is open and loaded; the idle measurement starts after that.
 
+#include "tests/support/WindowManagerAtoms.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -65,37 +67,6 @@ std::optional<long> windowPid (Display* display, Window window, Atom pidAtom)
 }
 
 int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
-
-/** A bare X server has no window manager, so the atoms JUCE only looks up (never creates) are missing
-    and the program's first window fails. Creating them on the probe's connection, which stays open while
-    the program runs, makes the server look as if a window manager had started. */
-void createWindowManagerAtoms (Display* display)
-{
-    const char* names[] = { "KWM_WIN_DECORATION",
-                            "WM_CHANGE_STATE",
-                            "WM_DELETE_WINDOW",
-                            "WM_PROTOCOLS",
-                            "WM_STATE",
-                            "WM_TAKE_FOCUS",
-                            "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
-                            "_MOTIF_WM_HINTS",
-                            "_NET_FRAME_EXTENTS",
-                            "_NET_WM_ALLOWED_ACTIONS",
-                            "_NET_WM_PING",
-                            "_NET_WM_STATE",
-                            "_NET_WM_STATE_FULLSCREEN",
-                            "_NET_WM_STATE_HIDDEN",
-                            "_NET_WM_WINDOW_TYPE",
-                            "_NET_WM_WINDOW_TYPE_COMBO",
-                            "_NET_WM_WINDOW_TYPE_NORMAL",
-                            "_NET_WORKAREA",
-                            "_WIN_HINTS" };
-
-    for (auto* name : names)
-        XInternAtom (display, name, False);
-
-    XSync (display, False);
-}
 
 /** True once a viewable top-level window of the process shows anything but the blank it was mapped with:
     its middle row of pixels is read back from the server. */
@@ -271,7 +242,7 @@ int main (int argc, char** argv)
     }
 
     XSetErrorHandler (ignoreXErrors);
-    createWindowManagerAtoms (display);
+    kz::test::createWindowManagerAtoms (display);
     const Atom pidAtom = XInternAtom (display, "_NET_WM_PID", False);
     const auto root = makePrivateRoot();
     const auto readyFile = root + "/tmp/ready";
