@@ -80,9 +80,10 @@ TEST_P (FileBrowser, TheChooserDrawsInThePaletteWhateverColoursItsListIsGiven)
         for (int x = 0; x < image.getWidth(); x += 2)
             ASSERT_FALSE (near (image.getPixelAt (x, y), juce::Colours::magenta, 30)) << x << ", " << y;
 
-    // The selected row's free end shows the palette's selection colour.
+    // The selected row shows the palette's selection colour: read just inside its top edge, above the
+    // size and time texts, whose width changes with the clock.
     const auto row = chooser.box.getLocalArea (&list, list.getRowPosition (1, true));
-    EXPECT_TRUE (near (image.getPixelAt (row.getRight() - 20, row.getCentreY()),
+    EXPECT_TRUE (near (image.getPixelAt (row.getRight() - 20, row.getY() + 1),
                        theme().findColour (juce::DirectoryContentsDisplayComponent::highlightColourId, &list)));
 }
 
