@@ -17,6 +17,7 @@
 #include "zoom/zxn/ZxNUtils.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <iostream>
 #include <mutex>
@@ -264,6 +265,35 @@ int main (int argc, char** argv)
 
     for (const Bytes& m : { Bytes{ 0, 0xC0, 0x05 }, Bytes{ 1, 0xB0, 0x07, 0x40 }, Bytes{ 2, 0x90, 0x40, 0x7F } })
         write ("dispatch", m);
+
+    // The forum's answers as its service sends them: sign-in, user, thread and refusals.
+    const auto text = [] (const std::string& t) { return Bytes (t.begin(), t.end()); };
+    for (const char* reply : { R"({"user_id":" 42 ","access_token":"a1","refresh_token":"r1","scope":"share"})",
+                               R"({"user_id":7,"access_token":"","refresh_token":" "})" })
+        write ("forum_auth_reply", text (reply));
+    for (const char* reply :
+         { R"({"user":{"user_id":"42","username":"Ann","links":{"avatar":"https://forum.example/a.png"}}})",
+           R"({"user":{"user_id":"9","username":" Bé ","links":{}}})", R"({"errors":["Invalid token"]})" })
+        write ("forum_user_info", text (reply));
+    write ("forum_thread_reply",
+           text (R"({"thread":{"thread_title":"Night Drive","links":{"permalink":"https://forum.example/t/1"},)"
+                 R"("first_post":{"attachments":[{"attachment_id":"0","filename":"skip.zg3n"},)"
+                 R"({"attachment_id":"501","filename":"Night.zg3n","attachment_download_count":"12"}]}}})"));
+    for (const char* reply : { R"({"errors":["One","Two"]})", R"({"errors":{"name":"Taken"}})",
+                               R"({"error_description":"Bad grant","message":"later"})", R"({"message":0})" })
+        write ("forum_error_reply", text (reply));
+    for (const char* format : { "png", "jpg" })
+    {
+        juce::Image picture (juce::Image::RGB, 8, 8, true);
+        picture.setPixelAt (3, 3, juce::Colours::orange);
+        juce::MemoryOutputStream encoded;
+        if (juce::String (format) == "png")
+            juce::PNGImageFormat().writeImageToStream (picture, encoded);
+        else
+            juce::JPEGImageFormat().writeImageToStream (picture, encoded);
+        write ("forum_avatar",
+               Bytes ((const uint8_t*)encoded.getData(), (const uint8_t*)encoded.getData() + encoded.getDataSize()));
+    }
 
     for (const auto& [target, count] : counts)
         std::cout << target << ": " << count << " seeds\n";

@@ -21,8 +21,7 @@ public:
     explicit PrivateUserFolders (const char* prefix)
     {
         const char* base = std::getenv ("TMPDIR");
-        std::string pattern =
-            std::string (base != nullptr && *base == '/' ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+        std::string pattern = std::string (base != nullptr && *base == '/' ? base : "/tmp") + "/" + prefix + "-XXXXXX";
 
         if (::mkdtemp (pattern.data()) == nullptr)
         {

@@ -24,7 +24,9 @@ bool startsWith (const juce::uint8* record, const char* mark) noexcept
 }
 
 // A name or version field: UTF-8 up to the first zero byte. A field that is not valid UTF-8 (overlong forms
-// included, which would not be written back the same) keeps its ASCII.
+// included, which would not be written back the same) keeps its ASCII and reads '?' for every other byte:
+// one byte for one keeps the text the length it had, so it is written back whole and never turns into a
+// record mark ("<<\xcd<<" dropped to "<<<<" would end its category when read again).
 juce::String textOf (const juce::uint8* field, int size)
 {
     int length = 0;
@@ -37,8 +39,7 @@ juce::String textOf (const juce::uint8* field, int size)
 
     juce::String ascii;
     for (int i = 0; i < length; ++i)
-        if (field[i] < 0x80)
-            ascii += (juce::juce_wchar)field[i];
+        ascii += field[i] < 0x80 ? (juce::juce_wchar)field[i] : (juce::juce_wchar)'?';
     return ascii;
 }
 

@@ -198,7 +198,7 @@ TEST (ZxNZdl, ANameOf13CharactersFillsItsFieldWithoutAZero)
     EXPECT_EQ (written[26 + 13], '2');
 }
 
-TEST (ZxNZdl, NameFieldsThatAreNotStrictUtf8KeepTheirAsciiAndReadTheSameAfterAWrite)
+TEST (ZxNZdl, NameFieldsThatAreNotStrictUtf8ReadQuestionMarksForTheirOtherBytesAndTheSameAfterAWrite)
 {
     const struct
     {
@@ -207,9 +207,10 @@ TEST (ZxNZdl, NameFieldsThatAreNotStrictUtf8KeepTheirAsciiAndReadTheSameAfterAWr
     } cases[] = {
         { "plain", "FLANGER.ZD2", "FLANGER.ZD2" },
         { "two-byte character", "Caf\xc3\xa9.ZD2", "Caf\xc3\xa9.ZD2" },
-        { "overlong form of 's'", "\xc1\xb3OD.ZD2", "OD.ZD2" },
-        { "cut sequence", "AB\xe2\x82", "AB" },
-        { "stray continuation byte", "\x80XY.ZD2", "XY.ZD2" },
+        { "overlong form of 's'", "\xc1\xb3OD.ZD2", "??OD.ZD2" },
+        { "cut sequence", "AB\xe2\x82", "AB??" },
+        { "stray continuation byte", "\x80XY.ZD2", "?XY.ZD2" },
+        { "a mark once the bad byte is gone", "<<\xcd<<<<<<<<<<", "<<?<<<<<<<<<<" },
     };
 
     for (const auto& c : cases)
