@@ -258,8 +258,7 @@ TEST (PopupMenuButton, ClickBringsTheLookUpToDateAfterTheOwnerHandledItAndSurviv
     mouse.move (*button, { 20, 12 });
     mouse.click (*button);
     // The pointer is still over the button once the posted task has run.
-    kz::test::pump (20);
-    EXPECT_EQ (button->getState(), juce::Button::buttonOver);
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return button->getState() == juce::Button::buttonOver; }));
 
     // A button deleted by its owner's click handling leaves a task that does nothing.
     button->onClick = [&] { button.reset(); };
