@@ -198,6 +198,19 @@ void PlimClientWnd::currentDeviceChanged()
 
 void PlimClientWnd::deviceClosed() { showDeviceView (nullptr); }
 
+bool PlimClientWnd::canLeaveEditor()
+{
+    auto device = std::dynamic_pointer_cast<PlimDevice> (activeDocument);
+
+    if (device == nullptr || ! device->isConnected())
+        return true;
+
+    if (getViewKind() != editorShown || getEditorView() == nullptr)
+        return true;
+
+    return getEditorView()->canClose (false);
+}
+
 void PlimClientWnd::initOnStartup()
 {
     if (deviceManager == nullptr || deviceManager->isScanningStarted())

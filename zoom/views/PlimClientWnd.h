@@ -51,6 +51,11 @@ public:
     void currentDeviceChanged() override;
     void deviceClosed() override;
 
+    /** May the shown editor be left for another device? True without an open, connected device
+        or while another view is shown; otherwise the editor view answers (it may ask the user
+        about unsaved changes). */
+    bool canLeaveEditor();
+
     /** True while an animated view switch runs. */
     bool isViewTransitionRunning() const noexcept { return isSwitchingViews(); }
 
