@@ -50,5 +50,5 @@ target_include_directories(kz_juce INTERFACE $<TARGET_PROPERTY:kz_juce,INCLUDE_D
 # JUCE's own sources trip many of our warnings; keep them quiet.
 target_compile_options(kz_juce PRIVATE -w)
 
-# One JUCE file is compiled from a patched copy (an idle window's repaint timer).
+# Two JUCE files are compiled from patched copies (an idle window's repaint timer, the PNG reader's errors).
 include(${CMAKE_CURRENT_LIST_DIR}/KzJucePatches.cmake)

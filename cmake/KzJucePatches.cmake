@@ -17,7 +17,7 @@ set(kz_overlay "${CMAKE_BINARY_DIR}/juce-patched/juce_gui_basics")
 function(kz_patch_text content_var before after)
     string(FIND "${${content_var}}" "${before}" at)
     if(at EQUAL -1)
-        message(FATAL_ERROR "JUCE patch: text not found in juce_linux_Windowing.cpp:\n${before}")
+        message(FATAL_ERROR "JUCE patch: text not found in a patched JUCE file:\n${before}")
     endif()
     string(REPLACE "${before}" "${after}" patched "${${content_var}}")
     set(${content_var} "${patched}" PARENT_SCOPE)
@@ -81,3 +81,37 @@ get_target_property(kz_gui_sources juce_gui_basics INTERFACE_SOURCES)
 list(TRANSFORM kz_gui_sources REPLACE "^${kz_juce_gui_basics}/juce_gui_basics.cpp$" "${kz_overlay}/juce_gui_basics.cpp")
 set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES ${kz_gui_sources})
 set_source_files_properties("${kz_overlay}/juce_gui_basics.cpp" PROPERTIES INCLUDE_DIRECTORIES "${kz_juce_gui_basics}")
+
+# JUCE 7's PNG reader answers a libpng error by calling setjmp where it must longjmp: libpng's error
+# function then returns into the decoder, which carries on over damaged data and crashes (a PNG whose
+# image data fails its CRC is enough). A picture downloaded from the forum must fail to load, not crash
+# the program: the error callback jumps back to the reader, which then returns an invalid image.
+set(kz_juce_graphics "${JUCE_MODULES_DIR}/juce_graphics")
+if(NOT EXISTS "${kz_juce_graphics}/image_formats/juce_PNGLoader.cpp")
+    set(kz_juce_graphics "/usr/share/juce/modules/juce_graphics")
+endif()
+set(kz_graphics_overlay "${CMAKE_BINARY_DIR}/juce-patched/juce_graphics")
+
+file(READ "${kz_juce_graphics}/image_formats/juce_PNGLoader.cpp" kz_png)
+kz_patch_text(kz_png
+"       #ifdef PNG_SETJMP_SUPPORTED
+        setjmp(png_jmpbuf(p));
+       #else
+        longjmp (*(jmp_buf*) p->error_ptr, 1);
+       #endif"
+"        longjmp (*(jmp_buf*) png_get_error_ptr (p), 1);")
+
+set(kz_png_file "${kz_graphics_overlay}/image_formats/juce_PNGLoader.cpp")
+set(kz_png_old "")
+if(EXISTS "${kz_png_file}")
+    file(READ "${kz_png_file}" kz_png_old)
+endif()
+if(NOT kz_png_old STREQUAL kz_png)
+    file(WRITE "${kz_png_file}" "${kz_png}")
+endif()
+configure_file("${kz_juce_graphics}/juce_graphics.cpp" "${kz_graphics_overlay}/juce_graphics.cpp" COPYONLY)
+
+get_target_property(kz_graphics_sources juce_graphics INTERFACE_SOURCES)
+list(TRANSFORM kz_graphics_sources REPLACE "^${kz_juce_graphics}/juce_graphics.cpp$" "${kz_graphics_overlay}/juce_graphics.cpp")
+set_property(TARGET juce_graphics PROPERTY INTERFACE_SOURCES ${kz_graphics_sources})
+set_source_files_properties("${kz_graphics_overlay}/juce_graphics.cpp" PROPERTIES INCLUDE_DIRECTORIES "${kz_juce_graphics}")

@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         if (error.isEmpty() && (module.isEmpty() || fileName != name))
             __builtin_trap();
-        if (error.isNotEmpty() && ! error.endsWith (name))
+        // The name is compared forwards from the text's ": ": a name that is not valid UTF-8 (a ZIP entry's
+        // bytes) decodes differently when read backwards from the end.
+        if (error.isNotEmpty() && error.fromFirstOccurrenceOf (": ", false, false) != name)
             __builtin_trap();
     }
 

@@ -13,7 +13,7 @@ namespace
     juce::String checkShape (const char* text, size_t size)
     {
         int depth = 0, digits = 0;
-        bool inString = false, escaped = false, inExponent = false;
+        bool inString = false, escaped = false, inNumber = false, inExponent = false;
 
         for (size_t i = 0; i < size; ++i)
         {
@@ -35,10 +35,12 @@ namespace
                 // JUCE reads an exponent into an int: a few digits are all a real number needs.
                 if (++digits > (inExponent ? UntrustedJson::maxExponentDigits : UntrustedJson::maxDigits))
                     return "a number is too long";
+                inNumber = true;
                 continue;
             }
 
-            if ((c == 'e' || c == 'E') && digits > 0)
+            // An exponent may follow the point directly ("0.e5"): the reader takes it all the same.
+            if ((c == 'e' || c == 'E') && inNumber && ! inExponent)
             {
                 inExponent = true;
                 digits = 0;
@@ -48,14 +50,14 @@ namespace
             if ((c == '+' || c == '-') && inExponent && digits == 0)
                 continue;
 
-            if (c == '.' && ! inExponent)
+            if (c == '.' && inNumber && ! inExponent)
             {
                 digits = 0;
                 continue;
             }
 
             digits = 0;
-            inExponent = false;
+            inNumber = inExponent = false;
 
             if (c == '"')
                 inString = true;

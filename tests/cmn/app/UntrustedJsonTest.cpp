@@ -50,6 +50,9 @@ TEST (UntrustedJson, HostileOrBrokenDocumentsAreRefusedWithAReason)
         { "a five-digit exponent", "[1110E55555]", 1024, "a number is too long" },
         { "a four-digit exponent with a sign", "[1.5e-3000]", 1024, "" },
         { "an exponent after a fraction", "[2.5E+300]", 1024, "" },
+        { "a long exponent right after the point", "[0.e6011111111111]", 1024, "a number is too long" },
+        { "a long exponent after a bare point", "[00.E0010000100000]", 1024, "a number is too long" },
+        { "a short exponent right after the point", "[1.e5]", 1024, "" },
         { "not JSON", "{name: 1}", 1024, "?" },
     };
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 juce::var json (const juce::String& text)
@@ -144,6 +146,14 @@ TEST (ForumReplies, PicturesAreCheckedBeforeTheyAreDecoded)
 
     const char text[] = "not a picture";
     EXPECT_FALSE (PlimForumReplies::decodeAvatar (text, sizeof (text)).isValid());
+
+    // Damaged image data (its CRC no longer matches) fails to decode instead of crashing the decoder.
+    auto damaged = small;
+    auto* bytes = static_cast<char*> (damaged.getData());
+    const auto* idat = std::search (bytes, bytes + damaged.getSize(), "IDAT", "IDAT" + 4);
+    ASSERT_LT (idat + 8, bytes + damaged.getSize());
+    bytes[idat - bytes + 6] ^= 0x55;
+    EXPECT_FALSE (PlimForumReplies::decodeAvatar (damaged.getData(), damaged.getSize()).isValid());
 }
 
 TEST (ForumReplies, PatchHashIsTheStringHash)
