@@ -2,6 +2,7 @@
 
 #include "GuidePictures.h"
 
+#include <cmath>
 #include <functional>
 
 namespace
@@ -205,18 +206,37 @@ juce::Image promotion (int which)
 
 juce::Image banner()
 {
-    juce::Image image (juce::Image::ARGB, 486, 120, true);
+    // A backdrop without words: the welcome view writes the name over it.
+    const int w = 1600, h = 260;
+    juce::Image image (juce::Image::ARGB, w, h, true);
     juce::Graphics g (image);
-    g.setGradientFill (
-        juce::ColourGradient (juce::Colour (0xFF123A6B), 0.0f, 0.0f, juce::Colour (0xFF2F8FE5), 486.0f, 120.0f, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF123A6B), 0.0f, 0.0f, juce::Colour (0xFF2F8FE5), (float)w,
+                                             (float)h, false));
     g.fillRect (image.getBounds());
-    g.drawImageAt (appPicture().rescaled (96, 96, juce::Graphics::highResamplingQuality), 14, 12);
-    g.setColour (juce::Colours::white);
-    g.setFont (font (40.0f, true));
-    g.drawText ("Kestrum Zoom", juce::Rectangle<int> (126, 18, 350, 50), juce::Justification::centredLeft);
-    g.setFont (font (18.0f));
-    g.drawText ("Editor and librarian for multi-effects pedals", juce::Rectangle<int> (128, 68, 350, 30),
-                juce::Justification::centredLeft);
+
+    // Strings across the strip, and a row of knobs under them.
+    for (int i = 0; i < 6; ++i)
+    {
+        juce::Path wave;
+        const float y0 = 40.0f + (float)i * 34.0f;
+        wave.startNewSubPath (0.0f, y0);
+        for (int x = 0; x <= w; x += 20)
+            wave.lineTo ((float)x, y0 + 10.0f * std::sin ((float)x / (90.0f + 15.0f * (float)i) + (float)i));
+        g.setColour (juce::Colours::white.withAlpha (0.10f + 0.03f * (float)i));
+        g.strokePath (wave, juce::PathStrokeType (1.5f + 0.4f * (float)i));
+    }
+
+    for (int k = 0; k < 9; ++k)
+    {
+        const float cx = 90.0f + (float)k * 180.0f, cy = 200.0f, r = 30.0f;
+        g.setColour (juce::Colours::black.withAlpha (0.18f));
+        g.fillEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
+        g.setColour (juce::Colours::white.withAlpha (0.22f));
+        g.drawEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r, 2.0f);
+        const float angle = -2.4f + 0.6f * (float)k;
+        g.drawLine (cx, cy, cx + 0.8f * r * std::sin (angle), cy - 0.8f * r * std::cos (angle), 3.0f);
+    }
+
     return image;
 }
 
@@ -342,28 +362,6 @@ juce::Image stepPicture (const std::function<void (juce::Graphics&)>& draw)
     return image;
 }
 
-void drawDialog (juce::Graphics& g, const juce::String& title, const juce::String& text, bool done)
-{
-    const juce::Rectangle<float> box (40.0f, 10.0f, 220.0f, 100.0f);
-    g.setColour (juce::Colour (0xFFE6E6E6));
-    g.fillRect (box);
-    g.setColour (juce::Colour (0xFF9A9A9A));
-    g.drawRect (box);
-    g.setColour (juce::Colour (0xFFD0D0D0));
-    g.fillRect (box.withHeight (20.0f));
-    g.setColour (ink);
-    g.setFont (font (11.0f, true));
-    g.drawText (title, box.withHeight (20.0f).reduced (6.0f, 0.0f), juce::Justification::centredLeft);
-    g.setFont (font (12.0f));
-    g.drawText (text, box.withTrimmedTop (26.0f).withHeight (24.0f).reduced (8.0f, 0.0f),
-                juce::Justification::centredLeft);
-    const juce::Rectangle<float> bar (box.getX() + 10.0f, box.getY() + 62.0f, box.getWidth() - 20.0f, 12.0f);
-    g.setColour (juce::Colours::white);
-    g.fillRect (bar);
-    g.setColour (done ? juce::Colour (0xFF3C9A5F) : accent);
-    g.fillRect (bar.withWidth (bar.getWidth() * (done ? 1.0f : 0.45f)));
-}
-
 void drawCheck (juce::Graphics& g, juce::Rectangle<float> area)
 {
     g.setColour (juce::Colour (0xFF3C9A5F));
@@ -449,14 +447,50 @@ juce::String PictureMaker::writeAll (const juce::File& folder)
                                    g.setColour (ink);
                                    g.strokePath (cable, juce::PathStrokeType (4.0f));
                                }));
-    pictures.emplace_back (
-        "step-driver-window",
-        stepPicture ([] (juce::Graphics& g)
-                     { drawDialog (g, "Driver Software Installation", "Installing device driver software", false); }));
-    pictures.emplace_back (
-        "step-driver-done",
-        stepPicture ([] (juce::Graphics& g)
-                     { drawDialog (g, "Driver Software Installation", "Your device is ready to use", true); }));
+    pictures.emplace_back ("step-usb", stepPicture (
+                                           [] (juce::Graphics& g)
+                                           {
+                                               // A USB plug and a tick: nothing to install.
+                                               g.setColour (juce::Colour (0xFF303030));
+                                               g.fillRoundedRectangle (40.0f, 48.0f, 70.0f, 28.0f, 4.0f);
+                                               g.setColour (juce::Colour (0xFFB8BCC2));
+                                               g.fillRect (110.0f, 52.0f, 44.0f, 20.0f);
+                                               g.setColour (juce::Colour (0xFF303030));
+                                               g.fillRect (120.0f, 57.0f, 8.0f, 4.0f);
+                                               g.fillRect (136.0f, 57.0f, 8.0f, 4.0f);
+                                               g.fillRect (8.0f, 59.0f, 32.0f, 6.0f);
+                                               drawCheck (g, { 176.0f, 32.0f, 60.0f, 60.0f });
+                                               g.setColour (ink);
+                                               g.setFont (font (13.0f, true));
+                                               g.drawText ("No driver needed",
+                                                           juce::Rectangle<float> (150.0f, 94.0f, 140.0f, 20.0f),
+                                                           juce::Justification::centred);
+                                           }));
+    pictures.emplace_back ("step-power-on",
+                           stepPicture (
+                               [dark] (juce::Graphics& g)
+                               {
+                                   // The pedal switched on, and the picker at the top of the window naming it.
+                                   drawPedal (g, { 10.0f, 34.0f, 100.0f, 80.0f }, PedalLook{ 100, 2, false, dark });
+                                   g.setColour (juce::Colour (0xFF3C9A5F));
+                                   g.fillEllipse (96.0f, 40.0f, 8.0f, 8.0f);
+                                   const juce::Rectangle<float> bar (124.0f, 12.0f, 168.0f, 28.0f);
+                                   g.setGradientFill (
+                                       juce::ColourGradient::vertical (juce::Colour (0xFFE5F9FF), bar.getY(),
+                                                                       juce::Colour (0xFFB4CDD4), bar.getBottom()));
+                                   g.fillRoundedRectangle (bar, 3.0f);
+                                   g.setColour (juce::Colour (0xFF343B3D));
+                                   g.setFont (font (13.0f, true));
+                                   g.drawText ("G1on v. 1.21", bar, juce::Justification::centred);
+                                   juce::Path arrow;
+                                   arrow.startNewSubPath (112.0f, 70.0f);
+                                   arrow.quadraticTo (200.0f, 80.0f, 200.0f, 46.0f);
+                                   g.setColour (ink);
+                                   g.strokePath (arrow, juce::PathStrokeType (2.0f));
+                                   juce::Path head;
+                                   head.addTriangle (194.0f, 50.0f, 206.0f, 50.0f, 200.0f, 42.0f);
+                                   g.fillPath (head);
+                               }));
     pictures.emplace_back ("step-editor", stepPicture (
                                               [] (juce::Graphics& g) {
                                                   drawEditorMock (g, { 40.0f, 4.0f, 220.0f, 112.0f });

@@ -81,7 +81,7 @@ std::shared_ptr<cmn::LobbyViewBase> PlimClientWnd::createLobbyView() { return st
 
 std::shared_ptr<cmn::ViewBase> PlimClientWnd::createWelcomeView()
 {
-    return std::make_shared<PlimHrdwWelcomeView> (deviceManager);
+    return std::make_shared<PlimHrdwWelcomeView> (deviceManager.get());
 }
 
 std::shared_ptr<cmn::EditorViewBase> PlimClientWnd::createEditorView (const std::shared_ptr<cmn::DocBase>&)

@@ -1,21 +1,41 @@
 #pragma once
 
-#include "cmn/app/WelcomeViewBase.h"
+#include "zoom/views/PlimWelcomeViewBase.h"
 
 #include <memory>
 
-class PlimHrdwDeviceManager;
+class PlimDeviceManager;
+class PlimHrdwAppInfoPanel;
+class PlimHrdwHowToUsePanel;
+class PlimHrdwSupportedDevicesPanel;
+class PlimHrdwPromotionPanel;
 
-/** The welcome view shown while no pedal is open. */
-class PlimHrdwWelcomeView : public cmn::WelcomeViewBase
+/** The view shown while no pedal is open: the application's information strip, how to start,
+    the supported pedals and the maker's other products. Once it is first on screen it posts the
+    start-up command (see cmn::WelcomeViewBase). */
+class PlimHrdwWelcomeView : public PlimWelcomeViewBase
 {
 public:
-    explicit PlimHrdwWelcomeView (std::shared_ptr<PlimHrdwDeviceManager> deviceManager);
+    /** The manager must outlive the view. */
+    explicit PlimHrdwWelcomeView (PlimDeviceManager* manager);
+    ~PlimHrdwWelcomeView() override;
 
-    void paint (juce::Graphics& g) override;
+    /** Top to bottom: the toolbar, the information strip, and at the foot the promotion strip;
+        the rest is split into the how-to column and the supported-devices column. A view too low
+        for all of them gives the later strips what is left, never a negative size. */
+    void resized() override;
+
+    PlimHrdwAppInfoPanel* getInfoPanel() const noexcept { return infoPanel.get(); }
+    PlimHrdwHowToUsePanel* getHowToPanel() const noexcept { return howToPanel.get(); }
+    PlimHrdwSupportedDevicesPanel* getDevicesPanel() const noexcept { return devicesPanel.get(); }
+    PlimHrdwPromotionPanel* getPromotionPanel() const noexcept { return promotionPanel.get(); }
 
 private:
-    std::shared_ptr<PlimHrdwDeviceManager> deviceManager;
+    PlimDeviceManager* manager;
+    std::shared_ptr<PlimHrdwAppInfoPanel> infoPanel;
+    std::shared_ptr<PlimHrdwHowToUsePanel> howToPanel;
+    std::shared_ptr<PlimHrdwSupportedDevicesPanel> devicesPanel;
+    std::shared_ptr<PlimHrdwPromotionPanel> promotionPanel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimHrdwWelcomeView)
 };

@@ -10,6 +10,7 @@
 #include "emulator/zxn/ZxnModel.h"
 #include "emulator/zxn/ZxnPatchMemory.h"
 #include "emulator/zxn/ZxnProtocol.h"
+#include "cmn/app/DesktopLauncher.h"
 #include "cmn/app/MessageBoxes.h"
 #include "zoom/app/PlimMain.h"
 #include "zoom/app/PlimModelFactory.h"
@@ -51,6 +52,18 @@ struct CapturingPresenter : cmn::MessageBoxPresenter
 {
     void present (const cmn::MessageBoxRequest& request) override { texts.add (request.text); }
     juce::StringArray texts;
+};
+
+/** Records the addresses the program would open. */
+struct CapturingLauncher : cmn::DesktopLauncher
+{
+    bool openFolder (const juce::File&) override { return true; }
+    bool openAddress (const juce::String& address) override
+    {
+        opened.add (address);
+        return true;
+    }
+    juce::StringArray opened;
 };
 
 /** A device manager whose list, open device and memory figure the test sets; records open
@@ -103,19 +116,16 @@ public:
     bool tuner = false, tapTempo = false, tunerOn = false, tapTempoOn = false;
 };
 
-/** Pedals on virtual ports and the product's device manager scanning them, with the product's
-    application object (settings under a temporary folder) and its commands going to a recorder. */
-class EmulatedPedals : public ::testing::Test
+/** The product's application object with its settings under a temporary folder, its commands
+    going to a recorder, its message boxes kept and the addresses it opens recorded. */
+class ProductApp : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         PlimMain::getInstance()->initialise();
         cmn::MessageBoxPresenter::set (boxes);
-        ProgressRunner::set (runner);
-        manager = std::make_shared<PlimHrdwDeviceManager> (ports);
-        manager->setIdleCheck ([] { return true; });
-        manager->setModelFactory (&PlimModelFactory::create);
+        cmn::DesktopLauncher::set (launcher);
 
         auto& commands = PlimMain::getInstance()->getCommandManager();
         commands.registerAllCommandsForTarget (&recorder);
@@ -127,14 +137,40 @@ protected:
         if (auto* app = PlimMain::getInstanceWithoutCreating())
             app->getCommandManager().setFirstCommandTarget (nullptr);
 
+        kz::test::pump (20);
+        cmn::DesktopLauncher::set (nullptr);
+        cmn::MessageBoxPresenter::set (nullptr);
+        PlimMain::deleteInstance();
+    }
+
+    kz::test::ScopedConfigHome config;
+    std::shared_ptr<CapturingPresenter> boxes = std::make_shared<CapturingPresenter>();
+    std::shared_ptr<CapturingLauncher> launcher = std::make_shared<CapturingLauncher>();
+    CommandRecorder recorder;
+};
+
+/** Pedals on virtual ports and the product's device manager scanning them. */
+class EmulatedPedals : public ProductApp
+{
+protected:
+    void SetUp() override
+    {
+        ProductApp::SetUp();
+        ProgressRunner::set (runner);
+        manager = std::make_shared<PlimHrdwDeviceManager> (ports);
+        manager->setIdleCheck ([] { return true; });
+        manager->setModelFactory (&PlimModelFactory::create);
+    }
+
+    void TearDown() override
+    {
         manager->stopScanning();
         manager->closeDevice();
         kz::test::pump (50);
         pedals.clear();
         manager.reset();
         ProgressRunner::set (nullptr);
-        cmn::MessageBoxPresenter::set (nullptr);
-        PlimMain::deleteInstance();
+        ProductApp::TearDown();
     }
 
     /** Plugs in a ZxN pedal of the model with the firmware and memory figures (total and free
@@ -193,8 +229,5 @@ protected:
     std::shared_ptr<link_test::HeadlessProgressRunner> runner = std::make_shared<link_test::HeadlessProgressRunner>();
     std::shared_ptr<PlimHrdwDeviceManager> manager;
     std::vector<std::unique_ptr<kz::emu::PedalEmulator>> pedals;
-    std::shared_ptr<CapturingPresenter> boxes = std::make_shared<CapturingPresenter>();
-    CommandRecorder recorder;
-    kz::test::ScopedConfigHome config;
 };
 } // namespace views_test

@@ -1,0 +1,92 @@
+#include "zoom/views/PlimLinkButtons.h"
+
+#include "cmn/app/AppBase.h"
+#include "cmn/app/DesktopLauncher.h"
+#include "cmn/app/Version.h"
+#include "cmn/ui/BaseLookAndFeel.h"
+#include "zoom/views/CommandIDs.h"
+
+// The maker's addresses are build options; the defaults are placeholders.
+#ifndef KZ_FEEDBACK_MAILBOX
+#define KZ_FEEDBACK_MAILBOX "feedback@kestrum.example"
+#endif
+#ifndef KZ_QUICK_START_URL
+#define KZ_QUICK_START_URL "https://kestrum.example/kestrum-zoom/quick-start"
+#endif
+
+namespace
+{
+juce::String productName() { return cmn::Version::current().getProductName(); }
+} // namespace
+
+PlimLinkButton::PlimLinkButton (const juce::String& text, const juce::URL& address)
+    : juce::HyperlinkButton (text, address)
+{
+    applyLook();
+}
+
+void PlimLinkButton::applyLook()
+{
+    auto& theme = cmn::getDefaultTheme();
+    setFont (theme.baseFont, false, juce::Justification::bottomLeft);
+    setSize (juce::jmax (1, getWidth()), juce::roundToInt (1.7f * (float)theme.fontHeightUnit));
+    changeWidthToFitText();
+}
+
+void PlimLinkButton::clicked()
+{
+    const auto address = getURL().toString (true);
+
+    if (address.isNotEmpty())
+        cmn::DesktopLauncher::get().openAddress (address);
+}
+
+juce::String PlimLinkButton::getCommandName (juce::CommandID commandID)
+{
+    if (auto* app = cmn::AppBase::getInstanceIfReady())
+        if (auto* info = app->getCommandManager().getCommandForID (commandID))
+            return info->shortName;
+
+    return {};
+}
+
+void PlimLinkButton::postCommand (juce::CommandID commandID)
+{
+    juce::MessageManager::callAsync (
+        [commandID]
+        {
+            if (auto* app = cmn::AppBase::getInstanceIfReady())
+                app->invokeCommand (commandID, true);
+        });
+}
+
+//==============================================================================
+PlimCheckForUpdatesButton::PlimCheckForUpdatesButton()
+    : PlimLinkButton (getCommandName (CommandIDs::checkForUpdates), {})
+{
+    setTooltip ({});
+    applyLook();
+}
+
+void PlimCheckForUpdatesButton::clicked() { postCommand (CommandIDs::checkForUpdates); }
+
+PlimShowForumButton::PlimShowForumButton()
+    : PlimLinkButton (getCommandName (CommandIDs::showCommunityForum), {})
+{
+    setTooltip ({});
+    applyLook();
+}
+
+void PlimShowForumButton::clicked() { postCommand (CommandIDs::showCommunityForum); }
+
+PlimFeedbackButton::PlimFeedbackButton()
+    : PlimLinkButton ("Send us your feedback to help make " + productName() + " better",
+                      juce::URL ("mailto:" KZ_FEEDBACK_MAILBOX).withParameter ("subject", productName() + " feedback"))
+{
+    setTooltip ({});
+}
+
+PlimShowQuickStartButton::PlimShowQuickStartButton()
+    : PlimLinkButton ("Quick Start Manual", juce::URL (KZ_QUICK_START_URL))
+{
+}
