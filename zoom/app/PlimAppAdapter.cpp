@@ -8,10 +8,7 @@
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimClientWnd.h"
 #include "zoom/views/PlimFrameWindow.h"
-
-#ifndef KZ_PEDAL_MAKER_URL
-#define KZ_PEDAL_MAKER_URL "https://zoomcorp.com"
-#endif
+#include "zoom/views/PlimTrademarkNotices.h"
 
 using Keys = PlimAppAdapter::Keys;
 
@@ -221,24 +218,8 @@ void PlimAppAdapter::timerCallback()
 }
 
 //==============================================================================
-const juce::String& PlimAppAdapter::getTrademarkNoticeTitle()
-{
-    static const juce::String text ("Trademark Legal Notice");
-    return text;
-}
+const juce::String& PlimAppAdapter::getTrademarkNoticeTitle() { return PlimTrademarkNotices::getTitle(); }
 
-const juce::String& PlimAppAdapter::getPedalTrademarkNotice()
-{
-    static const juce::String text ("Zoom is trademark of ZOOM Corporation (" + juce::String (KZ_PEDAL_MAKER_URL) +
-                                    "), registered in the U.S. and/or other countries.");
-    return text;
-}
+const juce::String& PlimAppAdapter::getPedalTrademarkNotice() { return PlimTrademarkNotices::getPedalNotice(); }
 
-const juce::String& PlimAppAdapter::getGeneralTrademarkNotice()
-{
-    static const juce::String text (
-        "All product names, trademarks and registered trademarks are property of their respective owners. "
-        "All companies, products and service names \n used in this application are for identification purposes "
-        "only. Use of these names, trademarks and brands does not imply endorsement.");
-    return text;
-}
+const juce::String& PlimAppAdapter::getGeneralTrademarkNotice() { return PlimTrademarkNotices::getGeneralNotice(); }

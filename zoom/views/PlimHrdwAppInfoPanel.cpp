@@ -1,10 +1,10 @@
 #include "zoom/views/PlimHrdwAppInfoPanel.h"
+#include "zoom/views/PlimTrademarkNotices.h"
 
 #include "cmn/app/AppBase.h"
 #include "cmn/app/BinResManager.h"
 #include "cmn/app/Version.h"
 #include "cmn/ui/BaseLookAndFeel.h"
-#include "zoom/app/PlimAppAdapter.h"
 #include "zoom/app/PlimResources.h"
 
 #include <cmath>
@@ -57,13 +57,13 @@ void PlimHrdwAppInfoPanel::paint (juce::Graphics& g)
     const int u = juce::roundToInt (s);
     g.setColour (text.withAlpha ((juce::uint8)0x7F));
     g.setFont (theme.baseFont.withHeight (s));
-    g.drawFittedText (PlimAppAdapter::getGeneralTrademarkNotice(),
+    g.drawFittedText (PlimTrademarkNotices::getGeneralNotice(),
                       area.removeFromBottom (juce::jmin (area.getHeight(), 2 * u)), juce::Justification::centred, 2,
                       1.0f);
-    g.drawText (PlimAppAdapter::getPedalTrademarkNotice(), area.removeFromBottom (juce::jmin (area.getHeight(), u)),
+    g.drawText (PlimTrademarkNotices::getPedalNotice(), area.removeFromBottom (juce::jmin (area.getHeight(), u)),
                 juce::Justification::centred, false);
     g.setFont (theme.boldFont.withHeight (s));
-    g.drawText (PlimAppAdapter::getTrademarkNoticeTitle(), area.removeFromBottom (juce::jmin (area.getHeight(), u)),
+    g.drawText (PlimTrademarkNotices::getTitle(), area.removeFromBottom (juce::jmin (area.getHeight(), u)),
                 juce::Justification::centred, false);
     area.removeFromBottom (juce::jmin (area.getHeight(), 16));
 
