@@ -3,11 +3,24 @@
 // Any bytes must give either a module or one of the reader's error texts, without a crash; a module read is
 // never empty and carries the name asked for.
 
+#include "cmn/app/Utf8Text.h"
 #include "zoom/device/PlimEffectInfo.h"
 #include "zoom/zxn/ZxNEffectFactory.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+namespace
+{
+// Modules are asked for by catalogue names, which are text; a ZIP entry's name may be any bytes, which JUCE
+// keeps as they are, and such a string breaks JUCE's own text functions.
+bool isText (const juce::String& name)
+{
+    const auto* bytes = name.toRawUTF8();
+    return cmn::Utf8Text::isValid (bytes, std::strlen (bytes));
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -20,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         juce::ZipFile archive (new juce::MemoryInputStream (bytes, false), true);
         for (int i = 0; i < archive.getNumEntries() && names.size() < 9; ++i)
-            if (const auto* entry = archive.getEntry (i))
+            if (const auto* entry = archive.getEntry (i); entry != nullptr && isText (entry->filename))
                 names.add (entry->filename);
     }
 

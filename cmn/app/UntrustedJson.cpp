@@ -50,6 +50,22 @@ namespace
             if ((c == '+' || c == '-') && inExponent && digits == 0)
                 continue;
 
+            // JUCE's reader takes whatever follows a minus sign as the number's first digit, and reads texts in
+            // single quotes, which this scan would not skip: neither is JSON, so both are refused.
+            if (c == '-')
+            {
+                auto next = i + 1;
+                while (next < size &&
+                       (text[next] == ' ' || text[next] == '\t' || text[next] == '\r' || text[next] == '\n'))
+                    ++next;
+                if (next == size || text[next] < '0' || text[next] > '9')
+                    return "a number is malformed";
+            }
+            else if (c == '\'')
+            {
+                return "the document is not JSON";
+            }
+
             if (c == '.' && inNumber && ! inExponent)
             {
                 digits = 0;

@@ -1,6 +1,7 @@
 #include "zoom/online/PlimForumReplies.h"
 
 #include "cmn/app/UntrustedJson.h"
+#include "cmn/ui/UntrustedImage.h"
 
 #include <cstring>
 #include <limits>
@@ -218,6 +219,11 @@ juce::Image PlimForumReplies::decodeAvatar (const void* data, size_t size)
     if (data == nullptr || size == 0 || (juce::int64)size > maxAvatarBytes ||
         ! readImageSize (static_cast<const juce::uint8*> (data), size, width, height) || width == 0 || height == 0 ||
         width > (juce::uint32)maxAvatarSide || height > (juce::uint32)maxAvatarSide)
+        return {};
+
+    // A JPEG is read through once by a decoder that stops at its first error before JUCE's reader, which
+    // would carry on over the damage, sees it.
+    if (cmn::UntrustedImage::looksLikeJpeg (data, size) && ! cmn::UntrustedImage::isSoundJpeg (data, size))
         return {};
 
     auto image = juce::ImageFileFormat::loadFrom (data, size);

@@ -53,6 +53,13 @@ TEST (UntrustedJson, HostileOrBrokenDocumentsAreRefusedWithAReason)
         { "a long exponent right after the point", "[0.e6011111111111]", 1024, "a number is too long" },
         { "a long exponent after a bare point", "[00.E0010000100000]", 1024, "a number is too long" },
         { "a short exponent right after the point", "[1.e5]", 1024, "" },
+        { "a minus sign before a text of digits", "{\"a\":-\"28888888888888888888888\"}", 1024,
+          "a number is malformed" },
+        { "a minus sign at the end", "[1,-", 1024, "a number is malformed" },
+        { "a minus sign, a space and digits", "[- 12]", 1024, "" },
+        { "a text in single quotes hiding a quote", "['\"', 12345678901234567890123, '\"']", 1024,
+          "the document is not JSON" },
+        { "minus signs and quotes inside texts", "[\"-'x\", -1.5e-3]", 1024, "" },
         { "not JSON", "{name: 1}", 1024, "?" },
     };
 

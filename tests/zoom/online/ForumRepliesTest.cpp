@@ -154,6 +154,14 @@ TEST (ForumReplies, PicturesAreCheckedBeforeTheyAreDecoded)
     ASSERT_LT (idat + 8, bytes + damaged.getSize());
     bytes[idat - bytes + 6] ^= 0x55;
     EXPECT_FALSE (PlimForumReplies::decodeAvatar (damaged.getData(), damaged.getSize()).isValid());
+
+    // A JPEG decodes when it is whole, and fails without a crash when it is cut short.
+    juce::Image photo (juce::Image::RGB, 64, 48, true);
+    photo.clear (photo.getBounds(), juce::Colours::teal);
+    juce::MemoryOutputStream jpeg;
+    juce::JPEGImageFormat().writeImageToStream (photo, jpeg);
+    EXPECT_EQ (PlimForumReplies::decodeAvatar (jpeg.getData(), jpeg.getDataSize()).getWidth(), 64);
+    EXPECT_FALSE (PlimForumReplies::decodeAvatar (jpeg.getData(), jpeg.getDataSize() - 40).isValid());
 }
 
 TEST (ForumReplies, PatchHashIsTheStringHash)
