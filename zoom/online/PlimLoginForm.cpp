@@ -42,9 +42,6 @@ juce::String PlimLoginForm::createForm()
     passwordEditor.addListener (this);
     passwordEditor.setExplicitFocusOrder (5);
 
-    for (auto* label : { &userLabel, &passwordLabel })
-        label->setFont (getBaseFont());
-
     rememberToggle.setSize (10, juce::roundToInt (1.7 * h));
     rememberToggle.changeWidthToFitText();
     rememberToggle.setToggleState (remember, juce::dontSendNotification);

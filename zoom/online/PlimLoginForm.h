@@ -3,6 +3,8 @@
 #include "zoom/online/PlimBaseForumForm.h"
 #include "zoom/online/PlimForumLink.h"
 
+#include "cmn/ui/AppControls.h"
+
 /** The sign-in form: user name, password, "Remember me", and links to the forum's registration and
     password pages. A successful sign-in closes the form and hands the purpose back to the forum
     client. */
@@ -26,14 +28,14 @@ public:
     int getPurpose() const noexcept { return purpose; }
     juce::Rectangle<int> getAvatarArea() const noexcept { return avatarArea; }
 
-    juce::Label userLabel{ {}, "Username:" };
-    juce::TextEditor userEditor;
-    juce::Label passwordLabel{ {}, "Password:" };
-    juce::TextEditor passwordEditor{ {}, '*' };
+    cmn::AppLabel userLabel{ {}, "Username:" };
+    cmn::AppTextEditor userEditor;
+    cmn::AppLabel passwordLabel{ {}, "Password:" };
+    cmn::AppTextEditor passwordEditor{ {}, '*' };
     juce::ToggleButton rememberToggle{ "Remember me" };
     std::unique_ptr<PlimForumLink> registerLink, lostPasswordLink;
-    juce::TextButton cancelButton{ "Cancel" };
-    juce::TextButton loginButton{ "Login" };
+    cmn::AppTextButton cancelButton{ "Cancel", "Cancel" };
+    cmn::AppTextButton loginButton{ "Login", "Login" };
 
 private:
     int purpose;

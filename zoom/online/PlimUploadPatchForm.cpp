@@ -46,10 +46,7 @@ juce::String PlimUploadPatchForm::createForm()
     cancelButton.setExplicitFocusOrder (3);
 
     for (auto* label : { &titleLabel, &optimizedLabel, &commentsLabel })
-    {
-        label->setFont (getBaseFont());
         addAndMakeVisible (*label);
-    }
 
     titleEditor.setText (getTitleHint(), false);
     titleEditor.addListener (this);

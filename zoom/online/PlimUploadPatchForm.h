@@ -4,6 +4,8 @@
 #include "zoom/online/PlimForumLink.h"
 #include "zoom/online/PlimUploadPatchData.h"
 
+#include "cmn/ui/AppControls.h"
+
 /** The share form: the title, what the patch is optimized for and the comments of the current patch
     shared on the forum. The form reads the patch when it is prepared and sends it on submit. */
 class PlimUploadPatchForm : public PlimBaseForumForm
@@ -28,15 +30,15 @@ public:
     PlimUploadPatchData& getShareData() noexcept { return shareData; }
     juce::String getHeadingText() const;
 
-    juce::Label titleLabel{ {}, "Share with name:" };
-    juce::TextEditor titleEditor;
-    juce::Label optimizedLabel{ {}, "Optimized for:" };
-    juce::ComboBox optimizedCombo;
-    juce::Label commentsLabel{ {}, "Patch comments:" };
+    cmn::AppLabel titleLabel{ {}, "Share with name:" };
+    cmn::AppTextEditor titleEditor;
+    cmn::AppLabel optimizedLabel{ {}, "Optimized for:" };
+    cmn::AppComboBox optimizedCombo;
+    cmn::AppLabel commentsLabel{ {}, "Patch comments:" };
     std::unique_ptr<PlimForumLink> bbCodeLink;
-    juce::TextEditor commentsEditor;
-    juce::TextButton cancelButton{ "Cancel" };
-    juce::TextButton shareButton{ "Share" };
+    cmn::AppTextEditor commentsEditor;
+    cmn::AppTextButton cancelButton{ "Cancel", "Cancel" };
+    cmn::AppTextButton shareButton{ "Share", "Share" };
 
 private:
     void upload();
