@@ -52,3 +52,18 @@ target_compile_options(kz_juce PRIVATE -w)
 
 # Two JUCE files are compiled from patched copies (an idle window's repaint timer, the PNG reader's errors).
 include(${CMAKE_CURRENT_LIST_DIR}/KzJucePatches.cmake)
+
+# The online browser's page runs in WebKitGTK through JUCE's web browser, when WebKitGTK's
+# development files are found (JUCE loads the libraries themselves when the first page opens, so
+# nothing links them). JUCE is then built with its browser; of the program's own files only the
+# web view's (zoom/online/PlimWebEngineView.cpp) sees the browser class, so everything else builds
+# the same either way. Without WebKitGTK the program shows a message in place of the page.
+pkg_check_modules(KZ_WEBKIT webkit2gtk-4.0 gtk+-x11-3.0)
+set(KZ_HAVE_WEB_ENGINE ${KZ_WEBKIT_FOUND})
+set(KZ_WEB_ENGINE_OPTIONS -UJUCE_WEB_BROWSER -DJUCE_WEB_BROWSER=1 -DKZ_HAVE_WEB_ENGINE=1)
+if(KZ_HAVE_WEB_ENGINE)
+    target_compile_options(kz_juce PRIVATE ${KZ_WEB_ENGINE_OPTIONS})
+    foreach(dir IN LISTS KZ_WEBKIT_INCLUDE_DIRS)
+        target_compile_options(kz_juce PRIVATE "SHELL:-isystem ${dir}")
+    endforeach()
+endif()

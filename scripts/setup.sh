@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libpugixml-dev
     libsecret-1-dev
+    libwebkit2gtk-4.0-dev libgtk-3-dev
     xvfb xauth
 )
 

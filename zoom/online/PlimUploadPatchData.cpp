@@ -14,8 +14,7 @@
 #include "zoom/device/PlimParamInfo.h"
 #include "zoom/device/PlimPresetInfo.h"
 #include "zoom/device/PlimRawPresetData.h"
-
-#include <stdlib.h>
+#include "zoom/online/PlimPrivateTempFolder.h"
 
 const char* const PlimUploadPatchData::noDeviceText = "Unable to read the device data";
 const char* const PlimUploadPatchData::noTempFileText = "Unable to create temp patch file";
@@ -23,35 +22,6 @@ const char* const PlimUploadPatchData::noPatchDataText = "Unable to read patch d
 
 namespace
 {
-/** A folder of its own under the temporary folder, made readable by the user only and removed
-    with everything in it when the object goes. */
-class PrivateTempFolder
-{
-public:
-    PrivateTempFolder()
-    {
-        const auto pattern =
-            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kestrum-share-XXXXXX");
-        juce::HeapBlock<char> path (pattern.getFullPathName().getNumBytesAsUTF8() + 1, true);
-        pattern.getFullPathName().copyToUTF8 (path.get(), pattern.getFullPathName().getNumBytesAsUTF8() + 1);
-
-        // mkdtemp makes a new folder with mode 0700 and never reuses an existing one.
-        if (mkdtemp (path.get()) != nullptr)
-            folder = juce::File (juce::String::fromUTF8 (path.get()));
-    }
-
-    ~PrivateTempFolder()
-    {
-        if (folder != juce::File())
-            folder.deleteRecursively();
-    }
-
-    const juce::File& get() const noexcept { return folder; }
-
-private:
-    juce::File folder;
-};
-
 juce::String lowerHex (int value) { return juce::String::toHexString (value & 0xff).toLowerCase(); }
 } // namespace
 
@@ -212,7 +182,7 @@ juce::String PlimUploadPatchData::readFromDevice (PlimDevice* device)
     {
         // The patch file goes into a private folder of its own, never into the shared temporary
         // folder under a name that others can guess; folder and file go when this block ends.
-        PrivateTempFolder folder;
+        PlimPrivateTempFolder folder ("kestrum-share");
 
         if (folder.get() == juce::File())
             return noTempFileText;

@@ -28,6 +28,12 @@ void FakeForumServer::setAttachmentName (const juce::String& name)
     attachmentName = name;
 }
 
+void FakeForumServer::setAttachmentData (const juce::MemoryBlock& data)
+{
+    const juce::ScopedLock sl (lock);
+    attachmentData = data;
+}
+
 void FakeForumServer::setAvatarAddress (const juce::String& address)
 {
     const juce::ScopedLock sl (lock);
@@ -120,6 +126,10 @@ Reply FakeForumServer::answer (const kz::test::LocalHttpServer::Request& request
 
     if (request.path.startsWith ("/forums/api.php") && request.method == "POST")
         return answerAction (recorded.field ("action"), recorded);
+
+    if (request.path.startsWith ("/forums/browser.php") || request.path.startsWith ("/forums/threads/") ||
+        request.path.startsWith ("/forums/forums/"))
+        return answerPage (recorded);
 
     return Reply::text ("not found", 404);
 }
@@ -229,9 +239,59 @@ Reply FakeForumServer::answerAction (const juce::String& action, const Recorded&
     {
         if (recorded.field ("token") != lastAccessToken() || recorded.field ("id") != "501")
             return Reply::text ("no", 403);
-        return Reply::text ("PATCH-BYTES");
+        const juce::ScopedLock sl (lock);
+        Reply reply;
+        reply.body = attachmentData.isEmpty() ? juce::MemoryBlock ("PATCH-BYTES", 11) : attachmentData;
+        return reply;
     }
 
     return Reply::text (R"({"errors":["Unknown action"]})");
+}
+} // namespace online_test
+
+namespace online_test
+{
+Reply FakeForumServer::answerPage (const Recorded& recorded)
+{
+    const auto sessionCookie = juce::String ("kz_session=") + juce::String (lastAccessToken().hashCode64());
+    bool signedIn =
+        recorded.head.contains ("Cookie: " + sessionCookie) || recorded.head.contains ("; " + sessionCookie);
+    Reply reply;
+    juce::String title = "Patches", body;
+
+    if (recorded.path.startsWith ("/forums/browser.php"))
+    {
+        if (recorded.method == "POST" && recorded.field ("token") == lastAccessToken() &&
+            lastAccessToken().isNotEmpty())
+        {
+            reply.headers = "Set-Cookie: " + sessionCookie + "; Path=/; HttpOnly\r\n";
+            signedIn = true;
+        }
+
+        body = "<p>Shared patches for model " + recorded.field ("share_id") +
+               "</p>"
+               "<p><a href=\"/forums/forums/patches.3/\">Patches</a></p>";
+    }
+    else if (recorded.path.startsWith ("/forums/threads/"))
+    {
+        title = "Night Drive";
+        body = "<p>A warm drive with a long delay.</p>"
+               "<p><a id=\"outside\" href=\"" +
+               server.getUrl ("/forums/threads/other.78/") + "\" target=\"_blank\">Open in a new window</a></p>";
+    }
+    else if (recorded.path.startsWith ("/forums/forums/jump"))
+        // Follows the link to the thread by itself, as a click on it would.
+        body = "<script>window.location.href = \"/forums/threads/night-drive.77/\";</script>";
+    else
+        body = "<ul><li><a href=\"/forums/threads/night-drive.77/\">Night Drive</a></li></ul>";
+
+    const auto html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
+                      "</title></head><body style=\"font-family: sans-serif; background: #ffffff\">"
+                      "<h1>" +
+                      title + "</h1><p id=\"who\">" + (signedIn ? "Signed in" : "Guest") + "</p>" + body +
+                      "</body></html>";
+    reply.body = juce::MemoryBlock (html.toRawUTF8(), html.getNumBytesAsUTF8());
+    reply.headers += "Content-Type: text/html; charset=utf-8\r\n";
+    return reply;
 }
 } // namespace online_test

@@ -71,12 +71,24 @@ public:
     juce::String getSiteUrl() const { return server.getUrl (""); }
     juce::String getProbeUrl() const { return server.getUrl ("/probe"); }
     juce::String getAvatarUrl() const { return server.getUrl ("/avatar.png"); }
+    /** Forum pages: a thread ("<title>.<number>"), a board, the browser's start page. Pages show
+        "Signed in" once the start page was posted a valid token (a session cookie), else "Guest". */
+    juce::String getThreadUrl (const juce::String& slug) const
+    {
+        return server.getUrl ("/forums/threads/" + slug + "/");
+    }
+    juce::String getBoardUrl() const { return server.getUrl ("/forums/forums/patches.3/"); }
+    /** A board page that goes on to the thread "night-drive.77" by itself, as a click would. */
+    juce::String getJumpUrl() const { return server.getUrl ("/forums/forums/jump.4/"); }
+    juce::String getStartUrl() const { return server.getUrl ("/forums/browser.php"); }
 
     void setMode (const juce::String& action, Mode mode);
     /** The answer body for an action in normal mode (replaces the built-in one). */
     void setBody (const juce::String& action, const juce::String& body);
     /** The first attachment's file name of "thread_info" answers. */
     void setAttachmentName (const juce::String& name);
+    /** The bytes "attachment_data" answers with (by default a short text that is no patch). */
+    void setAttachmentData (const juce::MemoryBlock& data);
     /** Where "user_info" says the picture is (empty: no picture). */
     void setAvatarAddress (const juce::String& address);
 
@@ -94,6 +106,7 @@ public:
 
 private:
     kz::test::LocalHttpServer::Reply answer (const kz::test::LocalHttpServer::Request& request);
+    kz::test::LocalHttpServer::Reply answerPage (const Recorded& recorded);
     kz::test::LocalHttpServer::Reply answerAction (const juce::String& action, const Recorded& recorded);
 
     mutable juce::CriticalSection lock;
@@ -102,6 +115,7 @@ private:
     std::map<juce::String, juce::String> bodies;
     juce::String attachmentName{ "Night Drive.zg3n" };
     juce::String avatarAddress;
+    juce::MemoryBlock attachmentData;
     int tokenCounter = 0;
     juce::String accessToken, refreshToken;
     kz::test::LocalHttpServer server;

@@ -1,0 +1,492 @@
+#include "ForumFixture.h"
+
+#include "cmn/app/FileURL.h"
+#include "zoom/device/PlimFileManager.h"
+#include "zoom/device/PlimPresetInfo.h"
+#include "zoom/device/PlimRawPresetData.h"
+#include "zoom/online/PlimOnlineBrowser.h"
+#include "zoom/views/CommandIDs.h"
+
+#include <sys/stat.h>
+
+using namespace online_test;
+
+namespace
+{
+/** The web view of the tests: remembers what it was asked to load; the test plays the page events. */
+struct FakeWebView : PlimWebView
+{
+    explicit FakeWebView (Client& c)
+        : PlimWebView (c)
+    {
+        last() = this;
+    }
+    ~FakeWebView() override
+    {
+        if (last() == this)
+            last() = nullptr;
+    }
+
+    void goToURL (const juce::String& url) override { visited.add (url); }
+    void goBack() override { ++backs; }
+    void goForward() override { ++forwards; }
+    void refresh() override { ++refreshes; }
+    /** A forum thread as a page would show it, for the snapshots. */
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colours::white);
+        g.setColour (juce::Colour (0xff1d3c5a));
+        g.fillRect (0, 0, getWidth(), 44);
+        g.setColour (juce::Colours::white);
+        g.setFont (juce::Font (20.0f, juce::Font::bold));
+        g.drawText ("Kestrum forums  >  Patches", 16, 0, getWidth() - 32, 44, juce::Justification::centredLeft);
+        g.setColour (juce::Colour (0xff202020));
+        g.setFont (juce::Font (26.0f, juce::Font::bold));
+        g.drawText ("Night Drive", 24, 64, getWidth() - 48, 36, juce::Justification::centredLeft);
+        g.setFont (juce::Font (16.0f));
+        g.drawFittedText ("A warm drive with a long delay, made for the G3n. Attached: Night Drive.zg3n", 24, 110,
+                          getWidth() - 48, 48, juce::Justification::topLeft, 2);
+    }
+
+    /** Plays a page load: about to load, then finished. */
+    void load (const juce::String& url)
+    {
+        ASSERT_NE (getClient(), nullptr);
+        EXPECT_TRUE (getClient()->pageAboutToLoad (url));
+        getClient()->pageFinishedLoading (url);
+    }
+    Client* events() const { return getClient(); }
+
+    static FakeWebView*& last()
+    {
+        static FakeWebView* view = nullptr;
+        return view;
+    }
+
+    juce::StringArray visited;
+    int backs = 0, forwards = 0, refreshes = 0;
+};
+
+/** Keeps the commands the program invokes. */
+struct CommandRecorder : juce::ApplicationCommandTarget
+{
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& c) override
+    {
+        c.add (CommandIDs::installDownloadedPatch);
+        c.add (CommandIDs::showOnlineGuide);
+    }
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
+    {
+        info.shortName = juce::String (id);
+        info.setActive (true);
+    }
+    bool perform (const InvocationInfo& info) override
+    {
+        performed.add (info.commandID);
+        return true;
+    }
+    juce::Array<int> performed;
+};
+
+class OnlineBrowser : public ForumFixture
+{
+protected:
+    void SetUp() override
+    {
+        ForumFixture::SetUp();
+        PlimWebView::setFactory ([] (PlimWebView::Client& c) { return std::make_unique<FakeWebView> (c); });
+        app->getCommandManager().registerAllCommandsForTarget (&commands);
+        app->getCommandManager().setFirstCommandTarget (&commands);
+    }
+
+    void TearDown() override
+    {
+        browser.reset();
+        kz::test::pump (50);
+        PlimOnlineBrowser::setCellChooser ({});
+        PlimWebView::setFactory ({});
+        app->getCommandManager().setFirstCommandTarget (nullptr);
+        ForumFixture::TearDown();
+    }
+
+    /** Opens the pedal, signs in and serves cell 3's patch as the thread's attachment. */
+    void startSignedIn()
+    {
+        start();
+        ASSERT_TRUE (forum->userAuthentication (FakeForumServer::userName, FakeForumServer::password, {}).wasOk());
+        settle (50);
+        attachment = writePatchOfCell (3);
+        server.setAttachmentData (attachment);
+        server.setAttachmentName ("Night Drive.zg3n");
+    }
+
+    /** The patch file of a cell, as the program writes it. */
+    juce::MemoryBlock writePatchOfCell (int cell)
+    {
+        kz::test::TempFolder folder;
+        const auto file = folder.get().getChildFile ("cell.zg3n");
+        auto record = std::make_shared<PlimPresetInfo>();
+        record->fromDeviceCell (*device, cell);
+        EXPECT_EQ (device->getFileManager()->writePatchFile (cmn::FileURL (file), { record }), "");
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
+    }
+
+    void openBrowser()
+    {
+        browser = std::make_unique<PlimOnlineBrowser> (forum.get(), device.get());
+        browser->setBounds (0, 0, 900, 600);
+        view = FakeWebView::last();
+        ASSERT_NE (view, nullptr);
+    }
+
+    /** Loads a thread page and waits for its download to end. */
+    void openThread (const juce::String& slug = "night-drive.77")
+    {
+        view->load (server.getThreadUrl (slug));
+        kz::test::waitUntil ([this] { return ! browser->isDownloading(); }, 10000);
+    }
+
+    juce::MemoryBlock cellBytes (int cell)
+    {
+        const juce::ScopedLock sl (device->getLock());
+        const auto& data = device->getCellData (cell);
+        return data != nullptr ? juce::MemoryBlock (data->getData(), (size_t)data->getSize()) : juce::MemoryBlock();
+    }
+
+    void clickAndSettle (juce::Button& button, int ms = 400)
+    {
+        button.triggerClick();
+        settle (ms);
+    }
+
+    CommandRecorder commands;
+    std::unique_ptr<PlimOnlineBrowser> browser;
+    FakeWebView* view = nullptr;
+    juce::MemoryBlock attachment;
+};
+
+TEST_F (OnlineBrowser, TopicIdsComeOnlyFromThreadPagesOfTheForumsDomains)
+{
+    app->getProperties().setValue (PlimForumManager::siteUrlKey, "https://www.kestrum.example");
+
+    struct Case
+    {
+        const char* url;
+        int expected;
+    };
+
+    for (auto c : { Case{ "https://www.kestrum.example/forums/threads/night-drive.42/", 42 },
+                    Case{ "https://www.kestrum.example/forums/threads/night-drive.42/page-2", 42 },
+                    Case{ "https://m.www.kestrum.example/forums/threads/a.7/", 7 },
+                    Case{ "https://www.kestrum.example/FORUMS/Threads/a.9", 9 },
+                    Case{ "https://www.kestrum.example/forums/threads/my.2nd.take.42/", 2 },
+                    Case{ "https://www.kestrum.example/forums/threads/42/", -1 },
+                    Case{ "https://www.kestrum.example/forums/threads/title./", -1 },
+                    Case{ "https://www.kestrum.example/forums/forums/patches.3/", -1 },
+                    Case{ "https://www.kestrum.example/forums/threads", -1 },
+                    Case{ "https://evil-www.kestrum.example/forums/threads/a.42/", -1 },
+                    Case{ "https://www.kestrum.example.evil.example/forums/threads/a.42/", -1 },
+                    Case{ "file:///forums/threads/a.42/", -1 }, Case{ "", -1 } })
+        EXPECT_EQ (PlimOnlineBrowser::getTopicId (c.url, "threads"), c.expected) << c.url;
+
+    EXPECT_TRUE (PlimOnlineBrowser::isForumPage ("https://x/FORUMS/forums/a.1/"));
+    EXPECT_FALSE (PlimOnlineBrowser::isForumPage ("https://www.kestrum.example/forums/browser.php"));
+}
+
+TEST_F (OnlineBrowser, TheStartPageSignsInThroughAPrivateLocalPageWithoutACredentialInAnyAddress)
+{
+    startSignedIn();
+    openBrowser();
+
+    EXPECT_EQ (browser->getState(), PlimOnlineBrowser::nothingToOffer);
+    EXPECT_EQ (browser->getShareId(), juce::String (device->getModelNumber()));
+    ASSERT_EQ (view->visited.size(), 1);
+    const auto pageAddress = view->visited[0];
+    ASSERT_TRUE (pageAddress.startsWith ("file://")) << pageAddress;
+
+    const auto page = juce::URL (pageAddress).getLocalFile();
+    ASSERT_TRUE (page.existsAsFile());
+    struct stat info
+    {
+    };
+    ASSERT_EQ (::stat (page.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
+    const auto html = page.loadFileAsString();
+    EXPECT_TRUE (html.contains ("method=\"post\""));
+    EXPECT_TRUE (html.contains ("action=\"" + server.getStartUrl() + "\""));
+    EXPECT_TRUE (html.contains ("name=\"token\" value=\"" + forum->getAccessToken() + "\""));
+    EXPECT_TRUE (html.contains ("name=\"share_id\" value=\"" + browser->getShareId() + "\""));
+
+    // The page goes as soon as the web view moves on to the forum.
+    view->load (server.getStartUrl());
+    EXPECT_FALSE (page.exists());
+
+    for (auto& address : view->visited)
+        for (auto& secret : secretsSeen())
+            EXPECT_FALSE (address.contains (secret)) << address;
+}
+
+TEST_F (OnlineBrowser, AThreadPageDownloadsItsPatchOnceAndABoardPageOffersNothing)
+{
+    startSignedIn();
+    openBrowser();
+    server.clear();
+
+    // The first board page after the start page changes nothing: no thread was seen yet.
+    view->load (server.getBoardUrl());
+    EXPECT_EQ (browser->getState(), PlimOnlineBrowser::pageLoading);
+
+    openThread();
+    const auto actions = server.getActions();
+    const auto count = [&actions] (const char* action)
+    { return std::count (actions.begin(), actions.end(), juce::String (action)); };
+    EXPECT_EQ (count ("thread_info"), 1) << actions.joinIntoString (",");
+    EXPECT_EQ (count ("attachment_data"), 1) << actions.joinIntoString (",");
+    EXPECT_EQ (browser->getThreadId(), 77);
+    ASSERT_EQ (browser->getState(), PlimOnlineBrowser::patchDownloaded);
+    ASSERT_NE (browser->getFoundPatch(), nullptr);
+    EXPECT_EQ (browser->getPatchPanel().getCaption(), "Patch:  Night Drive");
+    EXPECT_EQ (forum->getInstallPatch(), browser->getFoundPatch());
+    EXPECT_TRUE (browser->getPatchPanel().isExpanded());
+    EXPECT_GT (browser->getPatchPanel().getWantedHeight(), browser->getPatchPanel().getHeaderHeight());
+    EXPECT_TRUE (browser->getPatchPanel().collapseButton.isVisible());
+    EXPECT_FALSE (browser->getPatchPanel().expandButton.isVisible());
+
+    // Another page of the same thread: no second request, and nothing offered while it shows.
+    server.clear();
+    view->load (server.getThreadUrl ("night-drive.77") + "page-2");
+    settle (200);
+    EXPECT_TRUE (server.getActions().isEmpty());
+    EXPECT_EQ (browser->getState(), PlimOnlineBrowser::pageLoading);
+    EXPECT_EQ (browser->getFoundPatch(), nullptr);
+    EXPECT_EQ (browser->getPatchPanel().getWantedHeight(), 0);
+    EXPECT_FALSE (browser->getPatchPanel().collapseButton.isVisible());
+    EXPECT_FALSE (browser->getPatchPanel().expandButton.isVisible());
+
+    view->load (server.getBoardUrl());
+    EXPECT_EQ (browser->getState(), PlimOnlineBrowser::nothingToOffer);
+    EXPECT_EQ (browser->getThreadId(), -1);
+    EXPECT_EQ (forum->getInstallPatch(), nullptr);
+}
+
+TEST_F (OnlineBrowser, DownloadsThatFailOrComeTooLateOfferNothing)
+{
+    startSignedIn();
+    openBrowser();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+    };
+
+    int thread = 100;
+
+    for (auto& c :
+         { Case{ "not a patch", [this] { server.setAttachmentData (juce::MemoryBlock ("junk", 4)); } },
+           Case{ "another model's file", [this] { server.setAttachmentName ("Night Drive.Ms50g"); } },
+           Case{ "a refusal", [this] { server.setMode ("thread_info", FakeForumServer::Mode::refuseMessage); } } })
+    {
+        c.arrange();
+        openThread ("t." + juce::String (++thread));
+        EXPECT_EQ (browser->getState(), PlimOnlineBrowser::nothingToOffer) << c.what;
+        EXPECT_EQ (browser->getFoundPatch(), nullptr) << c.what;
+        server.setAttachmentData (attachment);
+        server.setAttachmentName ("Night Drive.zg3n");
+        server.setMode ("thread_info", FakeForumServer::Mode::normal);
+    }
+
+    // A download whose result is on its way when the user has moved on: the result is dropped.
+    view->load (server.getThreadUrl ("late.55"));
+    ASSERT_TRUE (browser->isDownloading());
+    juce::Thread::sleep (2000); // the worker finishes and posts its result; nothing delivers it yet
+    view->load (server.getBoardUrl());
+    EXPECT_FALSE (browser->isDownloading());
+    settle (300);
+    EXPECT_EQ (browser->getState(), PlimOnlineBrowser::nothingToOffer);
+    EXPECT_EQ (browser->getFoundPatch(), nullptr);
+    EXPECT_EQ (forum->getInstallPatch(), nullptr);
+}
+
+TEST_F (OnlineBrowser, SoundCheckTriesThePatchAndPressingAgainPutsThePedalsOwnBack)
+{
+    startSignedIn();
+    const int cell = device->getCurrentCell();
+    const auto ownBytes = cellBytes (cell);
+    const auto ownDescription = device->getPresetDescription (cell);
+    const auto pedalBuffer = pedal->getEditBuffer();
+    openBrowser();
+    openThread();
+    ASSERT_EQ (browser->getState(), PlimOnlineBrowser::patchDownloaded);
+
+    auto& button = browser->getPatchPanel().soundCheckButton;
+    clickAndSettle (button);
+    EXPECT_TRUE (button.getToggleState());
+    EXPECT_TRUE (browser->isSoundCheckActive());
+    EXPECT_EQ (cellBytes (cell), cellBytes (3));
+    EXPECT_NE (pedal->getEditBuffer(), pedalBuffer);
+
+    clickAndSettle (button);
+    EXPECT_FALSE (button.getToggleState());
+    EXPECT_FALSE (browser->isSoundCheckActive());
+    EXPECT_EQ (cellBytes (cell), ownBytes);
+    EXPECT_EQ (device->getPresetDescription (cell), ownDescription);
+    EXPECT_EQ (pedal->getEditBuffer(), pedalBuffer);
+
+    // A new page while a patch is tried: the pedal's own patch is back before anything else.
+    clickAndSettle (button);
+    ASSERT_TRUE (browser->isSoundCheckActive());
+    view->events()->pageAboutToLoad (server.getBoardUrl());
+    EXPECT_FALSE (browser->isSoundCheckActive());
+    EXPECT_EQ (cellBytes (cell), ownBytes);
+}
+
+TEST_F (OnlineBrowser, ARestoreAfterAPatchChangeOnThePedalLeavesTheNewCellsEditBufferAlone)
+{
+    startSignedIn();
+    const int cell = device->getCurrentCell();
+    const auto ownBytes = cellBytes (cell);
+    openBrowser();
+    openThread();
+    clickAndSettle (browser->getPatchPanel().soundCheckButton);
+    ASSERT_TRUE (browser->isSoundCheckActive());
+
+    // The player steps to cell 6 on the pedal while the tried patch is in the first cell.
+    pedal->pressCell (6);
+    kz::test::waitUntil ([this] { return device->getCurrentCell() == 6; }, 5000);
+    settle (300);
+    const auto bufferOfCell6 = pedal->getEditBuffer();
+
+    clickAndSettle (browser->getPatchPanel().soundCheckButton);
+    EXPECT_FALSE (browser->isSoundCheckActive());
+    EXPECT_EQ (cellBytes (cell), ownBytes) << "the program's copy of the tried cell is its own again";
+    EXPECT_EQ (pedal->getEditBuffer(), bufferOfCell6) << "cell 6's edit buffer is untouched";
+}
+
+TEST_F (OnlineBrowser, LoadToDeviceHandsTheCellAndPatchOverAndCancelChangesNothing)
+{
+    startSignedIn();
+    openBrowser();
+    openThread();
+    const auto downloaded = browser->getFoundPatch();
+    ASSERT_NE (downloaded, nullptr);
+
+    int answer = -1;
+    PlimOnlineBrowser::setCellChooser ([&answer] (PlimOnlineBrowser& b, juce::Component&)
+                                       { b.userChooseByCellSelector (answer, PlimOnlineBrowser::installCommand); });
+
+    auto& soundCheck = browser->getPatchPanel().soundCheckButton;
+    clickAndSettle (soundCheck);
+    ASSERT_TRUE (browser->isSoundCheckActive());
+
+    clickAndSettle (browser->getPatchPanel().loadButton);
+    EXPECT_TRUE (browser->isSoundCheckActive()) << "cancel leaves a sound check on";
+    EXPECT_EQ (forum->getInstallCell(), -1);
+    EXPECT_FALSE (commands.performed.contains (CommandIDs::installDownloadedPatch));
+
+    answer = 5;
+    clickAndSettle (browser->getPatchPanel().loadButton);
+    EXPECT_FALSE (browser->isSoundCheckActive()) << "the pedal's patch is back first";
+    EXPECT_EQ (forum->getInstallCell(), 5);
+    EXPECT_EQ (forum->getInstallPatch(), downloaded);
+    EXPECT_TRUE (commands.performed.contains (CommandIDs::installDownloadedPatch));
+}
+
+TEST_F (OnlineBrowser, NewWindowsGoToTheCheckedLauncherAndNavigationIsPosted)
+{
+    startSignedIn();
+    openBrowser();
+    const int loads = view->visited.size();
+
+    view->events()->newWindowAttemptingToLoad (server.getThreadUrl ("other.78"));
+    view->events()->newWindowAttemptingToLoad ("https://elsewhere.example/forums/threads/a.1/");
+    view->events()->newWindowAttemptingToLoad ("javascript:alert(1)");
+    EXPECT_EQ (launcher->opened, juce::StringArray (server.getThreadUrl ("other.78")));
+    EXPECT_EQ (view->visited.size(), loads);
+
+    browser->goBack();
+    browser->goForward();
+    browser->refresh();
+    EXPECT_EQ (view->backs + view->forwards + view->refreshes, 0) << "posted, not run at once";
+    settle (50);
+    EXPECT_EQ (view->backs, 1);
+    EXPECT_EQ (view->forwards, 1);
+    EXPECT_EQ (view->refreshes, 1);
+}
+
+TEST_F (OnlineBrowser, TheOfflinePageIsUtf8WithTheLastForumAddressEscapedAndGoesWithTheBrowser)
+{
+    startSignedIn();
+    openBrowser();
+
+    EXPECT_FALSE (view->events()->pageLoadHadNetworkError ("no route"));
+    auto first = juce::URL (browser->getErrorPageAddress()).getLocalFile();
+    ASSERT_TRUE (first.existsAsFile());
+    EXPECT_EQ (view->visited[view->visited.size() - 1], browser->getErrorPageAddress());
+    juce::MemoryBlock bytes;
+    first.loadFileAsData (bytes);
+    EXPECT_TRUE (bytes.toString().startsWith ("<!DOCTYPE html>")) << "UTF-8 without a byte-order mark";
+    EXPECT_TRUE (bytes.toString().contains ("No internet connection"));
+    EXPECT_TRUE (bytes.toString().contains ("href=\"\"")) << "no forum page yet: an empty link";
+
+    const auto address = server.getThreadUrl ("a.5") + "?q=\"><script>x</script>";
+    view->events()->pageAboutToLoad (address);
+    view->events()->pageLoadHadNetworkError ("no route");
+    EXPECT_FALSE (first.exists()) << "the previous page is deleted";
+    auto second = juce::URL (browser->getErrorPageAddress()).getLocalFile();
+    const auto html = second.loadFileAsString();
+    EXPECT_FALSE (html.contains ("<script>x"));
+    EXPECT_TRUE (html.contains ("&quot;&gt;&lt;script&gt;x&lt;/script&gt;"));
+
+    browser.reset();
+    EXPECT_FALSE (second.exists());
+}
+
+TEST_F (OnlineBrowser, ABrowserOpenedWithoutAConnectedPedalNeverWritesToIt)
+{
+    startSignedIn();
+    device->close();
+    settle (100);
+    const auto before = cellBytes (device->getCurrentCell());
+    openBrowser();
+    EXPECT_TRUE (browser->getShareId().isEmpty());
+    EXPECT_EQ (browser->getBackupCell(), -1);
+
+    auto patch = std::make_shared<PlimPresetInfo>();
+    patch->setRawData (std::make_shared<PlimRawPresetData> (reinterpret_cast<const juce::uint8*> ("abc"), 3));
+    browser->soundCheckPatch (*patch);
+    EXPECT_FALSE (browser->isSoundCheckActive());
+    EXPECT_EQ (cellBytes (device->getCurrentCell()), before);
+}
+
+class BrowserSnapshots : public OnlineBrowser, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (BrowserSnapshots, AThreadWithItsPatchPanelOpen)
+{
+    const bool darkTheme = GetParam();
+    juce::LookAndFeel::setDefaultLookAndFeel (darkTheme ? static_cast<juce::LookAndFeel*> (&dark) : &standard);
+    startSignedIn();
+    openBrowser();
+    openThread();
+    ASSERT_EQ (browser->getState(), PlimOnlineBrowser::patchDownloaded);
+    browser->setVisible (true);
+    settle (500);
+    browser->resized();
+
+    auto image = browser->createComponentSnapshot (browser->getLocalBounds());
+    const auto& panel = browser->getPatchPanel();
+    EXPECT_EQ (panel.getBottom(), browser->getHeight());
+    EXPECT_EQ (panel.getHeight(), panel.getWantedHeight());
+    EXPECT_EQ (image.getPixelAt (2, panel.getY() + panel.getHeight() - 2).getARGB(), 0xff2f3033u);
+    EXPECT_TRUE (
+        kz::test::saveSnapshot (*browser, juce::String ("online_browser_thread_") + (darkTheme ? "dark" : "standard"))
+            .existsAsFile());
+}
+
+INSTANTIATE_TEST_SUITE_P (Themes, BrowserSnapshots, ::testing::Values (false, true));
+} // namespace

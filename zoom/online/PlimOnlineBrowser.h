@@ -1,0 +1,198 @@
+#pragma once
+
+#include "zoom/online/PlimForumManager.h"
+#include "zoom/online/PlimWebView.h"
+
+#include "cmn/ui/AppButtons.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class PlimDevice;
+class PlimPresetInfo;
+class PlimRawPresetData;
+
+/** The online face of the editor view: the forum's pages in a web view, the online toolbar on top
+    and the patch panel at the bottom. On a forum thread the browser downloads the patch attached to
+    the thread's first post and offers it in the panel, where it can be tried on the pedal ("Sound
+    check") or loaded into a cell ("Load to device").
+
+    The browser keeps a copy of the pedal's current patch taken when it opened; a tried patch is
+    replaced by that copy whenever the browser changes state, before a cell is chosen, and when the
+    browser goes, so a tried patch never outlives the page it came from.
+
+    Everything runs on the message thread except the download, which runs on a thread of its own
+    and hands its result back in a posted message tagged with its job; results of an older job are
+    dropped. */
+class PlimOnlineBrowser : public juce::Component, public juce::ChangeListener, private PlimWebView::Client
+{
+public:
+    /** Browser states. */
+    enum State
+    {
+        noPatch = 0,
+        pageLoading = 1,
+        nothingToOffer = 2,
+        checkingThread = 3,
+        patchDownloaded = 4
+    };
+
+    class PatchPanel;
+
+    PlimOnlineBrowser (PlimForumManager* forumClient, PlimDevice* device);
+    ~PlimOnlineBrowser() override;
+
+    /** Loads the forum's start page for the pedal's model, signed in without any credential in an
+        address, and shows "nothing to offer". */
+    void showStartPage();
+    void goBack();
+    void goForward();
+    void refresh();
+    /** Shows the web view again (after another view covered the editor) or hides it, 100 ms later. */
+    void setWebBrowserVisible (bool shouldBeVisible);
+
+    //==============================================================================
+    // The device patch copy and the patch panel's actions.
+    void saveDevicePatch();
+    /** Writes a downloaded patch into the copied cell and the pedal's edit buffer. */
+    void soundCheckPatch (const PlimPresetInfo& patch);
+    /** Puts the pedal's own patch back after a sound check. */
+    void restoreDevicePatch();
+    void toggleSoundCheck (juce::Button* button);
+    /** Opens the cell chooser for "Load to device" at the button. */
+    void chooseInstallCell (juce::Button* button);
+    /** The chooser's answer: a cell, or -1 when it was cancelled. */
+    void userChooseByCellSelector (int cell, int requestCode);
+
+    //==============================================================================
+    /** The number of a forum thread's address ("word" is "threads"), else -1. */
+    static int getTopicId (const juce::String& url, const juce::String& word);
+    /** True for an address of a forum thread or board page. */
+    static bool isForumPage (const juce::String& url);
+
+    void setState (int newState);
+    int getState() const noexcept { return state; }
+    int getThreadId() const noexcept { return threadId; }
+    const std::shared_ptr<PlimPresetInfo>& getFoundPatch() const noexcept { return foundPatch; }
+    bool isSoundCheckActive() const noexcept { return soundCheckActive; }
+    int getBackupCell() const noexcept { return backupCell; }
+    const juce::String& getShareId() const noexcept { return shareId; }
+    const juce::String& getLastForumAddress() const noexcept { return lastForumAddress; }
+    const juce::String& getErrorPageAddress() const noexcept { return errorPageAddress; }
+    PatchPanel& getPatchPanel() noexcept { return *patchPanel; }
+    PlimWebView* getWebView() const noexcept { return webView.get(); }
+    juce::Component* getToolbar() const noexcept { return toolbar.get(); }
+    /** True while a download runs (its result not yet handed back). */
+    bool isDownloading() const noexcept { return currentJob != nullptr; }
+
+    //==============================================================================
+    /** Opens a cell chooser for "Load to device" at the anchor and later calls
+        userChooseByCellSelector with the chosen cell (-1 for cancel) and the request code 10038. */
+    using CellChooser = std::function<void (PlimOnlineBrowser& browser, juce::Component& anchor)>;
+    /** Replaces the cell chooser (the editor's, or a test's); empty restores the built-in menu of
+        the pedal's cells. */
+    static void setCellChooser (CellChooser chooser);
+    /** Makes the toolbar of a new browser (the online toolbar); empty gives none. */
+    using ToolbarFactory = std::function<std::unique_ptr<juce::Component> (PlimForumManager*)>;
+    static void setToolbarFactory (ToolbarFactory factory);
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void childBoundsChanged (juce::Component* child) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    juce::ComponentAnimator& getPanelAnimator() noexcept { return panelAnimator; }
+
+    /** The command the panel's choice posts and the chooser's request code. */
+    static constexpr int installCommand = 10038;
+
+private:
+    struct DownloadJob;
+    class DownloadPatchThread;
+
+    bool pageAboutToLoad (const juce::String& url) override;
+    void pageFinishedLoading (const juce::String& url) override;
+    bool pageLoadHadNetworkError (const juce::String& errorInfo) override;
+    void newWindowAttemptingToLoad (const juce::String& url) override;
+
+    void setFoundPatch (const juce::String& text, std::shared_ptr<PlimPresetInfo> patch);
+    void startDownload();
+    void cancelDownload();
+    void downloadFinished (const std::shared_ptr<DownloadJob>& job);
+    void showOfflinePage();
+    void removeSignInPage();
+    void showWaitCursor (bool shouldShow);
+    std::shared_ptr<PlimDevice> lockDevice() const;
+    void showBuiltInCellMenu (juce::Component& anchor);
+
+    PlimForumManager* forumClient;
+    juce::WeakReference<PlimDevice> device;
+    std::unique_ptr<juce::Component> toolbar;
+    std::shared_ptr<PlimPresetInfo> foundPatch;
+    std::unique_ptr<PatchPanel> patchPanel;
+    juce::ComponentAnimator panelAnimator;
+    int state = noPatch;
+    juce::String shareId;
+    int threadId = -1;
+    bool backupValid = false;
+    bool soundCheckActive = false;
+    int backupCell = -1;
+    std::shared_ptr<PlimRawPresetData> backupData;
+    juce::String backupDescription;
+    juce::String downloadedTitle;
+    std::vector<std::shared_ptr<PlimPresetInfo>> downloadedPatches;
+    std::unique_ptr<PlimWebView> webView;
+    bool topicPromptFlag = false;
+    juce::String lastForumAddress;
+    juce::String errorPageAddress;
+    juce::File errorPageFile, signInPageFile;
+    bool waitCursorShown = false;
+    std::shared_ptr<DownloadJob> currentJob;
+    int jobCounter = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PlimOnlineBrowser)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimOnlineBrowser)
+};
+
+/** The strip at the bottom of the browser that offers a downloaded patch: its title, "Sound check"
+    and "Load to device", folding to its header or to nothing when no patch is offered. */
+class PlimOnlineBrowser::PatchPanel : public juce::Component, public juce::Button::Listener
+{
+public:
+    explicit PatchPanel (PlimOnlineBrowser& owner);
+    ~PatchPanel() override;
+
+    /** Shows the text, with "Patch:  " before it when a patch is found; opens the panel when one is. */
+    void setPatch (const juce::String& text, bool found);
+    void setExpanded (bool shouldBeExpanded);
+    /** The height the panel wants: expanded, header only, or 0 without a patch. */
+    int getWantedHeight() const noexcept;
+
+    bool isExpanded() const noexcept { return expanded; }
+    bool hasPatch() const noexcept { return patchShown; }
+    const juce::String& getCaption() const noexcept { return caption; }
+    int getHeaderHeight() const noexcept { return headerHeight; }
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+
+    juce::TextButton soundCheckButton{ "Sound check" };
+    cmn::PopupMenuButton loadButton{ "Load to device" };
+    cmn::SvgDrawableButton expandButton, collapseButton;
+
+private:
+    PlimOnlineBrowser& browser;
+    int headerHeight, margin, buttonGap, buttonHeight, buttonWidth;
+    std::unique_ptr<juce::Drawable> icon;
+    juce::String caption;
+    bool patchShown = false;
+    bool expanded = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PatchPanel)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchPanel)
+};

@@ -1,0 +1,86 @@
+// The one file of the program that sees JUCE's web browser class: it is built with the web engine
+// turned on when WebKitGTK was found (KZ_HAVE_WEB_ENGINE), and without it otherwise.
+#include "zoom/online/PlimWebView.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#if KZ_HAVE_WEB_ENGINE && JUCE_WEB_BROWSER
+
+namespace
+{
+/** WebKitGTK through JUCE's web browser, whose page events go to the view's client. */
+class WebEngineView : public PlimWebView
+{
+public:
+    explicit WebEngineView (Client& c)
+        : PlimWebView (c),
+          browser (*this)
+    {
+        addAndMakeVisible (browser);
+    }
+
+    void goToURL (const juce::String& url) override { browser.goToURL (url); }
+    void goBack() override { browser.goBack(); }
+    void goForward() override { browser.goForward(); }
+    void refresh() override { browser.refresh(); }
+
+    void resized() override { browser.setBounds (getLocalBounds()); }
+
+private:
+    struct RedirectWebBrowserComponent : juce::WebBrowserComponent
+    {
+        explicit RedirectWebBrowserComponent (WebEngineView& v)
+            : juce::WebBrowserComponent (Options{}.withKeepPageLoadedWhenBrowserIsHidden()),
+              view (v)
+        {
+        }
+
+        bool pageAboutToLoad (const juce::String& url) override
+        {
+            auto* client = view.getClient();
+            return client == nullptr || client->pageAboutToLoad (url);
+        }
+
+        void pageFinishedLoading (const juce::String& url) override
+        {
+            if (auto* client = view.getClient())
+                client->pageFinishedLoading (url);
+        }
+
+        bool pageLoadHadNetworkError (const juce::String& errorInfo) override
+        {
+            auto* client = view.getClient();
+            return client != nullptr && client->pageLoadHadNetworkError (errorInfo);
+        }
+
+        void newWindowAttemptingToLoad (const juce::String& url) override
+        {
+            if (auto* client = view.getClient())
+                client->newWindowAttemptingToLoad (url);
+        }
+
+        WebEngineView& view;
+    };
+
+    RedirectWebBrowserComponent browser;
+};
+} // namespace
+
+std::unique_ptr<PlimWebView> createWebEngineView (PlimWebView::Client& client)
+{
+    return std::make_unique<WebEngineView> (client);
+}
+
+bool webEngineLibrariesLoad()
+{
+    // The same libraries, by the same names, that JUCE loads when the first web view opens.
+    juce::DynamicLibrary gtk, webkit;
+    return gtk.open ("libgtk-3.so") && webkit.open ("libwebkit2gtk-4.0.so");
+}
+
+#else
+
+std::unique_ptr<PlimWebView> createWebEngineView (PlimWebView::Client&) { return nullptr; }
+bool webEngineLibrariesLoad() { return false; }
+
+#endif
