@@ -295,6 +295,14 @@ int main (int argc, char** argv)
                Bytes ((const uint8_t*)encoded.getData(), (const uint8_t*)encoded.getData() + encoded.getDataSize()));
     }
 
+    // Addresses the online browser is shown: threads, boards, other sites and odd shapes.
+    for (const char* address : { "https://www.kestrum.example/forums/threads/night-drive.42/",
+                                 "https://www.kestrum.example/forums/forums/patches.3/",
+                                 "https://m.www.kestrum.example/forums/threads/a.b.7/page-2?x=1#post",
+                                 "file:///tmp/offline.html", "https://evil-www.kestrum.example/forums/threads/a.1/",
+                                 "http://127.0.0.1:8080//forums/threads/.99999999999/" })
+        write ("browser_address", text (address));
+
     for (const auto& [target, count] : counts)
         std::cout << target << ": " << count << " seeds\n";
 

@@ -22,12 +22,6 @@ PlimOnlineBrowser::CellChooser& cellChooserHook()
     return chooser;
 }
 
-PlimOnlineBrowser::ToolbarFactory& toolbarFactoryHook()
-{
-    static PlimOnlineBrowser::ToolbarFactory factory;
-    return factory;
-}
-
 /** Text made safe inside an HTML attribute value or element. */
 juce::String escapeHtml (const juce::String& text)
 {
@@ -161,8 +155,8 @@ PlimOnlineBrowser::PlimOnlineBrowser (PlimForumManager* client, PlimDevice* d)
     : forumClient (client),
       device (d)
 {
-    if (toolbarFactoryHook() != nullptr)
-        toolbar = toolbarFactoryHook() (client);
+    if (auto* manager = client != nullptr ? client->getDeviceManager() : nullptr)
+        toolbar = std::make_unique<PlimOnlineToolbar> (*manager);
 
     setOpaque (true);
 
@@ -217,7 +211,6 @@ PlimOnlineBrowser::~PlimOnlineBrowser()
 }
 
 void PlimOnlineBrowser::setCellChooser (CellChooser chooser) { cellChooserHook() = std::move (chooser); }
-void PlimOnlineBrowser::setToolbarFactory (ToolbarFactory factory) { toolbarFactoryHook() = std::move (factory); }
 
 std::shared_ptr<PlimDevice> PlimOnlineBrowser::lockDevice() const
 {

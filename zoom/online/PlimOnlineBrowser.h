@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zoom/online/PlimForumManager.h"
+#include "zoom/online/PlimOnlineToolbar.h"
 #include "zoom/online/PlimWebView.h"
 
 #include "cmn/ui/AppButtons.h"
@@ -83,7 +84,7 @@ public:
     const juce::String& getErrorPageAddress() const noexcept { return errorPageAddress; }
     PatchPanel& getPatchPanel() noexcept { return *patchPanel; }
     PlimWebView* getWebView() const noexcept { return webView.get(); }
-    juce::Component* getToolbar() const noexcept { return toolbar.get(); }
+    PlimOnlineToolbar* getToolbar() const noexcept { return toolbar.get(); }
     /** True while a download runs (its result not yet handed back). */
     bool isDownloading() const noexcept { return currentJob != nullptr; }
 
@@ -94,9 +95,6 @@ public:
     /** Replaces the cell chooser (the editor's, or a test's); empty restores the built-in menu of
         the pedal's cells. */
     static void setCellChooser (CellChooser chooser);
-    /** Makes the toolbar of a new browser (the online toolbar); empty gives none. */
-    using ToolbarFactory = std::function<std::unique_ptr<juce::Component> (PlimForumManager*)>;
-    static void setToolbarFactory (ToolbarFactory factory);
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -129,7 +127,7 @@ private:
 
     PlimForumManager* forumClient;
     juce::WeakReference<PlimDevice> device;
-    std::unique_ptr<juce::Component> toolbar;
+    std::unique_ptr<PlimOnlineToolbar> toolbar;
     std::shared_ptr<PlimPresetInfo> foundPatch;
     std::unique_ptr<PatchPanel> patchPanel;
     juce::ComponentAnimator panelAnimator;

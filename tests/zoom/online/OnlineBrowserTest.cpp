@@ -5,7 +5,9 @@
 #include "zoom/device/PlimPresetInfo.h"
 #include "zoom/device/PlimRawPresetData.h"
 #include "zoom/online/PlimOnlineBrowser.h"
+#include "zoom/views/PlimHrdwDeviceSelector.h"
 #include "zoom/views/CommandIDs.h"
+#include "zoom/views/PlimCommandTable.h"
 
 #include <sys/stat.h>
 
@@ -73,12 +75,14 @@ struct CommandRecorder : juce::ApplicationCommandTarget
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& c) override
     {
-        c.add (CommandIDs::installDownloadedPatch);
-        c.add (CommandIDs::showOnlineGuide);
+        for (int id : { CommandIDs::installDownloadedPatch, CommandIDs::showOnlineGuide, CommandIDs::editorMode,
+                        CommandIDs::browserBack, CommandIDs::browserForward, CommandIDs::browserPatchList,
+                        CommandIDs::ejectDevice })
+            c.add (id);
     }
     void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
     {
-        info.shortName = juce::String (id);
+        PlimCommandTable::fillInfo (id, info);
         info.setActive (true);
     }
     bool perform (const InvocationInfo& info) override
@@ -460,6 +464,56 @@ TEST_F (OnlineBrowser, ABrowserOpenedWithoutAConnectedPedalNeverWritesToIt)
     browser->soundCheckPatch (*patch);
     EXPECT_FALSE (browser->isSoundCheckActive());
     EXPECT_EQ (cellBytes (device->getCurrentCell()), before);
+}
+
+TEST_F (OnlineBrowser, TheToolbarHoldsItsItemsInOrderAndEveryButtonPostsItsCommand)
+{
+    start();
+    PlimOnlineToolbar toolbar (*manager);
+    toolbar.setSize (2400, toolbar.getThickness());
+
+    juce::StringArray items;
+
+    for (int i = 0; i < toolbar.getNumItems(); ++i)
+    {
+        auto* item = toolbar.getItem (i);
+        auto* tip = dynamic_cast<juce::SettableTooltipClient*> (item);
+        const auto tooltip = tip != nullptr ? tip->getTooltip() : juce::String();
+
+        if (auto* spacer = dynamic_cast<cmn::AppToolbar::Spacer*> (item))
+            items.add (spacer->fixedSize > 0.0f ? "flexible" : "space " + juce::String (spacer->minimumSize));
+        else if (auto* icon = dynamic_cast<cmn::SvgDrawableButton*> (item))
+            items.add ("icon " + juce::String (icon->getSvgResourceId()) +
+                       (icon->isEnabled() ? " " + tooltip : " off"));
+        else if (auto* picker = dynamic_cast<PlimHrdwDeviceSelector*> (item))
+            items.add (juce::String ("picker ") + (picker->isEnabled() ? "on " : "off ") + tooltip);
+        else if (auto* button = dynamic_cast<juce::TextButton*> (item))
+            items.add (button->getButtonText() + ": " + tooltip);
+    }
+
+    const auto w = juce::String (juce::roundToInt (2.6f * (float)cmn::getDefaultTheme().fontHeightUnit) / 4);
+    EXPECT_EQ (items.joinIntoString (" | "),
+               "flexible | Return to Editor: Close online browser and return to the editor | icon 9 off | "
+               "icon 5 Back | flexible | icon 6 Forward | flexible | icon 15 Patch list | space " +
+                   w +
+                   " | picker off The connected device | flexible | icon 117 Eject Device | flexible | icon 9 off | "
+                   "space " +
+                   w +
+                   " | icon 9 off | icon 9 off | flexible | icon 9 off | flexible | icon 9 off | "
+                   "icon 9 off | flexible");
+    EXPECT_EQ (toolbar.getDevicePicker()->getWidth(), juce::roundToInt (6.0f * (float)toolbar.getThickness()));
+
+    for (auto [button, command] : { std::pair<juce::Button*, int>{ toolbar.getReturnButton(), CommandIDs::editorMode },
+                                    { toolbar.getBackButton(), CommandIDs::browserBack },
+                                    { toolbar.getForwardButton(), CommandIDs::browserForward },
+                                    { toolbar.getPatchListButton(), CommandIDs::browserPatchList },
+                                    { toolbar.getEjectButton(), CommandIDs::ejectDevice } })
+    {
+        commands.performed.clear();
+        button->triggerClick();
+        settle (100);
+        EXPECT_EQ (commands.performed, juce::Array<int> (command)) << button->getName();
+    }
 }
 
 class BrowserSnapshots : public OnlineBrowser, public ::testing::WithParamInterface<bool>
