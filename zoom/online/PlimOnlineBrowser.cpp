@@ -759,8 +759,8 @@ void PlimOnlineBrowser::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 //==============================================================================
 PlimOnlineBrowser::PatchPanel::PatchPanel (PlimOnlineBrowser& owner)
-    : expandButton (PlimResources::iconPanelExpand, 0.25f, juce::DrawableButton::ImageFitted, 1.0f),
-      collapseButton (PlimResources::iconPanelCollapse, 0.25f, juce::DrawableButton::ImageFitted, 1.0f),
+    : expandButton (PlimResources::iconPanelExpand),
+      collapseButton (PlimResources::iconPanelCollapse),
       browser (owner)
 {
     const int h = cmn::getDefaultTheme().fontHeightUnit;
@@ -796,6 +796,24 @@ PlimOnlineBrowser::PatchPanel::PatchPanel (PlimOnlineBrowser& owner)
 }
 
 PlimOnlineBrowser::PatchPanel::~PatchPanel() { masterReference.clear(); }
+
+PlimOnlineBrowser::PatchPanel::HeaderIconButton::HeaderIconButton (int svgResourceId)
+    : cmn::SvgDrawableButton (svgResourceId, 0.25f, juce::DrawableButton::ImageFitted, 1.0f)
+{
+    setSvgImage (svgResourceId);
+}
+
+void PlimOnlineBrowser::PatchPanel::HeaderIconButton::setSvgImage (int svgResourceId)
+{
+    cmn::SvgDrawableButton::setSvgImage (svgResourceId);
+
+    if (const auto svg = cmn::BinResManager::getSvg (svgResourceId))
+    {
+        const auto colour = juce::Colour (0xfff0f0f0).withMultipliedAlpha (getIconOpacity());
+        const auto picture = cmn::BinResManager::createRecolouredDrawable (svg.get(), colour);
+        setImages (picture.get(), nullptr, nullptr, nullptr, picture.get());
+    }
+}
 
 void PlimOnlineBrowser::PatchPanel::setPatch (const juce::String& text, bool found)
 {

@@ -179,9 +179,17 @@ public:
     void resized() override;
     void buttonClicked (juce::Button*) override;
 
+    /** An icon of the panel's header, drawn light whatever the theme: the header is always dark. */
+    class HeaderIconButton : public cmn::SvgDrawableButton
+    {
+    public:
+        explicit HeaderIconButton (int svgResourceId);
+        void setSvgImage (int svgResourceId) override;
+    };
+
     juce::TextButton soundCheckButton{ "Sound check" };
     cmn::PopupMenuButton loadButton{ "Load to device" };
-    cmn::SvgDrawableButton expandButton, collapseButton;
+    HeaderIconButton expandButton, collapseButton;
 
 private:
     PlimOnlineBrowser& browser;
