@@ -1,12 +1,14 @@
 #pragma once
 
+#include "cmn/ui/AppControls.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
-/** The value box of a numeric knob: an outlined, centred, single-click editable text. The wheel over it
-    does nothing. (Built on juce::Label with the theme's colours until the toolkit's own label lands.) */
-class SPPlimParamNumControlLabel : public juce::Label
+/** The value box of a numeric knob: an outlined, centred, single-click editable text, edited with the
+    toolkit's text editor. Unlike a plain toolkit label it takes mouse clicks; the wheel over it does nothing. */
+class SPPlimParamNumControlLabel : public cmn::AppLabel
 {
 public:
     SPPlimParamNumControlLabel();

@@ -148,9 +148,11 @@ void PlimParamBoolControl::paintFlat (juce::Graphics& g, bool highlighted, bool 
 //==============================================================================
 PlimParamEnumControl::PlimParamEnumControl() = default;
 
+void PlimParamEnumControl::paint (juce::Graphics& g) { cmn::AppComboBox::paint (g); }
+
 //==============================================================================
 PlimOnOffButton::PlimOnOffButton()
-    : juce::ToggleButton (juce::String())
+    : cmn::SwitchButton (juce::String())
 {
     setOpaque (false);
     effectSwitchPicture().acquire();
@@ -161,7 +163,7 @@ PlimOnOffButton::~PlimOnOffButton() { effectSwitchPicture().release(); }
 void PlimOnOffButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     if (switchLook)
-        cmn::getDefaultTheme().drawSwitch (g, *this, highlighted, down, true, true);
+        cmn::getDefaultTheme().drawSwitch (g, *this, highlighted, down, captionOnLeft, true);
     else
         drawHalf (g, effectSwitchPicture().image, getToggleState(), getLocalBounds());
 }

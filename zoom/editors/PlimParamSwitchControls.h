@@ -1,5 +1,8 @@
 #pragma once
 
+#include "cmn/ui/AppButtons.h"
+#include "cmn/ui/AppControls.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The switch of a boolean effect parameter: a bitmap two-frame switch, or a flat vector switch. */
@@ -23,20 +26,20 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimParamBoolControl)
 };
 
-/** The drop-down list of a list parameter; its owner adds the items. (A plain combo box drawn by the
-    theme until the toolkit's own combo box lands.) */
-class PlimParamEnumControl : public juce::ComboBox
+/** The drop-down list of a list parameter; its owner adds the items. */
+class PlimParamEnumControl : public cmn::AppComboBox
 {
 public:
     PlimParamEnumControl();
+
+    void paint (juce::Graphics& g) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimParamEnumControl)
 };
 
-/** The on/off switch of an effect: the theme's switch drawing, or a two-frame bitmap. Clicking toggles.
-    (A toggle button drawn by the theme's switch drawing until the toolkit's switch button lands.) */
-class PlimOnOffButton : public juce::ToggleButton
+/** The on/off switch of an effect: the theme's switch drawing, or a two-frame bitmap. Clicking toggles. */
+class PlimOnOffButton : public cmn::SwitchButton
 {
 public:
     PlimOnOffButton();

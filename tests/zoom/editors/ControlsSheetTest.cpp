@@ -99,14 +99,15 @@ struct Sheet : PlimBaseEditor
         list.setSelectedId (2, juce::dontSendNotification);
         addAndMakeVisible (list);
 
-        setSize (760, 420);
+        setSize (780, 440);
     }
 
     void resized() override
     {
         const int row = PlimLayout::rowHeight();
         const int knobW = 140, knobH = 2 * row;
-        const int m = 12;
+        // Clear of the panel outline (inset 3, corner 2 x margin), so the top row does not touch it.
+        const int m = 3 + 2 * PlimBaseEditor::getPanelMargin() + 6;
 
         for (int i = 0; i < knobs.size(); ++i)
             knobs[i]->setBounds (m + (i % 5) * (knobW + 8), m + (i / 5) * (knobH + 6), knobW, knobH);
