@@ -172,16 +172,27 @@ TEST (ControlsSheet, BothThemes)
         // process without the keyboard focus may close by itself soon after).
         sheet.list.showPopup();
         juce::File menuFile;
+        juce::Image menuImage;
         kz::test::waitUntil (
             [&]
             {
                 for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-                    if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &sheet && c->isShowing())
+                    // The menu's own window ("menu"), not the windows of its drop shadow.
+                    if (auto* c = juce::Desktop::getInstance().getComponent (i);
+                        c != &sheet && c->isShowing() && c->getName() == "menu")
+                    {
                         menuFile = kz::test::saveSnapshot (*c, "controls-list-open-" + suffix);
+                        menuImage = c->createComponentSnapshot (c->getLocalBounds());
+                    }
                 return menuFile.existsAsFile();
             },
             2000);
-        EXPECT_TRUE (menuFile.existsAsFile());
+        ASSERT_TRUE (menuFile.existsAsFile());
+
+        // The background is the theme's menu colour, plain: no stripes down the first item's right end.
+        const int x = menuImage.getWidth() - 4;
+        for (int y = 2; y < menuImage.getHeight() / 5; ++y)
+            ASSERT_EQ (menuImage.getPixelAt (x, y), theme->menuColours.menuBackgroundColour) << suffix << " y " << y;
         sheet.list.hidePopup();
         juce::PopupMenu::dismissAllActiveMenus();
         kz::test::pump (50);

@@ -13,7 +13,11 @@ namespace editors_test
 /** Makes a theme the default look-and-feel for the object's lifetime. */
 struct DefaultTheme
 {
-    explicit DefaultTheme (cmn::BaseLookAndFeel& theme) { juce::LookAndFeel::setDefaultLookAndFeel (&theme); }
+    explicit DefaultTheme (cmn::BaseLookAndFeel& theme)
+    {
+        theme.applyColourScheme(); // as the application does at start-up (menus take their colours from it)
+        juce::LookAndFeel::setDefaultLookAndFeel (&theme);
+    }
     ~DefaultTheme() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
 };
 
