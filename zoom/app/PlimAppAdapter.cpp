@@ -3,6 +3,8 @@
 #include "zoom/app/PlimDrawUtils.h"
 #include "zoom/app/PlimMain.h"
 #include "zoom/app/PlimModelFactory.h"
+#include "zoom/editors/ZoomEffect.h"
+#include "zoom/editors/ZxNEffect.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/online/PlimForumManager.h"
 #include "zoom/views/CommandIDs.h"
@@ -40,6 +42,10 @@ PlimAppAdapter::~PlimAppAdapter()
 
 std::unique_ptr<juce::ResizableWindow> PlimAppAdapter::createMainWindow()
 {
+    // The effect factories hand out the families' effect blocks.
+    ZoomEffect::installMaker();
+    ZxNEffect::installMaker();
+
     deviceManager = std::make_shared<PlimHrdwDeviceManager> (portSystemToUse());
     deviceManager->setModelFactory (&PlimModelFactory::create);
     forumManager = std::make_shared<PlimForumManager> (deviceManager.get());
