@@ -160,3 +160,34 @@ TEST (EffectOverlay, FavouriteStarFollowsTheRankAndSwitchesItsTooltip)
     block.refreshOverlay();
     EXPECT_FALSE (star.isVisible()) << "chain blocks have no star";
 }
+
+TEST (EffectBlock, APaletteTileShowsADspLineOnlyForAnEffectWithAFigure)
+{
+    StandardTheme t;
+
+    auto titleArea = [] (double dsp)
+    {
+        auto effect = makeEffect (0x10, "Comp");
+        effect->setDsp (dsp);
+        PlimEffectComp tile (effect);
+        tile.setLayoutMode (PlimEffectComp::pictureAndName);
+        tile.setEditingMode (PlimEffectComp::paletteMode);
+        tile.setSize (150, 150);
+        const auto area = juce::Rectangle<int> (0, tile.getContentArea().getBottom(), 150, 0).withBottom (150);
+        return tile.createComponentSnapshot (area);
+    };
+
+    const auto withoutFigure = titleArea (0.0), withFigure = titleArea (12.0);
+    int differing = 0;
+    for (int y = 0; y < withFigure.getHeight(); ++y)
+        for (int x = 0; x < withFigure.getWidth(); ++x)
+            differing += withFigure.getPixelAt (x, y) != withoutFigure.getPixelAt (x, y) ? 1 : 0;
+
+    // The figure's line and the name's other place make the two titles differ; two tiles without a
+    // figure draw the same.
+    EXPECT_GT (differing, 50);
+    const auto again = titleArea (0.0);
+    for (int y = 0; y < again.getHeight(); ++y)
+        for (int x = 0; x < again.getWidth(); ++x)
+            ASSERT_EQ (again.getPixelAt (x, y), withoutFigure.getPixelAt (x, y));
+}

@@ -315,7 +315,8 @@ TEST_F (EffectDrag, TheFavouriteStarRebuildsThePaletteWithTheTileAmongTheFirst)
 
     auto& star = tile->getOverlay()->getFavouriteButton();
     ASSERT_TRUE (star.isShowing());
-    scene.click (scene.centreOf (star));
+    // The star's click as its button reports it (the pointer is shared with other tests' windows).
+    tile->getOverlay()->buttonClicked (&star);
     EXPECT_EQ (scene.list.getPalette(), palette) << "the rebuild waits until the click has returned";
     kz::test::pump (100);
 
@@ -339,7 +340,7 @@ TEST_F (EffectDrag, TheFavouriteStarRebuildsThePaletteWithTheTileAmongTheFirst)
         if (rebuilt->getTile (i)->getEffectId() == id)
             favourite = rebuilt->getTile (i);
     ASSERT_NE (favourite, nullptr);
-    scene.click (scene.centreOf (favourite->getOverlay()->getFavouriteButton()));
+    favourite->getOverlay()->buttonClicked (&favourite->getOverlay()->getFavouriteButton());
     kz::test::pump (100);
     EXPECT_EQ (factory->getRank (id), 0);
     EXPECT_EQ (storedRank (*factory, id), 0) << "only ranks above 0 are written";
