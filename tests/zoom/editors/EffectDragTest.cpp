@@ -308,7 +308,8 @@ TEST_F (EffectDrag, TheFavouriteStarRebuildsThePaletteWithTheTileAmongTheFirst)
     }
     ASSERT_NE (group, 0);
     scene.list.getCategoryBox().setSelectedId (group, juce::sendNotificationSync);
-    auto* palette = scene.list.getPalette();
+    // Watched through a safe pointer: a rebuilt palette may be allocated where the old one was.
+    juce::Component::SafePointer<PlimEffectsPalette> palette (scene.list.getPalette());
     auto* tile = palette->getTile (1);
     const int id = tile->getEffectId();
     ASSERT_EQ (factory->getRank (id), 0);
@@ -317,12 +318,13 @@ TEST_F (EffectDrag, TheFavouriteStarRebuildsThePaletteWithTheTileAmongTheFirst)
     ASSERT_TRUE (star.isShowing());
     // The star's click as its button reports it (the pointer is shared with other tests' windows).
     tile->getOverlay()->buttonClicked (&star);
-    EXPECT_EQ (scene.list.getPalette(), palette) << "the rebuild waits until the click has returned";
+    EXPECT_NE (palette.getComponent(), nullptr) << "the rebuild waits until the click has returned";
     kz::test::pump (100);
 
     EXPECT_EQ (factory->getRank (id), 1);
-    auto* rebuilt = scene.list.getPalette();
-    ASSERT_NE (rebuilt, palette);
+    EXPECT_EQ (palette.getComponent(), nullptr) << "the old palette and its tiles are gone";
+    juce::Component::SafePointer<PlimEffectsPalette> rebuilt (scene.list.getPalette());
+    ASSERT_NE (rebuilt.getComponent(), nullptr);
     juce::Array<int> expected;
     factory->getSortedEffectIds (group, expected);
     EXPECT_EQ (rebuilt->getTile (0)->getEffectId(), expected[0]);
@@ -332,7 +334,7 @@ TEST_F (EffectDrag, TheFavouriteStarRebuildsThePaletteWithTheTileAmongTheFirst)
     // Unmarking: a rank above 0 goes to 0 and the tile returns among the effects of rank 0.
     factory->getEffectInfo (id)->setRank (3);
     scene.list.setEffectRank (id, 3); // unchanged: nothing rebuilt
-    EXPECT_EQ (scene.list.getPalette(), rebuilt);
+    EXPECT_NE (rebuilt.getComponent(), nullptr);
     for (int i = 0; i < rebuilt->getNumTiles(); ++i)
         rebuilt->getTile (i)->refreshOverlay();
     PlimEffectComp* favourite = nullptr;

@@ -128,15 +128,16 @@ TEST_F (EffectsList, RanksAreClampedAndAnUnchangedRankNeitherSavesNorRebuilds)
     const auto file = factory->getRanksFile();
     file.deleteFile();
 
-    auto* before = list->getPalette();
+    // Watched through a safe pointer: a rebuilt palette may be allocated where the old one was.
+    juce::Component::SafePointer<PlimEffectsPalette> before (list->getPalette());
     list->setEffectRank (id, 0);
-    EXPECT_EQ (list->getPalette(), before);
+    EXPECT_EQ (list->getPalette(), before.getComponent());
     EXPECT_FALSE (file.existsAsFile()) << "the same rank saves nothing";
 
     list->setEffectRank (id, 12);
     EXPECT_EQ (factory->getRank (id), 9);
     EXPECT_TRUE (file.existsAsFile());
-    EXPECT_NE (list->getPalette(), before);
+    EXPECT_EQ (before.getComponent(), nullptr) << "rebuilt";
     juce::Array<int> after;
     factory->getSortedEffectIds (list->getPalette()->getCategoryId(), after);
     EXPECT_LT (after.indexOf (id), 2) << "the highest rank comes first (after the rhythm, if any)";
