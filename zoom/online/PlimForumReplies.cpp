@@ -48,6 +48,69 @@ bool readBigEndian (const juce::uint8* p, int bytes, juce::uint32& out)
 }
 
 /** The picture's sides from its header; false when the format is not known or the header broken. */
+// The sides of a GIF's first frame, found as JUCE's reader finds it (past the colour table and the extension
+// blocks); that frame, not the screen size in the header, is what the reader allocates. False when the file
+// holds no frame.
+bool readGifFrameSize (const juce::uint8* d, size_t size, juce::uint32& width, juce::uint32& height)
+{
+    if (size < 13)
+        return false;
+
+    size_t pos = 13;
+    if ((d[10] & 0x80) != 0)
+        pos += 3 * ((size_t)2 << (d[10] & 7));
+
+    // One data block: its length, or 0 for the terminator, or -1 when the file ends inside it.
+    const auto block = [&]() -> int
+    {
+        if (pos >= size)
+            return -1;
+        const int n = d[pos++];
+        if (pos + (size_t)n > size)
+        {
+            pos = size;
+            return -1;
+        }
+        pos += (size_t)n;
+        return n;
+    };
+
+    while (pos < size)
+    {
+        const auto c = d[pos++];
+        if (c == ';')
+            return false;
+
+        if (c == '!')
+        {
+            if (pos >= size)
+                return false;
+            if (d[pos++] == 0xf9 && block() < 0)
+                continue;
+
+            int n = 0;
+            do
+                n = block();
+            while (n > 0);
+
+            if (n < 0)
+                return false;
+            continue;
+        }
+
+        if (c != ',')
+            continue;
+
+        if (pos + 9 > size)
+            return false;
+        width = (juce::uint32)d[pos + 4] | ((juce::uint32)d[pos + 5] << 8);
+        height = (juce::uint32)d[pos + 6] | ((juce::uint32)d[pos + 7] << 8);
+        return true;
+    }
+
+    return false;
+}
+
 bool readImageSize (const juce::uint8* d, size_t size, juce::uint32& width, juce::uint32& height)
 {
     static const juce::uint8 png[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
@@ -224,6 +287,13 @@ juce::Image PlimForumReplies::decodeAvatar (const void* data, size_t size)
     // A JPEG is read through once by a decoder that stops at its first error before JUCE's reader, which
     // would carry on over the damage, sees it.
     if (cmn::UntrustedImage::looksLikeJpeg (data, size) && ! cmn::UntrustedImage::isSoundJpeg (data, size))
+        return {};
+
+    // A GIF's frame may claim larger sides than its header.
+    juce::uint32 frameWidth = 0, frameHeight = 0;
+    if (std::memcmp (data, "GIF", 3) == 0 &&
+        readGifFrameSize (static_cast<const juce::uint8*> (data), size, frameWidth, frameHeight) &&
+        (frameWidth > (juce::uint32)maxAvatarSide || frameHeight > (juce::uint32)maxAvatarSide))
         return {};
 
     auto image = juce::ImageFileFormat::loadFrom (data, size);

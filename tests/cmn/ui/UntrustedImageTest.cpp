@@ -12,8 +12,8 @@ std::string jpeg (int width, int height)
 {
     juce::Image image (juce::Image::RGB, width, height, true);
     juce::Graphics g (image);
-    g.setGradientFill (juce::ColourGradient (juce::Colours::orange, 0, 0, juce::Colours::navy, (float)width,
-                                             (float)height, false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colours::orange, 0, 0, juce::Colours::navy, (float)width, (float)height, false));
     g.fillAll();
 
     juce::MemoryOutputStream out;

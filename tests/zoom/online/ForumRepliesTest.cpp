@@ -162,6 +162,24 @@ TEST (ForumReplies, PicturesAreCheckedBeforeTheyAreDecoded)
     juce::JPEGImageFormat().writeImageToStream (photo, jpeg);
     EXPECT_EQ (PlimForumReplies::decodeAvatar (jpeg.getData(), jpeg.getDataSize()).getWidth(), 64);
     EXPECT_FALSE (PlimForumReplies::decodeAvatar (jpeg.getData(), jpeg.getDataSize() - 40).isValid());
+
+    // A 1 x 1 GIF (with a transparency block before its frame) decodes; the same file whose frame claims
+    // 65535 x 65535 while its header says 1 x 1 is refused before anything is allocated.
+    const auto gif = [] (juce::uint8 side)
+    {
+        const juce::uint8 high = side == 1 ? 0 : side;
+        const juce::uint8 bytes[] = { 'G',  'I',  'F',  '8',  '9', 'a',  1,    0,    1,    0,
+                                      0x80, 0,    0,                                          // header, 2-colour table
+                                      255,  255,  255,  0,    0,   0,                         // the table
+                                      '!',  0xf9, 4,    1,    0,   0,    0,    0,             // transparency
+                                      ',',  0,    0,    0,    0,   side, high, side, high, 0, // the frame
+                                      2,    2,    0x44, 0x01, 0,   ';' };
+        return juce::MemoryBlock (bytes, sizeof (bytes));
+    };
+    const auto honestGif = gif (1);
+    EXPECT_EQ (PlimForumReplies::decodeAvatar (honestGif.getData(), honestGif.getSize()).getWidth(), 1);
+    const auto liarGif = gif (0xff);
+    EXPECT_FALSE (PlimForumReplies::decodeAvatar (liarGif.getData(), liarGif.getSize()).isValid());
 }
 
 TEST (ForumReplies, PatchHashIsTheStringHash)
