@@ -100,8 +100,8 @@ bool UntrustedImage::isSoundJpeg (const void* data, std::size_t size)
     if (! looksLikeJpeg (data, size))
         return false;
 
-    jpeg_decompress_struct info {};
-    Checker checker {};
+    jpeg_decompress_struct info{};
+    Checker checker{};
     info.err = jpeg_std_error (&checker.errors);
     checker.errors.error_exit = leaveOnError;
     checker.errors.emit_message = ignoreMessage;
