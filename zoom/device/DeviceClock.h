@@ -22,6 +22,14 @@ public:
         passed (false). A negative ms waits without limit. */
     virtual bool wait (juce::WaitableEvent& event, int ms) = 0;
 
+    /** Waits until the event is signalled (true) or this clock reaches the deadline, a counter value
+        (false). Unlike wait, the time left is not measured when the wait begins, so a deadline taken
+        earlier holds however late the calling thread gets here. */
+    virtual bool waitUntil (juce::WaitableEvent& event, juce::uint32 deadline)
+    {
+        return wait (event, juce::jmax (0, (int)elapsed (deadline, now())));
+    }
+
     /** The process-wide clock of the system's millisecond counter. */
     static std::shared_ptr<DeviceClock> getSystemClock();
 

@@ -15,7 +15,18 @@ void ManualDeviceClock::sleep (int ms)
 
 bool ManualDeviceClock::wait (juce::WaitableEvent& event, int ms)
 {
-    const auto start = now();
+    if (ms >= 0)
+        return waitUntil (event, now() + (juce::uint32)ms);
+
+    while (! event.wait (1.0))
+        if (autoAdvance.load())
+            advance (1);
+
+    return true;
+}
+
+bool ManualDeviceClock::waitUntil (juce::WaitableEvent& event, juce::uint32 deadline)
+{
     for (;;)
     {
         // Short real slices: the event may come from another thread, and so may the clock's advance.
@@ -25,7 +36,7 @@ bool ManualDeviceClock::wait (juce::WaitableEvent& event, int ms)
         if (autoAdvance.load())
             advance (1);
 
-        if (ms >= 0 && now() - start >= (juce::uint32)ms)
+        if (DeviceClock::elapsed (now(), deadline) >= 0)
             return false;
     }
 }

@@ -18,6 +18,7 @@ public:
     juce::uint32 now() const override;
     void sleep (int ms) override;
     bool wait (juce::WaitableEvent& event, int ms) override;
+    bool waitUntil (juce::WaitableEvent& event, juce::uint32 deadline) override;
 
     /** Sets the counter (it may wrap). */
     void set (juce::uint32 value);

@@ -8,22 +8,54 @@
 
 namespace
 {
+/** Counts the calls posted to a set of delivery threads and not yet run. A call that posts another
+    counts until it has returned, so the count reaches zero only once nothing is on its way. */
+struct InFlight
+{
+    void add()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        ++count;
+    }
+
+    void remove (int n = 1)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        count -= n;
+        if (count <= 0)
+            none.notify_all();
+    }
+
+    bool waitForNone (int timeoutMs)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        return none.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] { return count <= 0; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable none;
+    int count = 0;
+};
+
 /** Runs posted calls on its own thread, each when its delay has passed, in order of due time
     (calls due at the same time in order of posting). */
 class DeliveryThread
 {
 public:
-    DeliveryThread()
-        : core (std::make_shared<Core>()),
+    explicit DeliveryThread (std::shared_ptr<InFlight> inFlightToUse)
+        : core (std::make_shared<Core> (std::move (inFlightToUse))),
           thread ([c = core] { run (*c); })
     {
     }
+
+    bool isDeliveryThread() const { return std::this_thread::get_id() == thread.get_id(); }
 
     ~DeliveryThread()
     {
         {
             const std::lock_guard<std::mutex> lock (core->mutex);
             core->quit = true;
+            core->inFlight->remove ((int)core->queue.size());
             core->queue.clear();
         }
         core->wake.notify_all();
@@ -43,6 +75,7 @@ public:
             const std::lock_guard<std::mutex> lock (core->mutex);
             if (core->quit)
                 return;
+            core->inFlight->add();
             core->queue.emplace (Key{ due, core->nextSequence++ }, std::move (call));
         }
         core->wake.notify_all();
@@ -54,6 +87,13 @@ private:
 
     struct Core
     {
+        explicit Core (std::shared_ptr<InFlight> inFlightToUse)
+            : inFlight (std::move (inFlightToUse))
+        {
+        }
+
+        // Shared: a thread left to end a call on its own still counts that call when it returns.
+        std::shared_ptr<InFlight> inFlight;
         std::mutex mutex;
         std::condition_variable wake;
         std::multimap<Key, std::function<void()>> queue;
@@ -84,6 +124,7 @@ private:
             lock.unlock();
             call();
             call = nullptr;
+            c.inFlight->remove();
             lock.lock();
         }
     }
@@ -113,8 +154,9 @@ struct VirtualMidiPortSystem::State
     std::mutex mutex;
     std::vector<std::shared_ptr<Pair>> pluggedPairs;
     int nextIdentifier = 1;
-    DeliveryThread towardsHost;
-    DeliveryThread towardsPedals;
+    std::shared_ptr<InFlight> inFlight = std::make_shared<InFlight>();
+    DeliveryThread towardsHost{ inFlight };
+    DeliveryThread towardsPedals{ inFlight };
 };
 
 struct VirtualMidiPortSystem::Pair::Inner
@@ -350,6 +392,15 @@ void VirtualMidiPortSystem::removePair (const std::shared_ptr<Pair>& pair)
     pair->inner->pluggedIn = false;
     ++pair->inner->plugGeneration;
     pair->inner->inputs.clear();
+}
+
+bool VirtualMidiPortSystem::waitUntilDelivered (int timeoutMs)
+{
+    // A delivered call that waited here would wait for itself.
+    if (state->towardsHost.isDeliveryThread() || state->towardsPedals.isDeliveryThread())
+        return false;
+
+    return state->inFlight->waitForNone (timeoutMs);
 }
 
 juce::Array<MidiPortInfo> VirtualMidiPortSystem::getInputs()

@@ -31,6 +31,12 @@ public:
         messages to or from it are dropped. */
     void removePair (const std::shared_ptr<Pair>& pair);
 
+    /** Blocks until every message sent so far in either direction has been delivered, with the
+        messages sent while delivering them (a pedal's answers, the program's replies to those), or
+        until timeoutMs of real time have passed; true once nothing is on its way. Any thread but the
+        port system's own. */
+    bool waitUntilDelivered (int timeoutMs = 5000);
+
     juce::Array<MidiPortInfo> getInputs() override;
     juce::Array<MidiPortInfo> getOutputs() override;
     std::unique_ptr<MidiInputPort> openInput (int index, const juce::String& expectedName,

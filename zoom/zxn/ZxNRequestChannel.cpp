@@ -33,8 +33,7 @@ bool ZxNRequestChannel::exchange (const juce::MidiMessage& request, juce::MidiMe
     auto& deviceClock = clock();
     const auto sentAt = deviceClock.now();
     send (request);
-    const auto spent = juce::jmax (0, (int)DeviceClock::elapsed (deviceClock.now(), sentAt));
-    const bool answered = deviceClock.wait (responseEvent, juce::jmax (0, timeoutMs - spent));
+    const bool answered = deviceClock.waitUntil (responseEvent, sentAt + (juce::uint32)timeoutMs);
 
     // A reply that came between the time-out and this point is taken: the event was signalled under the
     // same lock that hands the reply over.

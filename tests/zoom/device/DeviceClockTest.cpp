@@ -66,3 +66,29 @@ TEST (SystemDeviceClock, FollowsTheSystemCounter)
     juce::WaitableEvent event;
     EXPECT_FALSE (clock->wait (event, 5));
 }
+
+TEST (ManualDeviceClock, AWaitUntilADeadlineThatHasPassedEndsAtOnce)
+{
+    ManualDeviceClock clock (0xFFFFFFF0u);
+    juce::WaitableEvent event;
+
+    // The deadline lies before the counter, across its wrap.
+    clock.advance (0x30);
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE (clock.waitUntil (event, 0x10u));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+
+    // A deadline ahead waits for the clock, not for real time.
+    const auto deadline = clock.now() + 100;
+    std::thread mover (
+        [&clock]
+        {
+            juce::Thread::sleep (20);
+            clock.advance (99);
+            juce::Thread::sleep (20);
+            clock.advance (1);
+        });
+    EXPECT_FALSE (clock.waitUntil (event, deadline));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 30u);
+    mover.join();
+}

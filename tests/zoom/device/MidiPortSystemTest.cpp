@@ -172,6 +172,47 @@ TEST (VirtualMidiPorts, DelayedMessagesArriveAfterTheirDelayAndInDueOrder)
     EXPECT_GE (juce::Time::getMillisecondCounter() - start, 60u);
 }
 
+TEST (VirtualMidiPorts, WaitingUntilDeliveredCoversTheAnswersSentOnTheWay)
+{
+    VirtualMidiPortSystem ports;
+    auto pair = ports.addPair ("ZOOM G Series");
+    HostRecorder host;
+    ASSERT_TRUE (host.open (ports, "ZOOM G Series"));
+
+    // The far end answers each message twice, the second answer 40 ms later.
+    pair->setReceiver (
+        [&pair] (const juce::MidiMessage& m)
+        {
+            pair->sendToHost (m);
+            pair->sendToHost (m, 40);
+        });
+
+    EXPECT_TRUE (ports.waitUntilDelivered (10)) << "nothing sent yet";
+
+    const auto start = juce::Time::getMillisecondCounter();
+    host.send ({ 0xC0, 0x01 });
+    host.send ({ 0xC0, 0x02 });
+    ASSERT_TRUE (ports.waitUntilDelivered());
+    EXPECT_EQ (host.count(), 4u) << "both answers of both messages are in";
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 40u);
+}
+
+TEST (VirtualMidiPorts, WaitingUntilDeliveredGivesUpOnAMessageStillHeldUp)
+{
+    VirtualMidiPortSystem ports;
+    auto pair = ports.addPair ("ZOOM G Series");
+    HostRecorder host;
+    ASSERT_TRUE (host.open (ports, "ZOOM G Series"));
+
+    juce::WaitableEvent release;
+    pair->setReceiver ([&release] (const juce::MidiMessage&) { release.wait (5000); });
+    host.send ({ 0xC0, 0x01 });
+
+    EXPECT_FALSE (ports.waitUntilDelivered (50));
+    release.signal();
+    EXPECT_TRUE (ports.waitUntilDelivered());
+}
+
 TEST (JuceMidiPorts, ListsWithoutFailingAndRefusesIndicesOutsideTheList)
 {
     JuceMidiPortSystem ports;

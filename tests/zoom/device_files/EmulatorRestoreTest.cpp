@@ -15,16 +15,31 @@ using namespace files_test;
 
 namespace
 {
-/** Real time running ten times faster: the restore's pauses shrink, the pedal's answers do not. */
+/** Real time running ten times faster, so that the restore's pauses shrink. The pedal answers at once:
+    a pause first lets every message on the link arrive, however slowly the machine runs, so that the
+    restore never sees a pedal slower than its pauses allow for. */
 class FastClock : public DeviceClock
 {
 public:
+    explicit FastClock (std::weak_ptr<VirtualMidiPortSystem> portsToUse)
+        : ports (std::move (portsToUse))
+    {
+    }
+
     juce::uint32 now() const override { return juce::Time::getMillisecondCounter() * 10; }
-    void sleep (int ms) override { juce::Thread::sleep (juce::jmax (1, ms / 10)); }
+    void sleep (int ms) override
+    {
+        if (auto p = ports.lock())
+            p->waitUntilDelivered();
+        juce::Thread::sleep (juce::jmax (1, ms / 10));
+    }
     bool wait (juce::WaitableEvent& event, int ms) override
     {
         return event.wait (ms < 0 ? -1 : juce::jmax (1, ms / 10));
     }
+
+private:
+    std::weak_ptr<VirtualMidiPortSystem> ports;
 };
 
 /** An MS-50G on the MIDI link; no effect factory, so records are checked by family id alone. */
@@ -109,7 +124,7 @@ protected:
     }
 
     std::shared_ptr<VirtualMidiPortSystem> ports = std::make_shared<VirtualMidiPortSystem>();
-    std::shared_ptr<FastClock> clock = std::make_shared<FastClock>();
+    std::shared_ptr<FastClock> clock = std::make_shared<FastClock> (ports);
     Pedal first, second;
 };
 } // namespace

@@ -39,6 +39,8 @@ protected:
             5000);
     }
 
+    static bool isEditModeOff (const Bytes& b) { return b == Bytes{ 0xF0, 0x52, 0x00, g1on, 0x51, 0xF7 }; }
+
     std::vector<int> requestedCells()
     {
         std::vector<int> cells;
@@ -205,6 +207,8 @@ TEST_F (CellLoading, AFailedFamilyRequestEndsTheLoadWithTheReadError)
     ASSERT_TRUE (waitOpened());
 
     EXPECT_EQ (manager->opened[0].error, "Unable to read \"Test Pedal\" presets");
+    // Closing ends with edit mode off; once the pedal has it, every request before it has arrived too.
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return ! toPedal (isEditModeOff).empty(); }, 5000));
     EXPECT_EQ (requestedCells().back(), 4);
     EXPECT_FALSE (device->isConnected());
 }

@@ -43,7 +43,8 @@ TEST_F (DeviceLink, OpenSwitchesEditModeOnBeforeLoading)
     EXPECT_EQ (sent[1], (Bytes{ 0xF0, 0x52, 0x00, 0x58, 0x50, 0xF7 }));
     ASSERT_TRUE (kz::test::waitUntil ([this] { return ! manager->opened.empty(); }, 2000));
     EXPECT_TRUE (device->isEditMode());
-    EXPECT_TRUE (pedal->isEditMode());
+    // The pedal logs a message as it arrives and takes it in a moment later, on its own thread.
+    EXPECT_TRUE (kz::test::waitUntil ([this] { return pedal->isEditMode(); }, 2000));
 }
 
 struct IdentityCase

@@ -242,3 +242,51 @@ TEST (RequestChannelTimeOut, CountsFromTheRequestNotFromWhenTheWaitBegins)
     worker.join();
     EXPECT_FALSE (answered);
 }
+
+namespace
+{
+/** A manual clock that the test thread moves on just as the channel's thread begins to wait, after it
+    has taken the time of its send: the last move of the clock comes before the wait ever looks. */
+class MovedAsTheWaitBeginsClock : public ManualDeviceClock
+{
+public:
+    using ManualDeviceClock::ManualDeviceClock;
+
+    bool wait (juce::WaitableEvent& event, int ms) override
+    {
+        advance (5100);
+        return ManualDeviceClock::wait (event, ms);
+    }
+
+    bool waitUntil (juce::WaitableEvent& event, juce::uint32 deadline) override
+    {
+        advance (5100);
+        return ManualDeviceClock::waitUntil (event, deadline);
+    }
+};
+} // namespace
+
+TEST (RequestChannelTimeOut, AClockMovedPastTheTimeOutBeforeTheWaitBeginsEndsTheWait)
+{
+    MovedAsTheWaitBeginsClock clock{ 5000 };
+    ZxNRequestChannel channel (
+        0x6E, [] (const juce::MidiMessage&) {}, [&clock]() -> DeviceClock& { return clock; }, 5000);
+
+    std::atomic<bool> done{ false };
+    bool answered = true;
+    std::thread worker (
+        [&]
+        {
+            juce::MidiMessage reply;
+            answered = channel.exchange (messageOf (frame ({ 0x55 })), reply, ZxNReplyPattern::command ({ 0x54 }));
+            done = true;
+        });
+
+    // Nothing moves the clock again: a wait that counted its time from its own start would never end.
+    const bool ended = waitFor ([&] { return done.load(); });
+    if (! ended)
+        clock.advance (10000);
+    worker.join();
+    EXPECT_TRUE (ended) << "the wait ignored the time that passed before it began";
+    EXPECT_FALSE (answered);
+}

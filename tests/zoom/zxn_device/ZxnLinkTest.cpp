@@ -161,24 +161,35 @@ TEST_F (ZxnLink, TheLinkCheckProbesAfter500MsOfSilenceAndDeclaresAnUnansweredPro
     tick (2);
     EXPECT_EQ (probes (1), 1) << "500 ms of silence";
 
-    // The pedal answers: the next tick finds input and the probe cleared.
+    // The pedal answers: the next tick finds input and the probe cleared. The answer is heard at +500 or
+    // a few ms later, as the device's pause after the probe moves the clock before or after it arrives.
     ASSERT_TRUE (kz::test::waitUntil ([this, base] { return device->getLastActivityTime() != base; }))
         << "the device heard the answer";
+    const auto heard = device->getLastActivityTime();
+    ASSERT_GE (DeviceClock::elapsed (heard, base + 500), 0);
+    ASSERT_LE (DeviceClock::elapsed (heard, base + 500), 5);
     tick (3);
     EXPECT_EQ (device->getProbeTime(), 0u);
     EXPECT_EQ (probes (1), 1);
 
-    // Now the pedal goes quiet: the answer came at +500 (and 5 ms), so tick 5 probes again.
+    // Now the pedal goes quiet. Ticks go on from the answer, each on time: a probe once 500 ms have
+    // passed since it, not 1 ms before.
+    const auto at = [this] (juce::uint32 time)
+    {
+        clock->set (time);
+        device->timerCallback();
+    };
     pedal->setMuteFrom (pedal->getNumReceived() + 1);
-    tick (4);
+    at (heard + 499);
     EXPECT_EQ (probes (1), 1);
-    tick (5);
+    at (heard + 500);
     EXPECT_EQ (probes (2), 2);
-    tick (6);
-    tick (7);
+    EXPECT_EQ (device->getProbeTime(), heard + 500);
+    at (heard + 750);
+    at (heard + 1000);
     kz::test::pump (50);
     EXPECT_TRUE (manager->events.empty()) << "exactly 500 ms after the probe is not yet lost";
-    tick (8);
+    at (heard + 1250);
     kz::test::pump (50);
     EXPECT_EQ (manager->events, std::vector<int>{ PlimDevice::deviceLost });
     EXPECT_EQ (device->getFailures(), 1);

@@ -157,8 +157,14 @@ protected:
         manager->events.clear();
     }
 
-    /** Lets messages on their way reach the pedal and the device, and posted calls run. */
-    void settle (int ms = 80) { kz::test::pump (ms); }
+    /** Lets messages on their way reach the pedal and the device, posted calls run, and what those
+        calls sent arrive in turn. */
+    void settle (int ms = 80)
+    {
+        ports->waitUntilDelivered();
+        kz::test::pump (ms);
+        ports->waitUntilDelivered();
+    }
 
     /** What the device sent to the pedal, each message as bytes. */
     std::vector<Bytes> sent()
