@@ -2,6 +2,7 @@
 
 #include "cmn/ui/AppButtons.h"
 #include "cmn/ui/BarThickness.h"
+#include "cmn/ui/BaseDockingPanel.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 
 #include <algorithm>
@@ -326,7 +327,13 @@ void AppToolbar::layoutItems()
     for (int i = 0; i < resizer.getNumItems(); ++i)
         total += (int)resizer.getItemSize (i);
 
-    const bool overflowing = total > length;
+    // Items squeezed by a side panel that is still opening or closing only look as if they
+    // overflow; the next layout after the animation decides.
+    bool overflowing = total > length;
+
+    if (auto* panel = findParentComponentOfClass<BaseDockingPanel>())
+        if (panel->isAnimating())
+            overflowing = false;
 
     const int b = juce::roundToInt (0.7 * thickness);
     overflowButton->setSize (b, b);
