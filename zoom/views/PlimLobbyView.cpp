@@ -7,6 +7,8 @@ PlimLobbyView::PlimLobbyView (cmn::ClientWndBase* c)
 {
 }
 
+void PlimLobbyView::createPages (int, cmn::ClientWndBase*) { addExitPage(); }
+
 void PlimLobbyView::backButtonClicked()
 {
     auto target = client;

@@ -13,6 +13,9 @@ class PlimLobbyView : public cmn::LobbyViewBase
 public:
     explicit PlimLobbyView (cmn::ClientWndBase* client);
 
+    /** Appends the pages in sheet order, ending with "Quit". */
+    void createPages (int initialPageId, cmn::ClientWndBase* client) override;
+
     /** Leaves the lobby (posted, so the button's own click finishes first). */
     void backButtonClicked() override;
 

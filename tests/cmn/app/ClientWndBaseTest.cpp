@@ -53,6 +53,18 @@ struct TestEditorView : LoggedView<cmn::EditorViewBase>
     bool allowClose = true;
 };
 
+/** A lobby with three pages and the exit page. */
+struct TestLobby : cmn::LobbyViewBase
+{
+    void createPages (int, cmn::ClientWndBase*) override
+    {
+        for (int id : { 0, 3, 7 })
+            pages.add (new cmn::LobbyPageBase (id, this, "Page " + juce::String (id)));
+
+        addExitPage();
+    }
+};
+
 struct TestClient : cmn::ClientWndBase
 {
     explicit TestClient (Log& l)
@@ -65,7 +77,7 @@ struct TestClient : cmn::ClientWndBase
     std::shared_ptr<cmn::LobbyViewBase> createLobbyView() override
     {
         log.add ("createLobbyView");
-        return std::make_shared<LoggedView<cmn::LobbyViewBase>> (log, "lobby", juce::Colours::darkred);
+        return std::make_shared<LoggedView<TestLobby>> (log, "lobby", juce::Colours::darkred);
     }
 
     std::shared_ptr<cmn::ViewBase> createWelcomeView() override
@@ -163,8 +175,8 @@ TEST_F (ClientWindow, WelcomeEditorLobbyBackAndQuitFromTheLobby)
     EXPECT_EQ (client->getViewKind(), cmn::ClientWndBase::lobbyShown);
     auto* lobby = dynamic_cast<cmn::LobbyViewBase*> (client->getLobbyView().get());
     ASSERT_NE (lobby, nullptr);
-    EXPECT_EQ (lobby->getSelectedPage(), 7);
-    EXPECT_EQ (lobby->getSelectedSubPage(), 1);
+    ASSERT_NE (lobby->getCurrentPage(), nullptr);
+    EXPECT_EQ (lobby->getCurrentPage()->getPageId(), 7);
     EXPECT_NE (client->getEditorView(), nullptr);
     EXPECT_EQ (take(), Log ({ "editor.transitionStarting", "createLobbyView", "editor.setCovered(true)",
                               "editor.transitionStarting", "lobby.transitionStarting", "lobby.aboutToShow",
@@ -172,7 +184,7 @@ TEST_F (ClientWindow, WelcomeEditorLobbyBackAndQuitFromTheLobby)
 
     // showLobby while the lobby is shown only selects the page.
     client->showLobby (3);
-    EXPECT_TRUE (kz::test::waitUntil ([&] { return lobby->getSelectedPage() == 3; }, 5000)); // posted
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return lobby->getCurrentPage()->getPageId() == 3; }, 5000)); // posted
     EXPECT_TRUE (take().isEmpty());
 
     // Back: the lobby slides away, the editor is uncovered and current again.
