@@ -136,7 +136,7 @@ void SlidingPanelComponent::resized()
         const int rowHeight = juce::jmin (h, u + dotSize);
         pagesHeight = h - rowHeight;
         int x = (w - n * dotSize) / 2;
-        int remaining = juce::jmax (n * dotSize, w - 2 * x);
+        int remaining = juce::jmax (0, w - 2 * x);
         const int dotHeight = juce::jmax (0, rowHeight - 2 * half);
 
         for (auto& record : pages)

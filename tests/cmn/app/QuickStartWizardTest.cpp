@@ -249,8 +249,8 @@ TEST_F (Wizard, SlidingPanelCentresItsDotsUnderThePagesEvenWhenTooNarrow)
     const int u = theme().fontHeightUnit;
     const int half = juce::roundToInt (u * 0.5);
 
-    // 41 wide cannot hold the row of three dots: it overflows both edges, each dot full size.
-    for (int width : { 300, 41 })
+    // 40 wide cannot hold the row of three dots: it overflows both edges, each dot full size.
+    for (int width : { 300, 40 })
     {
         cmn::SlidingPanelComponent panel;
 
