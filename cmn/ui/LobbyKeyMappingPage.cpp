@@ -68,9 +68,10 @@ namespace
         {
             setOpaque (true);
             const auto name = owner.getPage().getCommandName (previousCommand);
-            setUpMessageLabel (messageLabel,
-                               juce::String ("This key is already assigned to the command \"CMDN\"").replace ("CMDN", name)
-                                   + "\n\n" + "Do you want to re-assign it to this new command instead?");
+            setUpMessageLabel (
+                messageLabel,
+                juce::String ("This key is already assigned to the command \"CMDN\"").replace ("CMDN", name) + "\n\n" +
+                    "Do you want to re-assign it to this new command instead?");
             addAndMakeVisible (messageLabel);
             reassignButton.setWantsKeyboardFocus (false);
             reassignButton.addListener (this);
@@ -100,110 +101,6 @@ namespace
         juce::CommandID previousCommand;
     };
 } // namespace
-
-//==============================================================================
-class LobbyKeyMappingPage::ShortcutKeysEditor::TopLevelItem : public juce::TreeViewItem,
-                                                               public juce::Button::Listener,
-                                                               public juce::ChangeListener
-{
-public:
-    explicit TopLevelItem (ShortcutKeysEditor& o)
-        : owner (o)
-    {
-        setLinesDrawnForSubItems (false);
-        owner.keyMappings.addChangeListener (this);
-    }
-
-    ~TopLevelItem() override
-    {
-        storeOpenness();
-        owner.keyMappings.removeChangeListener (this);
-    }
-
-    juce::String getUniqueName() const override { return "keys"; }
-    bool mightContainSubItems() override { return true; }
-    void itemOpennessChanged (bool) override { owner.resized(); }
-
-    /** Rebuilds the categories, keeping the rows that were open open. */
-    void changeListenerCallback (juce::ChangeBroadcaster*) override
-    {
-        const bool firstBuild = getNumSubItems() == 0;
-        std::unique_ptr<juce::XmlElement> openness;
-
-        if (! firstBuild)
-        {
-            openness = owner.tree.getOpennessState (true);
-            storeOpenness();
-        }
-
-        clearSubItems();
-        auto& page = owner.page;
-
-        for (auto& category : page.getCommandCategories())
-        {
-            bool anyShown = false;
-
-            for (auto id : page.getCommandsInCategory (category))
-                anyShown = anyShown || page.shouldCommandBeIncluded (id);
-
-            if (anyShown)
-                addSubItem (new CategoryItem (owner, category));
-        }
-
-        if (firstBuild)
-        {
-            auto* props = settings();
-
-            for (int i = 0; i < getNumSubItems(); ++i)
-                if (auto* category = dynamic_cast<CategoryItem*> (getSubItem (i)))
-                    category->setOpen (props == nullptr
-                                       || props->getBoolValue (getOpennessKey (category->getCategory()), true));
-        }
-        else if (openness != nullptr)
-        {
-            owner.tree.restoreOpennessState (*openness, true);
-        }
-
-        owner.resized();
-    }
-
-    /** "Reset to defaults", after a question. */
-    void buttonClicked (juce::Button*) override
-    {
-        juce::Component::SafePointer<ShortcutKeysEditor> editor (&owner);
-        auto options = juce::MessageBoxOptions()
-                           .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                           .withTitle ("Reset to defaults")
-                           .withMessage ("Are you sure you want to reset all the key assignemets to their default state?")
-                           .withButton ("Reset")
-                           .withButton ("Cancel")
-                           .withAssociatedComponent (&owner);
-
-        juce::AlertWindow::showAsync (options,
-                                      [editor] (int result)
-                                      {
-                                          if (result == 1 && editor != nullptr)
-                                              editor->getKeyMappings().resetToDefaultMappings();
-                                      });
-    }
-
-    /** Stores each category's openness; one left at the default counts as open. */
-    void storeOpenness()
-    {
-        auto* props = settings();
-
-        if (props == nullptr)
-            return;
-
-        for (int i = 0; i < getNumSubItems(); ++i)
-            if (auto* category = dynamic_cast<CategoryItem*> (getSubItem (i)))
-                props->setValue (getOpennessKey (category->getCategory()),
-                                 category->getOpenness() != Openness::opennessClosed);
-    }
-
-private:
-    ShortcutKeysEditor& owner;
-};
 
 //==============================================================================
 class LobbyKeyMappingPage::ShortcutKeysEditor::MappingItem : public juce::TreeViewItem
@@ -278,6 +175,111 @@ public:
 private:
     ShortcutKeysEditor& owner;
     juce::String category;
+};
+
+//==============================================================================
+class LobbyKeyMappingPage::ShortcutKeysEditor::TopLevelItem : public juce::TreeViewItem,
+                                                              public juce::Button::Listener,
+                                                              public juce::ChangeListener
+{
+public:
+    explicit TopLevelItem (ShortcutKeysEditor& o)
+        : owner (o)
+    {
+        setLinesDrawnForSubItems (false);
+        owner.keyMappings.addChangeListener (this);
+    }
+
+    ~TopLevelItem() override
+    {
+        storeOpenness();
+        owner.keyMappings.removeChangeListener (this);
+    }
+
+    juce::String getUniqueName() const override { return "keys"; }
+    bool mightContainSubItems() override { return true; }
+    void itemOpennessChanged (bool) override { owner.resized(); }
+
+    /** Rebuilds the categories, keeping the rows that were open open. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        const bool firstBuild = getNumSubItems() == 0;
+        std::unique_ptr<juce::XmlElement> openness;
+
+        if (! firstBuild)
+        {
+            openness = owner.tree.getOpennessState (true);
+            storeOpenness();
+        }
+
+        clearSubItems();
+        auto& page = owner.page;
+
+        for (auto& category : page.getCommandCategories())
+        {
+            bool anyShown = false;
+
+            for (auto id : page.getCommandsInCategory (category))
+                anyShown = anyShown || page.shouldCommandBeIncluded (id);
+
+            if (anyShown)
+                addSubItem (new CategoryItem (owner, category));
+        }
+
+        if (firstBuild)
+        {
+            auto* props = settings();
+
+            for (int i = 0; i < getNumSubItems(); ++i)
+                if (auto* category = dynamic_cast<CategoryItem*> (getSubItem (i)))
+                    category->setOpen (props == nullptr ||
+                                       props->getBoolValue (getOpennessKey (category->getCategory()), true));
+        }
+        else if (openness != nullptr)
+        {
+            owner.tree.restoreOpennessState (*openness, true);
+        }
+
+        owner.resized();
+    }
+
+    /** "Reset to defaults", after a question. */
+    void buttonClicked (juce::Button*) override
+    {
+        juce::Component::SafePointer<ShortcutKeysEditor> editor (&owner);
+        auto options =
+            juce::MessageBoxOptions()
+                .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                .withTitle ("Reset to defaults")
+                .withMessage ("Are you sure you want to reset all the key assignemets to their default state?")
+                .withButton ("Reset")
+                .withButton ("Cancel")
+                .withAssociatedComponent (&owner);
+
+        juce::AlertWindow::showAsync (options,
+                                      [editor] (int result)
+                                      {
+                                          if (result == 1 && editor != nullptr)
+                                              editor->getKeyMappings().resetToDefaultMappings();
+                                      });
+    }
+
+    /** Stores each category's openness; one left at the default counts as open. */
+    void storeOpenness()
+    {
+        auto* props = settings();
+
+        if (props == nullptr)
+            return;
+
+        for (int i = 0; i < getNumSubItems(); ++i)
+            if (auto* category = dynamic_cast<CategoryItem*> (getSubItem (i)))
+                props->setValue (getOpennessKey (category->getCategory()),
+                                 category->getOpenness() != Openness::opennessClosed);
+    }
+
+private:
+    ShortcutKeysEditor& owner;
 };
 
 //==============================================================================
@@ -377,7 +379,8 @@ void LobbyKeyMappingPage::resized()
 
     const int H = unitH(), W = unitW();
     const int top = rounded (0.2 * H);
-    editor->setBounds (rounded (1.7 * H), top, juce::jmax (0, rounded (48.6 * W)), juce::jmax (0, getHeight() - 2 * top));
+    editor->setBounds (rounded (1.7 * H), top, juce::jmax (0, rounded (48.6 * W)),
+                       juce::jmax (0, getHeight() - 2 * top));
 }
 
 //==============================================================================
@@ -414,7 +417,10 @@ void LobbyKeyMappingPage::ShortcutKeysEditor::rebuildPlusIcon()
     plusIcon = BinResManager::getColouredDrawable (plusIconId, getDefaultTheme().textColour);
 }
 
-void LobbyKeyMappingPage::ShortcutKeysEditor::parentHierarchyChanged() { topLevelItem->changeListenerCallback (nullptr); }
+void LobbyKeyMappingPage::ShortcutKeysEditor::parentHierarchyChanged()
+{
+    topLevelItem->changeListenerCallback (nullptr);
+}
 
 void LobbyKeyMappingPage::ShortcutKeysEditor::lookAndFeelChanged()
 {
@@ -459,7 +465,17 @@ LobbyKeyMappingPage::ShortcutKeysEditor::findRow (juce::CommandID commandId)
     for (int i = 0; i < tree.getNumRowsInTree(); ++i)
         if (auto* item = dynamic_cast<MappingItem*> (tree.getItemOnRow (i)))
             if (item->getCommandId() == commandId)
-                return dynamic_cast<ItemComponent*> (tree.getItemComponent (item));
+            {
+                // The tree wraps the row's own component in one of its own.
+                auto* wrapper = tree.getItemComponent (item);
+
+                if (auto* own = dynamic_cast<ItemComponent*> (wrapper))
+                    return own;
+
+                for (auto* child : wrapper != nullptr ? wrapper->getChildren() : juce::Array<juce::Component*>())
+                    if (auto* own = dynamic_cast<ItemComponent*> (child))
+                        return own;
+            }
 
     return nullptr;
 }
@@ -522,8 +538,7 @@ void LobbyKeyMappingPage::ShortcutKeysEditor::ItemComponent::resized()
 }
 
 //==============================================================================
-LobbyKeyMappingPage::ShortcutKeysEditor::ChangeKeyButton::ChangeKeyButton (ShortcutKeysEditor& o,
-                                                                           juce::CommandID id,
+LobbyKeyMappingPage::ShortcutKeysEditor::ChangeKeyButton::ChangeKeyButton (ShortcutKeysEditor& o, juce::CommandID id,
                                                                            const juce::String& name, int index)
     : juce::Button (name),
       owner (o),
@@ -557,9 +572,9 @@ void LobbyKeyMappingPage::ShortcutKeysEditor::ChangeKeyButton::paintButton (juce
     }
     else if (auto* icon = owner.getPlusIcon())
     {
-        icon->drawWithin (g,
-                          { 8.0f, 8.0f, (float)juce::jmax (0, getWidth() - 16), (float)juce::jmax (0, getHeight() - 16) },
-                          juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+        icon->drawWithin (
+            g, { 8.0f, 8.0f, (float)juce::jmax (0, getWidth() - 16), (float)juce::jmax (0, getHeight() - 16) },
+            juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
     }
 }
 
@@ -684,7 +699,8 @@ bool LobbyKeyMappingPage::ShortcutKeysEditor::ChangeKeyButton::KeyEntryWindow::k
 
     if (const auto holder = owner.keyMappings.findCommandForKeyPress (key); holder != 0)
         message << "\n\n("
-                << juce::String ("Currently assigned to \"CMDN\"").replace ("CMDN", page.getCommandName (holder)) << ")";
+                << juce::String ("Currently assigned to \"CMDN\"").replace ("CMDN", page.getCommandName (holder))
+                << ")";
 
     messageLabel.setText (message, juce::dontSendNotification);
     return true;

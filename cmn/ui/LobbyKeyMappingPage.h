@@ -161,7 +161,7 @@ private:
 /** Captures the next key combination pressed, every key included (Escape and Return too), and
     says which command holds it now. "Ok" closes the window and assigns the key shortly after. */
 class LobbyKeyMappingPage::ShortcutKeysEditor::ChangeKeyButton::KeyEntryWindow : public juce::Component,
-                                                                                   private juce::Button::Listener
+                                                                                 private juce::Button::Listener
 {
 public:
     KeyEntryWindow (ShortcutKeysEditor& owner, ChangeKeyButton& button);

@@ -343,8 +343,7 @@ void LobbyViewBase::paintListBoxItem (int row, juce::Graphics& g, int width, int
     paintSheetRow (row, g, width, height, selected, sheetList != nullptr && sheetList->getRowUnderMouse() == row);
 }
 
-void LobbyViewBase::paintSheetRow (int row, juce::Graphics& g, int width, int height, bool selected,
-                                   bool underMouse)
+void LobbyViewBase::paintSheetRow (int row, juce::Graphics& g, int width, int height, bool selected, bool underMouse)
 {
     auto& theme = getDefaultTheme();
     const int band = juce::roundToInt (0.6 * theme.fontHeightUnit);

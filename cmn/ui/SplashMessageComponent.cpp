@@ -88,7 +88,7 @@ void SplashMessageComponent::timerCallback()
 
     // The difference, read as signed, stays right when the counter wraps round between the
     // show and now.
-    if (hideAtTime && (juce::int32)(getNow() - hideTime) >= 0)
+    if (hideAtTime && (juce::int32) (getNow() - hideTime) >= 0)
         hideMessage (true);
 }
 

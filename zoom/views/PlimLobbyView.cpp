@@ -1,13 +1,18 @@
 #include "zoom/views/PlimLobbyView.h"
 
 #include "cmn/app/ClientWndBase.h"
+#include "cmn/ui/LobbyKeyMappingPage.h"
 
 PlimLobbyView::PlimLobbyView (cmn::ClientWndBase* c)
     : client (c)
 {
 }
 
-void PlimLobbyView::createPages (int, cmn::ClientWndBase*) { addExitPage(); }
+void PlimLobbyView::createPages (int, cmn::ClientWndBase*)
+{
+    pages.add (new cmn::LobbyKeyMappingPage (this));
+    addExitPage();
+}
 
 void PlimLobbyView::backButtonClicked()
 {

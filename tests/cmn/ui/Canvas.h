@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <gtest/gtest.h>
+
 namespace kz::test
 {
 /** A colour no theme draws with, so that any pixel of another colour was painted. */
@@ -21,4 +23,17 @@ struct Canvas
 
     juce::Image image;
 };
+
+/** Colours equal but for a rounding step in each channel, as blends differ between the
+    renderer and juce::Colour::overlaidWith. */
+inline ::testing::AssertionResult coloursNear (juce::Colour a, juce::Colour b, int tolerance = 2)
+{
+    const auto d = [] (juce::uint8 x, juce::uint8 y) { return std::abs ((int)x - (int)y); };
+
+    if (d (a.getRed(), b.getRed()) <= tolerance && d (a.getGreen(), b.getGreen()) <= tolerance &&
+        d (a.getBlue(), b.getBlue()) <= tolerance && d (a.getAlpha(), b.getAlpha()) <= tolerance)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << a.toDisplayString (true) << " is not " << b.toDisplayString (true);
+}
 } // namespace kz::test

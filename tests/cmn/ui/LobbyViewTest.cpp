@@ -3,6 +3,7 @@
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/LobbyViewBase.h"
 #include "../app/TestApp.h"
+#include "Canvas.h"
 #include "PeerInput.h"
 #include "support/TestSupport.h"
 
@@ -10,16 +11,7 @@
 
 namespace
 {
-/** Blends may round a step differently from juce::Colour::overlaidWith. */
-::testing::AssertionResult near (juce::Colour a, juce::Colour b)
-{
-    const auto d = [] (juce::uint8 x, juce::uint8 y) { return std::abs ((int)x - (int)y); };
-    if (d (a.getRed(), b.getRed()) <= 2 && d (a.getGreen(), b.getGreen()) <= 2 && d (a.getBlue(), b.getBlue()) <= 2
-        && a.getAlpha() == b.getAlpha())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << a.toDisplayString (true) << " is not " << b.toDisplayString (true);
-}
-
+using kz::test::coloursNear;
 using kz::test::PeerInput;
 using kz::test::ScopedTheme;
 using kz::test::TestWindow;
@@ -307,7 +299,7 @@ TEST_F (LobbyViews, ARowUnderTheMouseIsHighlightedAndTheSelectedOneBanded)
     const auto accentOverHighlight = t.highlightColour.overlaidWith (t.accentColour.withAlpha ((juce::uint8)0xBF));
     const int y = selectedRow.getY() + 2;
 
-    EXPECT_TRUE (near (image.getPixelAt (band / 2, y), accentOverHighlight)) << "the band over the highlight";
+    EXPECT_TRUE (coloursNear (image.getPixelAt (band / 2, y), accentOverHighlight)) << "the band over the highlight";
     EXPECT_EQ (image.getPixelAt (selectedRow.getRight() - 3, y), t.highlightColour);
     EXPECT_EQ (image.getPixelAt (otherRow.getRight() - 3, otherRow.getY() + 2), t.panelColour);
 
@@ -316,7 +308,8 @@ TEST_F (LobbyViews, ARowUnderTheMouseIsHighlightedAndTheSelectedOneBanded)
     EXPECT_EQ (lobby.getSheetList().getRowUnderMouse(), -1);
     image = lobby.createComponentSnapshot (lobby.getLocalBounds());
     EXPECT_EQ (image.getPixelAt (selectedRow.getRight() - 3, y), t.panelColour);
-    EXPECT_TRUE (near (image.getPixelAt (band / 2, y), t.panelColour.overlaidWith (t.accentColour.withAlpha ((juce::uint8)0xBF))));
+    EXPECT_TRUE (coloursNear (image.getPixelAt (band / 2, y),
+                              t.panelColour.overlaidWith (t.accentColour.withAlpha ((juce::uint8)0xBF))));
 }
 
 TEST_F (LobbyViews, AThemeChangeReachesPagesThatAreNotShown)
