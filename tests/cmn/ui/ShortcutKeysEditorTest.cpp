@@ -464,7 +464,10 @@ TEST_F (ShortcutKeys, ResetRestoresTheDefaultsAndCancelChangesNothing)
         EXPECT_EQ (alert->getName(), "Reset to defaults");
         EXPECT_EQ (alert->getNumButtons(), 2);
         if (choice == "Reset")
+        {
+            kz::test::pump (50);
             kz::test::saveSnapshot (*alert, "key-reset-question-standard");
+        }
         alert->triggerButtonClick (choice);
         ASSERT_TRUE (kz::test::waitUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000));
         kz::test::pump (50);

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "cmn/ui/LobbyKeyMappingPage.h"
+#include "support/TestSupport.h"
+#include "zoom/app/PlimMain.h"
+#include "zoom/views/CommandIDs.h"
+#include "zoom/views/PlimClientWnd.h"
+
+namespace
+{
+/** The product's client window on the desktop, showing its welcome view. */
+class ProductLobby : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PlimMain::getInstance()->initialise();
+        client = std::make_unique<PlimClientWnd> (nullptr);
+        ASSERT_TRUE (client->initialise());
+        client->addToDesktop (0);
+        client->setVisible (true);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return client->isShowing(); }, 10000));
+        client->showInitialView();
+    }
+
+    void TearDown() override
+    {
+        client.reset();
+        PlimMain::deleteInstance();
+    }
+
+    cmn::LobbyViewBase* openLobby (int pageId)
+    {
+        client->showLobby (pageId);
+        kz::test::waitUntil ([&] { return client->getViewKind() == cmn::ClientWndBase::lobbyShown; }, 10000);
+        return dynamic_cast<cmn::LobbyViewBase*> (client->getLobbyView().get());
+    }
+
+    kz::test::ScopedConfigHome config;
+    std::unique_ptr<PlimClientWnd> client;
+};
+
+TEST_F (ProductLobby, ShowsTheShortcutKeysOfTheCommandTableEndsWithQuitAndGoesBack)
+{
+    auto* lobby = openLobby (cmn::LobbyKeyMappingPage::keyMappingPageId);
+    ASSERT_NE (lobby, nullptr);
+    ASSERT_GE (lobby->getNumPages(), 2);
+    EXPECT_EQ (lobby->getPage (lobby->getNumPages() - 1)->getName(), "Quit");
+
+    auto* keys = dynamic_cast<cmn::LobbyKeyMappingPage*> (lobby->getCurrentPage());
+    ASSERT_NE (keys, nullptr);
+    ASSERT_NE (keys->getEditor(), nullptr);
+    EXPECT_NE (keys->getEditor()->findCategory ("General"), nullptr);
+    EXPECT_NE (keys->getEditor()->findCategory ("Preset"), nullptr);
+
+    // The command table's flags decide what the page offers.
+    EXPECT_TRUE (keys->shouldCommandBeIncluded (CommandIDs::showOptions));
+    EXPECT_FALSE (keys->shouldCommandBeIncluded (10000)) << "the editor view's own command is hidden";
+    EXPECT_EQ (keys->getCommandName (CommandIDs::showOptions), "Options");
+
+    // Back (as Escape does) returns to the welcome view.
+    lobby->backButtonClicked();
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return client->getViewKind() == cmn::ClientWndBase::welcomeShown; }, 10000));
+    EXPECT_EQ (client->getLobbyView(), nullptr);
+}
+} // namespace
