@@ -8,8 +8,9 @@
 #include "zoom/views/PlimHrdwSupportedDevicesPanel.h"
 
 PlimHrdwWelcomeView::PlimHrdwWelcomeView (PlimDeviceManager* deviceManager)
-    : manager (deviceManager)
+    : toolbar (deviceManager)
 {
+    addAndMakeVisible (toolbar);
     infoPanel = std::make_shared<PlimHrdwAppInfoPanel>();
     howToPanel = std::make_shared<PlimHrdwHowToUsePanel>();
     devicesPanel = std::make_shared<PlimHrdwSupportedDevicesPanel>();
@@ -34,6 +35,14 @@ void PlimHrdwWelcomeView::resized()
     auto area = getLocalBounds();
 
     const auto strip = [&area] (int wanted) { return area.removeFromTop (juce::jmin (area.getHeight(), wanted)); };
+
+    if (toolbar.isVisible())
+    {
+        const int rowHeight = cmn::AppBase::getInstanceIfReady() != nullptr
+                                  ? cmn::AppBase::getInstanceIfReady()->getRowHeight()
+                                  : juce::roundToInt (2.6 * theme.fontHeightUnit);
+        toolbar.setBounds (strip (rowHeight));
+    }
 
     if (infoPanel != nullptr)
         infoPanel->setBounds (strip (juce::roundToInt (16.0f * theme.baseFont.getHeightInPoints())));

@@ -1,10 +1,10 @@
 #include "zoom/views/PlimLinkButtons.h"
 
-#include "cmn/app/AppBase.h"
 #include "cmn/app/DesktopLauncher.h"
 #include "cmn/app/Version.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "zoom/views/CommandIDs.h"
+#include "zoom/views/PlimCommandPosting.h"
 
 // The maker's addresses are build options; the defaults are placeholders.
 #ifndef KZ_FEEDBACK_MAILBOX
@@ -41,43 +41,24 @@ void PlimLinkButton::clicked()
         cmn::DesktopLauncher::get().openAddress (address);
 }
 
-juce::String PlimLinkButton::getCommandName (juce::CommandID commandID)
-{
-    if (auto* app = cmn::AppBase::getInstanceIfReady())
-        if (auto* info = app->getCommandManager().getCommandForID (commandID))
-            return info->shortName;
-
-    return {};
-}
-
-void PlimLinkButton::postCommand (juce::CommandID commandID)
-{
-    juce::MessageManager::callAsync (
-        [commandID]
-        {
-            if (auto* app = cmn::AppBase::getInstanceIfReady())
-                app->invokeCommand (commandID, true);
-        });
-}
-
 //==============================================================================
 PlimCheckForUpdatesButton::PlimCheckForUpdatesButton()
-    : PlimLinkButton (getCommandName (CommandIDs::checkForUpdates), {})
+    : PlimLinkButton (PlimCommandPosting::getCommandName (CommandIDs::checkForUpdates), {})
 {
     setTooltip ({});
     applyLook();
 }
 
-void PlimCheckForUpdatesButton::clicked() { postCommand (CommandIDs::checkForUpdates); }
+void PlimCheckForUpdatesButton::clicked() { PlimCommandPosting::post (CommandIDs::checkForUpdates); }
 
 PlimShowForumButton::PlimShowForumButton()
-    : PlimLinkButton (getCommandName (CommandIDs::showCommunityForum), {})
+    : PlimLinkButton (PlimCommandPosting::getCommandName (CommandIDs::showCommunityForum), {})
 {
     setTooltip ({});
     applyLook();
 }
 
-void PlimShowForumButton::clicked() { postCommand (CommandIDs::showCommunityForum); }
+void PlimShowForumButton::clicked() { PlimCommandPosting::post (CommandIDs::showCommunityForum); }
 
 PlimFeedbackButton::PlimFeedbackButton()
     : PlimLinkButton ("Send us your feedback to help make " + productName() + " better",

@@ -16,11 +16,6 @@ public:
 
     void clicked() override;
 
-    /** The name a command is registered with in the application's command manager, else empty. */
-    static juce::String getCommandName (juce::CommandID commandID);
-    /** Posts the command to run later through the application's command manager. */
-    static void postCommand (juce::CommandID commandID);
-
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimLinkButton)
 };
