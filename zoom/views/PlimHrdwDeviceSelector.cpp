@@ -41,6 +41,7 @@ PlimHrdwDeviceSelector::PlimHrdwDeviceSelector (PlimDeviceManager* deviceManager
     setMouseClickGrabsKeyboardFocus (false);
 
     addListener (this);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 
     if (manager != nullptr)
         manager->addListener (this);
@@ -49,6 +50,10 @@ PlimHrdwDeviceSelector::PlimHrdwDeviceSelector (PlimDeviceManager* deviceManager
 PlimHrdwDeviceSelector::~PlimHrdwDeviceSelector()
 {
     removeListener (this);
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+
+    if (watchedWindow != nullptr)
+        watchedWindow->removeMouseListener (&watcher);
 
     if (manager != nullptr)
         manager->removeListener (this);
@@ -175,6 +180,7 @@ void PlimHrdwDeviceSelector::deviceListChanged()
 
     clear (juce::dontSendNotification);
     setEnabled (false);
+    wakeSpinner();
 
     if (manager == nullptr)
         return;
@@ -223,7 +229,44 @@ void PlimHrdwDeviceSelector::currentDeviceChanged()
     setEnabled (false);
 }
 
-void PlimHrdwDeviceSelector::deviceClosed() { setEnabled (false); }
+void PlimHrdwDeviceSelector::globalFocusChanged (juce::Component*) { wakeSpinner(); }
+
+void PlimHrdwDeviceSelector::wakeSpinner()
+{
+    const bool wasTurning = isSpinnerTurning();
+    spinnerUntil = juce::Time::getMillisecondCounter() + (juce::uint32)spinnerRunMs;
+
+    if (! wasTurning && ! isEnabled())
+        repaint();
+}
+
+bool PlimHrdwDeviceSelector::isSpinnerTurning() const
+{
+    return (juce::int32) (spinnerUntil - juce::Time::getMillisecondCounter()) > 0;
+}
+
+void PlimHrdwDeviceSelector::parentHierarchyChanged()
+{
+    cmn::AppComboBox::parentHierarchyChanged();
+    auto* window = getTopLevelComponent();
+
+    if (window == watchedWindow.getComponent())
+        return;
+
+    if (watchedWindow != nullptr)
+        watchedWindow->removeMouseListener (&watcher);
+
+    watchedWindow = window;
+
+    if (window != nullptr && window != this)
+        window->addMouseListener (&watcher, true);
+}
+
+void PlimHrdwDeviceSelector::deviceClosed()
+{
+    setEnabled (false);
+    wakeSpinner();
+}
 
 void PlimHrdwDeviceSelector::memoryUsageChanged() { repaint(); }
 
@@ -309,7 +352,11 @@ void PlimHrdwDeviceSelector::paintWaiting (juce::Graphics& g)
         g, { m + u, u, juce::jmax (juce::jmin (w - m, h) - 2 * u, 0), juce::jmax (h - 2 * u, 0) },
         juce::Colours::transparentBlack);
 
-    // The spinner turns for as long as the picker waits and is painted.
+    // The spinner turns while the picker waits and is painted, for a few seconds after the user
+    // last did something in the window or a pedal went away: a program left waiting stays idle.
+    if (! isSpinnerTurning())
+        return;
+
     juce::Component::SafePointer<PlimHrdwDeviceSelector> self (this);
     juce::Timer::callAfterDelay (50,
                                  [self]

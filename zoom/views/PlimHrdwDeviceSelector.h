@@ -13,7 +13,8 @@
     notification that asked for it has returned. */
 class PlimHrdwDeviceSelector : public cmn::AppComboBox,
                                public PlimDeviceManager::Listener,
-                               private juce::ComboBox::Listener
+                               private juce::ComboBox::Listener,
+                               private juce::FocusChangeListener
 {
 public:
     /** The manager must outlive the picker. The picker starts empty; its creator disables it. */
@@ -42,6 +43,16 @@ public:
     void deviceClosed() override;
     void memoryUsageChanged() override;
 
+    /** Keeps the waiting spinner turning for a few seconds from now: a press in the window, a
+        focus change, a pedal closed or unplugged. */
+    void wakeSpinner();
+    /** True while the waiting spinner turns. */
+    bool isSpinnerTurning() const;
+    /** How long the spinner turns after the last wake-up, in milliseconds. */
+    static constexpr int spinnerRunMs = 2500;
+
+    void parentHierarchyChanged() override;
+
     /** True once the first scan has finished since construction. */
     bool hasSeenScan() const noexcept { return scanSeen; }
 
@@ -50,12 +61,27 @@ public:
 
 private:
     void comboBoxChanged (juce::ComboBox*) override;
+    void globalFocusChanged (juce::Component*) override;
     int countChoices() const;
     void paintWaiting (juce::Graphics&);
     void paintDevice (juce::Graphics&);
 
+    /** Wakes the spinner when the mouse is pressed anywhere in the picker's window. */
+    struct ActivityWatcher : juce::MouseListener
+    {
+        explicit ActivityWatcher (PlimHrdwDeviceSelector& p)
+            : picker (p)
+        {
+        }
+        void mouseDown (const juce::MouseEvent&) override { picker.wakeSpinner(); }
+        PlimHrdwDeviceSelector& picker;
+    };
+
     PlimDeviceManager* manager;
     bool scanSeen = false;
+    juce::uint32 spinnerUntil = 0;
+    ActivityWatcher watcher{ *this };
+    juce::Component::SafePointer<juce::Component> watchedWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimHrdwDeviceSelector)
 };

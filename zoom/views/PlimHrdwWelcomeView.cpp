@@ -8,9 +8,8 @@
 #include "zoom/views/PlimHrdwSupportedDevicesPanel.h"
 
 PlimHrdwWelcomeView::PlimHrdwWelcomeView (PlimDeviceManager* deviceManager)
-    : toolbar (deviceManager)
+    : manager (deviceManager)
 {
-    addAndMakeVisible (toolbar);
     infoPanel = std::make_shared<PlimHrdwAppInfoPanel>();
     howToPanel = std::make_shared<PlimHrdwHowToUsePanel>();
     devicesPanel = std::make_shared<PlimHrdwSupportedDevicesPanel>();
@@ -35,14 +34,6 @@ void PlimHrdwWelcomeView::resized()
     auto area = getLocalBounds();
 
     const auto strip = [&area] (int wanted) { return area.removeFromTop (juce::jmin (area.getHeight(), wanted)); };
-
-    if (toolbar.isVisible())
-    {
-        const int rowHeight = cmn::AppBase::getInstanceIfReady() != nullptr
-                                  ? cmn::AppBase::getInstanceIfReady()->getRowHeight()
-                                  : juce::roundToInt (2.6 * theme.fontHeightUnit);
-        toolbar.setBounds (strip (rowHeight));
-    }
 
     if (infoPanel != nullptr)
         infoPanel->setBounds (strip (juce::roundToInt (16.0f * theme.baseFont.getHeightInPoints())));

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "zoom/views/PlimWelcomeToolbar.h"
 #include "zoom/views/PlimWelcomeViewBase.h"
 
 #include <memory>
 
+class PlimDeviceManager;
 class PlimHrdwAppInfoPanel;
 class PlimHrdwHowToUsePanel;
 class PlimHrdwSupportedDevicesPanel;
@@ -25,14 +25,13 @@ public:
         for all of them gives the later strips what is left, never a negative size. */
     void resized() override;
 
-    PlimWelcomeToolbar& getToolbar() noexcept { return toolbar; }
     PlimHrdwAppInfoPanel* getInfoPanel() const noexcept { return infoPanel.get(); }
     PlimHrdwHowToUsePanel* getHowToPanel() const noexcept { return howToPanel.get(); }
     PlimHrdwSupportedDevicesPanel* getDevicesPanel() const noexcept { return devicesPanel.get(); }
     PlimHrdwPromotionPanel* getPromotionPanel() const noexcept { return promotionPanel.get(); }
 
 private:
-    PlimWelcomeToolbar toolbar;
+    PlimDeviceManager* manager;
     std::shared_ptr<PlimHrdwAppInfoPanel> infoPanel;
     std::shared_ptr<PlimHrdwHowToUsePanel> howToPanel;
     std::shared_ptr<PlimHrdwSupportedDevicesPanel> devicesPanel;

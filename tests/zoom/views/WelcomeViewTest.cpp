@@ -97,23 +97,18 @@ TEST_F (Welcome, StripsTakeWhatIsLeftTopDownAndNeverANegativeHeight)
     const int info = juce::roundToInt (16.0f * cmn::getDefaultTheme().baseFont.getHeightInPoints());
     ASSERT_GT (info, 96);
 
-    const int bar = PlimMain::getInstance()->getRowHeight();
-
-    for (const int height : { 768, bar + info + 96 + 50, bar + info + 40, bar + info, bar + 10, bar / 2, 0 })
+    for (const int height : { 768, info + 96 + 50, info + 40, info, info / 2, 0 })
     {
         view->setSize (1001, height);
-        const int barH = juce::jmin (height, bar);
-        const int infoH = juce::jmin (height - barH, info);
-        const int promoH = juce::jmin (height - barH - infoH, 96);
-        const int top = barH + infoH;
-        const int columnsH = height - top - promoH;
+        const int infoH = juce::jmin (height, info);
+        const int promoH = juce::jmin (height - infoH, 96);
+        const int columnsH = height - infoH - promoH;
 
-        EXPECT_EQ (view->getToolbar().getBounds(), juce::Rectangle<int> (0, 0, 1001, barH)) << height;
-        EXPECT_EQ (view->getInfoPanel()->getBounds(), juce::Rectangle<int> (0, barH, 1001, infoH)) << height;
+        EXPECT_EQ (view->getInfoPanel()->getBounds(), juce::Rectangle<int> (0, 0, 1001, infoH)) << height;
         EXPECT_EQ (view->getPromotionPanel()->getBounds(), juce::Rectangle<int> (0, height - promoH, 1001, promoH))
             << height;
-        EXPECT_EQ (view->getHowToPanel()->getBounds(), juce::Rectangle<int> (0, top, 500, columnsH)) << height;
-        EXPECT_EQ (view->getDevicesPanel()->getBounds(), juce::Rectangle<int> (500, top, 501, columnsH)) << height;
+        EXPECT_EQ (view->getHowToPanel()->getBounds(), juce::Rectangle<int> (0, infoH, 500, columnsH)) << height;
+        EXPECT_EQ (view->getDevicesPanel()->getBounds(), juce::Rectangle<int> (500, infoH, 501, columnsH)) << height;
 
         // The panels' own children follow, also at no height at all.
         for (auto* child : view->getHowToPanel()->getChildren())
