@@ -6,6 +6,7 @@
 #include "zoom/editors/ZoomEffect.h"
 #include "zoom/editors/ZxNEffect.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
+#include "zoom/editors/ZxNPopupWindows.h"
 #include "zoom/online/PlimForumManager.h"
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimClientWnd.h"
@@ -30,6 +31,9 @@ PlimAppAdapter::PlimAppAdapter (PlimMain& application)
 {
     app.registerRecentCategory ("backup");
     app.registerRecentCategory ("preset");
+    // Parameters get their editors, and ZxN pedals their popup windows, from the editors library, which
+    // sits above the device libraries.
+    ZxNPopupWindows::install();
     startTimer (3000);
 }
 

@@ -101,6 +101,8 @@ public:
     const juce::String& getLabel() const noexcept { return label; }
     /** The description (tooltip of the editor). */
     const juce::String& getDescription() const noexcept { return description; }
+    /** Sets the description. */
+    void setDescription (const juce::String& text) { description = text; }
     /** The comma-separated value texts of a type-4 parameter. */
     const juce::String& getListText() const noexcept { return listText; }
 

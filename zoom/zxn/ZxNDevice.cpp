@@ -41,7 +41,8 @@ public:
     {
         return device.getPopupMaker (kind, anchor, byUser);
     }
-    void switchPedalTuner (bool on) override { device.setDeviceTuner (on); }
+    // Sent without waiting: the popups open and close on the message thread, which a slow pedal would hold.
+    void switchPedalTuner (bool on) override { device.sendDeviceTuner (on); }
     void keepRhythmSettings (int pattern, int volume) override { device.storeRhythmSettings (pattern, volume); }
     void popupStateChanged (ZxNPopup::Kind kind) override
     {

@@ -255,6 +255,11 @@ public:
     juce::String setTempo (int bpm);
     /** Switches the pedal's tuner (64 0B on, 64 0C off) and waits for the answer. */
     juce::String setDeviceTuner (bool on);
+    /** Writes the tempo and returns at once; the pedal's confirmation, when it comes, becomes the tempo
+        held. The popups use it, so that a slow pedal never holds the message thread. */
+    void sendTempo (int bpm);
+    /** Switches the pedal's tuner and returns at once; its answer is taken when it arrives. */
+    void sendDeviceTuner (bool on);
 
     /** Shows the tuner popup (refused within 500 ms of its last closing; send: switch the pedal's tuner
         on) or hides it (send: switch it off). Message thread. */

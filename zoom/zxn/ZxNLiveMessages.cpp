@@ -67,6 +67,15 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
         postToMessageThread ([] (ZxNDevice& d) { d.showTunerPopup (true, false, nullptr); });
     }
 
+    // The pedal confirms a tempo written without waiting (sendTempo): the confirmed tempo is the one held.
+    if (live.kind == Live::other && message.getRawDataSize() == 15)
+    {
+        const auto* raw = message.getRawData();
+        if (raw[1] == 0x52 && raw[3] == (juce::uint8)getDeviceId() && raw[4] == 0x64 && raw[5] == 0x03 &&
+            raw[6] == 0x01 && raw[7] == patchUnit && raw[8] == 0x02)
+            tempo.store ((raw[9] & 0x7F) | ((raw[10] & 0x01) << 7));
+    }
+
     switch (live.kind)
     {
     case Live::bankGroupSelect:
@@ -311,6 +320,14 @@ juce::String ZxNDevice::setDeviceTuner (bool on)
     juce::MidiMessage reply;
     return sendAndWait (makeCommand ({ 0x64, command }), reply, ZxNReplyPattern::command ({ 0x64, command }));
 }
+
+void ZxNDevice::sendTempo (int bpm)
+{
+    sendNow (makeCommand ({ 0x64, 0x03, 0x00, 0x0A, 0x02, (juce::uint8) (bpm & 0x7F), (juce::uint8) ((bpm >> 7) & 0x01),
+                            0x00, 0x00, 0x00 }));
+}
+
+void ZxNDevice::sendDeviceTuner (bool on) { sendNow (makeCommand ({ 0x64, (juce::uint8) (on ? 0x0B : 0x0C) })); }
 
 void ZxNDevice::requestCurrentCellData (bool) { sendNow (makeCommand ({ 0x64, 0x13 })); }
 

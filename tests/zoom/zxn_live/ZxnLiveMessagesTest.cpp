@@ -418,13 +418,14 @@ namespace
         device->toggleTuner (nullptr);
         EXPECT_EQ (launcher->popups.size(), opened + 1);
         EXPECT_TRUE (device->isTunerOn());
+        // Switching the pedal's tuner is sent without waiting for its answer.
+        EXPECT_TRUE (kz::test::waitUntil ([this] { return pedal->isTunerOn(); }, 2000));
         EXPECT_EQ (countSent (zxn ({ 0x64, 0x0B })), 1);
-        EXPECT_TRUE (pedal->isTunerOn());
 
         device->toggleTuner (nullptr);
         EXPECT_FALSE (device->isTunerOn());
+        EXPECT_TRUE (kz::test::waitUntil ([this] { return ! pedal->isTunerOn(); }, 2000));
         EXPECT_EQ (countSent (zxn ({ 0x64, 0x0C })), 1);
-        EXPECT_FALSE (pedal->isTunerOn());
     }
 
     TEST_F (ZxnLive, PatchSelectedOnThePedalClosesTheOpenPopupAndTempoReachesIt)

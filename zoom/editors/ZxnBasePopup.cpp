@@ -1,0 +1,48 @@
+#include "zoom/editors/ZxnBasePopup.h"
+
+#include "zoom/device/PlimParamInfo.h"
+#include "zoom/zxn/ZxNDevice.h"
+
+ZxnBasePopup::ZxnBasePopup (PlimDevice* d)
+    : PlimBasePopup (d)
+{
+    setOpaque (true);
+}
+
+// The derived popups report their closing: by the time this runs, the popup's kind can no longer be asked.
+ZxnBasePopup::~ZxnBasePopup() { jassert (closingReported || device == nullptr); }
+
+void ZxnBasePopup::dismiss() { dismissEnclosingWindow (this); }
+
+int ZxnBasePopup::tempoToValue (int bpm) noexcept { return juce::jlimit (0, 210, bpm - 40); }
+
+std::shared_ptr<PlimParamInfo> ZxnBasePopup::makeTempoParameter (int bpm)
+{
+    auto p = std::make_shared<PlimParamInfo> (nullptr);
+    p->setNumeric();
+    p->setName ("BPM");
+    p->setMaxValue (210);
+    p->setDisplayOffset (40.0);
+    p->setStep (1.0);
+    p->setValue (tempoToValue (bpm));
+    return p;
+}
+
+ZxNDevice* ZxnBasePopup::getZxnDevice() const { return dynamic_cast<ZxNDevice*> (device.get()); }
+
+int ZxnBasePopup::getDeviceTempo() const
+{
+    auto* zxn = getZxnDevice();
+    return zxn != nullptr ? zxn->getTempo() : 120;
+}
+
+void ZxnBasePopup::reportClosing()
+{
+    if (closingReported)
+        return;
+
+    closingReported = true;
+
+    if (auto* zxn = getZxnDevice())
+        zxn->popupClosed (this);
+}
