@@ -450,6 +450,8 @@ private:
     void sizeSlots();
 
     ZxNRequestChannel channel;
+    // The tempo sendTempo wrote and the pedal has not confirmed yet; -1 none.
+    std::atomic<int> pendingTempo{ -1 };
     std::unique_ptr<PopupHost> popupHost;
     ZxNPopupController popups;
 

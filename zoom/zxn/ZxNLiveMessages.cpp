@@ -73,7 +73,12 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
         const auto* raw = message.getRawData();
         if (raw[1] == 0x52 && raw[3] == (juce::uint8)getDeviceId() && raw[4] == 0x64 && raw[5] == 0x03 &&
             raw[6] == 0x01 && raw[7] == patchUnit && raw[8] == 0x02)
-            tempo.store ((raw[9] & 0x7F) | ((raw[10] & 0x01) << 7));
+        {
+            // Only the answer to a tempo this program sent counts; any other answer form is no change.
+            auto expected = (raw[9] & 0x7F) | ((raw[10] & 0x01) << 7);
+            if (pendingTempo.compare_exchange_strong (expected, -1))
+                tempo.store (expected);
+        }
     }
 
     switch (live.kind)
@@ -323,6 +328,7 @@ juce::String ZxNDevice::setDeviceTuner (bool on)
 
 void ZxNDevice::sendTempo (int bpm)
 {
+    pendingTempo.store (bpm & 0xFF);
     sendNow (makeCommand ({ 0x64, 0x03, 0x00, 0x0A, 0x02, (juce::uint8) (bpm & 0x7F), (juce::uint8) ((bpm >> 7) & 0x01),
                             0x00, 0x00, 0x00 }));
 }

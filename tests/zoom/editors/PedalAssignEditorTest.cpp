@@ -205,8 +205,9 @@ TEST (PedalAssignSnapshots, CallOutInBothThemes)
     {
         DefaultTheme asDefault (*theme);
         auto chain = threeEffects();
-        chain.push_back (makeEffect ("<effect id=\"4\" name=\"Delay\"><param name=\"Time\" type=\"1\" max=\"2019\" "
-                                     "p=\"1\" tempo=\"2\"/><param name=\"Mix\" type=\"1\" max=\"100\" p=\"1\"/></effect>"));
+        chain.push_back (
+            makeEffect ("<effect id=\"4\" name=\"Delay\"><param name=\"Time\" type=\"1\" max=\"2019\" "
+                        "p=\"1\" tempo=\"2\"/><param name=\"Mix\" type=\"1\" max=\"100\" p=\"1\"/></effect>"));
         PlimPedalAssignEditor editor (nullptr, chain, 1);
         editor.setAssignment (6, 2, 40, 2014); // the delay time, up to a tempo-synced value
         cmn::CallOutDialog callOut ("Expression pedal assignment", editor, {});
@@ -218,8 +219,8 @@ TEST (PedalAssignSnapshots, CallOutInBothThemes)
         EXPECT_TRUE (editor.getLocalBounds().contains (editor.getMaximumEditor()->getBounds()));
         EXPECT_GE (editor.getMaximumEditor()->getY(), editor.getMaximumLabel().getBottom());
         EXPECT_NE (editor.getMaximumEditor()->getValueText(), "2014") << "a tempo value shows its note";
-        ASSERT_TRUE (
-            kz::test::saveSnapshot (callOut, juce::String ("pedal-assign-") + (theme->isDarkScheme() ? "dark" : "standard"))
-                .existsAsFile());
+        ASSERT_TRUE (kz::test::saveSnapshot (callOut, juce::String ("pedal-assign-") +
+                                                          (theme->isDarkScheme() ? "dark" : "standard"))
+                         .existsAsFile());
     }
 }

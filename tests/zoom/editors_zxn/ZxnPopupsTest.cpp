@@ -247,7 +247,8 @@ TEST_F (ZxnPopups, SnapshotsOfEachPopupInBothThemes)
     open();
     cmn::DarkGrayLookAndFeel dark;
 
-    for (auto* lookAndFeel : { static_cast<cmn::BaseLookAndFeel*> (&theme.theme), static_cast<cmn::BaseLookAndFeel*> (&dark) })
+    for (auto* lookAndFeel :
+         { static_cast<cmn::BaseLookAndFeel*> (&theme.theme), static_cast<cmn::BaseLookAndFeel*> (&dark) })
     {
         editors_test::DefaultTheme asDefault (*lookAndFeel);
         const juce::String suffix = lookAndFeel->isDarkScheme() ? "dark" : "standard";
@@ -273,7 +274,8 @@ TEST_F (ZxnPopups, SnapshotsOfEachPopupInBothThemes)
         device->toggleTuner (nullptr);
         auto* tuner = openPopup<ZxNTunerPopup>();
         actions->tunerReading (3, 8);
-        ASSERT_TRUE (kz::test::waitUntil ([&] { return tuner->getNote() == 3 && tuner->getMeterPosition() == 8; }, 2000));
+        ASSERT_TRUE (
+            kz::test::waitUntil ([&] { return tuner->getNote() == 3 && tuner->getMeterPosition() == 8; }, 2000));
         snap (tuner, "tuner");
 
         device->toggleTuner (nullptr);

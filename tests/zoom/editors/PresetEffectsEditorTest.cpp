@@ -1,0 +1,213 @@
+#include "EditorsTestSupport.h"
+#include "support/TestSupport.h"
+#include "zoom/device/PlimEffectInfo.h"
+#include "zoom/device/PlimEffectInfoSet.h"
+#include "zoom/device/PlimParamInfo.h"
+#include "zoom/editors/PlimParamEditorBase.h"
+#include "zoom/editors/PlimParamEditorNum.h"
+#include "zoom/editors/PlimPresetEffectsEditor.h"
+
+#include <gtest/gtest.h>
+
+using namespace editors_test;
+
+namespace
+{
+/** A device with a DSP figure and a five-position chain. */
+struct DspDevice : QuietDevice
+{
+    double getDspCapacity() const override { return capacity; }
+    double getPresetDspLoad (int) override { return load; }
+    int getNumEffectSlots() const override { return 5; }
+
+    double capacity = 250.0, load = 0.0;
+};
+
+std::shared_ptr<PlimEffectInfo> makeEffect (const juce::String& xml)
+{
+    auto element = juce::parseXML (xml);
+    auto effect = std::make_shared<PlimEffectInfo> (nullptr);
+    effect->fromXml (*element);
+    return effect;
+}
+
+std::shared_ptr<PlimEffectInfo> effectWithId (int id)
+{
+    return makeEffect ("<effect id=\"" + juce::String (id) + "\" name=\"FX" + juce::String (id) +
+                       "\"><param name=\"Gain\" type=\"1\" max=\"100\"/><param name=\"Tone\" type=\"1\" max=\"50\"/>"
+                       "</effect>");
+}
+
+PlimEffectInfoSet setOf (std::initializer_list<int> ids)
+{
+    PlimEffectInfoSet set;
+    for (auto id : ids)
+        set.effects.push_back (effectWithId (id));
+    return set;
+}
+
+struct ChangeCounter : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+struct EffectsEditor : ::testing::Test
+{
+    void SetUp() override
+    {
+        PlimParamEditorBase::installEditorHooks();
+        editor.createContent();
+        editor.setSize (900, 600);
+        editor.addChangeListener (&changes);
+    }
+    void TearDown() override { editor.removeChangeListener (&changes); }
+
+    StandardTheme theme;
+    DspDevice device;
+    PlimPresetEffectsEditor editor{ nullptr, &device, nullptr };
+    ChangeCounter changes;
+};
+} // namespace
+
+TEST (EffectsEditorMeter, SegmentsLitByTheDspLoad)
+{
+    struct Case
+    {
+        int percent, lit;
+    };
+    for (const auto& c : { Case{ 0, 0 }, Case{ 1, 1 }, Case{ 9, 1 }, Case{ 10, 2 }, Case{ 45, 5 }, Case{ 89, 9 },
+                           Case{ 90, 10 }, Case{ 130, 10 } })
+        EXPECT_EQ (PlimPresetEffectsEditor::getLitSegments (c.percent), c.lit) << c.percent;
+}
+
+TEST_F (EffectsEditor, DspLabelShowsTheLoadAndNothingWithoutDspAccounting)
+{
+    device.load = 44.6;
+    editor.setEffects (setOf ({ 1, 2 }), 0);
+    EXPECT_EQ (editor.getDspPercent(), 45);
+    EXPECT_EQ (editor.getDspLabel().getText(), "DSP Load: 45%");
+
+    DspDevice classic;
+    classic.capacity = 0.0;
+    PlimPresetEffectsEditor plain (nullptr, &classic, nullptr);
+    plain.createContent();
+    plain.setEffects (setOf ({ 1 }), 0);
+    EXPECT_EQ (plain.getDspPercent(), -1);
+    EXPECT_TRUE (plain.getDspLabel().getText().isEmpty());
+}
+
+TEST_F (EffectsEditor, LoadingTheSameEffectsKeepsTheBlocksAndSwapsTheRecordsWithoutNotifying)
+{
+    editor.setEffects (setOf ({ 1, 2, 3 }), 1);
+    auto* chain = editor.getChain();
+    ASSERT_EQ (chain->getNumItems(), 3);
+    std::vector<juce::Component*> blocks;
+    for (int i = 0; i < 3; ++i)
+        blocks.push_back (chain->getItemComponent (i));
+    ASSERT_EQ (editor.getParamEditors().size(), 2u);
+    auto* firstEditor = editor.getParamEditors()[0].get();
+
+    auto again = setOf ({ 1, 2, 3 });
+    again.effects[1]->setParamValue (0, 77);
+    editor.setEffects (again, 1);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (chain->getItemComponent (i), blocks[(size_t)i]);
+        EXPECT_EQ (chain->getItemEffect (i), again.effects[(size_t)i]);
+    }
+    EXPECT_EQ (editor.getParamEditors()[0].get(), firstEditor) << "the parameter editors are rebound, not rebuilt";
+    EXPECT_EQ (firstEditor->getValue(), 77);
+    EXPECT_EQ (firstEditor->getParameter(), again.effects[1]->getParams()[0]);
+
+    editor.setEffects (setOf ({ 1, 4, 3 }), 1);
+    EXPECT_NE (chain->getItemComponent (0), blocks[0]) << "a changed id rebuilds the blocks";
+
+    // A selected index past the last block selects nothing.
+    editor.setEffects (setOf ({ 5, 6 }), 7);
+    EXPECT_EQ (chain->getSelectedIndex(), -1);
+    kz::test::pump (30);
+    EXPECT_EQ (changes.count, 0) << "loading is not an edit";
+}
+
+TEST_F (EffectsEditor, ParameterEditsAndPedalAssignmentReachTheEditorView)
+{
+    auto set = setOf ({ 1, 2 });
+    set.pedalTarget = 4;
+    set.pedalParameter = 2;
+    set.pedalMinimum = 5;
+    set.pedalMaximum = 60;
+    editor.setEffects (set, 0);
+    kz::test::pump (30);
+    ASSERT_EQ (changes.count, 0);
+
+    auto* knob = dynamic_cast<PlimParamEditorNum*> (editor.getParamEditors()[0].get());
+    ASSERT_NE (knob, nullptr);
+    knob->getKnob().setValue (42, PlimParamNumControl::syncNotification);
+    kz::test::pump (30);
+    EXPECT_EQ (changes.count, 1);
+
+    PlimEffectInfoSet read;
+    int selected = -2;
+    editor.getEffects (read, selected);
+    EXPECT_EQ (selected, 0);
+    ASSERT_EQ (read.effects.size(), 2u);
+    EXPECT_EQ (read.effects[0], set.effects[0]) << "the very records the editors edit";
+    EXPECT_EQ (read.effects[0]->getParamValue (0), 42);
+    EXPECT_EQ (read.pedalTarget, 4);
+    EXPECT_EQ (read.pedalMaximum, 60);
+}
+
+TEST_F (EffectsEditor, TwoParameterSetsShowThePageTheLastParameterPicks)
+{
+    juce::String xml = "<effect id=\"9\" name=\"Dual\" pset=\"2\">";
+    for (int i = 0; i < 9; ++i)
+        xml << "<param name=\"P" << i << "\" type=\"1\" max=\"3\"/>";
+    xml << "</effect>";
+    PlimEffectInfoSet set;
+    set.effects.push_back (makeEffect (xml));
+    set.effects[0]->setParamValue (8, 1);
+    editor.setEffects (set, 0);
+
+    const auto& params = set.effects[0]->getParams();
+    const auto& editors = editor.getParamEditors();
+    ASSERT_EQ (editors.size(), 5u);
+    for (size_t j = 0; j < 4; ++j)
+        EXPECT_EQ (editors[j]->getParameter(), params[4 + j]);
+    EXPECT_EQ (editors[4]->getParameter(), params[8]);
+
+    // Two sets and no parameters at all: nothing to page, nothing shown.
+    PlimEffectInfoSet empty;
+    empty.effects.push_back (makeEffect ("<effect id=\"10\" name=\"Empty\" pset=\"2\"/>"));
+    editor.setEffects (empty, 0);
+    EXPECT_TRUE (editor.getParamEditors().empty());
+}
+
+TEST_F (EffectsEditor, EffectsOverTheLimitOrNotInstalledShowNoParameters)
+{
+    auto set = setOf ({ 1, 2 });
+    set.effects[1]->setSlotFlag (true);
+    editor.setEffects (set, 1);
+    EXPECT_TRUE (editor.getParamEditors().empty());
+    EXPECT_FALSE (editor.getOnOffSwitch().isVisible());
+}
+
+TEST_F (EffectsEditor, OnOffSwitchWritesTheEffectAndAlwaysOnEffectsHaveNone)
+{
+    auto set = setOf ({ 1 });
+    set.effects[0]->setOn (1);
+    set.effects.push_back (makeEffect (
+        "<effect id=\"3\" name=\"Amp\" always_on=\"1\"><param name=\"Gain\" type=\"1\" max=\"100\"/></effect>"));
+    editor.setEffects (set, 0);
+    ASSERT_TRUE (editor.getOnOffSwitch().isVisible());
+    EXPECT_TRUE (editor.getOnOffSwitch().getToggleState());
+
+    editor.getOnOffSwitch().triggerClick();
+    kz::test::pump (30);
+    EXPECT_EQ (set.effects[0]->getOn(), 0);
+    EXPECT_EQ (changes.count, 1);
+
+    ASSERT_TRUE (set.effects[1]->isAlwaysOn());
+    editor.getChain()->selectItem (1);
+    EXPECT_FALSE (editor.getOnOffSwitch().isVisible());
+}
