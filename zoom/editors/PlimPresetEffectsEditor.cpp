@@ -193,7 +193,7 @@ void PlimPresetEffectsEditor::setEffects (const PlimEffectInfoSet& set, int sele
     setPedalAssignment (set.pedalTarget, set.pedalParameter, set.pedalMinimum, set.pedalMaximum);
 
     const auto usage = getDevice() != nullptr ? getDevice()->getMemoryUsage() : 0.0;
-    const bool usageChanged = ! juce::exactlyEqual (usage, lastMemoryUsage);
+    const bool usageChanged = usage < lastMemoryUsage || usage > lastMemoryUsage;
     lastMemoryUsage = usage;
 
     if (chain != nullptr && ! usageChanged && ! differsFromChain (set))

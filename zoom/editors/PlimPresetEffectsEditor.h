@@ -11,7 +11,9 @@
 #include <vector>
 
 class PlimEffectInfo;
+class PlimEffectFactory;
 class PlimEffectInfoSet;
+class PlimParamInfo;
 class PlimParamEditorBase;
 class PlimPedalAssignEditor;
 

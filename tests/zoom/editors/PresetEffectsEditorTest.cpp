@@ -102,9 +102,9 @@ TEST_F (EffectsEditor, LoadingTheSameEffectsKeepsTheBlocksAndSwapsTheRecordsWith
     editor.setEffects (setOf ({ 1, 2, 3 }), 1);
     auto* chain = editor.getChain();
     ASSERT_EQ (chain->getNumItems(), 3);
-    std::vector<juce::Component*> blocks;
+    std::vector<juce::Component::SafePointer<juce::Component>> blocks;
     for (int i = 0; i < 3; ++i)
-        blocks.push_back (chain->getItemComponent (i));
+        blocks.emplace_back (chain->getItemComponent (i));
     ASSERT_EQ (editor.getParamEditors().size(), 2u);
     auto* firstEditor = editor.getParamEditors()[0].get();
 
@@ -113,7 +113,7 @@ TEST_F (EffectsEditor, LoadingTheSameEffectsKeepsTheBlocksAndSwapsTheRecordsWith
     editor.setEffects (again, 1);
     for (int i = 0; i < 3; ++i)
     {
-        EXPECT_EQ (chain->getItemComponent (i), blocks[(size_t)i]);
+        EXPECT_EQ (chain->getItemComponent (i), blocks[(size_t)i].getComponent());
         EXPECT_EQ (chain->getItemEffect (i), again.effects[(size_t)i]);
     }
     EXPECT_EQ (editor.getParamEditors()[0].get(), firstEditor) << "the parameter editors are rebound, not rebuilt";
@@ -121,7 +121,7 @@ TEST_F (EffectsEditor, LoadingTheSameEffectsKeepsTheBlocksAndSwapsTheRecordsWith
     EXPECT_EQ (firstEditor->getParameter(), again.effects[1]->getParams()[0]);
 
     editor.setEffects (setOf ({ 1, 4, 3 }), 1);
-    EXPECT_NE (chain->getItemComponent (0), blocks[0]) << "a changed id rebuilds the blocks";
+    EXPECT_EQ (blocks[0].getComponent(), nullptr) << "a changed id rebuilds the blocks";
 
     // A selected index past the last block selects nothing.
     editor.setEffects (setOf ({ 5, 6 }), 7);
