@@ -11,7 +11,6 @@ set(kz_juce_gui_basics "${JUCE_MODULES_DIR}/juce_gui_basics")
 if(NOT EXISTS "${kz_juce_gui_basics}/native/juce_linux_Windowing.cpp")
     set(kz_juce_gui_basics "/usr/share/juce/modules/juce_gui_basics")
 endif()
-set(kz_overlay "${CMAKE_BINARY_DIR}/juce-patched/juce_gui_basics")
 
 # Replaces one exact text of the source; a JUCE whose text differs stops the configuration.
 function(kz_patch_text content_var before after)
@@ -21,6 +20,27 @@ function(kz_patch_text content_var before after)
     endif()
     string(REPLACE "${before}" "${after}" patched "${${content_var}}")
     set(${content_var} "${patched}" PARENT_SCOPE)
+endfunction()
+
+# Compiles a JUCE module from a copy of its unity source in the build tree, next to one patched file of
+# the module (relative_path, with the patched content); everything else still comes from the module.
+# The patched file is written only when it changes, so that a new configuration does not rebuild JUCE.
+function(kz_overlay_module module module_dir relative_path content)
+    set(overlay "${CMAKE_BINARY_DIR}/juce-patched/${module}")
+    set(file "${overlay}/${relative_path}")
+    set(old "")
+    if(EXISTS "${file}")
+        file(READ "${file}" old)
+    endif()
+    if(NOT old STREQUAL content)
+        file(WRITE "${file}" "${content}")
+    endif()
+    configure_file("${module_dir}/${module}.cpp" "${overlay}/${module}.cpp" COPYONLY)
+
+    get_target_property(sources ${module} INTERFACE_SOURCES)
+    list(TRANSFORM sources REPLACE "^${module_dir}/${module}.cpp$" "${overlay}/${module}.cpp")
+    set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES ${sources})
+    set_source_files_properties("${overlay}/${module}.cpp" PROPERTIES INCLUDE_DIRECTORIES "${module_dir}")
 endfunction()
 
 file(READ "${kz_juce_gui_basics}/native/juce_linux_Windowing.cpp" kz_windowing)
@@ -65,22 +85,7 @@ kz_patch_text(kz_windowing
             vBlankManager.stopTimer();
     }")
 
-set(kz_windowing_file "${kz_overlay}/native/juce_linux_Windowing.cpp")
-set(kz_windowing_old "")
-if(EXISTS "${kz_windowing_file}")
-    file(READ "${kz_windowing_file}" kz_windowing_old)
-endif()
-# Written only when it changes, so that a new configuration does not rebuild JUCE.
-if(NOT kz_windowing_old STREQUAL kz_windowing)
-    file(WRITE "${kz_windowing_file}" "${kz_windowing}")
-endif()
-configure_file("${kz_juce_gui_basics}/juce_gui_basics.cpp" "${kz_overlay}/juce_gui_basics.cpp" COPYONLY)
-
-# The copied module source finds the patched file next to it and everything else in the module.
-get_target_property(kz_gui_sources juce_gui_basics INTERFACE_SOURCES)
-list(TRANSFORM kz_gui_sources REPLACE "^${kz_juce_gui_basics}/juce_gui_basics.cpp$" "${kz_overlay}/juce_gui_basics.cpp")
-set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES ${kz_gui_sources})
-set_source_files_properties("${kz_overlay}/juce_gui_basics.cpp" PROPERTIES INCLUDE_DIRECTORIES "${kz_juce_gui_basics}")
+kz_overlay_module(juce_gui_basics "${kz_juce_gui_basics}" native/juce_linux_Windowing.cpp "${kz_windowing}")
 
 # JUCE 7's PNG reader answers a libpng error by calling setjmp where it must longjmp: libpng's error
 # function then returns into the decoder, which carries on over damaged data and crashes (a PNG whose
@@ -90,7 +95,6 @@ set(kz_juce_graphics "${JUCE_MODULES_DIR}/juce_graphics")
 if(NOT EXISTS "${kz_juce_graphics}/image_formats/juce_PNGLoader.cpp")
     set(kz_juce_graphics "/usr/share/juce/modules/juce_graphics")
 endif()
-set(kz_graphics_overlay "${CMAKE_BINARY_DIR}/juce-patched/juce_graphics")
 
 file(READ "${kz_juce_graphics}/image_formats/juce_PNGLoader.cpp" kz_png)
 kz_patch_text(kz_png
@@ -101,17 +105,4 @@ kz_patch_text(kz_png
        #endif"
 "        longjmp (*(jmp_buf*) png_get_error_ptr (p), 1);")
 
-set(kz_png_file "${kz_graphics_overlay}/image_formats/juce_PNGLoader.cpp")
-set(kz_png_old "")
-if(EXISTS "${kz_png_file}")
-    file(READ "${kz_png_file}" kz_png_old)
-endif()
-if(NOT kz_png_old STREQUAL kz_png)
-    file(WRITE "${kz_png_file}" "${kz_png}")
-endif()
-configure_file("${kz_juce_graphics}/juce_graphics.cpp" "${kz_graphics_overlay}/juce_graphics.cpp" COPYONLY)
-
-get_target_property(kz_graphics_sources juce_graphics INTERFACE_SOURCES)
-list(TRANSFORM kz_graphics_sources REPLACE "^${kz_juce_graphics}/juce_graphics.cpp$" "${kz_graphics_overlay}/juce_graphics.cpp")
-set_property(TARGET juce_graphics PROPERTY INTERFACE_SOURCES ${kz_graphics_sources})
-set_source_files_properties("${kz_graphics_overlay}/juce_graphics.cpp" PROPERTIES INCLUDE_DIRECTORIES "${kz_juce_graphics}")
+kz_overlay_module(juce_graphics "${kz_juce_graphics}" image_formats/juce_PNGLoader.cpp "${kz_png}")
