@@ -49,7 +49,12 @@ void BaseLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, ju
 //==============================================================================
 void BaseLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    if (! label.isBeingEdited())
+    // The theme ignores a label's own colours, except a text colour set fully transparent: JUCE's alert
+    // windows lay such a label over their message as a copy for screen readers, never to be seen.
+    const auto hidden = label.isColourSpecified (juce::Label::textColourId) &&
+                        label.findColour (juce::Label::textColourId).isTransparent();
+
+    if (! label.isBeingEdited() && ! hidden)
     {
         g.setColour (alphaTimes (textColour, label.isEnabled() ? 1.0f : 0.5f));
 
@@ -61,7 +66,7 @@ void BaseLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
                           juce::jmax (1, (int)((float)area.getHeight() / font.getHeight())),
                           label.getMinimumHorizontalScale());
     }
-    else if (label.isEnabled())
+    else if (label.isBeingEdited() && label.isEnabled())
     {
         g.setColour (outlineColour);
         g.drawRect (0, 0, label.getWidth(), label.getHeight(), 1);

@@ -130,7 +130,10 @@ public:
     bool hasGainSliders() const noexcept { return withSliders; }
 
     /** The level copy last painted, per channel. */
-    double getShownLevel (int channel) const { return juce::isPositiveAndBelow (channel, shown.size()) ? shown[channel].level : 0.0; }
+    double getShownLevel (int channel) const
+    {
+        return juce::isPositiveAndBelow (channel, shown.size()) ? shown[channel].level : 0.0;
+    }
     bool isPollingLevels() const { return isTimerRunning(); }
 
     /** Called by the watcher when it goes: the meter forgets it. */

@@ -252,5 +252,13 @@ TEST (Labels, TextOnlyHalfAlphaWhenDisabledOutlineWhileEditingOwnColoursIgnored)
     auto editingDisabled = draw();
     EXPECT_FALSE (editingDisabled.painted (0, 15));
     label.hideEditor (true);
+    label.setEnabled (true);
+
+    // A text colour set fully transparent (an alert's screen-reader copy of its message) hides the text.
+    label.setColour (juce::Label::textColourId, juce::Colours::transparentBlack);
+    auto hidden = draw();
+    EXPECT_EQ (inkOf (hidden), 255) << "a hidden label drew its text";
+    label.setColour (juce::Label::textColourId, juce::Colours::red);
+    EXPECT_LE (inkOf (draw()), lf.textColour.getGreen() + 2) << "other own colours are still ignored";
 }
 } // namespace

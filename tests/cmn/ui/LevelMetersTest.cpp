@@ -12,11 +12,11 @@
 
 namespace
 {
+using cmn::LevelWatcher;
 using kz::test::coloursNear;
 using kz::test::PeerInput;
 using kz::test::ScopedTheme;
 using kz::test::TestWindow;
-using cmn::LevelWatcher;
 
 //==============================================================================
 TEST (GainSlider, TextReadsDecibelsOfTheGain)
@@ -30,8 +30,8 @@ TEST (GainSlider, TextReadsDecibelsOfTheGain)
     };
 
     for (auto c : { Case{ 1.0, "0 dB" }, Case{ 1.005, "0 dB" }, Case{ 0.5, "-6.0 dB" }, Case{ 2.0, "+6.0 dB" },
-                    Case{ 1.02, "+0.2 dB" }, Case{ 0.0125, "-38.1 dB" }, Case{ 0.98, "-0.2 dB" }, Case{ 1.0e-5, "-inf" },
-                    Case{ 1.0e-6, "-inf" }, Case{ 0.0, "-inf" }, Case{ -1.0, "-inf" } })
+                    Case{ 1.02, "+0.2 dB" }, Case{ 0.0125, "-38.1 dB" }, Case{ 0.98, "-0.2 dB" },
+                    Case{ 1.0e-5, "-inf" }, Case{ 1.0e-6, "-inf" }, Case{ 0.0, "-inf" }, Case{ -1.0, "-inf" } })
         EXPECT_EQ (slider.getTextFromValue (c.gain), c.text) << c.gain;
 
     // The offset moves 0 dB.
@@ -70,7 +70,10 @@ struct RecordingGainListener : cmn::GainSlider::Listener, LevelWatcher::MeterCom
     void gainSliderValueChanged (cmn::GainSlider*, double g) override { log.add (name + ".value " + juce::String (g)); }
     void gainSliderDragStarted (cmn::GainSlider*, double) override { log.add (name + ".start"); }
     void gainSliderDragEnded (cmn::GainSlider*) override { log.add (name + ".end"); }
-    void meterGainChanged (LevelWatcher::MeterComp*, double g) override { log.add (name + ".meter " + juce::String (g)); }
+    void meterGainChanged (LevelWatcher::MeterComp*, double g) override
+    {
+        log.add (name + ".meter " + juce::String (g));
+    }
     void meterGainDragStarted (LevelWatcher::MeterComp*, double) override { log.add (name + ".meterStart"); }
     void meterGainDragEnded (LevelWatcher::MeterComp*) override { log.add (name + ".meterEnd"); }
     void meterMouseDown (LevelWatcher::MeterComp*, const juce::MouseEvent&) override { log.add (name + ".mouse"); }
@@ -100,7 +103,8 @@ TEST (GainSlider, DoubleClickReturnsToZeroDecibelsAndListenersHearTheLastAddedFi
     input.click (slider, { 15, 100 });
     ASSERT_TRUE (kz::test::waitUntil ([&] { return std::abs (slider.getValue() - std::pow (10.0, 0.3)) < 1e-9; }, 2000))
         << slider.getValue();
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return log.contains ("first.value " + juce::String (slider.getValue())); }, 2000));
+    ASSERT_TRUE (
+        kz::test::waitUntil ([&] { return log.contains ("first.value " + juce::String (slider.getValue())); }, 2000));
     EXPECT_LT (log.indexOf ("second.value " + juce::String (slider.getValue())),
                log.indexOf ("first.value " + juce::String (slider.getValue())));
 

@@ -53,33 +53,33 @@ struct Client : cmn::ClientWndBase
     {
         switch (id)
         {
-            case storePatch:
-                r.setInfo ("Store patch", {}, "Patch list", 0);
-                r.addDefaultKeypress ('s', juce::ModifierKeys::commandModifier);
-                r.addDefaultKeypress ('s', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
-                break;
-            case copyPatch:
-                r.setInfo ("Copy patch", {}, "Patch list", 0);
-                r.addDefaultKeypress ('c', juce::ModifierKeys::commandModifier);
-                r.addDefaultKeypress (juce::KeyPress::insertKey, juce::ModifierKeys::commandModifier);
-                r.addDefaultKeypress ('k', juce::ModifierKeys::commandModifier);
-                break;
-            case pastePatch:
-                r.setInfo ("Paste patch", {}, "Patch list", cmn::LobbyKeyMappingPage::readOnlyInKeyEditorFlag);
-                r.addDefaultKeypress ('v', juce::ModifierKeys::commandModifier);
-                break;
-            case secretCommand:
-                r.setInfo ("Secret", {}, "Patch list", cmn::LobbyKeyMappingPage::hiddenFromKeyEditorFlag);
-                break;
-            case zoomIn:
-                r.setInfo ("Zoom in", {}, "View", 0);
-                r.addDefaultKeypress ('=', juce::ModifierKeys::commandModifier);
-                break;
-            case hiddenOnly:
-                r.setInfo ("Internal", {}, "Hidden stuff", cmn::LobbyKeyMappingPage::hiddenFromKeyEditorFlag);
-                break;
-            default:
-                break;
+        case storePatch:
+            r.setInfo ("Store patch", {}, "Patch list", 0);
+            r.addDefaultKeypress ('s', juce::ModifierKeys::commandModifier);
+            r.addDefaultKeypress ('s', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
+            break;
+        case copyPatch:
+            r.setInfo ("Copy patch", {}, "Patch list", 0);
+            r.addDefaultKeypress ('c', juce::ModifierKeys::commandModifier);
+            r.addDefaultKeypress (juce::KeyPress::insertKey, juce::ModifierKeys::commandModifier);
+            r.addDefaultKeypress ('k', juce::ModifierKeys::commandModifier);
+            break;
+        case pastePatch:
+            r.setInfo ("Paste patch", {}, "Patch list", cmn::LobbyKeyMappingPage::readOnlyInKeyEditorFlag);
+            r.addDefaultKeypress ('v', juce::ModifierKeys::commandModifier);
+            break;
+        case secretCommand:
+            r.setInfo ("Secret", {}, "Patch list", cmn::LobbyKeyMappingPage::hiddenFromKeyEditorFlag);
+            break;
+        case zoomIn:
+            r.setInfo ("Zoom in", {}, "View", 0);
+            r.addDefaultKeypress ('=', juce::ModifierKeys::commandModifier);
+            break;
+        case hiddenOnly:
+            r.setInfo ("Internal", {}, "Hidden stuff", cmn::LobbyKeyMappingPage::hiddenFromKeyEditorFlag);
+            break;
+        default:
+            break;
         }
     }
 };
@@ -275,10 +275,13 @@ TEST_F (ShortcutKeys, ChangingAKeyThroughTheEntryWindowKeepsItsPlace)
     EXPECT_EQ (keysOf (storePatch), juce::Array<juce::KeyPress> ({ before[0], ctrl ('j') }));
 
     // The tree was rebuilt with the new key on the button.
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return row (storePatch) != nullptr
-                                                   && row (storePatch)->getButtons()[1]->getName()
-                                                          == ctrl ('j').getTextDescription(); },
-                                      2000));
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            return row (storePatch) != nullptr &&
+                   row (storePatch)->getButtons()[1]->getName() == ctrl ('j').getTextDescription();
+        },
+        2000));
 }
 
 TEST_F (ShortcutKeys, EscapeIsCapturedAsAKeyAndOkWithoutAKeyChangesNothing)
@@ -295,7 +298,8 @@ TEST_F (ShortcutKeys, EscapeIsCapturedAsAKeyAndOkWithoutAKeyChangesNothing)
     EXPECT_NE (app.getFullClientDialog(), nullptr) << "Escape did not close the window";
     EXPECT_EQ (entry->getLastKeyPress(), juce::KeyPress (juce::KeyPress::escapeKey));
     clickOk (*entry);
-    EXPECT_EQ (keysOf (zoomIn), juce::Array<juce::KeyPress> ({ before[0], juce::KeyPress (juce::KeyPress::escapeKey) }));
+    EXPECT_EQ (keysOf (zoomIn),
+               juce::Array<juce::KeyPress> ({ before[0], juce::KeyPress (juce::KeyPress::escapeKey) }));
 }
 
 TEST_F (ShortcutKeys, AKeyHeldByAnotherCommandMovesOnlyAfterTheQuestion)
@@ -306,8 +310,8 @@ TEST_F (ShortcutKeys, AKeyHeldByAnotherCommandMovesOnlyAfterTheQuestion)
     {
         auto* entry = enterKey (button (zoomIn, -1), storeKey);
         ASSERT_NE (entry, nullptr);
-        EXPECT_EQ (entry->getMessageLabel().getText(), "Key: " + storeKey.getTextDescription()
-                                                           + "\n\n(Currently assigned to \"Store patch\")");
+        EXPECT_EQ (entry->getMessageLabel().getText(),
+                   "Key: " + storeKey.getTextDescription() + "\n\n(Currently assigned to \"Store patch\")");
         PeerInput().click (entry->getOkButton());
         juce::Component* question = nullptr;
         ASSERT_TRUE (kz::test::waitUntil (
@@ -318,9 +322,8 @@ TEST_F (ShortcutKeys, AKeyHeldByAnotherCommandMovesOnlyAfterTheQuestion)
             },
             3000));
         ASSERT_NE (findLabel (*question), nullptr);
-        EXPECT_EQ (findLabel (*question)->getText(),
-                   "This key is already assigned to the command \"Store patch\"\n\n"
-                   "Do you want to re-assign it to this new command instead?");
+        EXPECT_EQ (findLabel (*question)->getText(), "This key is already assigned to the command \"Store patch\"\n\n"
+                                                     "Do you want to re-assign it to this new command instead?");
 
         if (reassign)
             PeerInput().click (*findTextButton (*question, "Re-assign"));
@@ -355,8 +358,8 @@ TEST_F (ShortcutKeys, AKeyOfTheSameCommandAsksTooAndReassigningKeepsTheOthersInO
         juce::Array<juce::KeyPress> expected;
     };
 
-    for (auto t : { Case{ 2, a, { b, a } }, Case{ 0, c, { c, b } }, Case{ 1, x, { a, x, c } }, Case{ 0, a, { a, b, c } },
-                    Case{ -1, x, { a, b, c, x } } })
+    for (auto t : { Case{ 2, a, { b, a } }, Case{ 0, c, { c, b } }, Case{ 1, x, { a, x, c } },
+                    Case{ 0, a, { a, b, c } }, Case{ -1, x, { a, b, c, x } } })
     {
         mappings().resetToDefaultMappings();
         ASSERT_EQ (keysOf (copyPatch), juce::Array<juce::KeyPress> ({ a, b, c }));
@@ -377,7 +380,8 @@ TEST_F (ShortcutKeys, TheKeyMenuRemovesAKeyAndTheOthersKeepTheirOrder)
     const auto keys = keysOf (copyPatch);
     const int windows = juce::Desktop::getInstance().getNumComponents();
     PeerInput().click (button (copyPatch, 1));
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == windows + 1; }, 2000));
+    ASSERT_TRUE (
+        kz::test::waitUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == windows + 1; }, 2000));
 
     // The menu's own window takes the keys: down to the second item past the separator, Return.
     auto& desktop = juce::Desktop::getInstance();
@@ -390,9 +394,8 @@ TEST_F (ShortcutKeys, TheKeyMenuRemovesAKeyAndTheOthersKeepTheirOrder)
     EXPECT_EQ (keysOf (copyPatch), juce::Array<juce::KeyPress> ({ keys[0], keys[2] }));
 
     // The row now has room for the add button again.
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return row (copyPatch) != nullptr
-                                                   && row (copyPatch)->getButtons().getLast()->isVisible(); },
-                                      2000));
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&] { return row (copyPatch) != nullptr && row (copyPatch)->getButtons().getLast()->isVisible(); }, 2000));
 }
 
 TEST_F (ShortcutKeys, OpennessSurvivesARebuildAndARestart)
@@ -409,8 +412,8 @@ TEST_F (ShortcutKeys, OpennessSurvivesARebuildAndARestart)
 
     // A key change rebuilds the tree; the closed category stays closed, the open one open.
     mappings().addKeyPress (zoomIn, ctrl ('y'));
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return row (zoomIn) != nullptr && row (zoomIn)->getButtons().size() == 3; },
-                                      2000));
+    ASSERT_TRUE (
+        kz::test::waitUntil ([&] { return row (zoomIn) != nullptr && row (zoomIn)->getButtons().size() == 3; }, 2000));
     ASSERT_NE (editor().findCategory ("Patch list"), nullptr);
     EXPECT_FALSE (editor().findCategory ("Patch list")->isOpen());
     EXPECT_TRUE (editor().findCategory ("View")->isOpen());
@@ -435,7 +438,8 @@ TEST_F (ShortcutKeys, TheTreeGrowsUntilTheResetButtonReachesTheFoot)
     // Two categories, three rows shown under the first and one under the second.
     EXPECT_EQ (e.getTree().getHeight(), 6 * rowH + 8);
     EXPECT_EQ (e.getResetButton().getBounds(),
-               juce::Rectangle<int> (0, 6 * rowH + 14, cmn::getDefaultTheme().getTextButtonWidthToFitText (e.getResetButton(), b), b));
+               juce::Rectangle<int> (0, 6 * rowH + 14,
+                                     cmn::getDefaultTheme().getTextButtonWidthToFitText (e.getResetButton(), b), b));
 
     e.setSize (e.getWidth(), 4 * rowH);
     EXPECT_EQ (e.getTree().getHeight(), 4 * rowH - b - 8);
@@ -469,7 +473,8 @@ TEST_F (ShortcutKeys, ResetRestoresTheDefaultsAndCancelChangesNothing)
             kz::test::saveSnapshot (*alert, "key-reset-question-standard");
         }
         alert->triggerButtonClick (choice);
-        ASSERT_TRUE (kz::test::waitUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000));
+        ASSERT_TRUE (
+            kz::test::waitUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000));
         kz::test::pump (50);
 
         if (choice == "Cancel")

@@ -88,10 +88,12 @@ TEST (SlidingPages, ADotShowsItsPageAndTellsTheOwnerTheUserChose)
     // The current page's dot is filled, the others are rings.
     auto image = panel.createComponentSnapshot (panel.getLocalBounds());
     const auto accent = theme.get().accentColour;
-    EXPECT_EQ (image.getPixelAt (panel.getDot (2)->getBounds().getCentreX(), panel.getDot (2)->getBounds().getCentreY()),
-               accent);
-    EXPECT_EQ (image.getPixelAt (panel.getDot (0)->getBounds().getCentreX(), panel.getDot (0)->getBounds().getCentreY()),
-               theme.get().panelColour);
+    EXPECT_EQ (
+        image.getPixelAt (panel.getDot (2)->getBounds().getCentreX(), panel.getDot (2)->getBounds().getCentreY()),
+        accent);
+    EXPECT_EQ (
+        image.getPixelAt (panel.getDot (0)->getBounds().getCentreX(), panel.getDot (0)->getBounds().getCentreY()),
+        theme.get().panelColour);
 }
 
 TEST (SlidingPages, DeletedDuringASlideTakesItsPagesAlong)
@@ -128,8 +130,8 @@ TEST (SlidingPages, SnapshotsInBothThemes)
     {
         theme.switchTo (dark);
         window.sendLookAndFeelChange();
-        EXPECT_TRUE (
-            kz::test::saveSnapshot (panel, juce::String ("sliding-pages-") + (dark ? "dark" : "standard")).existsAsFile());
+        EXPECT_TRUE (kz::test::saveSnapshot (panel, juce::String ("sliding-pages-") + (dark ? "dark" : "standard"))
+                         .existsAsFile());
     }
 }
 
@@ -176,8 +178,8 @@ TEST (Splash, SizedAroundTheTextAndCentredOnTheMainWindow)
     };
 
     // Margins follow the tallest font, never less than the base font's.
-    for (auto c : { Case{ base, base * 20.0f / 18.0f, base * 14.0f / 18.0f }, Case{ 9.0f, base * 20.0f / 18.0f, base * 14.0f / 18.0f },
-                    Case{ 36.0f, 40.0f, 28.0f } })
+    for (auto c : { Case{ base, base * 20.0f / 18.0f, base * 14.0f / 18.0f },
+                    Case{ 9.0f, base * 20.0f / 18.0f, base * 14.0f / 18.0f }, Case{ 36.0f, 40.0f, 28.0f } })
     {
         ClockedSplash splash;
         splash.showMessage (oneLine ("No supported devices found!", c.height), 3000);

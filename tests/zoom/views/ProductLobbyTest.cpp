@@ -60,7 +60,8 @@ TEST_F (ProductLobby, ShowsTheShortcutKeysOfTheCommandTableEndsWithQuitAndGoesBa
 
     // Back (as Escape does) returns to the welcome view.
     lobby->backButtonClicked();
-    EXPECT_TRUE (kz::test::waitUntil ([&] { return client->getViewKind() == cmn::ClientWndBase::welcomeShown; }, 10000));
+    EXPECT_TRUE (
+        kz::test::waitUntil ([&] { return client->getViewKind() == cmn::ClientWndBase::welcomeShown; }, 10000));
     EXPECT_EQ (client->getLobbyView(), nullptr);
 }
 } // namespace
