@@ -336,21 +336,26 @@ void PlimHrdwDeviceSelector::paintWaiting (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient::vertical (waitingColour.brighter (0.2f), 0.0f, waitingColour, (float)h));
     g.fillRect (0, 0, w, h);
 
+    const int u = h / 5;
+    const int m = juce::jmin (w, 2 * u);
+    const juce::Rectangle<int> spinner (m + u, u, juce::jmax (juce::jmin (w - m, h) - 2 * u, 0),
+                                        juce::jmax (h - 2 * u, 0));
+
     const auto text = getTextWhenNothingSelected();
 
     if (text.isNotEmpty())
     {
+        // Centred in the whole picker when it fits clear of the spinner, else in the room right of it.
         g.setColour (waitingTextColour);
         g.setFont (theme.baseFont);
-        g.drawFittedText (text, { 2, 1, juce::jmax (w - 4, 0), juce::jmax (h - 2, 0) }, juce::Justification::centred,
-                          1);
+        juce::Rectangle<int> area (2, 1, juce::jmax (w - 4, 0), juce::jmax (h - 2, 0));
+        const auto textWidth = theme.baseFont.getStringWidth (text);
+        if ((w - textWidth) / 2 < spinner.getRight() + u / 2)
+            area.setLeft (juce::jmin (spinner.getRight() + u / 2, area.getRight()));
+        g.drawFittedText (text, area, juce::Justification::centred, 1);
     }
 
-    const int u = h / 5;
-    const int m = juce::jmin (w, 2 * u);
-    cmn::DrawUtils::drawBusySpinner (
-        g, { m + u, u, juce::jmax (juce::jmin (w - m, h) - 2 * u, 0), juce::jmax (h - 2 * u, 0) },
-        juce::Colours::transparentBlack);
+    cmn::DrawUtils::drawBusySpinner (g, spinner, juce::Colours::transparentBlack);
 
     // The spinner turns while the picker waits and is painted, for a few seconds after the user
     // last did something in the window or a pedal went away: a program left waiting stays idle.
