@@ -165,21 +165,25 @@ TEST (ForumReplies, PicturesAreCheckedBeforeTheyAreDecoded)
 
     // A 1 x 1 GIF (with a transparency block before its frame) decodes; the same file whose frame claims
     // 65535 x 65535 while its header says 1 x 1 is refused before anything is allocated.
-    const auto gif = [] (juce::uint8 side)
+    const auto gif = [] (juce::uint8 side, juce::uint8 codeSize = 2)
     {
         const juce::uint8 high = side == 1 ? 0 : side;
-        const juce::uint8 bytes[] = { 'G',  'I',  'F',  '8',  '9', 'a',  1,    0,    1,    0,
-                                      0x80, 0,    0,                                          // header, 2-colour table
-                                      255,  255,  255,  0,    0,   0,                         // the table
-                                      '!',  0xf9, 4,    1,    0,   0,    0,    0,             // transparency
-                                      ',',  0,    0,    0,    0,   side, high, side, high, 0, // the frame
-                                      2,    2,    0x44, 0x01, 0,   ';' };
+        const juce::uint8 bytes[] = { 'G',      'I',  'F',  '8',  '9', 'a',  1,    0,    1,    0,
+                                      0x80,     0,    0,                              // header, 2-colour table
+                                      255,      255,  255,  0,    0,   0,             // the table
+                                      '!',      0xf9, 4,    1,    0,   0,    0,    0, // transparency
+                                      ',',      0,    0,    0,    0,   side, high, side, high, 0, // the frame
+                                      codeSize, 2,    0x44, 0x01, 0,   ';' };
         return juce::MemoryBlock (bytes, sizeof (bytes));
     };
     const auto honestGif = gif (1);
     EXPECT_EQ (PlimForumReplies::decodeAvatar (honestGif.getData(), honestGif.getSize()).getWidth(), 1);
     const auto liarGif = gif (0xff);
     EXPECT_FALSE (PlimForumReplies::decodeAvatar (liarGif.getData(), liarGif.getSize()).isValid());
+
+    // A code size over 8, which no GIF has, would size the decoder's tables past their end.
+    const auto wideCodes = gif (1, 56);
+    EXPECT_FALSE (PlimForumReplies::decodeAvatar (wideCodes.getData(), wideCodes.getSize()).isValid());
 }
 
 TEST (ForumReplies, PatchHashIsTheStringHash)
