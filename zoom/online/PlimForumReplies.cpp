@@ -48,78 +48,6 @@ bool readBigEndian (const juce::uint8* p, int bytes, juce::uint32& out)
 }
 
 /** The picture's sides from its header; false when the format is not known or the header broken. */
-// The sides and the LZW code size of a GIF's first frame, found as JUCE's reader finds it (past the colour
-// table and the extension blocks); that frame, not the screen size in the header, is what the reader
-// allocates, and its code size sizes the decoder's tables. The code size is -1 when the file ends before
-// it. False when the file holds no frame.
-bool readGifFrameSize (const juce::uint8* d, size_t size, juce::uint32& width, juce::uint32& height, int& codeSize)
-{
-    codeSize = -1;
-
-    if (size < 13)
-        return false;
-
-    size_t pos = 13;
-    if ((d[10] & 0x80) != 0)
-        pos += 3 * ((size_t)2 << (d[10] & 7));
-
-    // One data block: its length, or 0 for the terminator, or -1 when the file ends inside it.
-    const auto block = [&]() -> int
-    {
-        if (pos >= size)
-            return -1;
-        const int n = d[pos++];
-        if (pos + (size_t)n > size)
-        {
-            pos = size;
-            return -1;
-        }
-        pos += (size_t)n;
-        return n;
-    };
-
-    while (pos < size)
-    {
-        const auto c = d[pos++];
-        if (c == ';')
-            return false;
-
-        if (c == '!')
-        {
-            if (pos >= size)
-                return false;
-            if (d[pos++] == 0xf9 && block() < 0)
-                continue;
-
-            int n = 0;
-            do
-                n = block();
-            while (n > 0);
-
-            if (n < 0)
-                return false;
-            continue;
-        }
-
-        if (c != ',')
-            continue;
-
-        if (pos + 9 > size)
-            return false;
-        width = (juce::uint32)d[pos + 4] | ((juce::uint32)d[pos + 5] << 8);
-        height = (juce::uint32)d[pos + 6] | ((juce::uint32)d[pos + 7] << 8);
-
-        auto codeAt = pos + 9;
-        if ((d[pos + 8] & 0x80) != 0)
-            codeAt += 3 * ((size_t)2 << (d[pos + 8] & 7));
-        if (codeAt < size)
-            codeSize = d[codeAt];
-        return true;
-    }
-
-    return false;
-}
-
 bool readImageSize (const juce::uint8* d, size_t size, juce::uint32& width, juce::uint32& height)
 {
     static const juce::uint8 png[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
@@ -298,14 +226,9 @@ juce::Image PlimForumReplies::decodeAvatar (const void* data, size_t size)
     if (cmn::UntrustedImage::looksLikeJpeg (data, size) && ! cmn::UntrustedImage::isSoundJpeg (data, size))
         return {};
 
-    // A GIF's frame may claim larger sides than its header, and a code size over 8 (which no GIF has)
-    // overruns the reader's tables.
-    juce::uint32 frameWidth = 0, frameHeight = 0;
-    int codeSize = -1;
-    if (std::memcmp (data, "GIF", 3) == 0 &&
-        readGifFrameSize (static_cast<const juce::uint8*> (data), size, frameWidth, frameHeight, codeSize) &&
-        (frameWidth > (juce::uint32)maxAvatarSide || frameHeight > (juce::uint32)maxAvatarSide || codeSize > 8 ||
-         (codeSize >= 0 && codeSize < 2)))
+    // JUCE's GIF reader is not safe with hostile data (a frame larger than the header, code sizes and codes
+    // that index its tables out of range): a GIF from outside is not decoded, and the user shows no picture.
+    if (std::memcmp (data, "GIF", 3) == 0)
         return {};
 
     auto image = juce::ImageFileFormat::loadFrom (data, size);

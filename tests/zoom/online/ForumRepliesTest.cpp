@@ -163,8 +163,8 @@ TEST (ForumReplies, PicturesAreCheckedBeforeTheyAreDecoded)
     EXPECT_EQ (PlimForumReplies::decodeAvatar (jpeg.getData(), jpeg.getDataSize()).getWidth(), 64);
     EXPECT_FALSE (PlimForumReplies::decodeAvatar (jpeg.getData(), jpeg.getDataSize() - 40).isValid());
 
-    // A 1 x 1 GIF (with a transparency block before its frame) decodes; the same file whose frame claims
-    // 65535 x 65535 while its header says 1 x 1 is refused before anything is allocated.
+    // GIFs are never handed to JUCE's reader, which is not safe with hostile data: not even a plain 1 x 1
+    // one, nor one whose frame claims 65535 x 65535 or whose code size would overrun the decoder's tables.
     const auto gif = [] (juce::uint8 side, juce::uint8 codeSize = 2)
     {
         const juce::uint8 high = side == 1 ? 0 : side;
@@ -177,11 +177,10 @@ TEST (ForumReplies, PicturesAreCheckedBeforeTheyAreDecoded)
         return juce::MemoryBlock (bytes, sizeof (bytes));
     };
     const auto honestGif = gif (1);
-    EXPECT_EQ (PlimForumReplies::decodeAvatar (honestGif.getData(), honestGif.getSize()).getWidth(), 1);
+    EXPECT_FALSE (PlimForumReplies::decodeAvatar (honestGif.getData(), honestGif.getSize()).isValid());
     const auto liarGif = gif (0xff);
     EXPECT_FALSE (PlimForumReplies::decodeAvatar (liarGif.getData(), liarGif.getSize()).isValid());
 
-    // A code size over 8, which no GIF has, would size the decoder's tables past their end.
     const auto wideCodes = gif (1, 56);
     EXPECT_FALSE (PlimForumReplies::decodeAvatar (wideCodes.getData(), wideCodes.getSize()).isValid());
 }
