@@ -33,10 +33,12 @@ function(kz_add_library name)
 endfunction()
 
 # One GoogleTest executable per test folder, registered with CTest.
-# kz_add_test(<name> <folder> [SERIAL] LIBS <libs...>); SERIAL tests run while no other test runs (they
-# measure the whole machine's quiet, which other tests on the shared display would disturb).
+# kz_add_test(<name> <folder> [SERIAL] [OWN_DISPLAY] LIBS <libs...>); SERIAL tests run while no other test
+# runs (they measure the whole machine's quiet, which other tests on the shared display would disturb).
+# OWN_DISPLAY runs each test process on a virtual X display of its own: tests of keyboard focus, of the
+# pointer and of window order cannot share those with tests running beside them.
 function(kz_add_test name dir)
-    cmake_parse_arguments(T "SERIAL" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(T "SERIAL;OWN_DISPLAY" "" "LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp")
     if(NOT sources)
         return()
@@ -48,7 +50,12 @@ function(kz_add_test name dir)
     if(T_SERIAL)
         set(serial TRUE)
     endif()
+    set(own_display "")
+    if(T_OWN_DISPLAY)
+        set(own_display "KZ_TEST_OWN_DISPLAY=set:1")
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "KZ_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin" RUN_SERIAL ${serial})
+        PROPERTIES ENVIRONMENT "KZ_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin" RUN_SERIAL ${serial}
+                   ENVIRONMENT_MODIFICATION "${own_display}")
 endfunction()

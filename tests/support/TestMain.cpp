@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/PrivateDisplay.h"
 #include "support/PrivateUserFolders.h"
 #include "support/WindowManagerAtoms.h"
 
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -31,6 +34,14 @@ int main (int argc, char** argv)
     XSetErrorHandler (carryOnAfterXError);
 
     ::testing::InitGoogleTest (&argc, argv);
+
+    // Test programs whose tests need the display's focus or pointer to themselves ask for a display of
+    // their own (listing the tests opens no display).
+    kz::test::PrivateDisplay privateDisplay;
+    const char* ownDisplay = std::getenv ("KZ_TEST_OWN_DISPLAY");
+    if (ownDisplay != nullptr && std::string (ownDisplay) == "1" && ! ::testing::GTEST_FLAG (list_tests))
+        privateDisplay.start();
+
     kz::test::PrivateUserFolders folders ("kz-test");
 
     // The connection that holds the atoms stays open for the whole run.

@@ -323,10 +323,8 @@ TEST_F (DockingPanels, AutoCollapseWhenTheFocusLeavesButNotUnderAModalDialog)
     window.toFront (true);
 
     panel->getPages().getCurrentContentComponent()->grabKeyboardFocus();
-    // The focus is the display's: when tests run side by side another test's window may hold it.
-    if (! kz::test::waitUntil ([&] { return panel->getPages().getCurrentContentComponent()->hasKeyboardFocus (true); },
-                               1000))
-        GTEST_SKIP() << "another window holds the display's keyboard focus";
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&] { return panel->getPages().getCurrentContentComponent()->hasKeyboardFocus (true); }, 1000));
     panel->setAutoCollapse (true);
     kz::test::pump (400);
     EXPECT_EQ (panel->getState(), BaseDockingPanel::expanded) << "the focus is inside";
