@@ -59,7 +59,7 @@ double PlimParamEditorNum::NumSlider::snapValue (double attempted, int dragMode)
 
 //==============================================================================
 PlimParamEditorNum::PlimParamEditorNum (std::shared_ptr<PlimParamInfo> p)
-    : PlimParamEditorBase (std::move (p))
+    : PlimKnobParamEditor (std::move (p))
 {
     minimum = 0;
     maximum = parameter->getMaxValue();
@@ -67,29 +67,17 @@ PlimParamEditorNum::PlimParamEditorNum (std::shared_ptr<PlimParamInfo> p)
     step = parameter->getStep();
 
     const auto s = getConversionStep();
-    knob = std::make_unique<NumSlider> (*this);
-    knob->setSliderStyle (7);
-    knob->setTextBoxStyle (2, false, PlimLayout::rnd ((float)PlimLayout::letterWidth() * 3.33f),
-                           PlimLayout::rowHeight());
-    knob->setChangeNotificationOnlyOnRelease (readSetting (PlimSettings::Keys::changeParamOnRelease));
+    knob = adoptKnob (std::make_unique<NumSlider> (*this));
     knob->setRange (displayOffset, (double)juce::jmax (minimum, maximum) * s + displayOffset, s);
     knob->oneBasedDisplay = parameter->isNoZero();
     knob->updateText();
     knob->setValue ((double)parameter->getValue() * s + displayOffset, PlimParamNumControl::noNotification);
     parameter->setValue (getValue());
 
-    knob->setTooltip (parameter->getDescription());
-    knob->addListener (this);
-    knob->flatLook = readSetting (PlimSettings::Keys::flatEffectControls);
-    addAndMakeVisible (*knob);
-    listenToSettings (this);
+    showKnob();
 }
 
-PlimParamEditorNum::~PlimParamEditorNum()
-{
-    stopListeningToSettings (this);
-    knob->removeListener (this);
-}
+PlimParamEditorNum::~PlimParamEditorNum() = default;
 
 double PlimParamEditorNum::getConversionStep() const noexcept { return step > 0.0 ? step : 1.0; }
 
@@ -111,33 +99,4 @@ juce::String PlimParamEditorNum::getValueText()
         return tempoLabel->getTempoText();
 
     return knob->getTextFromValue (knob->getValue());
-}
-
-void PlimParamEditorNum::layoutKnob (juce::Component& k, juce::Rectangle<int> area)
-{
-    const int rowHeight = PlimLayout::rowHeight();
-    const int kh = juce::jlimit (36, 80, area.getHeight() - rowHeight / 6);
-    const int kw = PlimLayout::rnd ((float)(((80 - kh) * 0.5 / 44 + 2.5) * kh));
-    k.setBounds (area.getX() + (area.getWidth() - kw) / 2, area.getY() + (area.getHeight() - kh) / 2, kw, kh);
-}
-
-void PlimParamEditorNum::layoutControl (juce::Rectangle<int> area) { layoutKnob (*knob, area); }
-
-void PlimParamEditorNum::paramNumControlValueChanged (PlimParamNumControl* control)
-{
-    if (control != knob.get())
-        return;
-
-    parameter->setValue (getValue());
-    sendChangeMessage();
-}
-
-void PlimParamEditorNum::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
-    if (! isSettings (source))
-        return;
-
-    knob->flatLook = readSetting (PlimSettings::Keys::flatEffectControls);
-    knob->repaint();
-    knob->setChangeNotificationOnlyOnRelease (readSetting (PlimSettings::Keys::changeParamOnRelease));
 }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "zoom/editors/PlimParamEditorBase.h"
-#include "zoom/editors/PlimParamNumControl.h"
+#include "zoom/editors/PlimKnobParamEditor.h"
 
 /** Editor of a numeric parameter (type 1): a knob with a value box that works in displayed units,
     displayed = raw x step + display offset. A tempo parameter's top values stand for note values; the
     knob moves through them one code at a time. */
-class PlimParamEditorNum : public PlimParamEditorBase, public PlimParamNumControl::Listener, public juce::ChangeListener
+class PlimParamEditorNum : public PlimKnobParamEditor
 {
 public:
     /** The knob of the numeric editor: makes the tempo value box for tempo parameters and snaps drags
@@ -34,12 +33,8 @@ public:
     int getValue() override;
     /** Shows the raw value and stores what the knob shows (so an out-of-range value is stored clamped). */
     void setValue (int value) override;
-    void layoutControl (juce::Rectangle<int> area) override;
     /** The note name in the tempo range, otherwise the knob's text. */
     juce::String getValueText() override;
-
-    void paramNumControlValueChanged (PlimParamNumControl* control) override;
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     NumSlider& getKnob() noexcept { return *knob; }
     /** The knob's current value box. */
@@ -49,13 +44,10 @@ public:
         one decimal) counts as 1, so the conversion never divides by zero. */
     double getConversionStep() const noexcept;
 
-    /** Places a knob of a parameter editor centred in its area (shared by the knob editors). */
-    static void layoutKnob (juce::Component& knob, juce::Rectangle<int> area);
-
 private:
     friend class NumSlider;
 
-    std::unique_ptr<NumSlider> knob;
+    NumSlider* knob = nullptr;
     juce::Label* valueLabel = nullptr;
     int minimum = 0, maximum = 0;
     double displayOffset = 0.0, step = 1.0;

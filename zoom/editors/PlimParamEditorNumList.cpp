@@ -3,7 +3,6 @@
 #include "zoom/app/PlimSettings.h"
 #include "zoom/device/PlimParamInfo.h"
 #include "zoom/editors/PlimBaseEditor.h"
-#include "zoom/editors/PlimParamEditorNum.h"
 
 PlimParamEditorNumList::RotaryEnumControl::RotaryEnumControl (PlimParamEditorNumList& e)
     : editor (e)
@@ -45,34 +44,22 @@ double PlimParamEditorNumList::RotaryEnumControl::getValueFromText (const juce::
 
 //==============================================================================
 PlimParamEditorNumList::PlimParamEditorNumList (std::shared_ptr<PlimParamInfo> p)
-    : PlimParamEditorBase (std::move (p))
+    : PlimKnobParamEditor (std::move (p))
 {
     first = 0;
     last = juce::jmax (0, parameter->getMaxValue());
     texts = juce::StringArray::fromTokens (parameter->getListText(), ",", {});
 
-    knob = std::make_unique<RotaryEnumControl> (*this);
-    knob->setSliderStyle (7);
-    knob->setTextBoxStyle (2, false, PlimLayout::rnd ((float)PlimLayout::letterWidth() * 3.33f),
-                           PlimLayout::rowHeight());
-    knob->setChangeNotificationOnlyOnRelease (readSetting (PlimSettings::Keys::changeParamOnRelease));
+    knob = adoptKnob (std::make_unique<RotaryEnumControl> (*this));
     knob->setRange (first, last, 1);
     knob->setValue (juce::jlimit (first, last, parameter->getValue()), PlimParamNumControl::noNotification);
     knob->updateText();
     parameter->setValue (getValue());
 
-    knob->setTooltip (parameter->getDescription());
-    knob->addListener (this);
-    knob->flatLook = readSetting (PlimSettings::Keys::flatEffectControls);
-    addAndMakeVisible (*knob);
-    listenToSettings (this);
+    showKnob();
 }
 
-PlimParamEditorNumList::~PlimParamEditorNumList()
-{
-    stopListeningToSettings (this);
-    knob->removeListener (this);
-}
+PlimParamEditorNumList::~PlimParamEditorNumList() = default;
 
 int PlimParamEditorNumList::getValue() { return juce::jlimit (first, last, PlimLayout::rnd ((float)knob->getValue())); }
 
@@ -83,24 +70,3 @@ void PlimParamEditorNumList::setValue (int value)
 }
 
 juce::String PlimParamEditorNumList::getValueText() { return knob->getTextFromValue (knob->getValue()); }
-
-void PlimParamEditorNumList::layoutControl (juce::Rectangle<int> area) { PlimParamEditorNum::layoutKnob (*knob, area); }
-
-void PlimParamEditorNumList::paramNumControlValueChanged (PlimParamNumControl* control)
-{
-    if (control != knob.get())
-        return;
-
-    parameter->setValue (getValue());
-    sendChangeMessage();
-}
-
-void PlimParamEditorNumList::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
-    if (! isSettings (source))
-        return;
-
-    knob->flatLook = readSetting (PlimSettings::Keys::flatEffectControls);
-    knob->repaint();
-    knob->setChangeNotificationOnlyOnRelease (readSetting (PlimSettings::Keys::changeParamOnRelease));
-}

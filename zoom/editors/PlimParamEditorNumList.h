@@ -1,13 +1,10 @@
 #pragma once
 
-#include "zoom/editors/PlimParamEditorBase.h"
-#include "zoom/editors/PlimParamNumControl.h"
+#include "zoom/editors/PlimKnobParamEditor.h"
 
 /** Editor of a numeric-list parameter (type 4): a knob over the raw values whose value box shows the
     entries of the parameter's comma-separated list text. */
-class PlimParamEditorNumList : public PlimParamEditorBase,
-                               public PlimParamNumControl::Listener,
-                               public juce::ChangeListener
+class PlimParamEditorNumList : public PlimKnobParamEditor
 {
 public:
     /** The knob: shows list entries and reads typed entries (any letter case) or numbers. */
@@ -33,17 +30,13 @@ public:
     int getValue() override;
     /** Shows the value clamped to the list's range and stores what the knob shows. */
     void setValue (int value) override;
-    void layoutControl (juce::Rectangle<int> area) override;
     juce::String getValueText() override;
-
-    void paramNumControlValueChanged (PlimParamNumControl* control) override;
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     RotaryEnumControl& getKnob() noexcept { return *knob; }
     const juce::StringArray& getTexts() const noexcept { return texts; }
 
 private:
-    std::unique_ptr<RotaryEnumControl> knob;
+    RotaryEnumControl* knob = nullptr;
     int first = 0, last = 0;
     juce::StringArray texts;
 

@@ -6,8 +6,6 @@
 #include "zoom/editors/PlimParamEditorBase.h"
 #include "zoom/zxn/ZxNDevice.h"
 
-#include <cmath>
-
 namespace
 {
 // By chain position of the rhythm unit (0..8): the value of mode parameter 1, and the mode parameter set
@@ -18,11 +16,10 @@ constexpr int positionParameters[9] = { 3, 4, 5, 5, 5, 5, 5, 6, 6 };
 
 ZxNRhythmPopup::ZxNRhythmPopup (PlimDevice* d, std::shared_ptr<PlimEffectInfo> effect, int position,
                                 bool sendFirstMessage)
-    : ZxnBasePopup (d),
+    : ZxnTempoPopupBase (d),
       rhythmEffect (std::move (effect)),
       unitPosition (position),
-      sendMode (sendFirstMessage),
-      counter (120.0)
+      sendMode (sendFirstMessage)
 {
     if (rhythmEffect != nullptr)
     {
@@ -33,19 +30,6 @@ ZxNRhythmPopup::ZxNRhythmPopup (PlimDevice* d, std::shared_ptr<PlimEffectInfo> e
         if (rhythmEffect->getNumParams() >= 4)
             volumeControl = makeControl (3);
     }
-
-    const auto bpm = getDeviceTempo();
-    tempoParameter = makeTempoParameter (bpm);
-    tempoControl = tempoParameter->createEditor();
-    if (tempoControl != nullptr)
-    {
-        tempoControl->addChangeListener (this);
-        addAndMakeVisible (*tempoControl);
-    }
-
-    tapButton.addListener (this);
-    addAndMakeVisible (tapButton);
-    counter.reset (bpm);
 
     if (sendMode)
         sendModeMessages (true);
@@ -60,9 +44,8 @@ ZxNRhythmPopup::~ZxNRhythmPopup()
         sendModeMessages (false);
 
     reportClosing();
-    tapButton.removeListener (this);
 
-    for (auto* control : { patternControl.get(), volumeControl.get(), tempoControl.get() })
+    for (auto* control : { patternControl.get(), volumeControl.get() })
         if (control != nullptr)
             control->removeChangeListener (this);
 }
@@ -109,14 +92,6 @@ void ZxNRhythmPopup::sendModeMessages (bool withFirst)
         zxn->sendNow (message);
 }
 
-void ZxNRhythmPopup::setTempo (int bpm)
-{
-    if (tempoControl != nullptr)
-        tempoControl->setValue (tempoToValue (bpm));
-    else
-        tempoParameter->setValue (tempoToValue (bpm));
-}
-
 void ZxNRhythmPopup::setPattern (int value)
 {
     if (patternControl != nullptr)
@@ -133,38 +108,16 @@ int ZxNRhythmPopup::getPattern() const { return patternControl != nullptr ? patt
 
 int ZxNRhythmPopup::getVolume() const { return volumeControl != nullptr ? volumeControl->getValue() : 0; }
 
-int ZxNRhythmPopup::getShownTempo() const { return tempoParameter->getValue() + 40; }
-
-void ZxNRhythmPopup::setTapClock (PlimBpmCounter::Clock clock)
-{
-    counter = PlimBpmCounter (getShownTempo(), std::move (clock));
-}
-
-void ZxNRhythmPopup::sendTempo()
-{
-    if (auto* zxn = getZxnDevice())
-        zxn->sendTempo (getShownTempo());
-}
-
-void ZxNRhythmPopup::buttonClicked (juce::Button* button)
-{
-    if (button != &tapButton)
-        return;
-
-    setTempo ((int)std::lround (counter.tap()));
-    sendTempo();
-}
-
 void ZxNRhythmPopup::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     auto* zxn = getZxnDevice();
 
-    if (source == tempoControl.get())
-        sendTempo();
-    else if (zxn != nullptr && source == patternControl.get())
+    if (zxn != nullptr && source == patternControl.get())
         zxn->sendParameter (unitPosition, 0, getPattern());
     else if (zxn != nullptr && source == volumeControl.get())
         zxn->sendParameter (unitPosition, 3, getVolume());
+    else
+        ZxnTempoPopupBase::changeListenerCallback (source);
 }
 
 void ZxNRhythmPopup::paint (juce::Graphics& g) { PlimBasePopup::paint (g); }
@@ -191,7 +144,7 @@ void ZxNRhythmPopup::resized()
         patternControl->setBounds (margin, margin, leftWidth, rowHeight);
     if (volumeControl != nullptr)
         volumeControl->setBounds (rightX, margin, rightWidth, rowHeight);
-    if (tempoControl != nullptr)
+    if (auto* tempoControl = getTempoControl())
         tempoControl->setBounds (margin, bottomY, leftWidth, rowHeight);
 
     const int buttonHeight = juce::jmin (rowHeight, PlimLayout::rnd (1.8f * (float)PlimLayout::fontHeight()));

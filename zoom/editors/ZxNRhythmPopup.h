@@ -1,7 +1,5 @@
 #pragma once
 
-#include "cmn/ui/AppControls.h"
-#include "zoom/app/PlimBpmCounter.h"
 #include "zoom/editors/ZxnBasePopup.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -12,7 +10,7 @@ class PlimParamEditorBase;
 /** The rhythm popup: the patch's rhythm pattern and volume, the tempo and a "Tap" button. Opening it
     puts the pedal's rhythm unit into play, closing it takes it out again (unless the pedal itself
     stopped the rhythm); every change goes to the pedal at once. */
-class ZxNRhythmPopup : public ZxnBasePopup, public juce::Button::Listener, public juce::ChangeListener
+class ZxNRhythmPopup : public ZxnTempoPopupBase
 {
 public:
     /** A popup for the patch's rhythm effect, which sits after effects of unitPosition slots in the chain.
@@ -25,16 +23,10 @@ public:
     Kind getKind() const override { return Kind::rhythm; }
     void clearSendOnClose() override { sendMode = false; }
     bool sendsOnClose() const override { return sendMode; }
-    void setTempo (int bpm) override;
     void setPattern (int value) override;
     void setVolume (int value) override;
     int getPattern() const override;
     int getVolume() const override;
-
-    /** The tempo the knob shows, in BPM. */
-    int getShownTempo() const;
-    /** Replaces the tap counter's clock (tests tap in virtual time). */
-    void setTapClock (PlimBpmCounter::Clock clock);
 
     /** The rhythm mode messages for a chain position: the first (only when asked) and the second; none for
         a position outside 0..8. */
@@ -42,10 +34,7 @@ public:
 
     PlimParamEditorBase* getPatternControl() const noexcept { return patternControl.get(); }
     PlimParamEditorBase* getVolumeControl() const noexcept { return volumeControl.get(); }
-    PlimParamEditorBase* getTempoControl() const noexcept { return tempoControl.get(); }
-    juce::Button& getTapButton() noexcept { return tapButton; }
 
-    void buttonClicked (juce::Button* button) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
@@ -53,17 +42,12 @@ public:
 
 private:
     void sendModeMessages (bool withFirst);
-    void sendTempo();
     std::shared_ptr<PlimParamEditorBase> makeControl (int parameterIndex);
 
     std::shared_ptr<PlimEffectInfo> rhythmEffect;
     int unitPosition;
     bool sendMode;
     std::shared_ptr<PlimParamEditorBase> patternControl, volumeControl;
-    std::shared_ptr<PlimParamInfo> tempoParameter;
-    std::shared_ptr<PlimParamEditorBase> tempoControl;
-    cmn::AppTextButton tapButton{ "Tap", "Tap" };
-    PlimBpmCounter counter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZxNRhythmPopup)
 };

@@ -1,7 +1,10 @@
 #include "zoom/editors/ZxnBasePopup.h"
 
 #include "zoom/device/PlimParamInfo.h"
+#include "zoom/editors/PlimParamEditorBase.h"
 #include "zoom/zxn/ZxNDevice.h"
+
+#include <cmath>
 
 ZxnBasePopup::ZxnBasePopup (PlimDevice* d)
     : PlimBasePopup (d)
@@ -45,4 +48,65 @@ void ZxnBasePopup::reportClosing()
 
     if (auto* zxn = getZxnDevice())
         zxn->popupClosed (this);
+}
+
+ZxnTempoPopupBase::ZxnTempoPopupBase (PlimDevice* d)
+    : ZxnBasePopup (d),
+      counter (120.0)
+{
+    const auto bpm = getDeviceTempo();
+    tempoParameter = makeTempoParameter (bpm);
+    tempoControl = tempoParameter->createEditor();
+    if (tempoControl != nullptr)
+    {
+        tempoControl->addChangeListener (this);
+        addAndMakeVisible (*tempoControl);
+    }
+
+    tapButton.addListener (this);
+    addAndMakeVisible (tapButton);
+    counter.reset (bpm);
+}
+
+ZxnTempoPopupBase::~ZxnTempoPopupBase()
+{
+    tapButton.removeListener (this);
+    if (tempoControl != nullptr)
+        tempoControl->removeChangeListener (this);
+}
+
+void ZxnTempoPopupBase::setTempo (int bpm)
+{
+    if (tempoControl != nullptr)
+        tempoControl->setValue (tempoToValue (bpm));
+    else
+        tempoParameter->setValue (tempoToValue (bpm));
+}
+
+int ZxnTempoPopupBase::getShownTempo() const { return tempoParameter->getValue() + 40; }
+
+void ZxnTempoPopupBase::setTapClock (PlimBpmCounter::Clock clock)
+{
+    counter = PlimBpmCounter (getShownTempo(), std::move (clock));
+}
+
+void ZxnTempoPopupBase::sendTempo()
+{
+    if (auto* zxn = getZxnDevice())
+        zxn->sendTempo (getShownTempo());
+}
+
+void ZxnTempoPopupBase::buttonClicked (juce::Button* button)
+{
+    if (button != &tapButton)
+        return;
+
+    setTempo ((int)std::lround (counter.tap()));
+    sendTempo();
+}
+
+void ZxnTempoPopupBase::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == tempoControl.get())
+        sendTempo();
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "cmn/ui/AppControls.h"
+#include "zoom/app/PlimBpmCounter.h"
 #include "zoom/editors/PlimBasePopup.h"
 #include "zoom/zxn/ZxNPopup.h"
 
 #include <memory>
 
+class PlimParamEditorBase;
 class PlimParamInfo;
 class ZxNDevice;
 
@@ -37,4 +40,39 @@ private:
     bool closingReported = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZxnBasePopup)
+};
+
+/** Base of the popups that edit the pedal's tempo: a "BPM" knob and a "Tap" button. A tap sets the
+    tempo from the taps' rate; every change of the knob goes to the pedal at once. */
+class ZxnTempoPopupBase : public ZxnBasePopup, public juce::Button::Listener, public juce::ChangeListener
+{
+public:
+    explicit ZxnTempoPopupBase (PlimDevice* device);
+    ~ZxnTempoPopupBase() override;
+
+    /** The pedal reported a tempo: the knob shows it (kept to 40..250), nothing is sent. */
+    void setTempo (int bpm) override;
+
+    /** The tempo the knob shows, in BPM. */
+    int getShownTempo() const;
+    /** Replaces the tap counter's clock (tests tap in virtual time). */
+    void setTapClock (PlimBpmCounter::Clock clock);
+
+    juce::Button& getTapButton() noexcept { return tapButton; }
+    PlimParamEditorBase* getTempoControl() const noexcept { return tempoControl.get(); }
+
+    void buttonClicked (juce::Button* button) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+protected:
+    void sendTempo();
+
+    cmn::AppTextButton tapButton{ "Tap", "Tap" };
+
+private:
+    std::shared_ptr<PlimParamInfo> tempoParameter;
+    std::shared_ptr<PlimParamEditorBase> tempoControl;
+    PlimBpmCounter counter;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZxnTempoPopupBase)
 };
