@@ -27,8 +27,7 @@ protected:
 
     /** Takes the knob and gives it the editors' rotary style and value box; the derived editor then sets
         its range and value and calls showKnob. */
-    template <typename Knob>
-    Knob* adoptKnob (std::unique_ptr<Knob> newKnob)
+    template <typename Knob> Knob* adoptKnob (std::unique_ptr<Knob> newKnob)
     {
         auto* typed = newKnob.get();
         knob = std::move (newKnob);

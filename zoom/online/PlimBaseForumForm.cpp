@@ -122,6 +122,31 @@ void PlimBaseForumForm::paintAvatar (juce::Graphics& g, juce::Rectangle<int> are
                        juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
 }
 
+PlimBaseForumForm::FormGrid PlimBaseForumForm::makeGrid (int width, double labelLetters)
+{
+    FormGrid g;
+    g.h = getFontHeightUnit();
+    g.wd = getLetterWidthUnit();
+    g.r = juce::roundToInt (1.7 * g.h);
+    g.m = juce::roundToInt (0.6 * g.h);
+    const int a = juce::jmax (width - 2 * g.m, 0);
+    const int indent = juce::jmin (a, g.r / 2);
+    g.x0 = g.m + indent;
+    g.cw = a - indent - juce::jmin (a - indent, g.r / 2);
+    g.heading = { g.x0, g.m, g.cw, 2 * g.r };
+    g.firstRowY = g.heading.getBottom() + g.r / 2;
+    g.inner = juce::jmax (g.cw - 20, 0);
+    g.labelWidth = juce::jmin (juce::roundToInt (labelLetters * g.wd), g.inner);
+    g.fieldWidth = (g.inner - g.labelWidth) - juce::jmin (g.inner - g.labelWidth, g.m);
+    return g;
+}
+
+void PlimBaseForumForm::FormGrid::placeRow (juce::Component& label, juce::Component& field, int y) const
+{
+    label.setBounds (x0 + 10, y, labelWidth, r);
+    field.setBounds (x0 + 10 + labelWidth, y, fieldWidth, r);
+}
+
 void PlimBaseForumForm::layoutButtonRow (juce::Button& first, juce::Button& last, int x0, int columnWidth, int y)
 {
     const int gap = last.getWidth() / 2;

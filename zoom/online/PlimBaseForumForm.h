@@ -44,6 +44,19 @@ public:
     static juce::Font getBaseFont();
 
 protected:
+    /** The measures the forms are laid out on, for a form of the given width whose field labels are
+        labelLetters letter widths wide: row height r, margin m, the column (x0, cw) under the heading area,
+        the labels' and fields' widths, and the first row below the heading. */
+    struct FormGrid
+    {
+        int h = 0, wd = 0, r = 0, m = 0, x0 = 0, cw = 0, inner = 0, labelWidth = 0, fieldWidth = 0, firstRowY = 0;
+        juce::Rectangle<int> heading;
+
+        /** Places a label and its field on one row at y. */
+        void placeRow (juce::Component& label, juce::Component& field, int y) const;
+    };
+    static FormGrid makeGrid (int width, double labelLetters);
+
     /** Fills the form with the window background and returns the text colour. */
     juce::Colour paintBackground (juce::Graphics& g);
     /** Draws the avatar filling the area, centred, its overflow cut, on the text colour. */

@@ -75,25 +75,14 @@ juce::String PlimLoginForm::createForm()
 
 int PlimLoginForm::layoutControls (int width)
 {
-    const int h = getFontHeightUnit(), wd = getLetterWidthUnit();
-    const int r = juce::roundToInt (1.7 * h), m = juce::roundToInt (0.6 * h);
-    const int a = juce::jmax (width - 2 * m, 0);
-    const int indent = juce::jmin (a, r / 2);
-    const int x0 = m + indent;
-    const int cw = a - indent - juce::jmin (a - indent, r / 2);
+    const auto grid = makeGrid (width, 6.6);
+    const int h = grid.h, wd = grid.wd, r = grid.r, m = grid.m, x0 = grid.x0, cw = grid.cw, fw = grid.fieldWidth;
 
-    headingArea = { x0, m, cw, 2 * r };
-    int y = headingArea.getBottom() + r / 2;
-
-    const int inner = juce::jmax (cw - 20, 0);
-    const int lw = juce::jmin (juce::roundToInt (6.6 * wd), inner);
-    const int fw = (inner - lw) - juce::jmin (inner - lw, m);
-
-    userLabel.setBounds (x0 + 10, y, lw, r);
-    userEditor.setBounds (x0 + 10 + lw, y, fw, r);
+    headingArea = grid.heading;
+    int y = grid.firstRowY;
+    grid.placeRow (userLabel, userEditor, y);
     y += r + r / 2;
-    passwordLabel.setBounds (x0 + 10, y, lw, r);
-    passwordEditor.setBounds (x0 + 10 + lw, y, fw, r);
+    grid.placeRow (passwordLabel, passwordEditor, y);
 
     auto* client = manager.get();
 

@@ -86,25 +86,14 @@ juce::String PlimUploadPatchForm::createForm()
 
 int PlimUploadPatchForm::layoutControls (int width)
 {
-    const int h = getFontHeightUnit(), wd = getLetterWidthUnit();
-    const int r = juce::roundToInt (1.7 * h), m = juce::roundToInt (0.6 * h);
-    const int a = juce::jmax (width - 2 * m, 0);
-    const int indent = juce::jmin (a, r / 2);
-    const int x0 = m + indent;
-    const int cw = a - indent - juce::jmin (a - indent, r / 2);
+    const auto grid = makeGrid (width, 10.6);
+    const int wd = grid.wd, r = grid.r, m = grid.m, x0 = grid.x0, cw = grid.cw, inner = grid.inner;
 
-    headingArea = { x0, m, cw, 2 * r };
-    int y = headingArea.getBottom() + r / 2;
-
-    const int inner = juce::jmax (cw - 20, 0);
-    const int lw = juce::jmin (juce::roundToInt (10.6 * wd), inner);
-    const int fw = (inner - lw) - juce::jmin (inner - lw, m);
-
-    titleLabel.setBounds (x0 + 10, y, lw, r);
-    titleEditor.setBounds (x0 + 10 + lw, y, fw, r);
+    headingArea = grid.heading;
+    int y = grid.firstRowY;
+    grid.placeRow (titleLabel, titleEditor, y);
     y += r + r / 2;
-    optimizedLabel.setBounds (x0 + 10, y, lw, r);
-    optimizedCombo.setBounds (x0 + 10 + lw, y, fw, r);
+    grid.placeRow (optimizedLabel, optimizedCombo, y);
     y += r + r / 2;
 
     commentsLabel.setBounds (x0 + 10, y, inner, r);
