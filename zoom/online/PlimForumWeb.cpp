@@ -10,6 +10,8 @@
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimFileManager.h"
 
+#include <optional>
+
 namespace
 {
 using Outcome = PlimForumRequest::Outcome;
@@ -57,6 +59,26 @@ bool readReply (const PlimForumRequest& request, juce::var& reply)
         return false;
 
     return PlimForumReplies::parseObject (request.getBodyText(), reply);
+}
+
+/** Posts one call of the forum's API and reads its answer into reply. Returns nothing when an answer was
+    read; otherwise what the caller reports: cancelledText when the call was cancelled, noConnectionText
+    without a connection, and the unexpected-response text for anything else. */
+std::optional<juce::String> callApi (juce::Thread* thread, const PlimForumManager::RequestContext& context,
+                                     const juce::StringPairArray& fields, const juce::String& cancelledText,
+                                     const juce::String& noConnectionText, juce::var& reply)
+{
+    PlimForumRequest request (thread);
+    const auto outcome = request.post (apiRequest (context, fields), PlimForumReplies::maxReplyBytes);
+
+    if (outcome == Outcome::cancelled)
+        return cancelledText;
+    if (outcome == Outcome::noConnection)
+        return noConnectionText;
+    if (outcome != Outcome::answered || ! readReply (request, reply))
+        return PlimForumManager::getUnexpectedResponseText();
+
+    return std::nullopt;
 }
 
 const juce::String expiredText ("Your sign-in has expired. Please sign in again.");
@@ -110,19 +132,12 @@ juce::String PlimForumManager::requestAuthorization (juce::Thread* thread, const
 
     if (context.refreshToken.isNotEmpty())
     {
-        PlimForumRequest request (thread);
-        const auto outcome =
-            request.post (apiRequest (context, fieldsOf ({ { "key", context.apiKey },
-                                                           { "action", "auth_refresh" },
-                                                           { "refresh_token", context.refreshToken } })),
-                          PlimForumReplies::maxReplyBytes);
-
-        if (outcome == Outcome::cancelled)
-            return {};
-        if (outcome == Outcome::noConnection)
-            return getMaintenanceText();
-        if (outcome != Outcome::answered || ! readReply (request, reply))
-            return getUnexpectedResponseText();
+        if (auto failure = callApi (thread, context,
+                                    fieldsOf ({ { "key", context.apiKey },
+                                                { "action", "auth_refresh" },
+                                                { "refresh_token", context.refreshToken } }),
+                                    {}, getMaintenanceText(), reply))
+            return *failure;
 
         refreshed =
             PlimForumReplies::parseAuthReply (reply, newUserId, newAccessToken, newRefreshToken, newScope).isEmpty();
@@ -137,19 +152,13 @@ juce::String PlimForumManager::requestAuthorization (juce::Thread* thread, const
         if (context.password.isEmpty())
             return expiredText;
 
-        PlimForumRequest request (thread);
-        const auto outcome = request.post (apiRequest (context, fieldsOf ({ { "key", context.apiKey },
-                                                                            { "action", "auth" },
-                                                                            { "username", context.userName },
-                                                                            { "password", context.password } })),
-                                           PlimForumReplies::maxReplyBytes);
-
-        if (outcome == Outcome::cancelled)
-            return {};
-        if (outcome == Outcome::noConnection)
-            return getMaintenanceText();
-        if (outcome != Outcome::answered || ! readReply (request, reply))
-            return getUnexpectedResponseText();
+        if (auto failure = callApi (thread, context,
+                                    fieldsOf ({ { "key", context.apiKey },
+                                                { "action", "auth" },
+                                                { "username", context.userName },
+                                                { "password", context.password } }),
+                                    {}, getMaintenanceText(), reply))
+            return *failure;
 
         if (const auto refusal =
                 PlimForumReplies::parseAuthReply (reply, newUserId, newAccessToken, newRefreshToken, newScope);
@@ -157,19 +166,13 @@ juce::String PlimForumManager::requestAuthorization (juce::Thread* thread, const
             return refusal;
     }
 
-    PlimForumRequest infoRequest (thread);
-    const auto outcome = infoRequest.post (apiRequest (context, fieldsOf ({ { "key", context.apiKey },
-                                                                            { "action", "user_info" },
-                                                                            { "token", newAccessToken },
-                                                                            { "uid", newUserId } })),
-                                           PlimForumReplies::maxReplyBytes);
-
-    if (outcome == Outcome::cancelled)
-        return {};
-    if (outcome == Outcome::noConnection)
-        return getOfflineText();
-    if (outcome != Outcome::answered || ! readReply (infoRequest, reply))
-        return getUnexpectedResponseText();
+    if (auto failure = callApi (thread, context,
+                                fieldsOf ({ { "key", context.apiKey },
+                                            { "action", "user_info" },
+                                            { "token", newAccessToken },
+                                            { "uid", newUserId } }),
+                                {}, getOfflineText(), reply))
+        return *failure;
 
     const auto& user = reply["user"];
 
@@ -220,19 +223,11 @@ juce::String PlimForumManager::sendPatch (juce::Thread* thread, const RequestCon
     if (const auto error = requestAuthorization (thread, context, signIn); error.isNotEmpty() || isCancelled (thread))
         return error;
 
-    PlimForumRequest request (thread);
-    const auto outcome = request.post (apiRequest (context, makeShareFields (context, signIn.accessToken, data)),
-                                       PlimForumReplies::maxReplyBytes);
-
-    if (outcome == Outcome::cancelled)
-        return {};
-    if (outcome == Outcome::noConnection)
-        return getMaintenanceText();
-
     juce::var reply;
 
-    if (outcome != Outcome::answered || ! readReply (request, reply))
-        return getUnexpectedResponseText();
+    if (auto failure = callApi (thread, context, makeShareFields (context, signIn.accessToken, data), {},
+                                getMaintenanceText(), reply))
+        return *failure;
 
     juce::String title;
     std::vector<std::shared_ptr<PlimAttachmentInfo>> attachments;
@@ -256,22 +251,15 @@ juce::String PlimForumManager::downloadPatch (juce::Thread* thread, const Reques
     if (isCancelled (thread))
         return getCancelledText();
 
-    PlimForumRequest request (thread);
-    const auto outcome = request.post (apiRequest (context, fieldsOf ({ { "key", context.apiKey },
-                                                                        { "token", signIn.accessToken },
-                                                                        { "action", "thread_info" },
-                                                                        { "id", juce::String (threadNumber) } })),
-                                       PlimForumReplies::maxReplyBytes);
-
-    if (outcome == Outcome::cancelled)
-        return getCancelledText();
-    if (outcome == Outcome::noConnection)
-        return getOfflineText();
-
     juce::var reply;
 
-    if (outcome != Outcome::answered || ! readReply (request, reply))
-        return getUnexpectedResponseText();
+    if (auto failure = callApi (thread, context,
+                                fieldsOf ({ { "key", context.apiKey },
+                                            { "token", signIn.accessToken },
+                                            { "action", "thread_info" },
+                                            { "id", juce::String (threadNumber) } }),
+                                getCancelledText(), getOfflineText(), reply))
+        return *failure;
 
     juce::String permalink;
 
