@@ -36,4 +36,18 @@ inline ::testing::AssertionResult coloursNear (juce::Colour a, juce::Colour b, i
 
     return ::testing::AssertionFailure() << a.toDisplayString (true) << " is not " << b.toDisplayString (true);
 }
+
+/** The red, green and blue of two opaque colours equal within a tolerance (alpha not compared). */
+inline ::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 3)
+{
+    const auto d = [] (juce::uint8 x, juce::uint8 y) { return std::abs ((int)x - (int)y); };
+
+    if (d (actual.getRed(), expected.getRed()) <= tolerance &&
+        d (actual.getGreen(), expected.getGreen()) <= tolerance &&
+        d (actual.getBlue(), expected.getBlue()) <= tolerance)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not "
+                                         << expected.toDisplayString (true);
+}
 } // namespace kz::test

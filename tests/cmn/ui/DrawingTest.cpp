@@ -13,18 +13,10 @@ const juce::Colour backdrop = kz::test::canvasBackdrop;
 using kz::test::Canvas;
 
 /** Colours match when each channel is within the tolerance (antialiasing and gradients). */
+/** Colours equal within a tolerance in every channel, alpha included. */
 ::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 3)
 {
-    auto diff = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int)a - (int)b); };
-
-    if (diff (actual.getRed(), expected.getRed()) <= tolerance &&
-        diff (actual.getGreen(), expected.getGreen()) <= tolerance &&
-        diff (actual.getBlue(), expected.getBlue()) <= tolerance &&
-        diff (actual.getAlpha(), expected.getAlpha()) <= tolerance)
-        return ::testing::AssertionSuccess();
-
-    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not "
-                                         << expected.toDisplayString (true);
+    return kz::test::coloursNear (actual, expected, tolerance);
 }
 
 /** Makes the theme the default look-and-feel for the test's lifetime. */

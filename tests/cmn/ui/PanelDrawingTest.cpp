@@ -10,18 +10,7 @@ namespace
 using kz::test::Canvas;
 const juce::Colour backdrop = kz::test::canvasBackdrop;
 
-::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 3)
-{
-    auto diff = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int)a - (int)b); };
-
-    if (diff (actual.getRed(), expected.getRed()) <= tolerance &&
-        diff (actual.getGreen(), expected.getGreen()) <= tolerance &&
-        diff (actual.getBlue(), expected.getBlue()) <= tolerance)
-        return ::testing::AssertionSuccess();
-
-    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not "
-                                         << expected.toDisplayString (true);
-}
+using kz::test::near;
 
 /** The families draw through the default look-and-feel, which the application's theme is. */
 struct PanelDrawing : ::testing::TestWithParam<int>

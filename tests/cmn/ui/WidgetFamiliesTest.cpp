@@ -12,18 +12,7 @@ using kz::test::Canvas;
 /** The colour that `colour` leaves on the backdrop. */
 juce::Colour over (juce::Colour colour) { return backdrop.overlaidWith (colour); }
 
-::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 3)
-{
-    auto diff = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int)a - (int)b); };
-
-    if (diff (actual.getRed(), expected.getRed()) <= tolerance &&
-        diff (actual.getGreen(), expected.getGreen()) <= tolerance &&
-        diff (actual.getBlue(), expected.getBlue()) <= tolerance)
-        return ::testing::AssertionSuccess();
-
-    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not "
-                                         << expected.toDisplayString (true);
-}
+using kz::test::near;
 
 //==============================================================================
 TEST (ScrollBars, NoButtonsWidthFromTheFontUnitAndARoundedThumb)
