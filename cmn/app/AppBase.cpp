@@ -534,6 +534,16 @@ void AppBase::addRecentFile (const juce::String& category, const FileURL& url)
     storeRecentLists (category);
 }
 
+void AppBase::removeRecentFile (const juce::String& category, const FileURL& url)
+{
+    auto files = recentFiles.find (category);
+    if (files == recentFiles.end())
+        return;
+
+    files->second.removeURL (url);
+    storeRecentLists (category);
+}
+
 const juce::StringArray& AppBase::getRecentFiles (const juce::String& category) const
 {
     static const juce::StringArray empty;

@@ -171,6 +171,8 @@ public:
     /** Creates empty recent-file and recent-folder lists for a new category. */
     void registerRecentCategory (const juce::String& category);
     void addRecentFile (const juce::String& category, const FileURL& url);
+    /** Removes the url from the category's recent files and stores the list. */
+    void removeRecentFile (const juce::String& category, const FileURL& url);
     /** Recent files of a category, newest first (a shared empty list for unknown ones). */
     const juce::StringArray& getRecentFiles (const juce::String& category) const;
     /** The newest recent folder that still exists, else the fallback, else the documents folder. */

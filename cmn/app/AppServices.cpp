@@ -58,6 +58,16 @@ void AppBaseServices::addRecentFile (const juce::String& category, const FileURL
     app.addRecentFile (category, url);
 }
 
+juce::StringArray AppBaseServices::getRecentFiles (const juce::String& category) const
+{
+    return app.getRecentFiles (category);
+}
+
+void AppBaseServices::removeRecentFile (const juce::String& category, const FileURL& url)
+{
+    app.removeRecentFile (category, url);
+}
+
 juce::File AppBaseServices::getRecentFolder (const juce::String& category, const juce::File& fallback)
 {
     return app.getRecentFolder (category, fallback);

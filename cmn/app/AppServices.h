@@ -43,6 +43,17 @@ public:
         suffix starting with "." replaces the name's extension. */
     virtual juce::File getUserDataFile (const juce::String& name, const juce::String& suffix) const = 0;
     virtual void addRecentFile (const juce::String& category, const FileURL& url) = 0;
+    /** The recent files of a category, newest first; none for a category never registered. */
+    virtual juce::StringArray getRecentFiles (const juce::String& category) const
+    {
+        juce::ignoreUnused (category);
+        return {};
+    }
+    /** Removes a file from a category's recent list (and stores the list). */
+    virtual void removeRecentFile (const juce::String& category, const FileURL& url)
+    {
+        juce::ignoreUnused (category, url);
+    }
     /** The newest recent folder of the category that still exists, else the fallback. */
     virtual juce::File getRecentFolder (const juce::String& category, const juce::File& fallback) = 0;
 
@@ -79,6 +90,8 @@ public:
     void saveSettings() override;
     juce::File getUserDataFile (const juce::String& name, const juce::String& suffix) const override;
     void addRecentFile (const juce::String& category, const FileURL& url) override;
+    juce::StringArray getRecentFiles (const juce::String& category) const override;
+    void removeRecentFile (const juce::String& category, const FileURL& url) override;
     juce::File getRecentFolder (const juce::String& category, const juce::File& fallback) override;
     void beginBusy() override;
     void endBusy() override;

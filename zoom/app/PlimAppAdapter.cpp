@@ -34,12 +34,15 @@ PlimAppAdapter::PlimAppAdapter (PlimMain& application)
     // Parameters get their editors, and ZxN pedals their popup windows, from the editors library, which
     // sits above the device libraries.
     ZxNPopupWindows::install();
+    PlimPreferences::install (this);
     startTimer (3000);
 }
 
 PlimAppAdapter::~PlimAppAdapter()
 {
     stopTimer();
+    if (PlimPreferences::get() == this)
+        PlimPreferences::install (nullptr);
     releaseDeviceManager();
     PlimDrawUtils::setWarmIndicators (true);
 }

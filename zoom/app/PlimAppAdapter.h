@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zoom/views/PlimPreferences.h"
+
 #include "zoom/app/PlimSettings.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -14,7 +16,7 @@ class PlimForumManager;
 /** The product's companion of the application object: default settings and typed accessors of
     the product's keys, the main window's construction, the busy counter that holds back the
     device scan, the start-up timer and the legal notices. Runs on the message thread. */
-class PlimAppAdapter : private juce::Timer
+class PlimAppAdapter : public PlimPreferences, private juce::Timer
 {
 public:
     /** Settings keys of the product. */
@@ -45,27 +47,27 @@ public:
 
     //==============================================================================
     void loadWarmIndicatorsColour (juce::PropertiesFile& settings);
-    bool getWarmIndicatorsColour() const noexcept { return warmIndicators; }
-    void setWarmIndicatorsColour (bool warm);
+    bool getWarmIndicatorsColour() const noexcept override { return warmIndicators; }
+    void setWarmIndicatorsColour (bool warm) override;
 
-    bool getCheckUpdatesOnStartup();
-    void setCheckUpdatesOnStartup (bool value);
+    bool getCheckUpdatesOnStartup() override;
+    void setCheckUpdatesOnStartup (bool value) override;
     bool isQuickStartSuppressed();
     void setDontShowQuickStart (bool value);
     void suppressQuickStartForSession() noexcept { quickStartSuppressedForRun = true; }
     bool isOnlineGuideSuppressed();
     void setDontShowOnlineGuide (bool value);
     void suppressOnlineGuideForSession() noexcept { onlineGuideSuppressedForRun = true; }
-    juce::String getBackupNameTemplate();
-    void setBackupNameTemplate (const juce::String& value);
-    bool getAutoSaveChanges();
-    void setAutoSaveChanges (bool value);
-    bool getFlatEffectControls();
-    void setFlatEffectControls (bool value);
-    bool getChangeParamOnRelease();
-    void setChangeParamOnRelease (bool value);
-    bool getPreventScreensaver();
-    void setPreventScreensaver (bool value);
+    juce::String getBackupNameTemplate() override;
+    void setBackupNameTemplate (const juce::String& value) override;
+    bool getAutoSaveChanges() override;
+    void setAutoSaveChanges (bool value) override;
+    bool getFlatEffectControls() override;
+    void setFlatEffectControls (bool value) override;
+    bool getChangeParamOnRelease() override;
+    void setChangeParamOnRelease (bool value) override;
+    bool getPreventScreensaver() override;
+    void setPreventScreensaver (bool value) override;
     bool getHaveAnyBackup();
     void setHaveAnyBackup();
 
