@@ -40,10 +40,9 @@ PlimLobbyPageBackup::PlimLobbyPageBackup (cmn::LobbyViewBase* lobby, cmn::Client
     exportGroup.setTextLabelPosition (juce::Justification::centredLeft);
     importGroup.setTextLabelPosition (juce::Justification::centredLeft);
 
-    for (juce::Component* component : std::initializer_list<juce::Component*>{ &exportGroup, &exportButton,
-                                                                               &importGroup, &importBrowseButton,
-                                                                               &recentCaption, &recentList,
-                                                                               &importButton })
+    for (juce::Component* component :
+         std::initializer_list<juce::Component*>{ &exportGroup, &exportButton, &importGroup, &importBrowseButton,
+                                                  &recentCaption, &recentList, &importButton })
         addAndMakeVisible (component);
 
     for (auto* button : { &exportButton, &importBrowseButton, &importButton })
@@ -214,8 +213,8 @@ void PlimLobbyPageBackup::resized()
     const int exportHeight = juce::jmin (3 * r, available);
     exportGroup.setBounds (r, top, contentWidth, exportHeight);
     const int exportCaption = juce::jmin (exportHeight, r / 2);
-    exportButton.setBounds (centredIn ({ r, top + exportCaption, contentWidth, exportHeight - exportCaption },
-                                       buttonWidth, b));
+    exportButton.setBounds (
+        centredIn ({ r, top + exportCaption, contentWidth, exportHeight - exportCaption }, buttonWidth, b));
 
     const int gapAfterExport = juce::jmin (available - exportHeight, r);
     const int importY = top + exportHeight + gapAfterExport;

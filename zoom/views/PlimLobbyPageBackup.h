@@ -57,7 +57,7 @@ public:
 
     /** Finds what restores a recent file for a client window: by default its editor view, when that
         can restore. Replaceable, for tests. */
-    using RestorerLookup = std::function<PlimBackupRestorer* (cmn::ClientWndBase&)>;
+    using RestorerLookup = std::function<PlimBackupRestorer*(cmn::ClientWndBase&)>;
     static RestorerLookup& restorerLookup();
 
     const cmn::RecentURLList& getRecentFiles() const noexcept { return recentFiles; }

@@ -30,7 +30,8 @@ std::unique_ptr<juce::PropertiesFile> settingsOnDisk()
 /** A page in a window of its own on the desktop, so that its controls can take the keyboard focus. */
 template <typename Page> struct Shown
 {
-    template <typename... Args> explicit Shown (Args&&... args)
+    template <typename... Args>
+    explicit Shown (Args&&... args)
         : page (std::forward<Args> (args)...)
     {
         window.setContentNonOwned (&page, false);
@@ -67,9 +68,12 @@ TEST_F (LobbyPages, AFreshInstallShowsTheProductDefaults)
     PlimLobbyPagePrefs page (nullptr);
 
     const std::pair<const char*, bool> rows[] = {
-        { "Check for updates on every startup", false }, { "Prevent Screensaver while running", false },
-        { "Warm indicators color", true },               { "Auto save changes", false },
-        { "Flat controls", false },                      { "Change param on release", true },
+        { "Check for updates on every startup", false },
+        { "Prevent Screensaver while running", false },
+        { "Warm indicators color", true },
+        { "Auto save changes", false },
+        { "Flat controls", false },
+        { "Change param on release", true },
     };
 
     for (const auto& [caption, on] : rows)
