@@ -1,0 +1,482 @@
+#include "zoom/editors/EditorsTestSupport.h"
+#include "zoom/editors/FakeAppServices.h"
+#include "zoom/editors/FakeEditorViewHost.h"
+#include "zoom/zxn_live/ZxnLiveFixture.h"
+
+#include "cmn/ui/DarkGrayLookAndFeel.h"
+#include "cmn/ui/PeerInput.h"
+#include "zoom/device/PlimFileManager.h"
+#include "zoom/editors/PlimPresetListEditor.h"
+
+namespace
+{
+using namespace zxn_live_test;
+using editors_test::FakeEditorViewHost;
+
+struct ChangeCount : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+struct ImportCount : PlimFileManager::Listener
+{
+    void patchImported() override { ++count; }
+    int count = 0;
+};
+
+/** The patch list of an emulated G3n (every cell loaded) in a window of its own, with a recording
+    editor view whose patch list it is. */
+class PatchList : public ZxnLiveFixture
+{
+protected:
+    void SetUp() override { ZxnLiveFixture::SetUp(); }
+
+    void TearDown() override
+    {
+        closeList();
+        ZxnLiveFixture::TearDown();
+    }
+
+    void openList()
+    {
+        open();
+        host = std::make_unique<FakeEditorViewHost> (device.get());
+        list = std::make_unique<PlimPresetListEditor> (host.get(), manager.get(), device.get());
+        host->list = list.get();
+        list->createContent();
+        list->addChangeListener (&changes);
+        window = std::make_unique<kz::test::TestWindow> (340, 720);
+        window->addAndMakeVisible (*list);
+        list->setBounds (window->getLocalBounds());
+        list->updateContent();
+        list->selectRow (device->getCurrentCell(), false);
+        kz::test::pump (50);
+    }
+
+    void closeList()
+    {
+        if (list != nullptr)
+            list->removeChangeListener (&changes);
+        list.reset();
+        window.reset();
+        host.reset();
+    }
+
+    /** The centre of a row in the list editor's coordinates (the row must be on screen). */
+    juce::Point<int> rowCentre (int row)
+    {
+        auto& box = list->getListBox();
+        const auto area = box.getRowPosition (row, true);
+        return list->getLocalPoint (&box, area.getCentre());
+    }
+
+    /** Makes a cell current on the pedal and in the list, as the editor view does. */
+    void makeCurrent (int cell)
+    {
+        device->selectCell (cell, true);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == cell; }, 5000));
+        settle();
+        list->selectRow (cell, false);
+    }
+
+    /** Types into the open rename editor and ends it with a key, without running the message loop in
+        between (so that nothing else can take the focus away), then lets the result arrive. */
+    void rename (const juce::String& typed, int keyCode)
+    {
+        auto* editor = list->getRenameEditor();
+        ASSERT_NE (editor, nullptr);
+        editor->selectAll();
+        editor->insertTextAtCaret (typed);
+        editor->keyPressed (juce::KeyPress (keyCode));
+        kz::test::pump (100);
+    }
+
+    juce::String nameOf (int cell) { return device->getPresetName (cell); }
+
+    editors_test::StandardTheme theme;
+    editors_test::FakeAppServices services;
+    std::unique_ptr<FakeEditorViewHost> host;
+    std::unique_ptr<PlimPresetListEditor> list;
+    std::unique_ptr<kz::test::TestWindow> window;
+    kz::test::PeerInput input;
+    ChangeCount changes;
+};
+} // namespace
+
+TEST_F (PatchList, ListsEveryCellAsLabelAndNameAndShadesEveryOtherBank)
+{
+    openList();
+    ASSERT_EQ (list->getNumRows(), 150);
+    ASSERT_EQ (device->getCellsPerBank(), 3);
+    EXPECT_EQ (list->getRowText (4), "[ " + device->getCellLabel (4) + " ]    " + nameOf (4));
+    EXPECT_TRUE (list->getRowText (4).startsWith ("[ "));
+
+    // Rows 0-2 (bank 0) carry the shade, rows 3-5 (bank 1) the plain list background, rows 6-8 the
+    // shade again. Sampled at the right end of each row, clear of the text and the menu button.
+    list->selectRow (-1, false);
+    auto& box = list->getListBox();
+    const auto image = box.createComponentSnapshot (box.getLocalBounds());
+    const auto background = cmn::getDefaultTheme().findColour (juce::ListBox::backgroundColourId, &box);
+    const auto shaded =
+        juce::Colour (background).overlaidWith (PlimPresetListEditor::PatchListBox::getBankShade (background, false));
+    const int x = box.getViewport()->getViewWidth() - 40;
+    for (int row = 0; row < 9; ++row)
+    {
+        const auto pixel = image.getPixelAt (x, box.getRowPosition (row, true).getCentreY());
+        const bool shadedBank = (row / 3) % 2 == 0;
+        EXPECT_EQ (pixel.toDisplayString (false), (shadedBank ? shaded : background).toDisplayString (false))
+            << "row " << row;
+    }
+}
+
+TEST_F (PatchList, SnapshotsOfTheListRenamingAndDropTargetInBothThemes)
+{
+    open();
+    const auto patchFile = device->getFileManager()->writeCurrentPatchToTempFile();
+    ASSERT_TRUE (juce::File (patchFile).existsAsFile());
+    cmn::DarkGrayLookAndFeel dark;
+    dark.applyColourScheme();
+
+    for (auto* lookAndFeel :
+         { static_cast<cmn::BaseLookAndFeel*> (&theme.theme), static_cast<cmn::BaseLookAndFeel*> (&dark) })
+    {
+        editors_test::DefaultTheme asDefault (*lookAndFeel);
+        const juce::String suffix = lookAndFeel == &dark ? "dark" : "light";
+        host = std::make_unique<FakeEditorViewHost> (device.get());
+        list = std::make_unique<PlimPresetListEditor> (host.get(), manager.get(), device.get());
+        host->list = list.get();
+        list->createContent();
+        window = std::make_unique<kz::test::TestWindow> (340, 720);
+        window->addAndMakeVisible (*list);
+        list->setBounds (window->getLocalBounds());
+        list->updateContent();
+        list->selectRow (4, false);
+        kz::test::pump (100);
+        kz::test::saveSnapshot (*list, "patch_list_g3n_" + suffix);
+
+        list->fileDragMove ({ patchFile }, rowCentre (7).x, rowCentre (7).y);
+        EXPECT_EQ (list->getDropRow(), 7);
+        kz::test::saveSnapshot (*list, "patch_list_drop_target_" + suffix);
+        list->fileDragExit ({ patchFile });
+        EXPECT_EQ (list->getDropRow(), -1);
+
+        list->startRename (2);
+        ASSERT_NE (list->getRenameEditor(), nullptr);
+        list->getRenameEditor()->setText ("Renamed", false);
+        kz::test::saveSnapshot (*list, "patch_list_renaming_" + suffix);
+        list->getRenameEditor()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        kz::test::pump (50);
+        closeList();
+    }
+    juce::File (patchFile).deleteFile();
+}
+
+TEST_F (PatchList, DraggingRowFiveOntoRowTwoMovesThePatchOnThePedal)
+{
+    openList();
+    makeCurrent (5);
+    std::vector<Bytes> before;
+    for (int cell = 0; cell < 7; ++cell)
+        before.push_back (pedalImage (cell));
+    ASSERT_NE (before[5], before[2]);
+    const auto runs = runner->runs.size();
+
+    input.press (*list, rowCentre (5));
+    for (int i = 1; i <= 8; ++i)
+        input.drag (*list, rowCentre (5) + (rowCentre (2) - rowCentre (5)) * i / 8);
+    EXPECT_EQ (list->getDropRow(), 2);
+    EXPECT_EQ (list->getDragSourceRow(), 5);
+    input.release (*list, rowCentre (2));
+    EXPECT_EQ (list->getDropRow(), -1);
+    EXPECT_EQ (list->getDragSourceRow(), -1);
+
+    ASSERT_EQ (runner->runs.size(), runs + 1) << "the move starts";
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->last()->completed.load(); }, 30000));
+    settle();
+
+    // The patch of cell 5 now sits in cell 2; cells 2 to 4 moved down by one; the others kept theirs.
+    EXPECT_EQ (pedalImage (2), before[5]);
+    EXPECT_EQ (pedalImage (3), before[2]);
+    EXPECT_EQ (pedalImage (4), before[3]);
+    EXPECT_EQ (pedalImage (5), before[4]);
+    EXPECT_EQ (pedalImage (1), before[1]);
+    EXPECT_EQ (pedalImage (6), before[6]);
+    EXPECT_TRUE (juce::File (list->getDragFile()).existsAsFile()) << "the patch was offered as a file";
+}
+
+TEST_F (PatchList, DroppingTheSelectedRowOnItselfMovesNothing)
+{
+    openList();
+    makeCurrent (5);
+    const auto runs = runner->runs.size();
+    const auto from = rowCentre (5);
+    input.press (*list, from);
+    for (int i = 1; i <= 4; ++i)
+        input.drag (*list, from + juce::Point<int> (0, 3 * i % 5));
+    input.drag (*list, from + juce::Point<int> (4, 2));
+    input.release (*list, from + juce::Point<int> (4, 2));
+    settle();
+    EXPECT_EQ (runner->runs.size(), runs);
+    EXPECT_EQ (device->getCurrentCell(), 5);
+}
+
+TEST_F (PatchList, RenamingInPlace)
+{
+    openList();
+    makeCurrent (1);
+    const auto original3 = nameOf (3), original1 = nameOf (1);
+    ASSERT_FALSE (original3.isEmpty());
+
+    struct Case
+    {
+        const char* what;
+        int row;
+        const char* typed; // UTF-8
+        int key;
+        juce::String expectedName; // of the row afterwards; empty: unchanged
+    };
+    const Case cases[] = {
+        { "Return renames another cell in place", 3, "Crunch 2", juce::KeyPress::returnKey, "Crunch 2" },
+        { "the name keeps the pedal's length", 3, "Twelve Chars", juce::KeyPress::returnKey, "Twelve Cha" },
+        { "characters the pedal lacks are dropped", 3, "Gr\xc3\xbcn*?Ok", juce::KeyPress::returnKey, "GrnOk" },
+        { "Escape changes nothing", 3, "Escaped", juce::KeyPress::escapeKey, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = nameOf (c.row);
+        const auto pointer = rowCentre (c.row);
+        input.click (*list, pointer);
+        input.click (*list, pointer); // a double click opens the name editor over the row
+        ASSERT_NE (list->getRenameEditor(), nullptr);
+        EXPECT_EQ (list->getRenameEditor()->getText(), before);
+        rename (juce::String::fromUTF8 (c.typed), c.key);
+        EXPECT_EQ (list->getRenameEditor(), nullptr);
+        EXPECT_EQ (nameOf (c.row), c.expectedName.isEmpty() ? before : c.expectedName);
+        EXPECT_TRUE (host->currentCellRenames.isEmpty()) << "another cell does not go through the name editor";
+        makeCurrent (1);
+    }
+
+    // The same name again writes nothing.
+    list->startRename (3);
+    const auto before = nameOf (3);
+    rename (before, juce::KeyPress::returnKey);
+    EXPECT_EQ (nameOf (3), before);
+
+    // The shown patch is renamed through the editor view's name editor (the normal edit road), not
+    // behind its back.
+    host->hasNameEditor = true;
+    list->startRename (1);
+    rename ("Shown One", juce::KeyPress::returnKey);
+    EXPECT_EQ (host->currentCellRenames, juce::StringArray ("Shown One"));
+    EXPECT_EQ (nameOf (1), original1);
+
+    // Without a name editor the view leaves the current cell to the list, which renames it in place.
+    host->hasNameEditor = false;
+    list->startRename (1);
+    rename ("Shown Two", juce::KeyPress::returnKey);
+    EXPECT_EQ (nameOf (1), "Shown Two");
+}
+
+TEST_F (PatchList, ARenameThatArrivesAfterTheEditorViewIsGoneDoesNothing)
+{
+    openList();
+    makeCurrent (0);
+    const auto before = nameOf (3);
+    list->startRename (3);
+    auto* editor = list->getRenameEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->selectAll();
+    editor->insertTextAtCaret ("Too Late");
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    kz::test::pump (1); // the modal state ends, the rename is posted
+    host.reset();
+    kz::test::pump (100);
+    EXPECT_EQ (nameOf (3), before);
+}
+
+TEST_F (PatchList, APatchFileDroppedOnTheCurrentRowImportsItAndOnAnotherRowWaitsForThatCell)
+{
+    openList();
+    makeCurrent (0);
+    kz::test::TempFolder folder;
+    const auto patchFile = device->getFileManager()->writeCurrentPatchToTempFile();
+    ASSERT_TRUE (juce::File (patchFile).existsAsFile());
+    const auto notAPatch = folder.get().getChildFile ("notes.zg3n");
+    ASSERT_TRUE (notAPatch.replaceWithText ("not a patch"));
+    ImportCount imports;
+    device->getFileManager()->addListener (&imports);
+
+    // A file that is not a patch of this pedal: no highlight, nothing imported or pending.
+    EXPECT_FALSE (list->isInterestedInFileDrag ({ notAPatch.getFullPathName() }));
+    list->fileDragMove ({ notAPatch.getFullPathName() }, rowCentre (2).x, rowCentre (2).y);
+    EXPECT_EQ (list->getDropRow(), -1);
+    list->filesDropped ({ notAPatch.getFullPathName() }, rowCentre (2).x, rowCentre (2).y);
+    settle();
+    EXPECT_EQ (imports.count, 0);
+    EXPECT_EQ (host->pendingImportCalls, 0);
+
+    // On the current row: imported at once.
+    list->fileDragMove ({ patchFile }, rowCentre (0).x, rowCentre (0).y);
+    EXPECT_EQ (list->getDropRow(), 0);
+    list->filesDropped ({ patchFile }, rowCentre (0).x, rowCentre (0).y);
+    settle();
+    EXPECT_EQ (list->getDropRow(), -1);
+    EXPECT_EQ (imports.count, 1);
+    EXPECT_EQ (host->pendingImportCalls, 0);
+
+    // On another row: the view keeps it for that cell, and the row is selected with a change message.
+    changes.count = 0;
+    list->filesDropped ({ patchFile }, rowCentre (4).x, rowCentre (4).y);
+    settle();
+    EXPECT_EQ (imports.count, 1);
+    EXPECT_EQ (host->pendingPath, patchFile);
+    EXPECT_EQ (host->pendingCell, 4);
+    EXPECT_EQ (list->getSelectedRow(), 4);
+    EXPECT_EQ (changes.count, 1);
+
+    device->getFileManager()->removeListener (&imports);
+    juce::File (patchFile).deleteFile();
+}
+
+TEST_F (PatchList, TheDragOffersThePatchFileOnlyWhenItCouldBeWritten)
+{
+    openList();
+    makeCurrent (0);
+    juce::DragAndDropTarget::SourceDetails details ({}, &list->getListBox(), {});
+
+    {
+        // The temporary folder cannot be written: the drag stays inside the program.
+        kz::test::ScopedEnvironment missingTemp ("TMPDIR", juce::String ("/nonexistent/kz-temp"));
+        list->dragOperationStarted (details);
+        EXPECT_TRUE (list->getDragFile().isEmpty());
+        juce::StringArray files;
+        bool canMove = false;
+        EXPECT_FALSE (list->shouldDropFilesWhenDraggedExternally (details, files, canMove));
+        EXPECT_TRUE (files.isEmpty());
+        EXPECT_FALSE (services.messages.isEmpty()) << "the failure is shown";
+    }
+
+    list->dragOperationStarted (details);
+    const auto written = list->getDragFile();
+    ASSERT_TRUE (juce::File (written).existsAsFile());
+    EXPECT_TRUE (device->getFileManager()->isPatchFile (written));
+    juce::StringArray files;
+    bool canMove = false;
+    EXPECT_TRUE (list->shouldDropFilesWhenDraggedExternally (details, files, canMove));
+    EXPECT_EQ (files, juce::StringArray (written));
+    EXPECT_TRUE (canMove);
+
+    closeList();
+    EXPECT_FALSE (juce::File (written).exists()) << "the list removes its drag file";
+}
+
+TEST_F (PatchList, ToolbarStatesFollowTheSelectionAndTheClipboard)
+{
+    openList();
+    struct Case
+    {
+        int row;
+        bool clipboard;
+        bool rowButtons, paste;
+    };
+    for (const auto& c : { Case{ -1, true, false, false }, Case{ 0, false, true, false }, Case{ 0, true, true, true },
+                           Case{ 149, true, true, true }, Case{ 150, true, false, false } })
+    {
+        SCOPED_TRACE (c.row);
+        host->clipboard = c.clipboard;
+        list->updateButtons (c.row);
+        EXPECT_TRUE (list->getImportButton()->isEnabled());
+        EXPECT_TRUE (list->getExportButton()->isEnabled());
+        for (auto* b : { list->getShareButton(), list->getCutButton(), list->getCopyButton(), list->getClearButton() })
+            EXPECT_EQ (b->isEnabled(), c.rowButtons);
+        EXPECT_EQ (list->getPasteButton()->isEnabled(), c.paste);
+    }
+
+    // A click on a row keeps Paste off while no patch was copied.
+    host->clipboard = false;
+    input.click (*list, rowCentre (6));
+    EXPECT_FALSE (list->getPasteButton()->isEnabled());
+    EXPECT_TRUE (list->getCopyButton()->isEnabled());
+}
+
+TEST_F (PatchList, ToolbarButtonsPostTheirCommandsAndDeleteIsLeftToTheApplication)
+{
+    openList();
+    host->clipboard = true;
+    list->updateButtons (0);
+    const std::pair<juce::Button*, int> buttons[] = {
+        { list->getImportButton(), 10015 }, { list->getExportButton(), 10016 }, { list->getShareButton(), 10017 },
+        { list->getCutButton(), 10019 },    { list->getCopyButton(), 10020 },   { list->getPasteButton(), 10021 },
+        { list->getClearButton(), 10022 }
+    };
+    for (const auto& [button, command] : buttons)
+    {
+        services.commands.clear();
+        input.click (*button);
+        EXPECT_EQ (services.commands, juce::Array<int> (command)) << button->getTooltip();
+    }
+
+    auto& box = list->getListBox();
+    EXPECT_FALSE (box.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_TRUE (box.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+}
+
+TEST_F (PatchList, SelectingRows)
+{
+    openList();
+    makeCurrent (0);
+    changes.count = 0;
+
+    // From the editor view, without notification: the row follows, scrolled so that three rows below
+    // it are on screen too.
+    list->selectRow (120, false);
+    kz::test::pump (50);
+    EXPECT_EQ (changes.count, 0);
+    EXPECT_EQ (list->getSelectedRow(), 120);
+    EXPECT_EQ (list->getListBox().getSelectedRow(), 120);
+    const auto visible = list->getListBox().getViewport()->getViewArea();
+    const int r = list->getRowHeight();
+    EXPECT_GE (visible.getBottom(), 124 * r);
+
+    // With notification: the view hears about it.
+    list->selectRow (40, true);
+    kz::test::pump (50);
+    EXPECT_EQ (changes.count, 1);
+
+    // A row beyond the list deselects everything but is still recorded.
+    list->selectRow (150, false);
+    EXPECT_EQ (list->getListBox().getNumSelectedRows(), 0);
+    EXPECT_EQ (list->getSelectedRow(), 150);
+
+    // A click by the user selects and tells the view.
+    list->selectRow (0, false);
+    changes.count = 0;
+    input.click (*list, rowCentre (2));
+    kz::test::pump (50);
+    EXPECT_EQ (list->getSelectedRow(), 2);
+    EXPECT_EQ (changes.count, 1);
+}
+
+TEST_F (PatchList, ARightClickOnARowOrTheMenuButtonOpensThePatchMenu)
+{
+    openList();
+    input.press (*list, rowCentre (2));
+    auto* peer = list->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = peer->getComponent().getLocalPoint (list.get(), rowCentre (2)).toFloat();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f,
+                            juce::Time::currentTimeMillis() + 5000);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::rightButtonModifier,
+                            0.0f, 0.0f, juce::Time::currentTimeMillis() + 5100);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f,
+                            juce::Time::currentTimeMillis() + 5200);
+    ASSERT_EQ (host->patchMenus.size(), 1u);
+    EXPECT_EQ (host->patchMenus[0].withExpressionPedal, device->hasExpressionPedal());
+    EXPECT_EQ (host->patchMenus[0].hideShare, device->isEditBufferOnly());
+
+    list->rowMenuButtonClicked (2, nullptr);
+    EXPECT_EQ (host->patchMenus.size(), 2u);
+}

@@ -1,0 +1,617 @@
+#include "zoom/editors/PlimPresetListEditor.h"
+
+#include "cmn/app/AppServices.h"
+#include "cmn/app/FileURL.h"
+#include "cmn/ui/AppButtons.h"
+#include "cmn/ui/BaseLookAndFeel.h"
+#include "zoom/device/PlimDevice.h"
+#include "zoom/device/PlimFileManager.h"
+#include "zoom/editors/PlimEditorViewHost.h"
+
+namespace
+{
+void postCommand (int commandId)
+{
+    if (auto* services = cmn::AppServices::get())
+        services->postCommand (commandId);
+}
+
+/** The list font: the theme's base font at 1.1 times its height. */
+juce::Font makeListFont()
+{
+    const auto& theme = cmn::getDefaultTheme();
+    return theme.baseFont.withHeight (theme.baseFont.getHeight() * 1.1f);
+}
+} // namespace
+
+//==============================================================================
+/** Owns the in-place name editor laid over a row while it is modal; the modal component manager
+    owns the callback and deletes it when the modal state ends. */
+class PlimPresetListEditor::RenameItemCallback : public juce::ModalComponentManager::Callback
+{
+public:
+    /** The name editor: Return keeps the name, Escape, a loss of focus or a click outside it drops it. */
+    class RenameEditor : public juce::TextEditor
+    {
+    public:
+        RenameEditor() = default;
+
+        void inputAttemptWhenModal() override { exitModalState (0); }
+    };
+
+    RenameItemCallback (PlimPresetListEditor& list, int r, juce::Component& parent, juce::Rectangle<int> bounds)
+        : owner (&list),
+          row (r)
+    {
+        auto* device = list.getDevice();
+        editor.setMultiLine (false);
+        editor.setSelectAllWhenFocused (true);
+        editor.setFont (list.getListFont());
+        editor.setIndents (
+            4, juce::jmax (0, (bounds.getHeight() - juce::roundToInt (list.getListFont().getHeight())) / 2));
+
+        // The pedal keeps only the characters and the length of its name field: the editor takes no
+        // more, so the list shows what the pedal will hold.
+        if (device != nullptr)
+            editor.setInputRestrictions (juce::jmax (0, device->getMaxPresetNameLength()),
+                                         device->getPresetNameCharacters());
+
+        editor.setText (device != nullptr ? device->getPresetName (row) : juce::String(), false);
+        editor.setBounds (bounds);
+        editor.onReturnKey = [this] { editor.exitModalState (1); };
+        editor.onEscapeKey = [this] { editor.exitModalState (0); };
+        editor.onFocusLost = [this] { editor.exitModalState (0); };
+        parent.addAndMakeVisible (editor);
+        list.renameEditor = &editor;
+        editor.enterModalState (true, this, false);
+        editor.grabKeyboardFocus();
+    }
+
+    void modalStateFinished (int result) override
+    {
+        editor.setVisible (false);
+
+        if (result == 1 && owner != nullptr)
+            owner->renameFinished (row, editor.getText());
+    }
+
+    RenameEditor editor;
+
+private:
+    juce::Component::SafePointer<PlimPresetListEditor> owner;
+    int row;
+};
+
+//==============================================================================
+PlimPresetListEditor::PatchListBox::PatchListBox (PlimDevice* d)
+    : device (d)
+{
+}
+
+juce::Colour PlimPresetListEditor::PatchListBox::getBankShade (juce::Colour background, bool dark)
+{
+    const auto scale = [] (juce::uint8 c) { return (juce::uint8) (c * 0.8333); };
+    return juce::Colour (scale (background.getRed()), scale (background.getGreen()), scale (background.getBlue()),
+                         dark ? (juce::uint8)0xFF : (juce::uint8)0x26);
+}
+
+void PlimPresetListEditor::PatchListBox::paint (juce::Graphics& g)
+{
+    if (getWidth() < 1 || getHeight() < 1)
+        return;
+
+    const auto& theme = cmn::getDefaultTheme();
+    const auto background = theme.findColour (juce::ListBox::backgroundColourId, this);
+    g.fillAll (background);
+
+    const int perBank = device != nullptr ? device->getCellsPerBank() : 1;
+    const int r = getRowHeight();
+    auto* viewport = getViewport();
+
+    if (perBank <= 1 || r <= 0 || viewport == nullptr)
+        return;
+
+    // Banks 0, 2, 4 ... are shaded, so that the banks of the pedal read as groups of rows.
+    const auto view = viewport->getViewArea();
+    const auto origin = viewport->getPosition();
+    const auto visible = viewport->getBounds();
+    g.setColour (getBankShade (background, theme.isDarkScheme()));
+
+    for (int y = 0; y < view.getBottom(); y += 2 * perBank * r)
+    {
+        const juce::Rectangle<int> band (origin.x, origin.y + y - view.getY(), view.getWidth(), perBank * r);
+
+        if (band.intersects (visible))
+            g.fillRect (band.getIntersection (visible));
+    }
+}
+
+bool PlimPresetListEditor::PatchListBox::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == juce::KeyPress::deleteKey)
+        return false;
+
+    return juce::ListBox::keyPressed (key);
+}
+
+void PlimPresetListEditor::PatchListBox::colourChanged()
+{
+    if (auto* viewport = getViewport())
+        viewport->setOpaque (false);
+}
+
+//==============================================================================
+PlimPresetListEditor::PlimPresetListEditor (PlimEditorViewHost* v, PlimDeviceManager* manager, PlimDevice* device)
+    : PlimBaseEditor (manager, device),
+      view (v),
+      listFont (makeListFont()),
+      listBox (std::make_unique<PatchListBox> (device))
+{
+    setOpaque (true);
+    listBox->setOutlineThickness (1);
+    listBox->colourChanged();
+}
+
+PlimPresetListEditor::~PlimPresetListEditor()
+{
+    // A rename still open ends without a result (its callback no longer finds this editor).
+    if (auto* editor = renameEditor.getComponent())
+        editor->exitModalState (0);
+
+    if (dragFile.isNotEmpty())
+    {
+        const juce::File file (dragFile);
+
+        if (! file.isDirectory())
+            file.deleteFile();
+    }
+
+    listBox->setModel (nullptr);
+    listBox.reset();
+    toolbar.reset();
+}
+
+juce::String PlimPresetListEditor::getTitle() { return "Device patches"; }
+
+void PlimPresetListEditor::createContent()
+{
+    toolbar = std::make_unique<cmn::AppToolbar> (1.0f);
+
+    const auto addButton = [this] (int command, int svg, const char* tooltip)
+    {
+        auto* button = toolbar->addIconButton (tooltip, svg, 0.15f);
+        button->setComponentID (juce::String (command));
+        button->addListener (this);
+        return button;
+    };
+
+    toolbar->addFlexibleSpace();
+    importButton = addButton (importCommand, 119, "Import the patch data from a file");
+    toolbar->addFlexibleSpace();
+    exportButton = addButton (exportCommand, 118, "Export the patch data to a file");
+    shareButton = addButton (shareCommand, 155, "Share the patch online");
+    toolbar->addFlexibleSpace();
+    toolbar->addFlexibleSpace();
+    cutButton = addButton (cutCommand, 107, "Cut the patch data and put it on the Clipboard");
+    toolbar->addFlexibleSpace();
+    copyButton = addButton (copyCommand, 105, "Copy the patch data and put it on the Clipboard");
+    toolbar->addFlexibleSpace();
+    pasteButton = addButton (pasteCommand, 136, "Paste the contents of the Clipboard");
+    toolbar->addFlexibleSpace();
+    toolbar->addFlexibleSpace();
+    clearButton = addButton (clearCommand, 104, "Clear current patch");
+
+    pasteButton->setEnabled (false);
+    addAndMakeVisible (*toolbar);
+
+    listBox->setModel (this);
+    listBox->setRowHeight (getRowHeight());
+    listBox->setMultipleSelectionEnabled (false);
+    listBox->updateContent();
+    addAndMakeVisible (*listBox);
+
+    updateButtons (listBox->getSelectedRow());
+    resized();
+}
+
+void PlimPresetListEditor::updateContent() { listBox->updateContent(); }
+
+int PlimPresetListEditor::getSelectedRow() { return selectedRow; }
+
+void PlimPresetListEditor::selectRow (int row, bool notify)
+{
+    const bool wasSuppressed = areNotificationsSuppressed();
+    setNotificationsSuppressed (! notify);
+
+    if (row != selectedRow)
+    {
+        const int n = numRows();
+
+        if (row >= 0 && row < n)
+        {
+            listBox->selectRow (row, false, true);
+            listBox->scrollToEnsureRowIsOnscreen (juce::jmin (n - 1, row + 3));
+        }
+        else
+        {
+            listBox->deselectAllRows();
+        }
+
+        selectedRow = row;
+    }
+
+    setNotificationsSuppressed (wasSuppressed);
+}
+
+void PlimPresetListEditor::updateButtons (int row)
+{
+    const bool inList = row >= 0 && row < numRows();
+
+    for (auto* b : { exportButton, importButton })
+        if (b != nullptr)
+            b->setEnabled (true);
+
+    for (auto* b : { shareButton, cutButton, copyButton, clearButton })
+        if (b != nullptr)
+            b->setEnabled (inList);
+
+    if (pasteButton != nullptr)
+        pasteButton->setEnabled (inList && view != nullptr && view->hasClipboardPatch());
+}
+
+int PlimPresetListEditor::getRowHeight() const { return PlimLayout::rnd (1.8f * listFont.getHeight()); }
+
+void PlimPresetListEditor::paint (juce::Graphics& g) { paintPanelBackground (g, *this, false); }
+
+void PlimPresetListEditor::resized()
+{
+    const int m = getPanelMargin();
+    auto inner = juce::Rectangle<int> (m, m, juce::jmax (0, getWidth() - 2 * m), juce::jmax (0, getHeight() - 2 * m));
+
+    if (toolbar != nullptr)
+    {
+        const int t = toolbar->getThickness();
+        toolbar->setBounds (m, m, inner.getWidth(), juce::jmax (0, t));
+        inner.removeFromTop (juce::jmin (inner.getHeight(), t));
+        inner.removeFromTop (juce::jmin (inner.getHeight(), 4));
+    }
+
+    listBox->setBounds (inner);
+}
+
+int PlimPresetListEditor::numRows() const
+{
+    auto* device = getDevice();
+    return device != nullptr ? juce::jmax (0, device->getNumCells()) : 0;
+}
+
+int PlimPresetListEditor::getRowAt (juce::Point<int> position) const
+{
+    if (! listBox->getBounds().contains (position))
+        return -1;
+
+    auto* viewport = listBox->getViewport();
+    const int r = getRowHeight();
+
+    if (viewport == nullptr || r <= 0)
+        return -1;
+
+    const int y = position.y - listBox->getY() - viewport->getY() + viewport->getViewPositionY();
+
+    if (y < 0)
+        return -1;
+
+    const int row = y / r;
+    return row < numRows() ? row : -1;
+}
+
+juce::String PlimPresetListEditor::getRowText (int row) const
+{
+    auto* device = getDevice();
+
+    if (device == nullptr)
+        return {};
+
+    return "[ " + device->getCellLabel (row) + " ]    " + device->getPresetName (row);
+}
+
+juce::String PlimPresetListEditor::limitPatchName (const PlimDevice& device, const juce::String& typed)
+{
+    auto name = typed;
+    const auto allowed = device.getPresetNameCharacters();
+
+    if (allowed.isNotEmpty())
+        name = name.retainCharacters (allowed);
+
+    if (const int maxLength = device.getMaxPresetNameLength(); maxLength > 0)
+        name = name.substring (0, maxLength);
+
+    return name.trim();
+}
+
+//==============================================================================
+int PlimPresetListEditor::getNumRows() { return numRows(); }
+
+void PlimPresetListEditor::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+{
+    auto* device = getDevice();
+
+    if (device == nullptr || row < 0 || row >= numRows())
+        return;
+
+    auto& theme = cmn::getDefaultTheme();
+    theme.drawListRowBackground (g, 0, 0, width, height, selected, false);
+
+    auto colour = theme.textColour;
+
+    if (! device->isCellLoaded (row))
+        colour = colour.withAlpha ((juce::uint8)0xA6);
+
+    g.setColour (colour);
+    g.setFont (listFont);
+    g.drawText (getRowText (row), 4, 0, juce::jmax (0, width - 8), juce::jmax (0, height),
+                juce::Justification::centredLeft, true);
+
+    if (row == dropRow)
+    {
+        g.setColour (juce::Colour (0xFFFF0000).withAlpha ((juce::uint8)0xBF));
+        g.drawRect (2, 2, juce::jmax (0, width - 4), juce::jmax (0, height - 4), 2);
+    }
+}
+
+void PlimPresetListEditor::showPatchMenu()
+{
+    if (auto* device = getDevice(); device != nullptr && view != nullptr)
+        view->showPatchMenu (device->hasExpressionPedal(), device->isEditBufferOnly());
+}
+
+void PlimPresetListEditor::listBoxItemClicked (int, const juce::MouseEvent& e)
+{
+    if (e.mods.isRightButtonDown())
+        showPatchMenu();
+}
+
+void PlimPresetListEditor::backgroundClicked (const juce::MouseEvent& e)
+{
+    if (e.mods.isRightButtonDown())
+        showPatchMenu();
+}
+
+void PlimPresetListEditor::listBoxItemDoubleClicked (int row, const juce::MouseEvent&) { startRename (row); }
+
+void PlimPresetListEditor::selectedRowsChanged (int lastRowSelected)
+{
+    updateButtons (lastRowSelected);
+
+    if (lastRowSelected >= 0 && lastRowSelected < numRows())
+    {
+        selectedRow = lastRowSelected;
+        notifyChanged();
+    }
+}
+
+juce::var PlimPresetListEditor::getDragSourceDescription (const juce::SparseSet<int>& rows)
+{
+    if (! listBox->dragMayStart())
+        return {};
+
+    juce::StringArray numbers;
+
+    for (int i = 0; i < rows.size(); ++i)
+        numbers.add (juce::String (rows[i]));
+
+    return numbers.joinIntoString (", ");
+}
+
+juce::String PlimPresetListEditor::getTooltipForRow (int row)
+{
+    auto* device = getDevice();
+    return device != nullptr && row >= 0 && row < numRows() ? device->getPresetDescription (row) : juce::String();
+}
+
+juce::Rectangle<int> PlimPresetListEditor::getMenuButtonBounds (juce::Rectangle<int> rowArea)
+{
+    const int d = juce::jmin (rowArea.getHeight(), PlimLayout::rnd (2.0f * listFont.getHeight()));
+    const int s = juce::jmin (rowArea.getWidth(), d);
+    return { rowArea.getRight() - s + 2, rowArea.getY() + (rowArea.getHeight() - d) / 2 + 2, juce::jmax (0, s - 4),
+             juce::jmax (0, d - 4) };
+}
+
+void PlimPresetListEditor::rowMenuButtonClicked (int, juce::Component::SafePointer<juce::Component>)
+{
+    showPatchMenu();
+}
+
+//==============================================================================
+void PlimPresetListEditor::startRename (int row)
+{
+    if (row < 0 || row >= numRows() || renameEditor != nullptr)
+        return;
+
+    const int r = getRowHeight();
+    auto* viewport = listBox->getViewport();
+    const int viewY = viewport != nullptr ? viewport->getViewPositionY() : 0;
+    const auto vp = viewport != nullptr ? viewport->getBounds() : listBox->getLocalBounds();
+    const int rowsWidth = viewport != nullptr ? viewport->getViewWidth() : listBox->getWidth();
+    const juce::Rectangle<int> bounds (vp.getX() + 1, row * r + vp.getY() - viewY + 1, juce::jmax (0, rowsWidth - 2),
+                                       juce::jmax (0, r - 2));
+
+    new RenameItemCallback (*this, row, *listBox, bounds);
+}
+
+void PlimPresetListEditor::renameFinished (int row, const juce::String& typed)
+{
+    auto* device = getDevice();
+
+    if (device == nullptr || row < 0 || row >= numRows())
+        return;
+
+    const auto name = limitPatchName (*device, typed);
+
+    if (name == device->getPresetName (row))
+        return;
+
+    // Applied from the message loop, after the modal state has fully ended; the editor view or its
+    // device may be gone by then.
+    juce::MessageManager::callAsync (
+        [host = juce::WeakReference<PlimEditorViewHost> (view),
+         list = juce::Component::SafePointer<PlimPresetListEditor> (this), row, name]
+        {
+            if (host == nullptr || list == nullptr)
+                return;
+
+            auto* d = host->getEditedDevice();
+
+            if (d == nullptr || row >= d->getNumCells())
+                return;
+
+            // The shown patch takes its new name through the name editor, so that it reaches the
+            // pedal's edit buffer and marks the patch edited; another cell is renamed in place.
+            if (row != d->getCurrentCell() || ! host->renameCurrentCell (name))
+                d->setPresetName (row, name);
+
+            list->getListBox().repaint();
+        });
+}
+
+//==============================================================================
+bool PlimPresetListEditor::shouldDropFilesWhenDraggedExternally (const SourceDetails&, juce::StringArray& files,
+                                                                 bool& canMoveFiles)
+{
+    // Without a patch file there is nothing to offer the other program: the drag stays inside.
+    if (dragFile.isEmpty() || ! juce::File (dragFile).existsAsFile())
+        return false;
+
+    files.add (dragFile);
+    canMoveFiles = true;
+    return true;
+}
+
+void PlimPresetListEditor::dragOperationStarted (const SourceDetails&)
+{
+    if (auto* device = getDevice())
+        if (auto manager = device->getFileManager())
+            dragFile = manager->writeCurrentPatchToTempFile();
+
+    dragSourceRow = listBox->getSelectedRow();
+}
+
+bool PlimPresetListEditor::isInterestedInDragSource (const SourceDetails& details)
+{
+    auto* source = details.sourceComponent.get();
+    return source != nullptr && isParentOf (source);
+}
+
+void PlimPresetListEditor::itemDragEnter (const SourceDetails& details)
+{
+    handleDragMove ({}, details.localPosition, isInterestedInDragSource (details));
+}
+
+void PlimPresetListEditor::itemDragMove (const SourceDetails& details)
+{
+    handleDragMove ({}, details.localPosition, isInterestedInDragSource (details));
+}
+
+void PlimPresetListEditor::itemDragExit (const SourceDetails&) { setDropRow (-1); }
+
+void PlimPresetListEditor::itemDropped (const SourceDetails& details) { handleDrop ({}, details.localPosition); }
+
+bool PlimPresetListEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    auto* device = getDevice();
+    return device != nullptr && ! files.isEmpty() && device->getFileManager()->isPatchFile (files[0]);
+}
+
+void PlimPresetListEditor::fileDragEnter (const juce::StringArray& files, int x, int y)
+{
+    handleDragMove (files, { x, y }, isInterestedInFileDrag (files));
+}
+
+void PlimPresetListEditor::fileDragMove (const juce::StringArray& files, int x, int y)
+{
+    handleDragMove (files, { x, y }, isInterestedInFileDrag (files));
+}
+
+void PlimPresetListEditor::fileDragExit (const juce::StringArray&) { setDropRow (-1); }
+
+void PlimPresetListEditor::filesDropped (const juce::StringArray& files, int x, int y) { handleDrop (files, { x, y }); }
+
+void PlimPresetListEditor::setDropRow (int row)
+{
+    if (row == dropRow)
+        return;
+
+    dropRow = row;
+    listBox->repaint();
+}
+
+void PlimPresetListEditor::handleDragMove (const juce::StringArray&, juce::Point<int> position, bool acceptable)
+{
+    juce::Desktop::getInstance().beginDragAutoRepeat (100);
+
+    if (auto* viewport = listBox->getViewport())
+    {
+        const auto inViewport = viewport->getLocalPoint (this, position);
+        viewport->autoScroll (inViewport.x, inViewport.y, 20, getRowHeight());
+    }
+
+    const int row = getRowAt (position);
+    setDropRow (row >= 0 && acceptable ? row : -1);
+}
+
+void PlimPresetListEditor::handleDrop (const juce::StringArray& files, juce::Point<int> position)
+{
+    setDropRow (-1);
+    const int row = getRowAt (position);
+
+    if (row >= 0)
+    {
+        if (! files.isEmpty() && dragSourceRow < 0)
+        {
+            importFileToRow (files, row);
+        }
+        else
+        {
+            const int selected = listBox->getSelectedRow();
+
+            if (auto* device = getDevice();
+                device != nullptr && selected >= 0 && selected < numRows() && selected != row)
+                device->insertCellToCurrentCellPos (row);
+        }
+    }
+
+    dragSourceRow = -1;
+}
+
+void PlimPresetListEditor::importFileToRow (const juce::StringArray& files, int row)
+{
+    auto* device = getDevice();
+
+    if (device == nullptr || row < 0 || row >= numRows())
+        return;
+
+    const auto file = files.isEmpty() ? juce::String() : files[0];
+    auto fileManager = device->getFileManager();
+
+    if (! fileManager->isPatchFile (file))
+        return;
+
+    auto* list = view != nullptr ? view->getPresetListEditor() : nullptr;
+
+    if (list != nullptr && row < list->getNumRows() && row != list->getSelectedRow())
+    {
+        // The view imports the file once it has switched to the cell (after the leaving question).
+        view->setPendingImport (file, row);
+        list->selectRow (row, true);
+        return;
+    }
+
+    fileManager->importPatch (cmn::FileURL (file));
+}
+
+//==============================================================================
+void PlimPresetListEditor::buttonClicked (juce::Button* button)
+{
+    if (button != nullptr && button->getComponentID().isNotEmpty())
+        postCommand (button->getComponentID().getIntValue());
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "cmn/ui/AppControls.h"
+#include "cmn/ui/AppToolbar.h"
+#include "cmn/ui/ListBoxModelWithMenuButton.h"
+#include "zoom/editors/PlimBaseEditor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class PlimEditorViewHost;
+
+/** The "Device patches" page of the left side bar: every cell of the pedal with its label and patch
+    name under a toolbar of patch commands. Selecting a row tells the editor view (change message;
+    the view reads getSelectedRow); a double click renames the patch in place; dragging a row onto
+    another row moves the current patch there; dragging it out of the program drops the patch as a
+    file; a patch file dropped on a row is imported into that cell. Message thread only. */
+class PlimPresetListEditor : public PlimBaseEditor,
+                             public juce::DragAndDropContainer,
+                             public juce::DragAndDropTarget,
+                             public juce::FileDragAndDropTarget,
+                             public cmn::ListBoxModelWithMenuButton,
+                             public juce::Button::Listener
+{
+public:
+    /** Commands the toolbar buttons post. */
+    enum Command
+    {
+        importCommand = 10015,
+        exportCommand = 10016,
+        shareCommand = 10017,
+        cutCommand = 10019,
+        copyCommand = 10020,
+        pasteCommand = 10021,
+        clearCommand = 10022
+    };
+
+    /** The rows, painted over a background that shades every other bank of cells. */
+    class PatchListBox : public cmn::AppListBox
+    {
+    public:
+        explicit PatchListBox (PlimDevice* device);
+
+        void paint (juce::Graphics&) override;
+        /** Delete is left to the application's key mapping ("Clear current patch"). */
+        bool keyPressed (const juce::KeyPress&) override;
+        void colourChanged() override;
+
+        /** The colour of the shaded bank bands for a list background. */
+        static juce::Colour getBankShade (juce::Colour listBackground, bool dark);
+
+    private:
+        PlimDevice* device;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchListBox)
+    };
+
+    PlimPresetListEditor (PlimEditorViewHost* view, PlimDeviceManager* manager, PlimDevice* device);
+    ~PlimPresetListEditor() override;
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    juce::String getTitle() override;
+    void createContent() override;
+    void updateContent() override;
+
+    /** The row last selected by the user or by selectRow; -1 before the first. */
+    virtual int getSelectedRow();
+    /** Selects a row (scrolling it and three rows below it into view) with or without a change
+        message; a row outside the list deselects every row. The row is recorded either way. */
+    virtual void selectRow (int row, bool notify);
+
+    /** Enables the toolbar buttons for a selected row. */
+    void updateButtons (int row);
+    /** rnd(1.8 x the list font's height). */
+    int getRowHeight() const;
+    /** The row under a point of this editor; -1 outside the rows. */
+    int getRowAt (juce::Point<int> position) const;
+
+    /** Opens the in-place name editor over a row. */
+    void startRename (int row);
+    /** The rename editor while one is open. */
+    juce::TextEditor* getRenameEditor() const noexcept { return renameEditor.getComponent(); }
+    /** A typed patch name made to fit the device's name field: only its characters, at most its
+        length, without surrounding blanks. */
+    static juce::String limitPatchName (const PlimDevice& device, const juce::String& typed);
+
+    //==============================================================================
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    void backgroundClicked (const juce::MouseEvent&) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+    juce::var getDragSourceDescription (const juce::SparseSet<int>& rowsToDescribe) override;
+    juce::String getTooltipForRow (int row) override;
+    juce::Rectangle<int> getMenuButtonBounds (juce::Rectangle<int> rowArea) override;
+    void rowMenuButtonClicked (int row, juce::Component::SafePointer<juce::Component> rowComponent) override;
+
+    //==============================================================================
+    bool shouldDropFilesWhenDraggedExternally (const SourceDetails&, juce::StringArray& files,
+                                               bool& canMoveFiles) override;
+    void dragOperationStarted (const SourceDetails&) override;
+    void dragOperationEnded (const SourceDetails&) override {}
+
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragMove (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    void buttonClicked (juce::Button*) override;
+
+    //==============================================================================
+    PatchListBox& getListBox() const noexcept { return *listBox; }
+    cmn::AppToolbar* getToolbar() const noexcept { return toolbar.get(); }
+    int getDropRow() const noexcept { return dropRow; }
+    int getDragSourceRow() const noexcept { return dragSourceRow; }
+    const juce::String& getDragFile() const noexcept { return dragFile; }
+    const juce::Font& getListFont() const noexcept { return listFont; }
+
+    juce::Button* getImportButton() const noexcept { return importButton; }
+    juce::Button* getExportButton() const noexcept { return exportButton; }
+    juce::Button* getShareButton() const noexcept { return shareButton; }
+    juce::Button* getCutButton() const noexcept { return cutButton; }
+    juce::Button* getCopyButton() const noexcept { return copyButton; }
+    juce::Button* getPasteButton() const noexcept { return pasteButton; }
+    juce::Button* getClearButton() const noexcept { return clearButton; }
+
+    /** The text of a row: "[ label ]    name". */
+    juce::String getRowText (int row) const;
+
+private:
+    class RenameItemCallback;
+
+    void handleDragMove (const juce::StringArray& files, juce::Point<int> position, bool acceptable);
+    void handleDrop (const juce::StringArray& files, juce::Point<int> position);
+    void importFileToRow (const juce::StringArray& files, int row);
+    void setDropRow (int row);
+    void showPatchMenu();
+    /** Applies a finished rename (posted; does nothing once the editor view is gone). */
+    void renameFinished (int row, const juce::String& typed);
+    int numRows() const;
+
+    PlimEditorViewHost* view;
+    juce::Font listFont;
+    int dragSourceRow = -1;
+    int dropRow = -1;
+    juce::String dragFile;
+    std::unique_ptr<cmn::AppToolbar> toolbar;
+    std::unique_ptr<PatchListBox> listBox;
+    int selectedRow = -1;
+    juce::Button* exportButton = nullptr;
+    juce::Button* importButton = nullptr;
+    juce::Button* shareButton = nullptr;
+    juce::Button* cutButton = nullptr;
+    juce::Button* copyButton = nullptr;
+    juce::Button* pasteButton = nullptr;
+    juce::Button* clearButton = nullptr;
+    juce::Component::SafePointer<juce::TextEditor> renameEditor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimPresetListEditor)
+};
