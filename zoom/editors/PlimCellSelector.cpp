@@ -38,13 +38,6 @@ PlimCellSelector::PlimCellSelector (PlimDeviceManager& manager, int code)
     list->setMultipleSelectionEnabled (false);
     list->updateContent();
 
-    if (preselected >= 0)
-    {
-        list->selectRow (preselected);
-        // The row above the current cell stays in sight as well.
-        list->scrollToEnsureRowIsOnscreen (juce::jmax (preselected - 1, 0));
-    }
-
     addAndMakeVisible (*list);
 
     const int b = juce::roundToInt (1.8f * (float)h);
@@ -58,7 +51,15 @@ PlimCellSelector::PlimCellSelector (PlimDeviceManager& manager, int code)
         button->addListener (this);
     }
 
+    // Sized before the preselection scrolls, so that the scrolling works on the list's real height.
     setSize (24 * theme.letterWidthUnit, 24 * h);
+
+    if (preselected >= 0)
+    {
+        list->selectRow (preselected);
+        // The row above the current cell stays in sight as well.
+        list->scrollToEnsureRowIsOnscreen (juce::jmax (preselected - 1, 0));
+    }
 }
 
 PlimCellSelector::~PlimCellSelector()

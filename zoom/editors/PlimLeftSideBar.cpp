@@ -17,8 +17,10 @@ void PlimLeftSideBar::OnlinePresetsButton::clicked (const juce::ModifierKeys&)
     if (auto* services = cmn::AppServices::get())
         services->postCommand (onlineBrowserCommand);
 
-    // The browser covers the view; the tab must not stay lit as if the mouse were still on it.
-    cmn::resetButtonHoverState (this);
+    // The browser covers the view; the tab must not stay lit as if the mouse were still on it. The
+    // button sets its hover state again when the click returns, so the reset waits until then.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<OnlinePresetsButton> (this)]
+                                     { cmn::resetButtonHoverState (safe.getComponent()); });
 }
 
 //==============================================================================

@@ -454,8 +454,7 @@ void PlimPresetListEditor::renameFinished (int row, const juce::String& typed)
     // Applied from the message loop, after the modal state has fully ended; the editor view or its
     // device may be gone by then.
     juce::MessageManager::callAsync (
-        [host = juce::WeakReference<PlimEditorViewHost> (view),
-         list = juce::Component::SafePointer<PlimPresetListEditor> (this), row, name]
+        [host = view, list = juce::Component::SafePointer<PlimPresetListEditor> (this), row, name]
         {
             if (host == nullptr || list == nullptr)
                 return;

@@ -4,12 +4,11 @@
 #include "cmn/ui/AppToolbar.h"
 #include "cmn/ui/ListBoxModelWithMenuButton.h"
 #include "zoom/editors/PlimBaseEditor.h"
+#include "zoom/editors/PlimEditorViewHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
-
-class PlimEditorViewHost;
 
 /** The "Device patches" page of the left side bar: every cell of the pedal with its label and patch
     name under a toolbar of patch commands. Selecting a row tells the editor view (change message;
@@ -150,7 +149,8 @@ private:
     void renameFinished (int row, const juce::String& typed);
     int numRows() const;
 
-    PlimEditorViewHost* view;
+    /** Held weakly: posted work and late callbacks find out that the view is gone. */
+    juce::WeakReference<PlimEditorViewHost> view;
     juce::Font listFont;
     int dragSourceRow = -1;
     int dropRow = -1;

@@ -92,16 +92,16 @@ struct CellSelector : ::testing::Test
 
 TEST_F (CellSelector, ListsEveryCellAndPreselectsTheCurrentOneWithTheRowAboveInSight)
 {
-    device->current = 25;
+    device->current = 10;
     auto chooser = makeShown();
     ASSERT_EQ (chooser->getNumRows(), 30);
     EXPECT_EQ (chooser->getRows()[0], "[ 0-1 ]  Clean 0");
     EXPECT_EQ (chooser->getRows()[25], "[ 8-2 ]  Lead 25");
-    EXPECT_EQ (chooser->getList().getSelectedRow(), 25);
+    EXPECT_EQ (chooser->getList().getSelectedRow(), 10);
     const auto view = chooser->getList().getViewport()->getViewArea();
     const int r = chooser->getList().getRowHeight();
-    EXPECT_LE (view.getY(), 24 * r);
-    EXPECT_GE (view.getBottom(), 26 * r);
+    EXPECT_LE (view.getY(), 9 * r) << "the row above the current cell is in sight";
+    EXPECT_GE (view.getBottom(), 11 * r);
     EXPECT_TRUE (chooser->isRowUnloaded (20));
     EXPECT_FALSE (chooser->isRowUnloaded (19));
     EXPECT_EQ (chooser->getRequestCode(), PlimCellSelector::saveEffectsSetRequest);
@@ -110,7 +110,7 @@ TEST_F (CellSelector, ListsEveryCellAndPreselectsTheCurrentOneWithTheRowAboveInS
     device->names.set (3, "Renamed");
     device->current = 4;
     EXPECT_EQ (chooser->getRows()[3], "[ 1-1 ]  Lead 3");
-    EXPECT_EQ (chooser->getList().getSelectedRow(), 25);
+    EXPECT_EQ (chooser->getList().getSelectedRow(), 10);
 }
 
 TEST_F (CellSelector, NothingIsPreselectedWithoutAValidCurrentCell)

@@ -67,13 +67,15 @@ TEST_F (LeftSideBar, ClickingTheOnlineTabOpensTheBrowserAndNeverShowsAnEmptyPage
 
     kz::test::PeerInput input;
     input.click (*online);
-    kz::test::pump (50);
+    EXPECT_TRUE (online->isOver());
+    // The highlight goes once the click has returned (the pointer, still over the tab, may light it
+    // again later; in the program the browser then covers the view).
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return ! online->isOver(); }, 1000)) << "the hover highlight goes";
 
     EXPECT_EQ (services.commands, juce::Array<int> (10001));
     EXPECT_EQ (pages.getCurrentTabIndex(), 0);
     EXPECT_EQ (pages.getCurrentContentComponent(), list.get());
     EXPECT_TRUE (list->isShowing());
-    EXPECT_FALSE (online->isOver()) << "the hover highlight goes";
     EXPECT_EQ (bar->getState(), cmn::BaseDockingPanel::expanded);
 }
 

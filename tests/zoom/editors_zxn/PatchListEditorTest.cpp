@@ -74,7 +74,8 @@ protected:
     /** Makes a cell current on the pedal and in the list, as the editor view does. */
     void makeCurrent (int cell)
     {
-        device->selectCell (cell, true);
+        clock->advance (1000); // clear of the pedal's quick-selection window
+        device->selectCell (cell, false);
         ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == cell; }, 5000));
         settle();
         list->selectRow (cell, false);
@@ -210,15 +211,22 @@ TEST_F (PatchList, DroppingTheSelectedRowOnItselfMovesNothing)
     openList();
     makeCurrent (5);
     const auto runs = runner->runs.size();
-    const auto from = rowCentre (5);
-    input.press (*list, from);
+
+    // Out to row 7 (a drop target) and back onto row 5 before letting go.
+    input.press (*list, rowCentre (5));
     for (int i = 1; i <= 4; ++i)
-        input.drag (*list, from + juce::Point<int> (0, 3 * i % 5));
-    input.drag (*list, from + juce::Point<int> (4, 2));
-    input.release (*list, from + juce::Point<int> (4, 2));
+        input.drag (*list, rowCentre (5) + (rowCentre (7) - rowCentre (5)) * i / 4);
+    EXPECT_EQ (list->getDropRow(), 7);
+    EXPECT_EQ (list->getDragSourceRow(), 5);
+    for (int i = 1; i <= 4; ++i)
+        input.drag (*list, rowCentre (7) + (rowCentre (5) - rowCentre (7)) * i / 4);
+    EXPECT_EQ (list->getDropRow(), 5);
+    input.release (*list, rowCentre (5));
     settle();
+
     EXPECT_EQ (runner->runs.size(), runs);
     EXPECT_EQ (device->getCurrentCell(), 5);
+    EXPECT_EQ (list->getDragSourceRow(), -1);
 }
 
 TEST_F (PatchList, RenamingInPlace)
@@ -291,9 +299,11 @@ TEST_F (PatchList, ARenameThatArrivesAfterTheEditorViewIsGoneDoesNothing)
     editor->selectAll();
     editor->insertTextAtCaret ("Too Late");
     editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    kz::test::pump (1); // the modal state ends, the rename is posted
-    host.reset();
+    // The view goes after the name editor has closed but before the posted rename runs (the modal
+    // state ends from a message posted before this one, the rename is posted after it).
+    juce::MessageManager::callAsync ([this] { host.reset(); });
     kz::test::pump (100);
+    ASSERT_EQ (host, nullptr);
     EXPECT_EQ (nameOf (3), before);
 }
 
@@ -463,16 +473,21 @@ TEST_F (PatchList, SelectingRows)
 TEST_F (PatchList, ARightClickOnARowOrTheMenuButtonOpensThePatchMenu)
 {
     openList();
-    input.press (*list, rowCentre (2));
     auto* peer = list->getPeer();
     ASSERT_NE (peer, nullptr);
     const auto at = peer->getComponent().getLocalPoint (list.get(), rowCentre (2)).toFloat();
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f,
-                            juce::Time::currentTimeMillis() + 5000);
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::rightButtonModifier,
-                            0.0f, 0.0f, juce::Time::currentTimeMillis() + 5100);
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f,
-                            juce::Time::currentTimeMillis() + 5200);
+    juce::Desktop::setMousePosition (peer->getComponent().localPointToGlobal (at.toInt()));
+    const auto t = juce::Time::currentTimeMillis();
+    const auto send = [&] (juce::ModifierKeys mods, juce::int64 time)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                time);
+    };
+    send ({}, t);
+    send (juce::ModifierKeys::rightButtonModifier, t + 50);
+    send ({}, t + 100);
+
     ASSERT_EQ (host->patchMenus.size(), 1u);
     EXPECT_EQ (host->patchMenus[0].withExpressionPedal, device->hasExpressionPedal());
     EXPECT_EQ (host->patchMenus[0].hideShare, device->isEditBufferOnly());
