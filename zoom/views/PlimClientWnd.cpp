@@ -10,6 +10,7 @@
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimCommandTable.h"
 #include "zoom/views/PlimHrdwWelcomeView.h"
+#include "zoom/views/PlimLobbyPageHelp.h"
 #include "zoom/views/PlimLobbyView.h"
 
 #ifndef KZ_UPDATE_HOST
@@ -129,6 +130,14 @@ bool PlimClientWnd::perform (const InvocationInfo& info)
     {
     case CommandIDs::initOnStartup:
         initOnStartup();
+        return true;
+    case CommandIDs::showOptions:
+    case CommandIDs::showAudioDevices:
+    case CommandIDs::showHelp:
+        // The lobby opens at the page of the command; a page it does not have selects its first.
+        showLobby (info.commandID == CommandIDs::showHelp           ? PlimLobbyPageHelp::helpPageId
+                   : info.commandID == CommandIDs::showAudioDevices ? 1
+                                                                    : 0);
         return true;
     case CommandIDs::showScanLog:
         showScanLog();

@@ -3,6 +3,7 @@
 #include "cmn/app/ClientWndBase.h"
 #include "cmn/ui/LobbyKeyMappingPage.h"
 #include "zoom/views/PlimLobbyPageBackup.h"
+#include "zoom/views/PlimLobbyPageHelp.h"
 #include "zoom/views/PlimLobbyPagePrefs.h"
 
 PlimLobbyView::PlimLobbyView (cmn::ClientWndBase* c)
@@ -20,6 +21,7 @@ void PlimLobbyView::createPages (int, cmn::ClientWndBase*)
         client->getViewKind() == cmn::ClientWndBase::editorShown && client->getEditorView() != nullptr)
         pages.add (new PlimLobbyPageBackup (this, client.getComponent()));
 
+    pages.add (new PlimLobbyPageHelp (this));
     addExitPage();
 }
 

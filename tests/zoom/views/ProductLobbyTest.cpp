@@ -5,6 +5,7 @@
 #include "zoom/app/PlimMain.h"
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimClientWnd.h"
+#include "zoom/views/PlimLobbyPageHelp.h"
 
 namespace
 {
@@ -63,5 +64,30 @@ TEST_F (ProductLobby, ShowsTheShortcutKeysOfTheCommandTableEndsWithQuitAndGoesBa
     EXPECT_TRUE (
         kz::test::waitUntil ([&] { return client->getViewKind() == cmn::ClientWndBase::welcomeShown; }, 10000));
     EXPECT_EQ (client->getLobbyView(), nullptr);
+}
+
+TEST_F (ProductLobby, TheHelpCommandOpensTheLobbyAtItsHelpPageAndOptionsAtTheFirstSheet)
+{
+    client->perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIDs::showHelp));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return client->getViewKind() == cmn::ClientWndBase::lobbyShown; }, 10000));
+    auto* lobby = dynamic_cast<cmn::LobbyViewBase*> (client->getLobbyView().get());
+    ASSERT_NE (lobby, nullptr);
+
+    juce::StringArray sheets;
+    for (int i = 0; i < lobby->getNumPages(); ++i)
+        sheets.add (lobby->getPage (i)->getName());
+    EXPECT_EQ (sheets.joinIntoString ("|"), "Preferences|Shortcut keys|Help|Quit") << "without an open pedal";
+
+    auto* help = dynamic_cast<PlimLobbyPageHelp*> (lobby->getCurrentPage());
+    ASSERT_NE (help, nullptr);
+    EXPECT_TRUE (help->isVisible());
+    EXPECT_EQ (lobby->getSheetList().getSelectedRow(), sheets.indexOf ("Help"));
+
+    // Options, while the lobby is shown, only selects its page.
+    client->perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIDs::showOptions));
+    kz::test::pump (50);
+    EXPECT_EQ (client->getLobbyView().get(), lobby);
+    ASSERT_NE (lobby->getCurrentPage(), nullptr);
+    EXPECT_EQ (lobby->getCurrentPage()->getName(), "Preferences");
 }
 } // namespace
