@@ -8,8 +8,11 @@
 #include "zoom/views/PlimHrdwSupportedDevicesPanel.h"
 
 PlimHrdwWelcomeView::PlimHrdwWelcomeView (PlimDeviceManager* deviceManager)
-    : manager (deviceManager)
+    : manager (deviceManager),
+      toolbar (deviceManager)
 {
+    addAndMakeVisible (toolbar);
+
     infoPanel = std::make_shared<PlimHrdwAppInfoPanel>();
     howToPanel = std::make_shared<PlimHrdwHowToUsePanel>();
     devicesPanel = std::make_shared<PlimHrdwSupportedDevicesPanel>();
@@ -22,6 +25,7 @@ PlimHrdwWelcomeView::PlimHrdwWelcomeView (PlimDeviceManager* deviceManager)
 
 PlimHrdwWelcomeView::~PlimHrdwWelcomeView()
 {
+    // The panels go first; the toolbar, a member, unregisters from the manager after them.
     infoPanel.reset();
     howToPanel.reset();
     devicesPanel.reset();
@@ -34,6 +38,14 @@ void PlimHrdwWelcomeView::resized()
     auto area = getLocalBounds();
 
     const auto strip = [&area] (int wanted) { return area.removeFromTop (juce::jmin (area.getHeight(), wanted)); };
+
+    if (toolbar.isVisible())
+    {
+        const int rowHeight = cmn::AppBase::getInstanceIfReady() != nullptr
+                                  ? cmn::AppBase::getInstanceIfReady()->getRowHeight()
+                                  : juce::roundToInt (2.6 * theme.fontHeightUnit);
+        toolbar.setBounds (strip (rowHeight));
+    }
 
     if (infoPanel != nullptr)
         infoPanel->setBounds (strip (juce::roundToInt (16.0f * theme.baseFont.getHeightInPoints())));

@@ -15,8 +15,13 @@ namespace
 struct PaintCounter : juce::Component
 {
     PaintCounter() { setInterceptsMouseClicks (false, false); }
-    void paint (juce::Graphics&) override { ++paints; }
+    void paint (juce::Graphics&) override
+    {
+        ++paints;
+        lastPaint = juce::Time::getMillisecondCounter();
+    }
     std::atomic<int> paints{ 0 };
+    std::atomic<juce::uint32> lastPaint{ 0 };
 };
 
 /** The program's application object and main window with the welcome view, no pedal on its (virtual)
@@ -59,6 +64,12 @@ TEST_F (IdleProgram, TheWelcomeViewNeitherRepaintsNorKeepsTheTimerThreadAwake)
     client->addAndMakeVisible (counter);
     counter.setBounds (client->getLocalBounds());
     ASSERT_TRUE (kz::test::waitUntil ([&] { return counter.paints.load() > 0; })) << "the counter is painted";
+
+    // What moves at the start settles by itself: the device picker's spinner turns for a moment after
+    // the window takes the focus. Painting must stop within a few seconds of the window showing.
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&] { return juce::Time::getMillisecondCounter() - counter.lastPaint.load() > 500; }, 6000))
+        << "the window keeps painting";
 
     // A window gives its back buffer up three seconds after its last paint; until then it may still
     // look for repaints.

@@ -97,18 +97,23 @@ TEST_F (Welcome, StripsTakeWhatIsLeftTopDownAndNeverANegativeHeight)
     const int info = juce::roundToInt (16.0f * cmn::getDefaultTheme().baseFont.getHeightInPoints());
     ASSERT_GT (info, 96);
 
-    for (const int height : { 768, info + 96 + 50, info + 40, info, info / 2, 0 })
+    const int row = PlimMain::getInstance()->getRowHeight();
+
+    for (const int height : { 768, row + info + 96 + 50, row + info + 40, row + info, row + info / 2, row, row / 2, 0 })
     {
         view->setSize (1001, height);
-        const int infoH = juce::jmin (height, info);
-        const int promoH = juce::jmin (height - infoH, 96);
-        const int columnsH = height - infoH - promoH;
+        const int toolbarH = juce::jmin (height, row);
+        const int infoH = juce::jmin (height - toolbarH, info);
+        const int promoH = juce::jmin (height - toolbarH - infoH, 96);
+        const int columnsH = height - toolbarH - infoH - promoH;
+        const int columnsY = toolbarH + infoH;
 
-        EXPECT_EQ (view->getInfoPanel()->getBounds(), juce::Rectangle<int> (0, 0, 1001, infoH)) << height;
+        EXPECT_EQ (view->getToolbar().getBounds(), juce::Rectangle<int> (0, 0, 1001, toolbarH)) << height;
+        EXPECT_EQ (view->getInfoPanel()->getBounds(), juce::Rectangle<int> (0, toolbarH, 1001, infoH)) << height;
         EXPECT_EQ (view->getPromotionPanel()->getBounds(), juce::Rectangle<int> (0, height - promoH, 1001, promoH))
             << height;
-        EXPECT_EQ (view->getHowToPanel()->getBounds(), juce::Rectangle<int> (0, infoH, 500, columnsH)) << height;
-        EXPECT_EQ (view->getDevicesPanel()->getBounds(), juce::Rectangle<int> (500, infoH, 501, columnsH)) << height;
+        EXPECT_EQ (view->getHowToPanel()->getBounds(), juce::Rectangle<int> (0, columnsY, 500, columnsH)) << height;
+        EXPECT_EQ (view->getDevicesPanel()->getBounds(), juce::Rectangle<int> (500, columnsY, 501, columnsH)) << height;
 
         // The panels' own children follow, also at no height at all.
         for (auto* child : view->getHowToPanel()->getChildren())
