@@ -139,6 +139,8 @@ PlimUpdateEffectsComp::PlimUpdateEffectsComp (PlimDevice& d)
 {
     setOpaque (true);
 
+    // The tree paints its whole area, so that the theme answers its list colour for it.
+    tree->setOpaque (true);
     tree->setRootItem (root.get());
     tree->setRootItemVisible (false);
     tree->setDefaultOpenness (true);

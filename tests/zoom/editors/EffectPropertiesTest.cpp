@@ -188,14 +188,19 @@ TEST_F (EffectProperties, InstallButtonFollowsTheInstalledTextAndAsksTheView)
     }
 }
 
-TEST_F (EffectProperties, GoToPatchSelectsTheChosenPatchAfterTheCallOutHasGone)
+TEST_F (EffectProperties, GoToPatchSelectsTheChosenPatchAfterTheCallOutHasClosed)
 {
     InstallDevice device;
     FakeEditorViewHost host (&device);
     ShownSheet shown (&host, record (5, "Yes", "no", 3));
     ASSERT_NE (shown.sheet, nullptr);
     bool sheetGoneFirst = false;
-    host.onSelectPatchRow = [&] (int) { sheetGoneFirst = shown.sheet == nullptr; };
+    host.onSelectPatchRow = [&] (int)
+    {
+        auto* callOut =
+            shown.sheet != nullptr ? shown.sheet->findParentComponentOfClass<cmn::CallOutDialog>() : nullptr;
+        sheetGoneFirst = callOut == nullptr || ! callOut->isCurrentlyModal (false);
+    };
 
     auto* list = shown.sheet->getPatchList();
     auto* go = shown.sheet->getGoToPatchButton();

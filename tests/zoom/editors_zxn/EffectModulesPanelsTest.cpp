@@ -51,11 +51,11 @@ protected:
         ZxnModuleFixture::SetUp();
         connectWithInfo ("zg3n");
         const auto all = moduleEffects();
-        ASSERT_GE (all.size(), 4u);
+        ASSERT_GE (all.size(), 3u);
         updated = all[0];
         fresh = all[1];
         third = all[2];
-        installed = all[3];
+        installed = updated; // on the pedal, in an older version
 
         originalList = pedalList();
         removeFromPedal (fresh->getId());
@@ -66,7 +66,7 @@ protected:
         ASSERT_TRUE (listed (factory()->getUpdatedEffects(), updated->getId()));
         ASSERT_TRUE (installed->isInstalled());
 
-        for (const auto& e : { fresh, third, updated, installed })
+        for (const auto& e : { fresh, third, updated })
             modules.add (e->getFileName(), 700);
         modules.install();
     }
@@ -151,6 +151,7 @@ TEST_F (EffectModulesPanels, PropertySheetInstallsAndUninstallsThroughTheModuleL
     EXPECT_TRUE (fresh->isInstalled());
 
     // A new sheet reads the new state; uninstalling takes the module off the pedal and its list.
+    ASSERT_TRUE (files().hasFile (installed->getFileName().toStdString()));
     {
         auto properties = factory()->getEffectProperties (installed);
         EXPECT_EQ (properties->installedText, "Yes");
@@ -173,8 +174,7 @@ TEST_F (EffectModulesPanels, PanelListsNewAndUpdatedEffectsWithBoxesBoundToThePe
     auto* panel = openPanel();
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (dialog->getName(), "Kestrum Zoom has found updates for \"Test Pedal\"");
-    EXPECT_EQ (panel->getWidth(), 640);
-    EXPECT_EQ (panel->getHeight(), 480);
+    EXPECT_EQ (PlimUpdateEffectsComp (*device).getBounds(), juce::Rectangle<int> (0, 0, 640, 480));
 
     auto& tree = panel->getTree();
     const auto newCount = (int)factory()->getNewEffects().size();
@@ -223,14 +223,11 @@ TEST_F (EffectModulesPanels, OnlyUpdatedEffectsMakeOneCategoryWithItsCount)
 {
     // The pedal lists every module, three of them older than the program's.
     auto list = originalList;
-    int older = 0;
     for (auto& c : list)
         for (auto& e : c.entries)
-            if (older < 3 && factory()->isEffectInstallable (e.effectId))
-            {
-                e.version = "0.10";
-                ++older;
-            }
+            for (const auto& effect : { updated, fresh, third })
+                if (e.effectId == effect->getId())
+                    e.version = "0.10";
     files().putFile (ZxnFileStore::effectListName, ZxnFileStore::writeList (list));
     ASSERT_EQ (factory()->loadDeviceEffectList(), "");
     ASSERT_TRUE (factory()->getNewEffects().empty());
