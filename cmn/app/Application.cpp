@@ -118,6 +118,9 @@ void Application::shutdown()
         app->closeMainWindow();
         app->releaseResources();
     }
+
+    // A fade or slide still running would be stepped by the desktop after its component is gone.
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
 }
 
 void Application::anotherInstanceStarted (const juce::String& commandLine)

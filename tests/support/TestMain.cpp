@@ -53,6 +53,10 @@ int main (int argc, char** argv)
         // The main thread becomes JUCE's message thread, as in the application.
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
+
+        // An animation a test left running (a panel's fade, a row's move) would otherwise be
+        // stepped by the desktop while JUCE shuts down, after its component is gone.
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     }
     return result;
 }
