@@ -6,6 +6,8 @@
 
 #if KZ_HAVE_WEB_ENGINE && JUCE_WEB_BROWSER
 
+#include <dlfcn.h>
+
 namespace
 {
 /** WebKitGTK through JUCE's web browser, whose page events go to the view's client. */
@@ -74,8 +76,21 @@ std::unique_ptr<PlimWebView> createWebEngineView (PlimWebView::Client& client)
 bool webEngineLibrariesLoad()
 {
     // The same libraries, by the same names, that JUCE loads when the first web view opens.
-    juce::DynamicLibrary gtk, webkit;
-    return gtk.open ("libgtk-3.so") && webkit.open ("libwebkit2gtk-4.0.so");
+    // They are kept loaded: GTK and WebKit register type classes, thread-local data and exit
+    // handlers that outlive any handle, so unloading them after this probe crashes the
+    // program later (at the next use or at exit).
+    const auto loads = [] (const char* name)
+    {
+        auto* handle = dlopen (name, RTLD_LAZY | RTLD_GLOBAL | RTLD_NODELETE);
+
+        if (handle == nullptr)
+            return false;
+
+        dlclose (handle); // only drops our reference: RTLD_NODELETE keeps the library mapped
+        return true;
+    };
+
+    return loads ("libgtk-3.so") && loads ("libwebkit2gtk-4.0.so");
 }
 
 #else
