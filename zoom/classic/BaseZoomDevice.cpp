@@ -330,6 +330,49 @@ void BaseZoomDevice::showTunerNotice()
 //==============================================================================
 void BaseZoomDevice::insertCellToCurrentCellPos (int cell) { swapCurrentCellWith (cell); }
 
+void BaseZoomDevice::storePresetToCell (int cell)
+{
+    const auto current = getCurrentCell();
+
+    if (cell == current)
+    {
+        storeCurrentCell (true);
+        return;
+    }
+
+    if (isEditBufferOnly() || ! juce::isPositiveAndBelow (cell, getNumCells()) ||
+        ! juce::isPositiveAndBelow (current, getNumCells()))
+        return;
+
+    std::shared_ptr<PlimRawPresetData> image, shown;
+    {
+        const juce::ScopedLock sl (getLock());
+        const auto& heldImage = getCellData (cell);
+        const auto& heldShown = getCellData (current);
+
+        if (heldImage == nullptr || heldImage->getSize() == 0 || heldShown == nullptr || heldShown->getSize() == 0)
+            return;
+
+        image = heldImage->copy();
+        shown = heldShown->copy();
+    }
+
+    const ControlModeGuard hold (*this);
+
+    // A select or an edit-buffer load still waiting was meant for the cells as they are now; sent
+    // in the middle of this it would land in the wrong program.
+    dropQueued ({ programChangeKind, editBufferLoadKind });
+
+    PlimHrdwDevice::selectCell (cell, true);
+    setCurrentCell (cell);
+    loadPresetToEditBuffer (true, image);
+    storeCurrentCell (true);
+
+    PlimHrdwDevice::selectCell (current, true);
+    setCurrentCell (current);
+    loadPresetToEditBuffer (true, shown);
+}
+
 void BaseZoomDevice::swapCurrentCellWith (int other)
 {
     std::shared_ptr<PlimRawPresetData> copyOfCurrent, copyOfOther;

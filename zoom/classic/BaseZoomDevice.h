@@ -72,6 +72,9 @@ public:
     void swapCurrentCellWith (int cell) override;
     /** A classic move is an exchange. */
     void insertCellToCurrentCellPos (int cell) override;
+    /** Shows the cell on the pedal, loads its image, and comes back to the shown cell with the image
+        it had: the pedal keeps what its edit buffer receives in the program it shows. */
+    void storePresetToCell (int cell) override;
     /** True exactly for the acknowledgement F0 52 00 <family id> 00 00 F7. */
     bool isAwaitedResponse (const juce::MidiMessage& message) override;
     /** No description manager for a temporary device; the standard one otherwise. */

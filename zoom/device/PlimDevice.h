@@ -251,6 +251,10 @@ public:
     /** Why the last storeCurrentCell did not store the patch; empty when it did (or when the
         family cannot tell, as the classic pedals keep what is in the edit buffer). */
     virtual juce::String getLastStoreError() const { return {}; }
+    /** Writes this program's copy of a cell into the same cell of the pedal (after a rename of a patch
+        that is not shown, say); the current cell and the pedal's edit buffer stay as they were. The
+        current cell is stored with storeCurrentCell. Nothing by default. */
+    virtual void storePresetToCell (int cell);
     /** Exchanges the current cell with another; nothing by default. */
     virtual void swapCurrentCellWith (int cell);
     /** Moves a cell to the current cell's position; nothing by default. */

@@ -466,8 +466,16 @@ void PlimPresetListEditor::renameFinished (int row, const juce::String& typed)
 
             // The shown patch takes its new name through the name editor, so that it reaches the
             // pedal's edit buffer and marks the patch edited; another cell is renamed in place.
-            if (row != d->getCurrentCell() || ! host->renameCurrentCell (name))
-                d->setPresetName (row, name);
+            if (row == d->getCurrentCell() && host->renameCurrentCell (name))
+            {
+                list->getListBox().repaint();
+                return;
+            }
+
+            // Any other cell is renamed here and written into the same cell of the pedal.
+            d->setPresetName (row, name);
+            if (row != d->getCurrentCell())
+                d->storePresetToCell (row);
 
             list->getListBox().repaint();
         });

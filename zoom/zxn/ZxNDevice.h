@@ -389,6 +389,9 @@ public:
     void loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawPresetData> data) override;
     /** Writes the current cell into the pedal; an error is kept (getLastStoreError) and shown. */
     void storeCurrentCell (bool immediate) override;
+    /** Writes a cell's image into that cell of the pedal without selecting it; an error is kept and
+        shown as for storeCurrentCell. */
+    void storePresetToCell (int cell) override;
 
     //==============================================================================
     // PlimHrdwDevice

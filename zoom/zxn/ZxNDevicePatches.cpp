@@ -388,6 +388,35 @@ void ZxNDevice::storeCurrentCell (bool)
             services->showErrorMessage (error);
 }
 
+void ZxNDevice::storePresetToCell (int cell)
+{
+    if (cell == getCurrentCell())
+    {
+        storeCurrentCell (true);
+        return;
+    }
+
+    if (! juce::isPositiveAndBelow (cell, getNumStoredCells()))
+        return;
+
+    std::shared_ptr<PlimRawPresetData> image;
+    {
+        const juce::ScopedLock sl (getLock());
+        image = getCellData (cell);
+    }
+
+    // The pedal writes a patch to any of its programs by address: the shown one is not touched.
+    const auto error = storePatchAt (cell, image);
+    {
+        const juce::ScopedLock sl (storeErrorLock);
+        lastStoreError = error;
+    }
+
+    if (error.isNotEmpty())
+        if (auto* services = cmn::AppServices::get())
+            services->showErrorMessage (error);
+}
+
 juce::String ZxNDevice::getLastStoreError() const
 {
     const juce::ScopedLock sl (storeErrorLock);

@@ -51,6 +51,8 @@ protected:
         device->setCurrentCell (cell);
     }
 
+    void storesAnotherCellAndComesBack();
+
     /** Messages the pedal received since the log was cleared. */
     std::vector<Bytes> received() const
     {
@@ -159,6 +161,55 @@ TEST_F (ClassicDevice, SwapSendsTheSequenceAndExchangesBothCellsAndDescriptions)
     // The record now edits the cell store's image in place.
     device->setPresetName (3, "Swapped");
     EXPECT_EQ (decodeOnPedalSide (0x63, bytesOf (device->getCellData (3))).name, "Swapped");
+}
+
+/** Writes a renamed cell that is not shown into the pedal and checks that nothing else changed there. */
+void ClassicDevice::storesAnotherCellAndComesBack()
+{
+    makeCurrent (2);
+
+    std::vector<Bytes> pedalBefore;
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+    const auto shown = bytesOf (device->getCellData (2));
+    ASSERT_EQ (pedalBefore[2], shown);
+
+    // A cell out of range sends nothing.
+    pedal->getTraffic().clear();
+    device->storePresetToCell (-1);
+    device->storePresetToCell (device->getNumCells());
+    kz::test::pump (30);
+    EXPECT_TRUE (received().empty());
+
+    device->setPresetName (5, "Renamed");
+    const auto renamed = bytesOf (device->getCellData (5));
+    ASSERT_NE (renamed, pedalBefore[5]);
+    device->storePresetToCell (5);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getCellImage (5)) == renamed; }, 3000));
+    kz::test::pump (30);
+
+    // Only the renamed cell changed on the pedal, which shows the patch it showed, unchanged.
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        if (cell != 5)
+            EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), pedalBefore[(size_t)cell]) << "cell " << cell;
+    EXPECT_EQ (pedal->getCurrentCell(), 2);
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), shown);
+
+    // Leaving edit mode nudges the pedal through a neighbour; the next poll finds the shown cell.
+    device->requestCurrentCellIndex (true);
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == 2; }, 3000));
+}
+
+TEST_F (ClassicDevice, StoringAnotherCellOfAnMs50gWritesItOnThePedalAndComesBackToTheShownPatch)
+{
+    open<zoom::ZoomMs50g> (PlimModel::Ms50g);
+    storesAnotherCellAndComesBack();
+}
+
+TEST_F (ClassicDevice, StoringAnotherCellOfAG1onWritesItOnThePedalAndComesBackToTheShownPatch)
+{
+    open<zoom::ZoomG1on> (PlimModel::G1on);
+    storesAnotherCellAndComesBack();
 }
 
 TEST_F (ClassicDevice, SwapWithACellWithoutImageSendsNothing)

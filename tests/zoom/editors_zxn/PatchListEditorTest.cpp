@@ -255,6 +255,9 @@ TEST_F (PatchList, RenamingInPlace)
     {
         SCOPED_TRACE (c.what);
         const auto before = nameOf (c.row);
+        const auto pedalBefore = pedalImage (c.row);
+        const auto shownBefore = pedalImage (1);
+        const auto editBufferBefore = bytesOf (pedal->getEditBuffer());
         const auto pointer = rowCentre (c.row);
         input.click (*list, pointer);
         input.click (*list, pointer); // a double click opens the name editor over the row
@@ -264,6 +267,17 @@ TEST_F (PatchList, RenamingInPlace)
         EXPECT_EQ (list->getRenameEditor(), nullptr);
         EXPECT_EQ (nameOf (c.row), c.expectedName.isEmpty() ? before : c.expectedName);
         EXPECT_TRUE (host->currentCellRenames.isEmpty()) << "another cell does not go through the name editor";
+
+        // The pedal holds the renamed patch in the same cell, and still shows the patch it showed.
+        settle();
+        if (c.expectedName.isEmpty())
+            EXPECT_EQ (pedalImage (c.row), pedalBefore);
+        else
+            EXPECT_EQ (pedalImage (c.row), deviceImage (c.row));
+        EXPECT_EQ (pedal->getCurrentCell(), 1);
+        EXPECT_EQ (device->getCurrentCell(), 1);
+        EXPECT_EQ (pedalImage (1), shownBefore);
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), editBufferBefore);
         makeCurrent (1);
     }
 
