@@ -65,12 +65,27 @@ TEST_F (LeftSideBar, ClickingTheOnlineTabOpensTheBrowserAndNeverShowsAnEmptyPage
     ASSERT_NE (online, nullptr);
     ASSERT_TRUE (online->isShowing());
 
+    // Every state the tab passes through, as it happens: the pointer, still over the tab, may light
+    // it again at the desktop's next pointer poll, so sampling now and then could miss the moment.
+    struct StateWatch : juce::Button::Listener
+    {
+        void buttonClicked (juce::Button*) override {}
+        void buttonStateChanged (juce::Button* b) override
+        {
+            if (b->getState() == juce::Button::buttonNormal)
+                ++normal;
+        }
+        int normal = 0;
+    } watch;
+    online->addListener (&watch);
+
     kz::test::PeerInput input;
     input.click (*online);
     EXPECT_TRUE (online->isOver());
-    // The highlight goes once the click has returned (the pointer, still over the tab, may light it
-    // again later; in the program the browser then covers the view).
-    EXPECT_TRUE (kz::test::waitUntil ([&] { return ! online->isOver(); }, 1000)) << "the hover highlight goes";
+    watch.normal = 0;
+    // The highlight goes once the click has returned (in the program the browser then covers the view).
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return watch.normal > 0; }, 3000)) << "the hover highlight goes";
+    online->removeListener (&watch);
 
     EXPECT_EQ (services.commands, juce::Array<int> (10001));
     EXPECT_EQ (pages.getCurrentTabIndex(), 0);
