@@ -27,8 +27,15 @@ int carryOnAfterXError (Display* display, XErrorEvent* event)
 
 } // namespace
 
+/** A test program that starts helper processes from its own executable (the web engine's) defines
+    this; they are told apart by their first argument. */
+extern "C" int kzTestChildProcessMain (int argc, char** argv) __attribute__ ((weak));
+
 int main (int argc, char** argv)
 {
+    if (argc >= 2 && std::string (argv[1]) == "--juce-gtkwebkitfork-child" && kzTestChildProcessMain != nullptr)
+        return kzTestChildProcessMain (argc, argv);
+
     // As in the application: Xlib is used from more than one thread.
     XInitThreads();
     XSetErrorHandler (carryOnAfterXError);

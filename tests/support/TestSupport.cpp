@@ -111,6 +111,11 @@ std::string testName (const juce::String& text)
 
 juce::File saveSnapshot (juce::Component& component, const juce::String& name)
 {
+    return saveSnapshot (component.createComponentSnapshot (component.getLocalBounds()), name);
+}
+
+juce::File saveSnapshot (const juce::Image& image, const juce::String& name)
+{
     juce::File dir;
 
     if (auto* bin = std::getenv ("KZ_TEST_BIN_DIR"))
@@ -120,7 +125,6 @@ juce::File saveSnapshot (juce::Component& component, const juce::String& name)
 
     dir.createDirectory();
     auto file = dir.getChildFile (name + ".png");
-    auto image = component.createComponentSnapshot (component.getLocalBounds());
 
     // Written aside and moved into place, so that a reader never sees half a picture.
     juce::TemporaryFile temp (file);

@@ -63,4 +63,6 @@ std::string testName (const juce::String& text);
 
 /** Saves a snapshot of a component as PNG under the build's snapshot folder; returns the file. */
 juce::File saveSnapshot (juce::Component& component, const juce::String& name);
+/** Saves a picture as PNG under the build's snapshot folder; returns the file. */
+juce::File saveSnapshot (const juce::Image& image, const juce::String& name);
 } // namespace kz::test

@@ -255,6 +255,14 @@ void PlimOnlineBrowser::showStartPage()
     setState (nothingToOffer);
 }
 
+bool PlimOnlineBrowser::hasMovedPastSignInPage (const juce::String& url) const
+{
+    // The engine's own empty page ("about:blank") comes and goes while the sign-in page is still
+    // on its way: only another real page means the sign-in page has done its work.
+    return signInPageFile != juce::File() && url != fileAddress (signInPageFile) && url.isNotEmpty() &&
+           ! url.startsWithIgnoreCase ("about:");
+}
+
 void PlimOnlineBrowser::removeSignInPage()
 {
     if (signInPageFile != juce::File())
@@ -354,7 +362,7 @@ bool PlimOnlineBrowser::pageAboutToLoad (const juce::String& url)
 {
     showWaitCursor (true);
 
-    if (signInPageFile != juce::File() && url != fileAddress (signInPageFile))
+    if (hasMovedPastSignInPage (url))
         removeSignInPage();
 
     if (url.isEmpty() || ! isForumPage (url))
@@ -371,7 +379,7 @@ void PlimOnlineBrowser::pageFinishedLoading (const juce::String& url)
     resized();
     showWaitCursor (false);
 
-    if (signInPageFile != juce::File() && url != fileAddress (signInPageFile))
+    if (hasMovedPastSignInPage (url))
         removeSignInPage();
 
     if (url.isEmpty() || ! isForumPage (url) || ! juce::URL::isProbablyAWebsiteURL (url) ||

@@ -120,6 +120,7 @@ private:
     void cancelDownload();
     void downloadFinished (const std::shared_ptr<DownloadJob>& job);
     void showOfflinePage();
+    bool hasMovedPastSignInPage (const juce::String& url) const;
     void removeSignInPage();
     void showWaitCursor (bool shouldShow);
     std::shared_ptr<PlimDevice> lockDevice() const;

@@ -224,6 +224,13 @@ TEST_F (OnlineBrowser, TheStartPageSignsInThroughAPrivateLocalPageWithoutACreden
     EXPECT_TRUE (html.contains ("name=\"token\" value=\"" + forum->getAccessToken() + "\""));
     EXPECT_TRUE (html.contains ("name=\"share_id\" value=\"" + browser->getShareId() + "\""));
 
+    // The engine's own empty page, loading and finishing while the sign-in page is on its way, is
+    // no reason to remove it.
+    view->load ("about:blank");
+    EXPECT_TRUE (page.existsAsFile());
+    view->load (pageAddress);
+    EXPECT_TRUE (page.existsAsFile());
+
     // The page goes as soon as the web view moves on to the forum.
     view->load (server.getStartUrl());
     EXPECT_FALSE (page.exists());
