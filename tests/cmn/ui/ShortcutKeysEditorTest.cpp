@@ -1,4 +1,5 @@
 #include "cmn/app/ClientWndBase.h"
+#include "cmn/app/SettingsFile.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/FullClientDialog.h"
 #include "cmn/ui/LobbyKeyMappingPage.h"
@@ -423,6 +424,13 @@ TEST_F (ShortcutKeys, OpennessSurvivesARebuildAndARestart)
     EXPECT_FALSE (app.getProperties().getBoolValue ("key.mapping.openness.Patch_list", true));
     EXPECT_TRUE (app.getProperties().getBoolValue ("key.mapping.openness.View", false));
     app.saveSettings();
+
+    // The next run reads the settings file afresh.
+    {
+        const cmn::SettingsFile nextRun (app.getProperties().getFile());
+        EXPECT_FALSE (nextRun.getBoolValue ("key.mapping.openness.Patch_list", true));
+        EXPECT_TRUE (nextRun.getBoolValue ("key.mapping.openness.View", false));
+    }
 
     openLobby();
     EXPECT_FALSE (editor().findCategory ("Patch list")->isOpen());
