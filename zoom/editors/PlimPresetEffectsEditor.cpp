@@ -6,9 +6,11 @@
 #include "cmn/ui/CallOutDialog.h"
 #include "zoom/app/PlimSettings.h"
 #include "zoom/device/PlimDevice.h"
+#include "zoom/device/PlimEffectFactory.h"
 #include "zoom/device/PlimEffectInfo.h"
 #include "zoom/device/PlimEffectInfoSet.h"
 #include "zoom/device/PlimParamInfo.h"
+#include "zoom/editors/PlimEffectComp.h"
 #include "zoom/editors/PlimParamEditorBase.h"
 #include "zoom/editors/PlimPedalAssignEditor.h"
 
@@ -33,6 +35,20 @@ juce::String commandTitle (int command, const juce::String& fallback)
     if (auto* info = commands != nullptr ? commands->getCommandForID (command) : nullptr)
         return info->description.isNotEmpty() ? info->description : info->shortName;
     return fallback;
+}
+
+/** The chain height without docking: 1.5 slot widths for the editor's width, at most a third of it. */
+int undockedChainHeight (int width, int height, const PlimDevice* device)
+{
+    // A device reporting no chain positions counts as one, so the width is never divided by zero.
+    const int length = juce::jmax (1, device != nullptr ? device->getChainLength() : 1);
+    return juce::jmin (PlimLayout::rnd (1.5f * (float)width / (float)length), height / 3);
+}
+
+/** The effect record a block shows; none without a block. */
+std::shared_ptr<PlimEffectInfo> effectOf (const PlimEffectComp* block)
+{
+    return block != nullptr ? block->getEffectInfo() : nullptr;
 }
 } // namespace
 
@@ -95,6 +111,9 @@ PlimPresetEffectsEditor::PlimPresetEffectsEditor (PlimDeviceManager* manager, Pl
 
 PlimPresetEffectsEditor::~PlimPresetEffectsEditor()
 {
+    if (bottomSideBar != nullptr)
+        bottomSideBar->removeListener (this);
+
     pedalButton.removeListener (this);
     optionsButton.removeListener (this);
     onOffSwitch.removeListener (this);
@@ -111,6 +130,15 @@ PlimPresetEffectsEditor::~PlimPresetEffectsEditor()
 
     if (chain != nullptr)
         chain->removeListener (this);
+
+    // The panel belongs to this editor, not to the bar's page.
+    if (bottomSideBar != nullptr)
+        bottomSideBar->setContent (nullptr);
+
+    effectFactory.reset();
+    chain.reset();
+    paramsPanel.reset();
+    bottomSideBar.reset();
 }
 
 void PlimPresetEffectsEditor::createContent()
@@ -123,7 +151,9 @@ void PlimPresetEffectsEditor::createContent()
     dspLabel.setOpaque (false);
     addAndMakeVisible (dspLabel);
 
-    chain = PlimChainView::create (getDevice());
+    chain = std::make_shared<PlimEffectsChain> (getDevice());
+    chain->setEditingActive();
+    chain->setBlockLayoutMode (PlimEffectComp::getBlockLayoutOf (effectFactory.get()));
     addAndMakeVisible (*chain);
     chain->addListener (this);
 
@@ -145,9 +175,57 @@ void PlimPresetEffectsEditor::createContent()
     }
     applyFlatStyle();
 
-    addAndMakeVisible (*paramsPanel);
+    bottomSideBar = std::make_shared<PlimBottomSideBar> (this);
+    bottomSideBar->dock (cmn::BaseDockingPanel::bottomEdge);
+    bottomSideBar->setAutoCollapse (true);
+    bottomSideBar->addListener (this);
+
+    setParamsDocked (false);
+}
+
+void PlimPresetEffectsEditor::setParamsDocked (bool docked)
+{
+    paramsDocked = docked;
+
+    if (paramsPanel == nullptr)
+        return;
+
+    if (docked && bottomSideBar != nullptr)
+    {
+        removeChildComponent (paramsPanel.get());
+        bottomSideBar->setContent (paramsPanel.get());
+        bottomSideBar->setVisible (true);
+    }
+    else
+    {
+        if (bottomSideBar != nullptr)
+        {
+            bottomSideBar->setContent (nullptr);
+            bottomSideBar->setVisible (false);
+        }
+
+        addAndMakeVisible (*paramsPanel);
+    }
+
     resized();
     repaint();
+}
+
+bool PlimPresetEffectsEditor::needsParamsDocked() const
+{
+    return bottomSideBar != nullptr && getHeight() - undockedChainHeight (getWidth(), getHeight(), getDevice()) <
+                                           bottomSideBar->getDefaultThickness();
+}
+
+void PlimPresetEffectsEditor::postParamsDocked()
+{
+    // Decided again when it runs: the editor may have been resized back in the meantime.
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<PlimPresetEffectsEditor> (this)]
+        {
+            if (safe != nullptr && safe->paramsDocked != safe->needsParamsDocked())
+                safe->setParamsDocked (! safe->paramsDocked);
+        });
 }
 
 void PlimPresetEffectsEditor::applyFlatStyle()
@@ -171,7 +249,7 @@ void PlimPresetEffectsEditor::getEffects (PlimEffectInfoSet& set, int& selected)
 {
     if (chain != nullptr)
         for (int i = 0; i < chain->getNumItems(); ++i)
-            set.effects.push_back (chain->getItemEffect (i));
+            set.effects.push_back (effectOf (chain->getItem (i)));
 
     selected = chain != nullptr ? chain->getSelectedIndex() : -1;
 
@@ -201,7 +279,7 @@ void PlimPresetEffectsEditor::setEffects (const PlimEffectInfoSet& set, int sele
         const int blocks = chain->getNumItems();
         for (int i = 0; i < blocks; ++i)
         {
-            chain->setItemEffect (i, set.effects[(size_t)i]);
+            chain->getItem (i)->setEffectInfo (set.effects[(size_t)i]);
             if (i == selectedIndex)
                 selectedEffect = set.effects[(size_t)i];
         }
@@ -232,7 +310,7 @@ bool PlimPresetEffectsEditor::differsFromChain (const PlimEffectInfoSet& set) co
 
     for (int i = 0; i < chain->getNumItems(); ++i)
     {
-        const auto block = chain->getItemEffect (i);
+        const auto block = effectOf (chain->getItem (i));
         const auto& effect = set.effects[(size_t)i];
         if (block == nullptr || effect == nullptr || block->getId() != effect->getId() ||
             block->getSlotFlag() != effect->getSlotFlag())
@@ -247,6 +325,9 @@ void PlimPresetEffectsEditor::clearChain()
     if (chain == nullptr)
         return;
 
+    if (auto* block = chain->getItem (chain->getSelectedIndex()))
+        block->setToggleState (false, juce::dontSendNotification);
+
     chain->clearItems();
 }
 
@@ -259,7 +340,12 @@ void PlimPresetEffectsEditor::rebuildChain (const PlimEffectInfoSet& set, int se
     clearParamEditors (true);
 
     for (const auto& effect : set.effects)
-        chain->addItem (effect);
+    {
+        // A family without block pictures still shows its effects, so that the chain holds every
+        // effect of the patch and reading it back loses none.
+        auto* block = effectFactory != nullptr ? effectFactory->createEffectComp (effect) : nullptr;
+        chain->appendItem (block != nullptr ? block : new PlimEffectComp (effect));
+    }
 
     if (chain->getNumItems() > 0)
         chain->selectItem (juce::jmin (juce::jmax (selected, 0), chain->getNumItems()));
@@ -447,6 +533,20 @@ void PlimPresetEffectsEditor::updateParamHeader (const std::shared_ptr<PlimEffec
     }
 
     optionsButton.setVisible (effect != nullptr && effect->getId() != 0);
+
+    if (bottomSideBar != nullptr)
+    {
+        const bool wasVisible = bottomSideBar->isVisible();
+        bottomSideBar->setVisible (paramsDocked);
+        bottomSideBar->setFirstTabName (effect != nullptr ? effect->getName() + " parameters" : "No parameters");
+
+        if (wasVisible != paramsDocked)
+        {
+            resized();
+            repaint();
+        }
+    }
+
     paramsPanel->resized();
 }
 
@@ -454,7 +554,7 @@ void PlimPresetEffectsEditor::updateParamHeader (const std::shared_ptr<PlimEffec
 void PlimPresetEffectsEditor::selectedEffectChanged()
 {
     const int i = chain->getSelectedIndex();
-    const auto effect = chain->getItemEffect (i);
+    const auto effect = effectOf (chain->getItem (i));
 
     if (effect == nullptr || (i == selectedIndex && effect == selectedEffect))
         return;
@@ -467,7 +567,7 @@ void PlimPresetEffectsEditor::selectedEffectChanged()
 void PlimPresetEffectsEditor::effectsChainChanged()
 {
     const int i = chain->getSelectedIndex();
-    const auto effect = chain->getItemEffect (i);
+    const auto effect = effectOf (chain->getItem (i));
 
     if (effect == nullptr)
         clearParamEditors (true);
@@ -481,7 +581,7 @@ void PlimPresetEffectsEditor::effectsChainChanged()
 
     bool anyMarked = false;
     for (int k = 0; k < chain->getNumItems(); ++k)
-        if (auto e = chain->getItemEffect (k); e != nullptr && e->getSlotFlag())
+        if (auto e = effectOf (chain->getItem (k)); e != nullptr && e->getSlotFlag())
         {
             e->setSlotFlag (false);
             anyMarked = true;
@@ -559,7 +659,7 @@ void PlimPresetEffectsEditor::showPedalAssignEditor (juce::Rectangle<int> area)
 
     std::vector<std::shared_ptr<PlimEffectInfo>> effects;
     for (int i = 0; i < chain->getNumItems(); ++i)
-        effects.push_back (chain->getItemEffect (i));
+        effects.push_back (effectOf (chain->getItem (i)));
 
     auto editor = std::make_unique<PlimPedalAssignEditor> (getDevice(), effects, selectedIndex);
     pedalEditor = editor.get();
@@ -577,11 +677,9 @@ void PlimPresetEffectsEditor::rhythmStateChanged()
     if (device == nullptr || ! device->isRhythmSupported() || chain == nullptr)
         return;
 
-    for (int i = 0; i < chain->getNumItems(); ++i)
+    if (auto* block = chain->findRhythmItem())
     {
-        const auto effect = chain->getItemEffect (i);
-        if (effect == nullptr || effect->getId() != rhythmEffectId)
-            continue;
+        const auto effect = block->getEffectInfo();
 
         const bool on = device->isRhythmOn();
         effect->setDeviceOn (on);
@@ -598,11 +696,9 @@ void PlimPresetEffectsEditor::rhythmStateChanged()
         }
 
         if (! on)
-            if (auto* block = chain->getItemComponent (i))
-                block->repaint();
+            block->refreshOverlay();
 
         chain->repaint();
-        break;
     }
 
     secondSwitch.setToggleState (device->isRhythmOn(), juce::dontSendNotification);
@@ -612,15 +708,54 @@ void PlimPresetEffectsEditor::rhythmStateChanged()
 void PlimPresetEffectsEditor::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isRightButtonDown())
+    {
         PlimBaseEditor::mouseDown (e);
+        return;
+    }
+
+    if (bottomSideBar != nullptr && bottomSideBar->isVisible() &&
+        bottomSideBar->getState() != cmn::BaseDockingPanel::collapsed)
+        bottomSideBar->setState (cmn::BaseDockingPanel::collapsed, true, true);
+}
+
+void PlimPresetEffectsEditor::childBoundsChanged (juce::Component* child)
+{
+    // The bar grows and shrinks by itself (expanding, collapsing): the chain area follows it.
+    if (! inLayout && child != nullptr && child == bottomSideBar.get())
+    {
+        resized();
+        repaint();
+    }
+}
+
+void PlimPresetEffectsEditor::dockingPanelStateChanged (cmn::BaseDockingPanel*, int)
+{
+    // The bottom bar is the editor's last child, so an expanded bar already lies over the chain.
+}
+
+void PlimPresetEffectsEditor::hideAppendButton()
+{
+    if (chain != nullptr)
+        chain->hideAppendButton();
+}
+
+void PlimPresetEffectsEditor::updateAppendButton()
+{
+    if (chain != nullptr)
+        chain->updateAppendButton();
+}
+
+int PlimPresetEffectsEditor::getBottomBarStrip() const
+{
+    return bottomSideBar != nullptr && bottomSideBar->isVisible() ? cmn::BaseDockingPanel::getCollapsedThickness() : 0;
 }
 
 int PlimPresetEffectsEditor::getChainAreaHeight() const
 {
-    const int length = juce::jmax (1, getDevice() != nullptr ? getDevice()->getChainLength() : 1);
-    const int rowHeight = PlimLayout::rowHeight();
-    juce::ignoreUnused (rowHeight);
-    return juce::jmin (PlimLayout::rnd (1.5f * (float)getWidth() / (float)length), getHeight() / 3);
+    if (paramsDocked)
+        return getHeight() - juce::jmin (getHeight(), getBottomBarStrip());
+
+    return undockedChainHeight (getWidth(), getHeight(), getDevice());
 }
 
 int PlimPresetEffectsEditor::getVolumeEditorWidth() const
@@ -636,14 +771,14 @@ int PlimPresetEffectsEditor::getVolumeEditorWidth() const
 
 juce::Rectangle<int> PlimPresetEffectsEditor::getChainArea() const
 {
-    return { 0, 0, getWidth() - juce::jmin (getWidth(), getVolumeEditorWidth()),
-             juce::jmin (getHeight(), getChainAreaHeight()) };
+    const int h = getHeight() - getBottomBarStrip();
+    return { 0, 0, getWidth() - juce::jmin (getWidth(), getVolumeEditorWidth()), juce::jmin (h, getChainAreaHeight()) };
 }
 
 juce::Rectangle<int> PlimPresetEffectsEditor::getParamsArea() const
 {
-    auto area = getLocalBounds();
-    area.removeFromTop (juce::jmin (getHeight(), getChainAreaHeight()));
+    juce::Rectangle<int> area (0, 0, getWidth(), juce::jmax (0, getHeight() - getBottomBarStrip()));
+    area.removeFromTop (juce::jmin (area.getHeight(), getChainAreaHeight()));
     return area;
 }
 
@@ -656,12 +791,24 @@ void PlimPresetEffectsEditor::resized()
     const int w = getWidth(), H = getHeight();
     const int m = getPanelMargin();
     const int R = PlimLayout::rowHeight();
+
+    if (! paramsDocked && bottomSideBar != nullptr)
+        bottomSideBar->setVisible (false);
+
     const int chainHeight = getChainAreaHeight();
 
     if (volumeEditor != nullptr)
     {
         const int v = juce::jmin (w, getVolumeEditorWidth());
         volumeEditor->setBounds (w - v, 0, v, juce::jmin (H, chainHeight));
+    }
+
+    // Too low for the parameters under the chain: they go into the bottom bar, and come back once
+    // there is room. The move waits until this layout has finished.
+    if (needsParamsDocked() != paramsDocked)
+    {
+        postParamsDocked();
+        return;
     }
 
     const auto A = getChainArea();
@@ -685,7 +832,8 @@ void PlimPresetEffectsEditor::resized()
         u = D / K;
 
     int y = top + lh;
-    y = juce::jmax (y, A.getY() + (A.getHeight() - u) / 2);
+    if (! paramsDocked)
+        y = juce::jmax (y, A.getY() + (A.getHeight() - u) / 2);
     chain->setBounds (x0 + (D - K * u) / 2, y, K * u, u);
 
     const auto cb = chain->getBounds();
@@ -707,9 +855,16 @@ void PlimPresetEffectsEditor::resized()
     const int P = PlimLayout::rnd (2.6f * (float)R);
     pedalButton.setBounds (cb.getRight() - P - 2, cb.getY() - R - 2, P, R);
 
-    auto params = getParamsArea().reduced (2 * m);
-    paramsPanel->setBounds (params.getX(), params.getY(), juce::jmax (0, params.getWidth()),
-                            juce::jmax (0, params.getHeight()));
+    if (paramsDocked && bottomSideBar != nullptr)
+    {
+        auto area = getLocalBounds();
+        bottomSideBar->placeInArea (area, bottomSideBar->getHeight());
+        return;
+    }
+
+    const auto params = getParamsArea();
+    paramsPanel->setBounds (params.getX() + 2 * m, params.getY() + 2 * m, juce::jmax (0, params.getWidth() - 4 * m),
+                            juce::jmax (0, params.getHeight() - 4 * m));
 }
 
 void PlimPresetEffectsEditor::layoutParamPanel (juce::Rectangle<int> area)
@@ -777,9 +932,10 @@ void PlimPresetEffectsEditor::layoutParamPanel (juce::Rectangle<int> area)
 void PlimPresetEffectsEditor::paint (juce::Graphics& g)
 {
     paintPanelBackground (g, *this, false);
-    const int chainHeight = juce::jmin (getHeight(), getChainAreaHeight());
-    paintPanelOutline (g, { 0, 0, getWidth() - getVolumeEditorWidth(), chainHeight });
-    paintPanelOutline (g, { 0, chainHeight, getWidth(), getHeight() - chainHeight });
+    const auto chainArea = getChainArea();
+    const int rest = juce::jmax (0, getHeight() - getBottomBarStrip() - chainArea.getHeight());
+    paintPanelOutline (g, chainArea);
+    paintPanelOutline (g, { 0, chainArea.getHeight(), getWidth(), rest });
 
     if (leftPicture != nullptr && ! leftPictureArea.isEmpty())
         leftPicture->drawWithin (g, leftPictureArea.toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);

@@ -4,7 +4,8 @@
 #include "cmn/ui/AppControls.h"
 #include "zoom/device/PlimDeviceManager.h"
 #include "zoom/editors/PlimBaseEditor.h"
-#include "zoom/editors/PlimChainView.h"
+#include "zoom/editors/PlimBottomSideBar.h"
+#include "zoom/editors/PlimEffectsChain.h"
 #include "zoom/editors/PlimParamSwitchControls.h"
 
 #include <memory>
@@ -20,7 +21,9 @@ class PlimPedalAssignEditor;
 /** The central editor of a patch: its effects as a chain and, below it, the parameters of the selected
     effect, headed by the effect's on/off switch, name and description and its menu button. Above the
     chain it shows the patch's DSP load with a ten-segment meter and, on pedals with an expression pedal,
-    the button of the pedal assignment.
+    the button of the pedal assignment. When the editor is too low for the parameters under the chain,
+    the parameter panel moves into a bottom side bar that collapses by itself, and comes back once there
+    is room again.
 
     Edits (a parameter, the chain, a switch, the pedal assignment) end in the editor's change message to
     the editor view, which reads the edited set with getEffects. Loading a set from the device
@@ -28,8 +31,9 @@ class PlimPedalAssignEditor;
 class PlimPresetEffectsEditor : public PlimBaseEditor,
                                 public juce::ChangeListener,
                                 public juce::Button::Listener,
-                                public PlimChainView::Listener,
-                                public PlimDeviceManager::Listener
+                                public PlimEffectsChain::Listener,
+                                public PlimDeviceManager::Listener,
+                                public cmn::BaseDockingPanel::Listener
 {
 public:
     static constexpr int pedalAssignCommand = 10025, effectOptionsCommand = 10026, rhythmCommand = 10044;
@@ -63,7 +67,14 @@ public:
 
     std::shared_ptr<PlimEffectInfo> getSelectedEffect() const { return selectedEffect; }
     int getSelectedIndex() const noexcept { return selectedIndex; }
-    PlimChainView* getChain() const noexcept { return chain.get(); }
+    PlimEffectsChain* getChain() const noexcept { return chain.get(); }
+    /** The bottom side bar the parameters dock into; none before createContent. */
+    PlimBottomSideBar* getBottomSideBar() const noexcept { return bottomSideBar.get(); }
+    /** Whether the parameter panel lives in the bottom side bar. */
+    bool isParamsDocked() const noexcept { return paramsDocked; }
+    /** Forward to the chain's append button (an effect drag starts and ends). */
+    void hideAppendButton();
+    void updateAppendButton();
     /** Opens the pedal assignment in a call-out at an area of the screen (empty: centred). */
     void showPedalAssignEditor (juce::Rectangle<int> area);
     /** The open pedal assignment editor, if any. */
@@ -84,11 +95,14 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void childBoundsChanged (juce::Component* child) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void buttonClicked (juce::Button* button) override;
     void effectsChainChanged() override;
     void selectedEffectChanged() override;
     void rhythmStateChanged() override;
+    void dockingPanelResized (cmn::BaseDockingPanel*, const juce::Rectangle<int>&, bool) override {}
+    void dockingPanelStateChanged (cmn::BaseDockingPanel* panel, int state) override;
 
 private:
     void updateDspMeter();
@@ -101,22 +115,31 @@ private:
     void rebuildChain (const PlimEffectInfoSet& set, int selected);
     bool differsFromChain (const PlimEffectInfoSet& set) const;
     void setPedalAssignment (int target, int parameter, int minimum, int maximum);
+    void setParamsDocked (bool docked);
+    /** Whether the editor is too low for the parameter panel under the chain. */
+    bool needsParamsDocked() const;
+    /** Moves the panel in or out of the bottom side bar later, as the editor's size then asks, unless the
+        editor is gone by then. */
+    void postParamsDocked();
     /** The editors' parameters for an effect, in editor order. */
     static std::vector<std::shared_ptr<PlimParamInfo>> shownParameters (const PlimEffectInfo& effect);
     int getChainAreaHeight() const;
+    /** The collapsed strip the bottom side bar keeps while it is shown; 0 otherwise. */
+    int getBottomBarStrip() const;
     int getVolumeEditorWidth() const;
     juce::Rectangle<int> getChainArea() const;
     juce::Rectangle<int> getParamsArea() const;
     void postCommand (int command);
     void applyFlatStyle();
 
+    bool paramsDocked = false;
     std::shared_ptr<PlimEffectFactory> effectFactory;
     cmn::AppLabel chainLabel, dspLabel;
     int dspTextWidth = 0;
     int dspPercent = -1;
     cmn::SvgDrawableButton pedalButton;
     juce::WeakReference<PlimPedalAssignEditor> pedalEditor;
-    std::unique_ptr<PlimChainView> chain;
+    std::shared_ptr<PlimEffectsChain> chain;
     int selectedIndex = -1;
     std::shared_ptr<PlimEffectInfo> selectedEffect;
     std::unique_ptr<ParamsPanel> paramsPanel;
@@ -126,6 +149,7 @@ private:
     std::vector<std::shared_ptr<PlimParamEditorBase>> paramEditors;
     const int pictureGap = 4;
     juce::Rectangle<int> leftPictureArea, rightPictureArea;
+    std::shared_ptr<PlimBottomSideBar> bottomSideBar;
     bool inLayout = false;
     juce::Component* volumeEditor;
     std::unique_ptr<juce::Drawable> leftPicture, rightPicture;

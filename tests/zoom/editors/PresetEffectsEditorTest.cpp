@@ -1,8 +1,11 @@
 #include "EditorsTestSupport.h"
+#include "cmn/ui/PeerInput.h"
+#include "support/TestApplication.h"
 #include "support/TestSupport.h"
 #include "zoom/device/PlimEffectInfo.h"
 #include "zoom/device/PlimEffectInfoSet.h"
 #include "zoom/device/PlimParamInfo.h"
+#include "zoom/editors/PlimEffectComp.h"
 #include "zoom/editors/PlimParamEditorBase.h"
 #include "zoom/editors/PlimParamEditorNum.h"
 #include "zoom/editors/PlimPresetEffectsEditor.h"
@@ -102,9 +105,9 @@ TEST_F (EffectsEditor, LoadingTheSameEffectsKeepsTheBlocksAndSwapsTheRecordsWith
     editor.setEffects (setOf ({ 1, 2, 3 }), 1);
     auto* chain = editor.getChain();
     ASSERT_EQ (chain->getNumItems(), 3);
-    std::vector<juce::Component::SafePointer<juce::Component>> blocks;
+    std::vector<juce::Component::SafePointer<PlimEffectComp>> blocks;
     for (int i = 0; i < 3; ++i)
-        blocks.emplace_back (chain->getItemComponent (i));
+        blocks.emplace_back (chain->getItem (i));
     ASSERT_EQ (editor.getParamEditors().size(), 2u);
     auto* firstEditor = editor.getParamEditors()[0].get();
 
@@ -113,8 +116,8 @@ TEST_F (EffectsEditor, LoadingTheSameEffectsKeepsTheBlocksAndSwapsTheRecordsWith
     editor.setEffects (again, 1);
     for (int i = 0; i < 3; ++i)
     {
-        EXPECT_EQ (chain->getItemComponent (i), blocks[(size_t)i].getComponent());
-        EXPECT_EQ (chain->getItemEffect (i), again.effects[(size_t)i]);
+        EXPECT_EQ (chain->getItem (i), blocks[(size_t)i].getComponent());
+        EXPECT_EQ (chain->getItem (i)->getEffectInfo(), again.effects[(size_t)i]);
     }
     EXPECT_EQ (editor.getParamEditors()[0].get(), firstEditor) << "the parameter editors are rebound, not rebuilt";
     EXPECT_EQ (firstEditor->getValue(), 77);
@@ -210,4 +213,143 @@ TEST_F (EffectsEditor, OnOffSwitchWritesTheEffectAndAlwaysOnEffectsHaveNone)
     ASSERT_TRUE (set.effects[1]->isAlwaysOn());
     editor.getChain()->selectItem (1);
     EXPECT_FALSE (editor.getOnOffSwitch().isVisible());
+}
+
+TEST_F (EffectsEditor, TheChainIsTheEditableEffectsChainAndItsChangesAreEdits)
+{
+    auto set = setOf ({ 1, 2, 3 });
+    set.effects[2]->setSlotFlag (true);
+    editor.setEffects (set, 0);
+    auto* chain = editor.getChain();
+    ASSERT_NE (chain, nullptr);
+    EXPECT_TRUE (chain->isEditingActive());
+    EXPECT_EQ (chain->getCapacity(), device.getChainLength());
+    ASSERT_EQ (chain->getNumItems(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (chain->getItem (i)->getEffectInfo(), set.effects[(size_t)i]) << "the very records";
+        EXPECT_EQ (chain->getItem (i)->getEditingMode(), PlimEffectComp::chainMode);
+    }
+    EXPECT_EQ (chain->getSelectedIndex(), 0);
+    EXPECT_EQ (editor.getSelectedEffect(), set.effects[0]);
+
+    // Clicking another block shows its parameters and is an edit (the selection travels with the patch).
+    chain->getItem (1)->triggerClick();
+    kz::test::pump (30);
+    EXPECT_EQ (chain->getSelectedIndex(), 1);
+    EXPECT_EQ (editor.getSelectedEffect(), set.effects[1]);
+    ASSERT_EQ (editor.getParamEditors().size(), 2u);
+    EXPECT_EQ (editor.getParamEditors()[0]->getParameter(), set.effects[1]->getParams()[0]);
+    EXPECT_EQ (changes.count, 1);
+    EXPECT_TRUE (editor.isChanged());
+
+    // Switching an effect in the chain is an edit that also clears the over-limit marks.
+    const int wasOn = set.effects[1]->getOn();
+    chain->toggleEffectOnOff (chain->getItem (1));
+    EXPECT_EQ (set.effects[1]->getOn(), wasOn != 0 ? 0 : 1);
+    EXPECT_EQ (editor.getOnOffSwitch().getToggleState(), wasOn == 0) << "the header follows the chain";
+    EXPECT_FALSE (set.effects[2]->getSlotFlag());
+    kz::test::pump (30);
+    EXPECT_EQ (changes.count, 2);
+
+    PlimEffectInfoSet read;
+    int selected = -1;
+    editor.getEffects (read, selected);
+    EXPECT_EQ (selected, 1);
+    EXPECT_EQ (read.effects, set.effects);
+}
+
+namespace
+{
+/** The effects editor in a window of its own, as the editor view shows it. */
+struct DockingEffectsEditor : ::testing::Test
+{
+    void SetUp() override
+    {
+        PlimParamEditorBase::installEditorHooks();
+        editor.createContent();
+        window.addAndMakeVisible (editor);
+    }
+
+    /** Sizes the editor and lets a posted move of the parameter panel run. */
+    void size (int w, int h)
+    {
+        editor.setSize (w, h);
+        kz::test::pump (50);
+    }
+
+    kz::test::ScopedConfigHome configHome;
+    kz::test::TestApplication app;
+    StandardTheme theme;
+    DspDevice device;
+    kz::test::TestWindow window{ 1000, 800 };
+    PlimPresetEffectsEditor editor{ nullptr, &device, nullptr };
+};
+} // namespace
+
+TEST_F (DockingEffectsEditor, ALowEditorDocksTheParametersIntoTheBottomBarAndATallerOneTakesThemBack)
+{
+    auto set = setOf ({ 1, 2 });
+    editor.setEffects (set, 1);
+    size (900, 600);
+    auto* bar = editor.getBottomSideBar();
+    ASSERT_NE (bar, nullptr);
+    EXPECT_FALSE (editor.isParamsDocked());
+    EXPECT_FALSE (bar->isVisible());
+    EXPECT_EQ (editor.getParamsPanel().getParentComponent(), &editor);
+
+    // 900 wide, five positions: the chain would take min(270, H / 3); 390 - 130 is below 15 x 18 = 270.
+    size (900, 390);
+    ASSERT_TRUE (editor.isParamsDocked());
+    EXPECT_TRUE (bar->isVisible());
+    EXPECT_EQ (editor.getParamsPanel().getParentComponent(), bar->getContentHolder());
+    EXPECT_TRUE (editor.getParamsPanel().isVisible());
+    EXPECT_EQ (bar->getPages().getTabbedButtonBar().getTabButton (0)->getButtonText(), "FX2 parameters");
+    EXPECT_EQ (bar->getBottom(), 390);
+    EXPECT_EQ (bar->getWidth(), 900);
+    // The chain has the whole height above the bar's collapsed strip.
+    const int strip = cmn::BaseDockingPanel::getCollapsedThickness();
+    EXPECT_LE (editor.getChain()->getBottom(), 390 - strip);
+    EXPECT_GT (editor.getChain()->getHeight(), 130) << "taller than an undocked chain";
+
+    // Expanded, the bar lies over the chain; a click on the editor itself folds it away.
+    bar->setState (cmn::BaseDockingPanel::expanded, false, true);
+    editor.resized();
+    EXPECT_EQ (bar->getHeight(), 270);
+    EXPECT_GT (editor.getParamsPanel().getHeight(), 100) << "the panel fills the bar's page";
+    editor.mouseDown (mouseAt (editor, { 3.0f, 3.0f }, {}, { 3.0f, 3.0f }));
+    EXPECT_EQ (bar->getState(), cmn::BaseDockingPanel::collapsed);
+
+    // No effect selected: the tab says so.
+    editor.setEffects (PlimEffectInfoSet(), 0);
+    EXPECT_EQ (bar->getPages().getTabbedButtonBar().getTabButton (0)->getButtonText(), "No parameters");
+
+    editor.setEffects (set, 0);
+    size (900, 700);
+    EXPECT_FALSE (editor.isParamsDocked());
+    EXPECT_FALSE (bar->isVisible());
+    EXPECT_EQ (editor.getParamsPanel().getParentComponent(), &editor);
+    EXPECT_EQ (bar->getContentHolder()->getContent(), nullptr);
+    EXPECT_GT (editor.getParamsPanel().getY(), editor.getChain()->getBottom());
+    EXPECT_EQ (editor.getParamEditors().size(), 2u);
+    EXPECT_TRUE (editor.getParamEditors()[0]->isShowing());
+}
+
+TEST_F (DockingEffectsEditor, AMoveDecidedAtOneSizeIsDecidedAgainWhenItRuns)
+{
+    editor.setEffects (setOf ({ 1 }), 0);
+    // Laid out while still small, then given room before the posted move runs: it stays undocked.
+    editor.setSize (900, 300);
+    editor.setSize (900, 700);
+    kz::test::pump (50);
+    EXPECT_FALSE (editor.isParamsDocked());
+    EXPECT_EQ (editor.getParamsPanel().getParentComponent(), &editor);
+
+    // The editor gone before the move runs: nothing happens.
+    {
+        PlimPresetEffectsEditor shortLived (nullptr, &device, nullptr);
+        shortLived.createContent();
+        shortLived.setSize (900, 300);
+    }
+    kz::test::pump (50);
 }
