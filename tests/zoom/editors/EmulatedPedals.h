@@ -73,6 +73,28 @@ public:
 
     std::shared_ptr<PlimEffectFactory> factory() { return device->getEffectFactory(); }
 
+    /** Opens the device again, this time reading every cell as the program does when a pedal opens;
+        true once all are loaded and the last messages of the load have reached the pedal. */
+    bool loadCells()
+    {
+        device->close();
+        if (device->open (outputIndex(), inputIndex(), false).isNotEmpty())
+            return false;
+        if (! kz::test::waitUntil ([this] { return ! manager->opened.empty(); }, 60000) ||
+            manager->opened.back().error.isNotEmpty())
+            return false;
+
+        // Made current as the device manager does; the device keeps polling the pedal as in the program.
+        device->activate();
+        device->requestCurrentCellIndex (true);
+        if (! kz::test::waitUntil ([this] { return device->getCurrentCell() >= 0; }, 5000))
+            return false;
+        ports->waitUntilDelivered();
+        kz::test::pump (300);
+        ports->waitUntilDelivered();
+        return true;
+    }
+
     std::shared_ptr<VirtualMidiPortSystem> ports = std::make_shared<VirtualMidiPortSystem>();
     std::shared_ptr<ManualDeviceClock> clock = std::make_shared<ManualDeviceClock> (100000);
     std::shared_ptr<link_test::HeadlessProgressRunner> runner = std::make_shared<link_test::HeadlessProgressRunner>();
