@@ -21,9 +21,10 @@ struct DspDevice : QuietDevice
 {
     double getDspCapacity() const override { return capacity; }
     double getPresetDspLoad (int) override { return load; }
-    int getNumEffectSlots() const override { return 5; }
+    int getNumEffectSlots() const override { return slots; }
 
     double capacity = 250.0, load = 0.0;
+    int slots = 5;
 };
 
 std::shared_ptr<PlimEffectInfo> makeEffect (const juce::String& xml)
@@ -352,4 +353,25 @@ TEST_F (DockingEffectsEditor, AMoveDecidedAtOneSizeIsDecidedAgainWhenItRuns)
         shortLived.setSize (900, 300);
     }
     kz::test::pump (50);
+}
+
+TEST_F (DockingEffectsEditor, ADeviceWithoutChainPositionsLaysOutWithoutDividingByZero)
+{
+    DspDevice none;
+    none.slots = 0;
+    PlimPresetEffectsEditor empty (nullptr, &none, nullptr);
+    empty.createContent();
+    window.addAndMakeVisible (empty);
+    for (const auto& size : { juce::Point<int> (900, 600), juce::Point<int> (900, 200), juce::Point<int> (0, 0) })
+    {
+        empty.setSize (size.x, size.y);
+        kz::test::pump (30);
+        empty.setEffects (setOf ({ 1 }), 0);
+        EXPECT_EQ (empty.getChain()->getCapacity(), 0);
+        EXPECT_GE (empty.getChain()->getWidth(), 0);
+        empty.createComponentSnapshot (
+            empty.getLocalBounds().withSize (juce::jmax (1, size.x), juce::jmax (1, size.y)));
+    }
+    EXPECT_EQ (empty.getChain()->getNumItems(), 1) << "the patch's effect is kept even where nothing fits";
+    window.removeChildComponent (&empty);
 }
