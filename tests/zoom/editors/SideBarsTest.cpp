@@ -229,6 +229,7 @@ TEST_F (RightSideBar, RanksGoThroughTheListEditorAndTheStateIsRemembered)
     auto list = bar->getListEditor();
     ASSERT_TRUE (kz::test::waitUntil ([&] { return list->getPalette() != nullptr; }, 2000));
     auto* palette = list->getPalette();
+    juce::Component::SafePointer<PlimEffectsPalette> oldPalette (palette);
     ASSERT_GT (palette->getNumTiles(), 1);
     const int last = palette->getTile (palette->getNumTiles() - 1)->getEffectId();
     ASSERT_EQ (pedal->factory()->getRank (last), 0);
@@ -236,7 +237,7 @@ TEST_F (RightSideBar, RanksGoThroughTheListEditorAndTheStateIsRemembered)
     bar->setEffectRank (last, 1);
     EXPECT_EQ (pedal->factory()->getRank (last), 1);
     ASSERT_NE (list->getPalette(), nullptr);
-    EXPECT_NE (list->getPalette(), palette) << "the palette was rebuilt";
+    EXPECT_EQ (oldPalette.getComponent(), nullptr) << "the palette was rebuilt";
     int index = -1;
     for (int i = 0; i < list->getPalette()->getNumTiles(); ++i)
         if (list->getPalette()->getTile (i)->getEffectId() == last)
