@@ -71,6 +71,27 @@ std::unique_ptr<juce::ResizableWindow> PlimAppAdapter::createMainWindow()
         if (auto f = forum.lock())
             f->browsePatches();
     };
+    client->signOutForum = [forum]
+    {
+        if (auto f = forum.lock())
+            if (f->isLoggedIn())
+                f->logout();
+    };
+    client->takeDownloadedPatch = [forum]
+    {
+        PlimClientWnd::DownloadedPatch download;
+
+        if (auto f = forum.lock())
+        {
+            download.cell = f->getInstallCell();
+            download.patch = f->getInstallPatch();
+            f->setInstallCell (-1);
+            f->setInstallPatch (nullptr);
+        }
+
+        return download;
+    };
+    client->getForumAddress = [] { return PlimForumManager::getForumUrl(); };
 
     if (! client->initialise())
         return nullptr;

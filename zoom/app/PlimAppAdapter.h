@@ -52,12 +52,12 @@ public:
 
     bool getCheckUpdatesOnStartup() override;
     void setCheckUpdatesOnStartup (bool value) override;
-    bool isQuickStartSuppressed();
+    bool isQuickStartSuppressed() override;
     void setDontShowQuickStart (bool value);
-    void suppressQuickStartForSession() noexcept { quickStartSuppressedForRun = true; }
-    bool isOnlineGuideSuppressed();
+    void suppressQuickStartForSession() noexcept override { quickStartSuppressedForRun = true; }
+    bool isOnlineGuideSuppressed() override;
     void setDontShowOnlineGuide (bool value);
-    void suppressOnlineGuideForSession() noexcept { onlineGuideSuppressedForRun = true; }
+    void suppressOnlineGuideForSession() noexcept override { onlineGuideSuppressedForRun = true; }
     juce::String getBackupNameTemplate() override;
     void setBackupNameTemplate (const juce::String& value) override;
     bool getAutoSaveChanges() override;
@@ -68,8 +68,8 @@ public:
     void setChangeParamOnRelease (bool value) override;
     bool getPreventScreensaver() override;
     void setPreventScreensaver (bool value) override;
-    bool getHaveAnyBackup();
-    void setHaveAnyBackup();
+    bool getHaveAnyBackup() override;
+    void setHaveAnyBackup() override;
 
     /** Stores the key mappings that differ from the defaults under "sortcuts" and saves. */
     void saveKeyMappings();

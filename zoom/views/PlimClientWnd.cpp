@@ -2,16 +2,23 @@
 
 #include "cmn/app/AppServices.h"
 #include "cmn/app/BinResManager.h"
+#include "cmn/app/DesktopLauncher.h"
 #include "cmn/app/MessageBoxes.h"
+#include "cmn/ui/CallOutDialog.h"
 #include "zoom/app/PlimResources.h"
 #include "zoom/app/PlimSettings.h"
 #include "zoom/device/PlimDevice.h"
+#include "zoom/device/PlimEffectFactory.h"
+#include "zoom/device/PlimFileManager.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
+#include "zoom/editors/PlimUpdateEffectsComp.h"
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimCommandTable.h"
 #include "zoom/views/PlimHrdwWelcomeView.h"
 #include "zoom/views/PlimLobbyPageHelp.h"
 #include "zoom/views/PlimLobbyView.h"
+#include "zoom/views/PlimPreferences.h"
+#include "zoom/views/PlimQuickStartWizard.h"
 
 #ifndef KZ_UPDATE_HOST
 #define KZ_UPDATE_HOST "https://kestrum.example"
@@ -26,15 +33,29 @@ PlimClientWnd::PlimClientWnd (std::shared_ptr<PlimHrdwDeviceManager> manager)
 PlimClientWnd::~PlimClientWnd()
 {
     stopTimer();
+    auto* services = cmn::AppServices::get();
+
+    if (keyMappingsListened && services != nullptr)
+        if (auto* commands = services->getCommandManager())
+            removeKeyListener (commands->getKeyMappings());
 
     if (deviceManager != nullptr)
-    {
         deviceManager->removeListener (this);
-        deviceManager->closeDevice();
+
+    closeDevicePopups();
+
+    if (isMainClient())
+    {
+        if (deviceManager != nullptr)
+            deviceManager->closeDevice();
+
+        // Only the mappings that differ from the defaults are stored, and read back at the next start.
+        if (services != nullptr)
+            PlimSettings::saveKeyMappings (*services);
     }
 
-    if (auto* services = cmn::AppServices::get())
-        PlimSettings::saveKeyMappings (*services);
+    endUpdateHold();
+    activeDocument.reset();
 }
 
 bool PlimClientWnd::initialise()
@@ -46,14 +67,20 @@ bool PlimClientWnd::initialise()
     cmn::BinResManager::getImage (picture, PlimResources::appPicture);
     setWindowImage (picture);
     setOpaque (true);
+    activeDocument.reset();
 
     if (auto* services = cmn::AppServices::get())
     {
         if (auto* commands = services->getCommandManager())
         {
             commands->registerAllCommandsForTarget (this);
-            PlimSettings::restoreKeyMappings (*services);
-            addKeyListener (commands->getKeyMappings());
+
+            if (isMainClient())
+            {
+                PlimSettings::restoreKeyMappings (*services);
+                addKeyListener (commands->getKeyMappings());
+                keyMappingsListened = true;
+            }
         }
     }
 
@@ -91,7 +118,11 @@ std::shared_ptr<cmn::EditorViewBase> PlimClientWnd::createEditorView (const std:
     return nullptr;
 }
 
-void PlimClientWnd::documentActivated (const std::shared_ptr<cmn::DocBase>& document) { activeDocument = document; }
+void PlimClientWnd::documentActivated (const std::shared_ptr<cmn::DocBase>& document)
+{
+    // Only a pedal is an active device; the welcome view and the lobby stand for none.
+    activeDocument = std::dynamic_pointer_cast<PlimDevice> (document);
+}
 
 void PlimClientWnd::viewActivated (const std::shared_ptr<cmn::ViewBase>&) { changes.sendChangeMessage(); }
 
@@ -126,7 +157,9 @@ void PlimClientWnd::getCommandInfo (juce::CommandID commandID, juce::Application
 
 bool PlimClientWnd::perform (const InvocationInfo& info)
 {
-    switch (info.commandID)
+    const auto id = info.commandID;
+
+    switch (id)
     {
     case CommandIDs::initOnStartup:
         initOnStartup();
@@ -135,9 +168,7 @@ bool PlimClientWnd::perform (const InvocationInfo& info)
     case CommandIDs::showAudioDevices:
     case CommandIDs::showHelp:
         // The lobby opens at the page of the command; a page it does not have selects its first.
-        showLobby (info.commandID == CommandIDs::showHelp           ? PlimLobbyPageHelp::helpPageId
-                   : info.commandID == CommandIDs::showAudioDevices ? 1
-                                                                    : 0);
+        showLobby (id == CommandIDs::showHelp ? PlimLobbyPageHelp::helpPageId : id == CommandIDs::showAudioDevices ? 1 : 0);
         return true;
     case CommandIDs::showScanLog:
         showScanLog();
@@ -146,16 +177,437 @@ bool PlimClientWnd::perform (const InvocationInfo& info)
         rescanDevices();
         return true;
     case CommandIDs::sharePatch:
-        if (sharePatchOnline != nullptr && deviceManager != nullptr && deviceManager->isDeviceConnected())
+        // Sharing starts with the forum's sign-in, with or without a pedal.
+        if (sharePatchOnline != nullptr)
             sharePatchOnline();
         return true;
     case CommandIDs::onlineMode:
-        if (openOnlineBrowser != nullptr && deviceManager != nullptr && deviceManager->isDeviceConnected())
-            openOnlineBrowser();
+        openOnlineBrowserView();
+        return true;
+    case CommandIDs::createBackup:
+        createBackup();
+        return true;
+    case CommandIDs::ejectDevice:
+        ejectDevice();
+        return true;
+    case CommandIDs::importPatch:
+        importPatch();
+        return true;
+    case CommandIDs::exportPatch:
+        exportPatch();
+        return true;
+    case CommandIDs::toggleTuner:
+    case CommandIDs::tapTempo:
+    case CommandIDs::sharedPatchesRepository:
+    case CommandIDs::effectDragStarted:
+    case CommandIDs::effectDragEnded:
+        performDeviceCommand (id);
+        return true;
+    case CommandIDs::browserBack:
+    case CommandIDs::browserForward:
+    case CommandIDs::browserRefresh:
+    case CommandIDs::browserPatchList:
+        performBrowserCommand (id);
+        return true;
+    case CommandIDs::installDownloadedPatch:
+        installDownloadedPatch();
+        return true;
+    case CommandIDs::nextPatch:
+    case CommandIDs::prevPatch:
+        selectNeighbourCell (id == CommandIDs::nextPatch);
+        return true;
+    case CommandIDs::checkForUpdates:
+        checkForUpdates (true);
+        return true;
+    case CommandIDs::showCommunityForum:
+        showForum();
+        return true;
+    case CommandIDs::showQuickStart:
+        showQuickStartOnce (nullptr);
+        return true;
+    case CommandIDs::showOnlineGuide:
+        showOnlineGuideOnce();
+        return true;
+    case CommandIDs::showDrumsPopup:
+        toggleRhythm();
+        return true;
+    default:
+        return performEditorCommand (id);
+    }
+}
+
+bool PlimClientWnd::performEditorCommand (juce::CommandID id)
+{
+    // The patch and mode commands that the pedal's editor view carries out; without an editor view
+    // shown they do nothing and still count as handled.
+    switch (id)
+    {
+    case CommandIDs::editorMode:
+    case CommandIDs::restoreBackup:
+    case CommandIDs::cutPatch:
+    case CommandIDs::copyPatch:
+    case CommandIDs::pastePatch:
+    case CommandIDs::clearPatch:
+    case CommandIDs::appendEffect:
+    case CommandIDs::removeEffect:
+    case CommandIDs::expressionPedalSetup:
+    case CommandIDs::effectOptions:
+    case CommandIDs::revertChanges:
+    case CommandIDs::applyChanges:
+    case CommandIDs::saveEffectsSetAsPreset:
         return true;
     default:
         return false;
     }
+}
+
+void PlimClientWnd::performDeviceCommand (juce::CommandID id)
+{
+    auto* view = getShownEditorView();
+    auto* commands = getShownEditorCommands();
+    auto device = getDeviceOf (view);
+
+    if (view == nullptr)
+        return;
+
+    switch (id)
+    {
+    case CommandIDs::toggleTuner:
+        if (device != nullptr)
+            device->toggleTuner (nullptr);
+        break;
+    case CommandIDs::tapTempo:
+        if (device != nullptr && commands != nullptr && commands->getMode() != PlimEditorViewCommands::onlineMode)
+            device->toggleTapTempo (nullptr);
+        break;
+    case CommandIDs::sharedPatchesRepository:
+        if (commands != nullptr)
+        {
+            closeDevicePopups();
+            // The current pedal stays busy while the browser slides in.
+            std::unique_ptr<PlimDevice::BusyGuard> busy;
+
+            if (deviceManager != nullptr && deviceManager->getDevice() != nullptr)
+                busy = std::make_unique<PlimDevice::BusyGuard> (*deviceManager->getDevice());
+
+            commands->setMode (PlimEditorViewCommands::onlineMode);
+        }
+        break;
+    case CommandIDs::effectDragStarted:
+        if (commands != nullptr)
+            commands->hideAppendButton();
+        break;
+    case CommandIDs::effectDragEnded:
+        if (commands != nullptr)
+            commands->updateAppendButton();
+        break;
+    default:
+        break;
+    }
+}
+
+void PlimClientWnd::performBrowserCommand (juce::CommandID id)
+{
+    auto* commands = getShownEditorCommands();
+    auto* browser = commands != nullptr ? commands->getBrowserNavigation() : nullptr;
+
+    if (browser == nullptr)
+        return;
+
+    if (id == CommandIDs::browserPatchList)
+    {
+        browser->showStartPage();
+        return;
+    }
+
+    // Posted, so the key or click that invoked the command is handled first. The browser is released
+    // when the online mode ends, which may happen before the call runs.
+    juce::WeakReference<PlimBrowserNavigation> target (browser);
+    juce::MessageManager::callAsync (
+        [target, id]
+        {
+            auto* b = target.get();
+
+            if (b == nullptr)
+                return;
+
+            if (id == CommandIDs::browserBack)
+                b->goBack();
+            else if (id == CommandIDs::browserForward)
+                b->goForward();
+            else
+                b->refresh();
+        });
+}
+
+void PlimClientWnd::selectNeighbourCell (bool next)
+{
+    auto* view = getShownEditorView();
+    auto device = getDeviceOf (view);
+
+    if (device == nullptr || ! device->isConnected() || ! view->canClose (false))
+        return;
+
+    // Nothing is sent past either end of the pedal's memory.
+    if (next)
+        device->selectNextCell();
+    else if (device->getCurrentCell() >= 1)
+        device->selectCell (device->getCurrentCell() - 1, false);
+}
+
+void PlimClientWnd::createBackup()
+{
+    auto device = getDeviceOf (getEditorView().get());
+
+    if (device != nullptr)
+        if (auto& files = device->getFileManager())
+            files->createBackup();
+}
+
+void PlimClientWnd::ejectDevice()
+{
+    auto view = getEditorView();
+
+    if (view == nullptr || ! view->canClose (false))
+        return;
+
+    closeDevicePopups();
+
+    // The manager's closing notice brings back the welcome view.
+    if (deviceManager != nullptr)
+        deviceManager->closeDevice();
+}
+
+void PlimClientWnd::importPatch()
+{
+    auto* view = getShownEditorView();
+    auto device = getDeviceOf (view);
+
+    if (device == nullptr || ! view->canClose (false))
+        return;
+
+    auto files = device->getFileManager();
+
+    if (files == nullptr)
+        return;
+
+    std::weak_ptr<PlimFileManager> weakFiles (files);
+    files->browseForFile (true, false, {},
+                          [weakFiles] (const cmn::FileURL& file)
+                          {
+                              auto target = weakFiles.lock();
+
+                              if (target != nullptr && ! file.isEmpty())
+                                  target->importPatch (file);
+                          });
+}
+
+void PlimClientWnd::exportPatch()
+{
+    auto device = getDeviceOf (getShownEditorView());
+
+    if (device != nullptr)
+        if (auto& files = device->getFileManager())
+            files->exportPatch();
+}
+
+void PlimClientWnd::openOnlineBrowserView()
+{
+    if (! canLeaveEditor())
+        return;
+
+    auto* commands = getShownEditorCommands();
+
+    if (commands == nullptr || commands->getMode() == PlimEditorViewCommands::onlineMode)
+        return;
+
+    // A successful sign-in brings the browser in (command 10037).
+    if (openOnlineBrowser != nullptr)
+        openOnlineBrowser();
+}
+
+void PlimClientWnd::showForum()
+{
+    if (getForumAddress == nullptr)
+        return;
+
+    const auto address = getForumAddress();
+
+    if (address.isNotEmpty())
+        cmn::DesktopLauncher::get().openAddress (address);
+}
+
+void PlimClientWnd::installDownloadedPatch()
+{
+    auto view = getEditorView();
+    auto* commands = dynamic_cast<PlimEditorViewCommands*> (view.get());
+    auto device = getActiveDevice();
+
+    if (device == nullptr || view == nullptr)
+    {
+        showView (welcomeShown, nullptr, true);
+        return;
+    }
+
+    const auto download = takeDownloadedPatch != nullptr ? takeDownloadedPatch() : DownloadedPatch{};
+
+    if (commands == nullptr)
+        return;
+
+    commands->setMode (PlimEditorViewCommands::editorMode);
+
+    // A cell outside the pedal's memory (the forum client's "none" is -1) installs nothing.
+    if (download.patch != nullptr && juce::isPositiveAndBelow (download.cell, device->getNumCells()))
+        commands->installDownloadedPatch (download.cell, download.patch);
+}
+
+void PlimClientWnd::toggleRhythm()
+{
+    auto* commands = getShownEditorCommands();
+    auto device = getActiveDevice();
+
+    if (commands == nullptr || commands->getMode() == PlimEditorViewCommands::onlineMode || device == nullptr)
+        return;
+
+    device->toggleRhythm (commands->findRhythmBlock());
+}
+
+void PlimClientWnd::closeDevicePopups()
+{
+    auto device = getActiveDevice();
+
+    if (device == nullptr)
+        return;
+
+    if (device->isTunerOn())
+        device->toggleTuner (nullptr);
+
+    if (device->isTapTempoOn())
+        device->toggleTapTempo (nullptr);
+
+    if (device->isRhythmOn())
+        device->toggleRhythm (nullptr);
+}
+
+void PlimClientWnd::checkForUpdates (bool manual)
+{
+    // The device scan waits while the check runs: the busy count holds the application out of idle.
+    auto* services = cmn::AppServices::get();
+
+    if (services != nullptr && ! holdingScanForUpdate)
+    {
+        services->beginBusy();
+        holdingScanForUpdate = true;
+    }
+
+    cmn::ClientWndBase::checkForUpdates (manual);
+
+    if (getVersionChecker() == nullptr || ! getVersionChecker()->isChecking())
+        endUpdateHold();
+}
+
+void PlimClientWnd::versionCheckFinished (cmn::LatestVersionChecker& checker)
+{
+    endUpdateHold();
+    cmn::ClientWndBase::versionCheckFinished (checker);
+}
+
+void PlimClientWnd::versionCheckOverdue (cmn::LatestVersionChecker& checker)
+{
+    endUpdateHold();
+    cmn::ClientWndBase::versionCheckOverdue (checker);
+}
+
+void PlimClientWnd::endUpdateHold()
+{
+    if (! holdingScanForUpdate)
+        return;
+
+    holdingScanForUpdate = false;
+
+    if (auto* services = cmn::AppServices::get())
+        services->endBusy();
+}
+
+void PlimClientWnd::showQuickStartOnce (std::function<void()> callback)
+{
+    auto* prefs = PlimPreferences::get();
+
+    if (prefs == nullptr || prefs->isQuickStartSuppressed())
+    {
+        if (callback != nullptr)
+            callback();
+
+        return;
+    }
+
+    prefs->suppressQuickStartForSession();
+    PlimQuickStartWizard::show (PlimQuickStartWizard::editorGuide, this, std::move (callback));
+}
+
+void PlimClientWnd::showOnlineGuideOnce()
+{
+    auto* prefs = PlimPreferences::get();
+
+    if (prefs == nullptr || prefs->isOnlineGuideSuppressed())
+        return;
+
+    prefs->suppressOnlineGuideForSession();
+    PlimQuickStartWizard::show (PlimQuickStartWizard::onlineGuide, this, nullptr);
+}
+
+void PlimClientWnd::viewShown()
+{
+    auto device = getActiveDevice();
+
+    if (device != nullptr)
+    {
+        const auto& factory = device->getEffectFactory();
+
+        if (factory != nullptr && (! factory->getUpdatedEffects().empty() || ! factory->getNewEffects().empty()))
+        {
+            PlimUpdateEffectsComp::showDialog (*device);
+            return;
+        }
+    }
+
+    auto* prefs = PlimPreferences::get();
+
+    if (prefs == nullptr)
+        return;
+
+    if (! prefs->isQuickStartSuppressed())
+    {
+        showQuickStartOnce (nullptr);
+        return;
+    }
+
+    if (! prefs->getHaveAnyBackup())
+        askForBackup();
+}
+
+void PlimClientWnd::askForBackup()
+{
+    juce::Component::SafePointer<PlimClientWnd> self (this);
+
+    cmn::MessageBoxRequest request;
+    request.icon = juce::MessageBoxIconType::WarningIcon;
+    request.title = "Pedal backup";
+    request.text = "You don't have any backups yet. Want to make the backup right now?";
+    request.buttons = { "OK", "Cancel" };
+    request.onResult = [self] (int result)
+    {
+        if (result == 1)
+        {
+            if (self != nullptr)
+                self->createBackup();
+        }
+        else if (auto* prefs = PlimPreferences::get())
+        {
+            prefs->setHaveAnyBackup();
+        }
+    };
+    cmn::MessageBoxPresenter::get().present (request);
 }
 
 void PlimClientWnd::showScanLog()
@@ -163,27 +615,26 @@ void PlimClientWnd::showScanLog()
     if (deviceManager == nullptr)
         return;
 
-    const auto text = deviceManager->getScanLog();
+    const auto text = deviceManager->getScanLog().trim();
 
-    if (text.isEmpty())
-        return;
-
-    cmn::MessageBoxRequest request;
-    request.icon = juce::MessageBoxIconType::WarningIcon;
-    request.title = "Checking device error";
-    request.text = text;
-    request.buttons = { "Ok" };
-    cmn::MessageBoxPresenter::get().present (request);
+    if (text.isNotEmpty())
+        cmn::CallOutDialog::showHelpCallout ("Checking device error", text, nullptr);
 }
 
 void PlimClientWnd::rescanDevices()
 {
+    if (auto view = getEditorView())
+    {
+        if (! view->canClose (false))
+            return;
+
+        showView (welcomeShown, getActiveDevice(), false);
+    }
+
     if (deviceManager == nullptr)
         return;
 
-    deviceManager->rescanDevices();
-
-    if (deviceManager->getDeviceNames().isEmpty())
+    if (! deviceManager->rescanDevices())
         if (auto* services = cmn::AppServices::get())
             services->showMessageSplash ("No supported devices found!", 1.5f);
 }
@@ -205,7 +656,53 @@ void PlimClientWnd::currentDeviceChanged()
         showDeviceView (deviceManager->getDevice());
 }
 
-void PlimClientWnd::deviceClosed() { showDeviceView (nullptr); }
+void PlimClientWnd::deviceClosed()
+{
+    if (signOutForum != nullptr)
+        signOutForum();
+
+    showDeviceView (nullptr);
+}
+
+std::shared_ptr<PlimDevice> PlimClientWnd::getActiveDevice() const
+{
+    return std::dynamic_pointer_cast<PlimDevice> (activeDocument);
+}
+
+bool PlimClientWnd::isDeviceEditorShown() const
+{
+    return getActiveDevice() != nullptr && getViewKind() == editorShown && getEditorView() != nullptr;
+}
+
+cmn::EditorViewBase* PlimClientWnd::getShownEditorView() const
+{
+    if (getViewKind() != editorShown)
+        return nullptr;
+
+    return dynamic_cast<cmn::EditorViewBase*> (getCurrentView().get());
+}
+
+PlimEditorViewCommands* PlimClientWnd::getShownEditorCommands() const
+{
+    return dynamic_cast<PlimEditorViewCommands*> (getShownEditorView());
+}
+
+std::shared_ptr<PlimDevice> PlimClientWnd::getDeviceOf (const cmn::EditorViewBase* view)
+{
+    return view != nullptr ? std::dynamic_pointer_cast<PlimDevice> (view->getDocument()) : nullptr;
+}
+
+bool PlimClientWnd::isEditorMode() const
+{
+    auto* commands = dynamic_cast<PlimEditorViewCommands*> (getEditorView().get());
+    return commands != nullptr && commands->getMode() == PlimEditorViewCommands::editorMode;
+}
+
+bool PlimClientWnd::isOnlineMode() const
+{
+    auto* commands = dynamic_cast<PlimEditorViewCommands*> (getEditorView().get());
+    return commands != nullptr && commands->getMode() == PlimEditorViewCommands::onlineMode;
+}
 
 bool PlimClientWnd::canLeaveEditor()
 {

@@ -2,10 +2,13 @@
 
 #include "cmn/app/ClientWndBase.h"
 #include "zoom/device/PlimDeviceManager.h"
+#include "zoom/views/PlimEditorViewCommands.h"
 
+#include <functional>
 #include <memory>
 
 class PlimHrdwDeviceManager;
+class PlimPresetInfo;
 
 /** The product's client window: the command table and the views of the connected pedal. */
 class PlimClientWnd : public cmn::ClientWndBase, public PlimDeviceManager::Listener, private juce::Timer
@@ -38,6 +41,19 @@ public:
     /** Sign in and share the current patch, sign in and open the online browser: set by the
         application, which owns the forum client. */
     std::function<void()> sharePatchOnline, openOnlineBrowser;
+    /** Signs the forum user out (when signed in); set by the application. */
+    std::function<void()> signOutForum;
+    /** A patch downloaded from the forum with the cell the user chose for it. */
+    struct DownloadedPatch
+    {
+        int cell = -1;
+        std::shared_ptr<PlimPresetInfo> patch;
+    };
+    /** Takes the downloaded patch and its cell from the forum client, which forgets both; set by the
+        application. */
+    std::function<DownloadedPatch()> takeDownloadedPatch;
+    /** The forum's address, opened in the system's browser; set by the application. */
+    std::function<juce::String()> getForumAddress;
 
     /** The start-up step: the silent update check when enabled, then the device scan. */
     void initOnStartup();
@@ -47,9 +63,38 @@ public:
     void rescanDevices();
     /** Shows the editor view of the device (kind 4), or the welcome view without one. */
     void showDeviceView (const std::shared_ptr<PlimDevice>& device);
+    /** Closes the tuner, tap-tempo and rhythm pop-ups of the active device that are open. */
+    void closeDevicePopups();
+    /** The update check with the device scan held off while it runs; a manual check also reports
+        that the program is up to date. */
+    void checkForUpdates (bool manual) override;
+    /** Opens the editor guide unless it was turned off or already shown in this run; otherwise calls
+        the callback (when given) at once. */
+    void showQuickStartOnce (std::function<void()> callback);
+    /** Opens the online guide unless it was turned off or already shown in this run. */
+    void showOnlineGuideOnce();
+    /** Stores a patch downloaded from the forum into the cell the user chose (command 10038). */
+    void installDownloadedPatch();
+    /** Opens or closes the drums pop-up, pointing at the chain's rhythm block (command 10044). */
+    void toggleRhythm();
+
+    /** The checks made once per run, when the editor view of the first opened pedal is on screen:
+        pending effect-module updates, else the quick start, else the backup reminder. */
+    void viewShown() override;
 
     void currentDeviceChanged() override;
+    /** Signs the forum user out and brings back the welcome view. */
     void deviceClosed() override;
+
+    /** The device of the editor view that is (or is becoming) current; none otherwise. */
+    std::shared_ptr<PlimDevice> getActiveDevice() const;
+    /** True while the editor view of the active device is the shown view. */
+    bool isDeviceEditorShown() const;
+    /** The shown view when it is a pedal's editor view, else none. */
+    cmn::EditorViewBase* getShownEditorView() const;
+    /** Whether the current editor view shows its patch editors (mode 0) or the online browser (1). */
+    bool isEditorMode() const;
+    bool isOnlineMode() const;
 
     /** May the shown editor be left for another device? True without an open, connected device
         or while another view is shown; otherwise the editor view answers (it may ask the user
@@ -62,12 +107,31 @@ public:
     /** The client's own change messages (view changes). */
     juce::ChangeBroadcaster& getChangeBroadcaster() noexcept { return changes; }
 
+    void versionCheckFinished (cmn::LatestVersionChecker& checker) override;
+    void versionCheckOverdue (cmn::LatestVersionChecker& checker) override;
+
 private:
     void timerCallback() override;
+    bool performEditorCommand (juce::CommandID id);
+    void performDeviceCommand (juce::CommandID id);
+    void performBrowserCommand (juce::CommandID id);
+    void selectNeighbourCell (bool next);
+    void createBackup();
+    void ejectDevice();
+    void importPatch();
+    void exportPatch();
+    void openOnlineBrowserView();
+    void showForum();
+    void askForBackup();
+    void endUpdateHold();
+    PlimEditorViewCommands* getShownEditorCommands() const;
+    static std::shared_ptr<PlimDevice> getDeviceOf (const cmn::EditorViewBase* view);
 
     std::shared_ptr<PlimHrdwDeviceManager> deviceManager;
     std::shared_ptr<cmn::DocBase> activeDocument;
     juce::ChangeBroadcaster changes;
+    bool keyMappingsListened = false;
+    bool holdingScanForUpdate = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimClientWnd)
 };

@@ -29,6 +29,20 @@ public:
     virtual juce::String getBackupNameTemplate() = 0;
     virtual void setBackupNameTemplate (const juce::String& value) = 0;
 
+
+    /** True when the editor guide is turned off, or was already shown in this run. */
+    virtual bool isQuickStartSuppressed() = 0;
+    /** Marks the editor guide as shown in this run (never reset during the run). */
+    virtual void suppressQuickStartForSession() = 0;
+    /** True when the online guide is turned off, or was already shown in this run. */
+    virtual bool isOnlineGuideSuppressed() = 0;
+    /** Marks the online guide as shown in this run. */
+    virtual void suppressOnlineGuideForSession() = 0;
+    /** Whether a backup was ever made, or the user declined the backup reminder. */
+    virtual bool getHaveAnyBackup() = 0;
+    /** Records that the reminder need not be shown again; saves at once. */
+    virtual void setHaveAnyBackup() = 0;
+
     /** The preferences in effect; none before the application has made its adapter. */
     static PlimPreferences* get() noexcept { return current; }
     /** Installs the preferences (none to remove them). */
