@@ -4,6 +4,7 @@
 #include "cmn/app/OnlineUtils.h"
 #include "support/LocalHttpServer.h"
 #include "cmn/app/QuickStartWizard.h"
+#include "cmn/ui/CallOutDialog.h"
 #include "cmn/ui/LobbyViewBase.h"
 #include "cmn/ui/SplashMessageComponent.h"
 #include "zoom/device/FileDialogPresenter.h"
@@ -779,5 +780,38 @@ TEST_F (FirstPedalChecks, WithABackupMadeNothingIsAsked)
     kz::test::pump (500);
     EXPECT_EQ (backupQuestions(), 0);
     EXPECT_EQ (cmn::QuickStartWizard::getShownWizard(), nullptr);
+}
+} // namespace
+
+namespace
+{
+cmn::CallOutDialog* findCallOut (const juce::String& title)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = dynamic_cast<cmn::CallOutDialog*> (desktop.getComponent (i)); c != nullptr && c->getName() == title)
+            return c;
+    return nullptr;
+}
+
+TEST_F (FirstPedalChecks, TheScanLogIsShownOnlyWhenAPortCheckLeftAMessage)
+{
+    client = std::make_unique<TestClient> (manager);
+    ASSERT_TRUE (client->initialise());
+
+    plugClassic (PlimModel::Ms50g);
+    scan();
+    EXPECT_TRUE (perform (*client, CommandIDs::showScanLog));
+    kz::test::pump (50);
+    EXPECT_EQ (findCallOut ("Checking device error"), nullptr) << "nothing to show";
+
+    kz::emu::PedalEmulator unsupported (*ports, kz::emu::PedalSetup{ "ZOOM x", 0x6E, 5, "2.20", 0 });
+    scan();
+    ASSERT_TRUE (manager->getScanLog().isNotEmpty());
+    EXPECT_TRUE (perform (*client, CommandIDs::showScanLog));
+    auto* callOut = findCallOut ("Checking device error");
+    ASSERT_NE (callOut, nullptr);
+    callOut->dismiss();
+    kz::test::waitUntil ([] { return findCallOut ("Checking device error") == nullptr; }, 2000);
 }
 } // namespace
