@@ -2,7 +2,11 @@
 
 #include "support/TestSupport.h"
 #include "zoom/app/PlimApplication.h"
+#include "cmn/app/DesktopLauncher.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
+#include "zoom/device/PlimPresetInfo.h"
+#include "zoom/online/PlimForumManager.h"
+#include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimClientWnd.h"
 
 #include <csignal>
@@ -175,5 +179,51 @@ TEST_F (RunningApplication, MainWindowRegistersThePatchFileTypes)
     auto packages = dataHome.get().getChildFile ("mime/packages");
     EXPECT_EQ (packages.getNumberOfChildFiles (juce::File::findFiles, "*.xml"), 15);
     EXPECT_TRUE (dataHome.get().getChildFile ("applications").isDirectory());
+}
+} // namespace
+
+namespace
+{
+struct RecordingLauncher : cmn::DesktopLauncher
+{
+    bool openFolder (const juce::File&) override { return true; }
+    bool openAddress (const juce::String& address) override
+    {
+        opened.add (address);
+        return true;
+    }
+    juce::StringArray opened;
+};
+
+TEST_F (RunningApplication, TheClientWindowReachesTheForumClientThroughTheApplication)
+{
+    auto* client = dynamic_cast<PlimClientWnd*> (app().getMainComponent());
+    ASSERT_NE (client, nullptr);
+    auto forum = app().getProductAdapter().getForumManager();
+    ASSERT_NE (forum, nullptr);
+
+    // "Kestrum Community Forum" opens the forum's address in the system's browser.
+    auto launcher = std::make_shared<RecordingLauncher>();
+    cmn::DesktopLauncher::set (launcher);
+    EXPECT_TRUE (client->perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIDs::showCommunityForum)));
+    cmn::DesktopLauncher::set (nullptr);
+    EXPECT_EQ (launcher->opened, juce::StringArray (PlimForumManager::getForumUrl()));
+
+    // A downloaded patch is taken from the forum client once: both its cell and patch are forgotten.
+    ASSERT_NE (client->takeDownloadedPatch, nullptr);
+    auto patch = std::make_shared<PlimPresetInfo>();
+    forum->setInstallPatch (patch);
+    forum->setInstallCell (7);
+    const auto taken = client->takeDownloadedPatch();
+    EXPECT_EQ (taken.cell, 7);
+    EXPECT_EQ (taken.patch, patch);
+    EXPECT_EQ (forum->getInstallCell(), -1);
+    EXPECT_EQ (forum->getInstallPatch(), nullptr);
+
+    // A closed pedal signs the user out.
+    ASSERT_NE (client->signOutForum, nullptr);
+    forum->setLoggedIn (true);
+    client->signOutForum();
+    EXPECT_FALSE (forum->isLoggedIn());
 }
 } // namespace
