@@ -5,6 +5,8 @@
 #include "support/LocalHttpServer.h"
 #include "cmn/app/QuickStartWizard.h"
 #include "cmn/ui/CallOutDialog.h"
+#include "cmn/ui/DarkGrayLookAndFeel.h"
+#include "cmn/ui/StandardLookAndFeel.h"
 #include "cmn/ui/LobbyViewBase.h"
 #include "cmn/ui/SplashMessageComponent.h"
 #include "zoom/device/FileDialogPresenter.h"
@@ -813,5 +815,54 @@ TEST_F (FirstPedalChecks, TheScanLogIsShownOnlyWhenAPortCheckLeftAMessage)
     ASSERT_NE (callOut, nullptr);
     callOut->dismiss();
     kz::test::waitUntil ([] { return findCallOut ("Checking device error") == nullptr; }, 2000);
+}
+} // namespace
+
+namespace
+{
+juce::AlertWindow* findAlert()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* a = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            return a;
+    return nullptr;
+}
+
+TEST_F (FirstPedalChecks, SnapshotsOfTheBackupReminderAndTheScanLogInBothThemes)
+{
+    settings().setValue (PlimSettings::Keys::dontShowQuickStart, true);
+    cmn::MessageBoxPresenter::set (nullptr); // the theme's own alert windows
+    client = std::make_unique<TestClient> (manager);
+    ASSERT_TRUE (client->initialise());
+    kz::emu::PedalEmulator unsupported (*ports, kz::emu::PedalSetup{ "ZOOM x", 0x6E, 5, "2.20", 0 });
+    scan();
+
+    cmn::StandardLookAndFeel light;
+    cmn::DarkGrayLookAndFeel dark;
+
+    for (auto* theme : { (cmn::BaseLookAndFeel*)&light, (cmn::BaseLookAndFeel*)&dark })
+    {
+        editors_test::DefaultTheme asDefault (*theme);
+        const juce::String suffix (theme->isDarkScheme() ? "dark" : "light");
+
+        settings().removeValue (PlimSettings::Keys::haveAnyBackup);
+        client->viewShown();
+        ASSERT_TRUE (kz::test::waitUntil ([] { return findAlert() != nullptr; }, 5000));
+        auto* alert = findAlert();
+        kz::test::pump (100);
+        EXPECT_EQ (alert->getName(), "Pedal backup");
+        kz::test::saveSnapshot (*alert, "backup-reminder-" + suffix);
+        alert->exitModalState (0);
+        ASSERT_TRUE (kz::test::waitUntil ([] { return findAlert() == nullptr; }, 5000));
+
+        client->showScanLog();
+        auto* callOut = findCallOut ("Checking device error");
+        ASSERT_NE (callOut, nullptr);
+        kz::test::pump (100);
+        kz::test::saveSnapshot (*callOut, "scan-log-" + suffix);
+        callOut->dismiss();
+        ASSERT_TRUE (kz::test::waitUntil ([] { return findCallOut ("Checking device error") == nullptr; }, 5000));
+    }
 }
 } // namespace
