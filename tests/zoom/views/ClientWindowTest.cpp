@@ -866,3 +866,46 @@ TEST_F (FirstPedalChecks, SnapshotsOfTheBackupReminderAndTheScanLogInBothThemes)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F (FirstPedalChecks, StartingWithAPedalConnectedShowsTheWelcomeViewThenTheEditor)
+{
+    settings().setValue (PlimSettings::Keys::dontShowQuickStart, true);
+    settings().setValue (PlimSettings::Keys::haveAnyBackup, true);
+    plugClassic (PlimModel::Ms50g);
+
+    client = std::make_unique<TestClient> (manager);
+    ASSERT_TRUE (client->initialise());
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (client->getViewKind(), cmn::ClientWndBase::welcomeShown);
+
+    // The welcome view's device picker opens the pedal the scan finds.
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return manager->isScanningStarted(); }, 5000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 1900u);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return client->isDeviceEditorShown(); }, 20000));
+    EXPECT_EQ (client->getActiveDevice(), manager->getDevice());
+}
+
+TEST_F (FirstPedalChecks, EjectClosesThePedalSignsTheUserOutAndBringsBackTheWelcomeView)
+{
+    settings().setValue (PlimSettings::Keys::dontShowQuickStart, true);
+    settings().setValue (PlimSettings::Keys::haveAnyBackup, true);
+    plugClassic (PlimModel::Ms50g);
+    startAndOpen ("Zoom MS-50g");
+    int signOuts = 0;
+    client->signOutForum = [&] { ++signOuts; };
+
+    client->editor()->answer = false;
+    EXPECT_TRUE (perform (*client, CommandIDs::ejectDevice));
+    kz::test::pump (100);
+    EXPECT_TRUE (manager->isDeviceConnected()) << "the user kept the pedal open";
+
+    client->editor()->answer = true;
+    EXPECT_TRUE (perform (*client, CommandIDs::ejectDevice));
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return client->getViewKind() == cmn::ClientWndBase::welcomeShown; }, 5000));
+    EXPECT_FALSE (manager->isDeviceConnected());
+    EXPECT_EQ (signOuts, 1);
+    EXPECT_EQ (client->getActiveDevice(), nullptr);
+}
+} // namespace
