@@ -8,8 +8,10 @@
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/editors/ZxNPopupWindows.h"
 #include "zoom/online/PlimForumManager.h"
+#include "zoom/online/PlimOnlineBrowser.h"
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimClientWnd.h"
+#include "zoom/views/PlimEditorParts.h"
 #include "zoom/views/PlimFrameWindow.h"
 #include "zoom/views/PlimTrademarkNotices.h"
 
@@ -17,6 +19,28 @@ using Keys = PlimAppAdapter::Keys;
 
 namespace
 {
+/** The forum's patch browser as the editor view sees it. */
+class OnlineBrowserPane : public PlimOnlineBrowserPane
+{
+public:
+    OnlineBrowserPane (PlimForumManager* forum, PlimDevice* device)
+        : browser (forum, device)
+    {
+        addAndMakeVisible (browser);
+    }
+
+    void resized() override { browser.setBounds (getLocalBounds()); }
+    void restoreDevicePatch() override { browser.restoreDevicePatch(); }
+    void setWebBrowserVisible (bool shouldBeVisible) override { browser.setWebBrowserVisible (shouldBeVisible); }
+    void goBack() override { browser.goBack(); }
+    void goForward() override { browser.goForward(); }
+    void refresh() override { browser.refresh(); }
+    void showStartPage() override { browser.showStartPage(); }
+
+private:
+    PlimOnlineBrowser browser;
+};
+
 std::shared_ptr<MidiPortSystem>& portSystemToUse()
 {
     static std::shared_ptr<MidiPortSystem> ports;
@@ -59,7 +83,6 @@ std::unique_ptr<juce::ResizableWindow> PlimAppAdapter::createMainWindow()
     deviceManager->addListener (forumManager.get());
 
     auto client = std::make_shared<PlimClientWnd> (deviceManager);
-    client->clipboardHoldsPatch = [this] { return hasClipboardPatch(); };
     std::weak_ptr<PlimForumManager> forum = forumManager;
     client->sharePatchOnline = [forum]
     {
@@ -93,6 +116,14 @@ std::unique_ptr<juce::ResizableWindow> PlimAppAdapter::createMainWindow()
     };
     client->getForumAddress = [] { return PlimForumManager::getForumUrl(); };
 
+    // The editor view makes a new browser for each visit of the online mode.
+    PlimEditorParts::onlineBrowser() = [forum] (PlimDeviceManager*, PlimDevice* device) -> std::shared_ptr<PlimOnlineBrowserPane>
+    {
+        if (auto f = forum.lock())
+            return std::make_shared<OnlineBrowserPane> (f.get(), device);
+        return nullptr;
+    };
+
     if (! client->initialise())
         return nullptr;
 
@@ -101,6 +132,8 @@ std::unique_ptr<juce::ResizableWindow> PlimAppAdapter::createMainWindow()
 
 void PlimAppAdapter::releaseDeviceManager()
 {
+    PlimEditorParts::onlineBrowser() = nullptr;
+
     if (deviceManager != nullptr && forumManager != nullptr)
         deviceManager->removeListener (forumManager.get());
 
@@ -229,8 +262,9 @@ bool PlimAppAdapter::isViewTransitionRunning() const
 
 bool PlimAppAdapter::hasClipboardPatch() const
 {
-    // Only an editor view can hold a copied patch; none exists yet.
-    return false;
+    // The copied patch belongs to the pedal's editor view, which the client window holds.
+    auto* client = dynamic_cast<PlimClientWnd*> (app.getMainComponent());
+    return client != nullptr && client->hasClipboardPatch();
 }
 
 void PlimAppAdapter::postInitOnStartup() { app.invokeCommandAsync (CommandIDs::initOnStartup); }

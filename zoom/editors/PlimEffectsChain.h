@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cmn/ui/AppButtons.h"
+#include "zoom/editors/PlimEffectComp.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

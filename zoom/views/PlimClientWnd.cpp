@@ -13,7 +13,11 @@
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/editors/PlimUpdateEffectsComp.h"
 #include "zoom/views/CommandIDs.h"
+#include "zoom/editors/PlimPresetEffectsEditor.h"
+#include "zoom/editors/PlimPresetListEditor.h"
 #include "zoom/views/PlimCommandTable.h"
+#include "zoom/views/PlimEditorManager.h"
+#include "zoom/views/PlimEditorParts.h"
 #include "zoom/views/PlimHrdwWelcomeView.h"
 #include "zoom/views/PlimLobbyPageHelp.h"
 #include "zoom/views/PlimLobbyView.h"
@@ -112,10 +116,28 @@ std::shared_ptr<cmn::ViewBase> PlimClientWnd::createWelcomeView()
     return std::make_shared<PlimHrdwWelcomeView> (deviceManager.get());
 }
 
-std::shared_ptr<cmn::EditorViewBase> PlimClientWnd::createEditorView (const std::shared_ptr<cmn::DocBase>&)
+std::shared_ptr<cmn::EditorViewBase> PlimClientWnd::createEditorView (const std::shared_ptr<cmn::DocBase>& document)
 {
-    // Pedal editor views come with the editors.
+    if (auto device = std::dynamic_pointer_cast<PlimDevice> (document))
+        return std::make_shared<PlimEditorManager> (deviceManager.get(), device);
+
     return nullptr;
+}
+
+PlimEditorManager* PlimClientWnd::getPedalEditor() const
+{
+    return dynamic_cast<PlimEditorManager*> (getEditorView().get());
+}
+
+PlimEditorManager* PlimClientWnd::getShownPedalEditor() const
+{
+    return getViewKind() == editorShown ? getPedalEditor() : nullptr;
+}
+
+bool PlimClientWnd::hasClipboardPatch() const
+{
+    auto* editor = getPedalEditor();
+    return editor != nullptr && editor->hasClipboardPatch();
 }
 
 void PlimClientWnd::documentActivated (const std::shared_ptr<cmn::DocBase>& document)
@@ -151,7 +173,7 @@ void PlimClientWnd::getCommandInfo (juce::CommandID commandID, juce::Application
     // Paste has something to paste only once the editor view holds a copied patch.
     if (commandID == CommandIDs::pastePatch)
     {
-        result.setActive (clipboardHoldsPatch != nullptr && clipboardHoldsPatch());
+        result.setActive (hasClipboardPatch());
     }
 }
 
@@ -231,34 +253,123 @@ bool PlimClientWnd::perform (const InvocationInfo& info)
     case CommandIDs::showDrumsPopup:
         toggleRhythm();
         return true;
+    case CommandIDs::saveEffectsSetAsPreset:
+        saveEffectsSetAsPreset();
+        return true;
     default:
         return performEditorCommand (id);
     }
 }
 
-bool PlimClientWnd::performEditorCommand (juce::CommandID id)
+bool PlimClientWnd::performEditorCommand (juce::CommandID command)
 {
-    // The patch and mode commands that the pedal's editor view carries out; without an editor view
-    // shown they do nothing and still count as handled.
-    switch (id)
+    if (command == CommandIDs::restoreBackup)
+    {
+        if (auto* editor = getPedalEditor())
+            editor->handleRestoreBackup (cmn::FileURL());
+        return true;
+    }
+
+    static const juce::Array<juce::CommandID> editorCommands {
+        CommandIDs::editorMode,
+        CommandIDs::cutPatch,       CommandIDs::copyPatch,
+        CommandIDs::pastePatch,     CommandIDs::clearPatch,
+        CommandIDs::appendEffect,   CommandIDs::removeEffect,
+        CommandIDs::expressionPedalSetup, CommandIDs::effectOptions,
+        CommandIDs::revertChanges,  CommandIDs::applyChanges
+    };
+
+    if (! editorCommands.contains (command))
+        return false;
+
+    auto* editor = getShownPedalEditor();
+    auto device = editor != nullptr ? editor->getDevice() : nullptr;
+
+    // Without the pedal's editor on screen the editor commands do nothing.
+    if (editor == nullptr)
+        return true;
+
+    auto* effects = editor->getEffectsEditor();
+    auto* list = editor->getPresetListEditor();
+    const auto updateListButtons = [list]
+    {
+        if (list != nullptr)
+            list->updateButtons (list->getSelectedRow());
+    };
+
+    switch (command)
     {
     case CommandIDs::editorMode:
-    case CommandIDs::restoreBackup:
+        if (editor->getMode() != 0)
+            editor->setMode (0);
+        break;
     case CommandIDs::cutPatch:
+        if (device != nullptr && device->isCurrentCellValid())
+        {
+            editor->copyPatchToClipboard();
+            editor->clearPatch();
+            updateListButtons();
+        }
+        break;
     case CommandIDs::copyPatch:
+        if (device != nullptr && device->isCurrentCellValid())
+        {
+            editor->copyPatchToClipboard();
+            updateListButtons();
+        }
+        break;
     case CommandIDs::pastePatch:
+        editor->pasteClipboardPatch();
+        break;
     case CommandIDs::clearPatch:
+        editor->clearPatch();
+        break;
     case CommandIDs::appendEffect:
+        editor->showAppendEffectMenu();
+        break;
     case CommandIDs::removeEffect:
+        editor->removeSelectedEffect();
+        break;
     case CommandIDs::expressionPedalSetup:
+        if (effects != nullptr)
+            effects->showPedalAssignEditor ({});
+        break;
     case CommandIDs::effectOptions:
+        editor->showEffectMenu (effects != nullptr ? effects->getSelectedEffect() : nullptr);
+        break;
     case CommandIDs::revertChanges:
+        editor->revertChanges();
+        break;
     case CommandIDs::applyChanges:
-    case CommandIDs::saveEffectsSetAsPreset:
-        return true;
+        editor->applyChanges();
+        break;
     default:
         return false;
     }
+
+    return true;
+}
+
+void PlimClientWnd::saveEffectsSetAsPreset()
+{
+    if (deviceManager == nullptr)
+        return;
+
+    auto chooser = std::make_unique<PlimCellSelector> (*deviceManager, CommandIDs::saveEffectsSetAsPreset);
+    chooser->addListener (this);
+    cellChooser = chooser.get();
+    cmn::CallOutDialog::launchModal ("Select a preset cell to save FX set", std::move (chooser), {});
+}
+
+void PlimClientWnd::userChooseByCellSelector (int cell, int)
+{
+    cellChooser = nullptr;
+
+    // The effects set goes into the chosen cell on the pedal; the current cell stays as it was stored,
+    // so there is nothing to apply afterwards.
+    if (cell >= 0)
+        if (auto* editor = getShownPedalEditor())
+            editor->saveEffectsSetToCell (cell);
 }
 
 void PlimClientWnd::performDeviceCommand (juce::CommandID id)

@@ -3,15 +3,20 @@
 #include "cmn/app/ClientWndBase.h"
 #include "zoom/device/PlimDeviceManager.h"
 #include "zoom/views/PlimEditorViewCommands.h"
+#include "zoom/editors/PlimCellSelector.h"
 
 #include <functional>
 #include <memory>
 
+class PlimEditorManager;
 class PlimHrdwDeviceManager;
 class PlimPresetInfo;
 
 /** The product's client window: the command table and the views of the connected pedal. */
-class PlimClientWnd : public cmn::ClientWndBase, public PlimDeviceManager::Listener, private juce::Timer
+class PlimClientWnd : public cmn::ClientWndBase,
+                      public PlimDeviceManager::Listener,
+                      public PlimCellSelector::Listener,
+                      private juce::Timer
 {
 public:
     explicit PlimClientWnd (std::shared_ptr<PlimHrdwDeviceManager> deviceManager);
@@ -36,8 +41,8 @@ public:
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform (const InvocationInfo& info) override;
 
-    /** Answers whether a copied patch waits to be pasted; set by the application. */
-    std::function<bool()> clipboardHoldsPatch;
+    /** True when the pedal's editor view holds a copied patch (also while the lobby covers it). */
+    bool hasClipboardPatch() const;
     /** Sign in and share the current patch, sign in and open the online browser: set by the
         application, which owns the forum client. */
     std::function<void()> sharePatchOnline, openOnlineBrowser;
@@ -101,6 +106,18 @@ public:
         about unsaved changes). */
     bool canLeaveEditor();
 
+    /** The editor view of the open pedal, also while the lobby covers it; none without one. */
+    PlimEditorManager* getPedalEditor() const;
+    /** The pedal's editor view while it is the shown view; none otherwise. */
+    PlimEditorManager* getShownPedalEditor() const;
+
+    /** Opens the cell chooser of "Save a current effects set as a preset". */
+    void saveEffectsSetAsPreset();
+    /** The cell chooser's answer: a chosen cell receives the edited effects set. */
+    void userChooseByCellSelector (int cell, int requestCode) override;
+    /** The open cell chooser of saveEffectsSetAsPreset, if any. */
+    PlimCellSelector* getCellChooser() const { return cellChooser.getComponent(); }
+
     /** True while an animated view switch runs. */
     bool isViewTransitionRunning() const noexcept { return isSwitchingViews(); }
 
@@ -112,7 +129,6 @@ public:
 
 private:
     void timerCallback() override;
-    bool performEditorCommand (juce::CommandID id);
     void performDeviceCommand (juce::CommandID id);
     void performBrowserCommand (juce::CommandID id);
     void selectNeighbourCell (bool next);
@@ -128,10 +144,13 @@ private:
     static std::shared_ptr<PlimDevice> getDeviceOf (const cmn::EditorViewBase* view);
 
     std::shared_ptr<PlimHrdwDeviceManager> deviceManager;
+    bool performEditorCommand (juce::CommandID command);
+
     std::shared_ptr<cmn::DocBase> activeDocument;
     juce::ChangeBroadcaster changes;
     bool keyMappingsListened = false;
     bool holdingScanForUpdate = false;
+    juce::Component::SafePointer<PlimCellSelector> cellChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimClientWnd)
 };

@@ -1,0 +1,815 @@
+#include "EditorViewSupport.h"
+
+#include "cmn/app/Version.h"
+#include "zoom/app/PlimSettings.h"
+#include "zoom/device/PlimParamInfo.h"
+#include "zoom/device/PlimFileManager.h"
+#include "zoom/device/PlimGroupInfo.h"
+#include "zoom/device/PlimPresetInfo.h"
+#include "zoom/editors/PlimPresetInfoEditor.h"
+#include "zoom/editors/PlimPresetVolumeEditor.h"
+#include "zoom/views/CommandIDs.h"
+#include "zoom/views/PlimEditorParts.h"
+
+namespace
+{
+using namespace views_test;
+
+bool autoSaveSetting() { return PlimMain::getInstance()->getProperties().getBoolValue ("auto.save.changes", false); }
+
+/** The ids of a menu's items in order, 0 standing for a separator and -1 for a submenu. */
+juce::Array<int> itemIds (const juce::PopupMenu& menu)
+{
+    juce::Array<int> out;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        out.add (item.isSeparator ? 0 : item.subMenu != nullptr ? -1 : item.itemID);
+    }
+    return out;
+}
+
+const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == text)
+            return &it.getItem();
+    return nullptr;
+}
+
+using EditorView = EditorViewOnPedal;
+} // namespace
+
+//==============================================================================
+TEST_F (EditorView, AKnobEditLoadsTheEditBufferOnlyAndApplyStoresItOnce)
+{
+    ASSERT_TRUE (openG3n());
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const int cell = device->getCurrentCell();
+    const auto stored = pedal->getCellImage (cell);
+    pedal->getTraffic().clear();
+
+    turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    kz::test::pump (300);
+
+    EXPECT_EQ (sent (0x45), 0) << "an edit never writes the pedal's memory";
+    EXPECT_EQ (pedal->getCellImage (cell), stored);
+    EXPECT_NE (pedal->getEditBuffer(), stored);
+    EXPECT_TRUE (view->getModified());
+    EXPECT_TRUE (view->getToolbar().getRevertButton()->isVisible());
+    EXPECT_TRUE (view->getToolbar().getApplyButton()->isVisible());
+
+    const auto edited = pedal->getEditBuffer();
+    view->applyChanges();
+    kz::test::pump (100);
+
+    EXPECT_EQ (sent (0x45), 1);
+    EXPECT_EQ (pedal->getCellImage (cell), edited);
+    EXPECT_FALSE (view->getModified());
+    EXPECT_FALSE (view->getToolbar().getApplyButton()->isVisible());
+    EXPECT_FALSE (view->isPatchModified()) << "the applied patch is the new snapshot";
+}
+
+TEST_F (EditorView, RevertPutsTheSnapshotBackIntoTheEditBufferAndTheMemory)
+{
+    ASSERT_TRUE (openG3n());
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const int cell = device->getCurrentCell();
+    const auto stored = pedal->getCellImage (cell);
+    const double old = turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    kz::test::pump (300);
+    ASSERT_NE (pedal->getEditBuffer(), stored);
+
+    view->revertChanges();
+    kz::test::pump (300);
+
+    EXPECT_EQ (pedal->getEditBuffer(), stored);
+    EXPECT_EQ (pedal->getCellImage (cell), stored);
+    EXPECT_FALSE (view->getModified());
+    auto* shown = findKnob();
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->getKnob().getValue(), old);
+}
+
+TEST_F (EditorView, AnEditSetBackToItsOldValueKeepsRevertButAsksNothingOnLeaving)
+{
+    ASSERT_TRUE (openG3n());
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const double old = turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    knob->getKnob().setValue (old, PlimParamNumControl::syncNotification);
+    kz::test::pump (400);
+
+    EXPECT_TRUE (view->getModified());
+    EXPECT_FALSE (view->isPatchModified());
+    EXPECT_TRUE (view->canClose (false));
+    EXPECT_TRUE (questions.empty());
+}
+
+TEST_F (EditorView, LeavingAModifiedPatchAsksAndCancelKeepsThePatchAndItsRow)
+{
+    ASSERT_TRUE (openG3n());
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const int cell = device->getCurrentCell();
+    turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    kz::test::pump (300);
+    pedal->getTraffic().clear();
+
+    answer = 3;
+    auto* list = view->getPresetListEditor();
+    list->selectRow (cell + 1, true);
+    kz::test::pump (600);
+
+    ASSERT_EQ (questions.size(), 1u);
+    const auto& q = questions[0];
+    EXPECT_EQ (q.title, " ");
+    EXPECT_EQ (q.message, "Do you want to save changes to patch \"" + device->getCellLabel (cell) + "\"?");
+    EXPECT_EQ (q.toggleText, "Don't show this message again (Auto-save)");
+    EXPECT_EQ (q.buttons, juce::StringArray ({ "Save", "Discard changes", "Cancel" }));
+    EXPECT_FALSE (q.quitting);
+
+    EXPECT_EQ (list->getSelectedRow(), cell);
+    EXPECT_EQ (device->getCurrentCell(), cell);
+    EXPECT_EQ (programChanges(), 0);
+    EXPECT_TRUE (view->getModified());
+
+    // At quit time the question has only two answers.
+    EXPECT_FALSE (view->canClose (true));
+    ASSERT_EQ (questions.size(), 2u);
+    EXPECT_EQ (questions[1].buttons, juce::StringArray ({ "Yes", "Discard changes" }));
+    EXPECT_TRUE (questions[1].quitting);
+}
+
+TEST_F (EditorView, SaveStoresThePatchAndTheToggleDiscardRevertsIt)
+{
+    ASSERT_TRUE (openG3n());
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const int cell = device->getCurrentCell();
+    const auto stored = pedal->getCellImage (cell);
+    turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    kz::test::pump (300);
+    const auto edited = pedal->getEditBuffer();
+
+    // "Discard changes" does not store the toggle and puts the old patch back.
+    answer = 2;
+    answerAutoSave = true;
+    EXPECT_TRUE (view->canClose (false));
+    kz::test::pump (200);
+    EXPECT_EQ (pedal->getCellImage (cell), stored);
+    EXPECT_EQ (pedal->getEditBuffer(), stored);
+    EXPECT_FALSE (autoSaveSetting());
+
+    turn (*findKnob());
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->isPatchModified(); }));
+    kz::test::pump (300);
+    const auto editedAgain = pedal->getEditBuffer();
+    const int storesBefore = sent (0x45);
+
+    answer = 1;
+    EXPECT_TRUE (view->canClose (false));
+    EXPECT_EQ (sent (0x45), storesBefore + 1);
+    EXPECT_EQ (pedal->getCellImage (cell), editedAgain);
+    EXPECT_TRUE (autoSaveSetting()) << "Save stores the toggle";
+    juce::ignoreUnused (edited);
+}
+
+TEST_F (EditorView, WithAutoSaveTheModifiedPatchIsStoredWithoutAsking)
+{
+    PlimMain::getInstance()->getProperties().setValue ("auto.save.changes", true);
+    ASSERT_TRUE (openG3n());
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const int cell = device->getCurrentCell();
+    turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    kz::test::pump (300);
+    const auto edited = pedal->getEditBuffer();
+
+    view->getPresetListEditor()->selectRow (cell + 1, true);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == cell + 1; }, 10000));
+
+    EXPECT_TRUE (questions.empty());
+    EXPECT_EQ (sent (0x45), 1);
+    EXPECT_EQ (pedal->getCellImage (cell), edited);
+    EXPECT_FALSE (view->getModified()) << "a newly selected patch is not modified";
+}
+
+TEST_F (EditorView, ARowOfMinusOneSelectsNoCell)
+{
+    ASSERT_TRUE (openG3n());
+    pedal->getTraffic().clear();
+
+    view->getPresetListEditor()->selectRow (-1, true);
+    view->editorChanged (view->getPresetListEditor());
+    kz::test::pump (600);
+
+    EXPECT_EQ (programChanges(), 0);
+}
+
+TEST_F (EditorView, APatchSelectedOnThePedalIsShownUnmodified)
+{
+    ASSERT_TRUE (openG3n());
+    const int cell = device->getCurrentCell();
+
+    ASSERT_TRUE (pressCell (cell + 2));
+    EXPECT_FALSE (view->getModified());
+    EXPECT_EQ (view->getPresetListEditor()->getSelectedRow(), cell + 2);
+    EXPECT_EQ (view->getSnapshotCell(), cell + 2);
+}
+
+//==============================================================================
+TEST_F (EditorView, ThePatchTextHasItsHeaderEffectLinesAndRules)
+{
+    ASSERT_TRUE (openG3n());
+    const int cell = device->getCurrentCell();
+    PlimEffectInfoSet set;
+    int selected = -1;
+    device->getPresetEffects (cell, set, &selected);
+    ASSERT_GE (set.effects.size(), 2u);
+
+    // The second effect switched off.
+    set.effects[1]->setOn (0);
+    set.effects[0]->setOn (1);
+    device->setPresetEffects (cell, set, selected);
+
+    const auto text = view->describePatchAsText (cell);
+    const auto rule = juce::String::repeatedString ("=", 63);
+
+    EXPECT_TRUE (text.startsWith ("\r\n" + rule + "\r\n"));
+    EXPECT_TRUE (text.endsWith ("\r\n" + rule + "\r\n"));
+    EXPECT_EQ (text.replace ("\r\n", "").indexOfChar ('\n'), -1) << "every line ends in CR LF";
+    EXPECT_EQ (text.replace ("\r\n", "").indexOfChar ('\r'), -1);
+
+    auto lines = juce::StringArray::fromTokens (text.replace ("\r\n", "\n"), "\n", "");
+    lines.remove (lines.size() - 1); // after the last CR LF
+    ASSERT_GT (lines.size(), 10);
+    EXPECT_EQ (lines[0], "");
+    EXPECT_EQ (lines[1], rule);
+    EXPECT_EQ (lines[2], "Device: Zoom G3n (Firmware ver. " + device->getFirmwareVersion() + ")");
+    EXPECT_EQ (device->getFirmwareVersion().length(), 4);
+    EXPECT_EQ (lines[3], "Device cell: " + device->getCellLabel (cell));
+    EXPECT_EQ (lines[4], "Patch name: " + device->getPresetName (cell));
+    EXPECT_EQ (lines[5], "Patch description: " + device->getPresetDescription (cell));
+    EXPECT_EQ (lines[6], "");
+    EXPECT_EQ (lines[7], "Effects: {");
+    EXPECT_EQ (lines[8], "");
+
+    const auto& first = *set.effects[0];
+    const auto category = first.getGroup() != nullptr ? first.getGroup()->name : juce::String();
+    EXPECT_EQ (lines[9], "  Effect: \"" + first.getName() + "\" (" + category + "), active - \"yes\"");
+    ASSERT_GT (first.getNumParams(), 0);
+    EXPECT_EQ (lines[10], "      \"" + first.getParams()[0]->getName() + "\"\t= " + first.getParams()[0]->getValueText());
+
+    const int second = 9 + first.getNumParams() + 2;
+    EXPECT_EQ (lines[second - 1], "");
+    EXPECT_TRUE (lines[second].startsWith ("  Effect: \"" + set.effects[1]->getName() + "\""));
+    EXPECT_TRUE (lines[second].endsWith (", active - \"no\""));
+
+    EXPECT_EQ (lines[lines.size() - 3], "");
+    EXPECT_EQ (lines[lines.size() - 2], "}; // Generated by " + cmn::Version::current().getApplicationName() + " " +
+                                            cmn::Version::current().getVersionText() + " (https://kestrum.example)");
+    EXPECT_EQ (lines[lines.size() - 1], rule);
+}
+
+TEST_F (EditorView, AnEmptyChainPositionHasOnlyItsName)
+{
+    ASSERT_TRUE (openMs50g());
+    const int cell = device->getCurrentCell();
+    PlimEffectInfoSet set;
+    int selected = -1;
+    device->getPresetEffects (cell, set, &selected);
+    auto empty = device->getEffectFactory()->getEffectInfo (0);
+    ASSERT_NE (empty, nullptr);
+    set.effects.insert (set.effects.begin(), empty->clone());
+    device->setPresetEffects (cell, set, 0);
+    device->getPresetEffects (cell, set, &selected);
+    ASSERT_EQ (set.effects[0]->getId(), 0);
+
+    const auto text = view->describePatchAsText (cell);
+    const auto line = "\r\n  Effect: \"" + set.effects[0]->getName() + "\"\r\n";
+    EXPECT_TRUE (text.contains (line)) << text;
+    // The next line is the empty line before the next effect, not a parameter.
+    EXPECT_TRUE (text.contains (line + "\r\n  Effect: ")) << text;
+}
+
+TEST_F (EditorView, CutLeavesTheEmptyPatchAndPasteBringsItIntoAnotherCellWhichApplyStores)
+{
+    ASSERT_TRUE (openG3n());
+    const int from = device->getCurrentCell();
+    const int to = from + 3;
+    const auto original = pedal->getCellImage (from);
+    const auto empty = bytesOf (device->getEffectFactory()->createDefaultPresetData (device->getDeviceId()));
+    ASSERT_FALSE (view->hasClipboardPatch());
+
+    view->copyPatchToClipboard();
+    view->clearPatch();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal->getEditBuffer() == empty; }));
+    kz::test::pump (300);
+
+    EXPECT_TRUE (view->hasClipboardPatch());
+    EXPECT_TRUE (view->getModified());
+    EXPECT_EQ (pedal->getCellImage (from), original) << "cut changes the edit buffer, not the memory";
+    EXPECT_EQ (device->getPresetDescription (from), "");
+    EXPECT_TRUE (clipboardText.contains ("Patch name: "));
+
+    // Revert, so that leaving asks nothing, then the pedal moves on.
+    view->revertChanges();
+    ASSERT_TRUE (pressCell (to));
+    const auto target = pedal->getCellImage (to);
+
+    view->pasteClipboardPatch();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal->getEditBuffer() == original; }));
+    kz::test::pump (300);
+    EXPECT_TRUE (view->getModified());
+    EXPECT_EQ (pedal->getCellImage (to), target);
+
+    view->applyChanges();
+    EXPECT_EQ (pedal->getCellImage (to), original);
+    EXPECT_EQ (pedal->getCellImage (from), original);
+}
+
+TEST_F (EditorView, PasteBeforeAnyCopyIsDisabledAndDoesNothing)
+{
+    ASSERT_TRUE (openG3n());
+    pedal->getTraffic().clear();
+
+    view->pasteClipboardPatch();
+    kz::test::pump (400);
+
+    EXPECT_EQ (sent (0x28), 0);
+    EXPECT_FALSE (view->getModified());
+}
+
+TEST_F (EditorView, APatchOfAnotherFamilyIsNeverPasted)
+{
+    ASSERT_TRUE (openG3n());
+    pedal->getTraffic().clear();
+
+    // An MS-50G image, which the G3n's factory does not accept.
+    auto foreign = std::make_shared<PlimRawPresetData>();
+    const juce::uint8 bytes[] = { 0xF0, 0x52, 0x00, 0x58, 0x28, 0x01, 0x02, 0xF7 };
+    foreign->setData (bytes, (int)sizeof (bytes));
+
+    EXPECT_FALSE (view->pastePatch (foreign, "foreign"));
+    kz::test::pump (400);
+    EXPECT_EQ (sent (0x28), 0);
+    EXPECT_NE (device->getPresetDescription (device->getCurrentCell()), "foreign");
+}
+
+TEST_F (EditorView, ADownloadedPatchIsValidatedBeforeItReachesTheEditBuffer)
+{
+    ASSERT_TRUE (openG3n());
+    const int cell = device->getCurrentCell();
+
+    // A record that claims to come from a classic pedal.
+    auto foreign = std::make_shared<PlimPresetInfo>();
+    foreign->fromDeviceCell (*device, cell + 1);
+    foreign->setDeviceId (0x58);
+    pedal->getTraffic().clear();
+
+    view->setPendingDownloadedPatch (cell, foreign);
+    view->forgetShownCell();
+    view->refreshFromDevice();
+    kz::test::pump (400);
+
+    EXPECT_EQ (sent (0x28), 0);
+    EXPECT_FALSE (view->getModified());
+    ASSERT_FALSE (boxes->texts.isEmpty());
+    EXPECT_TRUE (boxes->texts[boxes->texts.size() - 1].startsWith ("Invalid device type"));
+
+    // A patch of its own model for another cell: the pedal switches there, then the patch is loaded.
+    auto own = std::make_shared<PlimPresetInfo>();
+    own->fromDeviceCell (*device, cell + 1);
+    own->setDescription ("from the forum");
+    const auto before = pedal->getCellImage (cell + 2);
+    PlimEffectInfoSet source;
+    device->getPresetEffects (cell + 1, source, nullptr);
+
+    view->setPendingDownloadedPatch (cell + 2, own);
+    device->selectCell (cell + 2, false);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == cell + 2 && view->getModified(); }, 10000));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal->getEditBuffer() == bytesOf (device->getCellData (cell + 2)); }));
+
+    EXPECT_EQ (device->getPresetDescription (cell + 2), "from the forum");
+    PlimEffectInfoSet installed;
+    device->getPresetEffects (cell + 2, installed, nullptr);
+    EXPECT_TRUE (installed.equals (source));
+    EXPECT_NE (pedal->getEditBuffer(), before);
+    EXPECT_EQ (pedal->getCellImage (cell + 2), before) << "stored only on Apply";
+}
+
+//==============================================================================
+TEST_F (EditorView, SavingTheEffectsSetWritesTheChosenCellAndKeepsTheCurrentOne)
+{
+    ASSERT_TRUE (openG3n());
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const int current = device->getCurrentCell();
+    const int chosen = current + 5;
+    const auto stored = pedal->getCellImage (current);
+    const auto chosenName = device->getPresetName (chosen);
+    turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    kz::test::pump (300);
+    PlimEffectInfoSet edited;
+    device->getPresetEffects (current, edited, nullptr);
+    pedal->getTraffic().clear();
+
+    EXPECT_TRUE (view->saveEffectsSetToCell (chosen));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal->getEditBuffer() == stored; }, 10000));
+    kz::test::pump (300);
+
+    // The chosen cell holds the edited effects under its own name, on the pedal too.
+    PlimEffectInfoSet saved;
+    device->getPresetEffects (chosen, saved, nullptr);
+    EXPECT_TRUE (saved.equals (edited));
+    EXPECT_EQ (device->getPresetName (chosen), chosenName);
+    EXPECT_EQ (pedal->getCellImage (chosen), bytesOf (device->getCellData (chosen)));
+
+    // The current cell stays as it was stored: the pedal, the program's copy and the editors.
+    EXPECT_EQ (pedal->getCellImage (current), stored);
+    EXPECT_EQ (bytesOf (device->getCellData (current)), stored);
+    EXPECT_EQ (device->getCurrentCell(), current);
+    EXPECT_EQ (programChanges(), 0) << "the pedal stays on its patch";
+    EXPECT_EQ (view->getShownCell(), current);
+    EXPECT_FALSE (view->getModified());
+    EXPECT_FALSE (view->isPatchModified());
+
+    // The current cell and a cell outside the pedal are refused.
+    EXPECT_FALSE (view->saveEffectsSetToCell (current));
+    EXPECT_FALSE (view->saveEffectsSetToCell (-1));
+    EXPECT_FALSE (view->saveEffectsSetToCell (device->getNumCells()));
+}
+
+TEST_F (EditorView, SavingTheEffectsSetReportsAStoreThePedalRefused)
+{
+    ASSERT_TRUE (openG3n());
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    kz::test::pump (300);
+    const int chosen = device->getCurrentCell() + 1;
+    const auto before = pedal->getCellImage (chosen);
+
+    zxnProtocol->setStatusCode (0x45, 3);
+    EXPECT_FALSE (view->saveEffectsSetToCell (chosen));
+    kz::test::pump (300);
+
+    EXPECT_EQ (pedal->getCellImage (chosen), before);
+    EXPECT_FALSE (boxes->texts.isEmpty()) << "the pedal's refusal is shown";
+}
+
+//==============================================================================
+TEST_F (EditorView, DuringABackupRestoreTheEditorsDoNotFollowThePedal)
+{
+    ASSERT_TRUE (openG3n());
+    const int cell = device->getCurrentCell();
+    auto& files = device->getFileManager();
+
+    // The restore asks for a file first; the request stays open until it ends.
+    view->handleRestoreBackup (cmn::FileURL());
+    EXPECT_TRUE (view->isRefreshSuspended());
+    EXPECT_TRUE (files->hasRestoreContext());
+
+    pedal->pressCell (cell + 4);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == cell + 4; }, 10000));
+    kz::test::pump (500);
+    EXPECT_EQ (view->getShownCell(), cell) << "the editors stay where they were";
+
+    ASSERT_EQ (dialogs->callbacks.size(), 1u);
+    dialogs->callbacks[0] (cmn::FileURL());
+    EXPECT_FALSE (files->hasRestoreContext());
+    EXPECT_FALSE (view->isRefreshSuspended());
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == cell && view->getShownCell() == cell; },
+                                      10000));
+    EXPECT_FALSE (view->getModified());
+}
+
+//==============================================================================
+TEST_F (EditorView, ThePatchMenuHoldsItsCommandsWithAndWithoutExpressionPedal)
+{
+    auto* commands = &PlimMain::getInstance()->getCommandManager();
+    const juce::Array<int> withPedal{ 10015, 10016, 10017, 0, 10019, 10020, 10021, 0, 10022, 0, 10025 };
+    const juce::Array<int> withoutPedal{ 10015, 10016, 10017, 0, 10019, 10020, 10021, 0, 10022 };
+    const juce::Array<int> noShare{ 10015, 10016, 0, 10019, 10020, 10021, 0, 10022 };
+
+    EXPECT_EQ (itemIds (PlimPopupMenus::buildPatchMenu (true, false, commands)), withPedal);
+    EXPECT_EQ (itemIds (PlimPopupMenus::buildPatchMenu (false, false, commands)), withoutPedal);
+    EXPECT_EQ (itemIds (PlimPopupMenus::buildPatchMenu (false, true, commands)), noShare);
+
+    const auto menu = PlimPopupMenus::buildPatchMenu (true, false, commands);
+    EXPECT_NE (findItem (menu, "Import the patch data from a file"), nullptr);
+    EXPECT_NE (findItem (menu, "Expression pedal assignment"), nullptr);
+}
+
+TEST_F (EditorView, TheEffectMenuOffersResetReplaceRemoveAndProperties)
+{
+    ASSERT_TRUE (openG3n());
+    auto* effects = view->getEffectsEditor();
+    auto selected = effects->getSelectedEffect();
+    ASSERT_NE (selected, nullptr);
+    ASSERT_NE (selected->getId(), 0);
+
+    const auto menu = view->buildEffectMenu (selected);
+    EXPECT_EQ (itemIds (menu), juce::Array<int> ({ PlimEditorManager::resetEffectItem, -1, 0,
+                                                   PlimEditorManager::removeEffectItem, 0,
+                                                   PlimEditorManager::effectPropertiesItem }));
+    EXPECT_NE (findItem (menu, "Reset effect to defaults"), nullptr);
+    EXPECT_NE (findItem (menu, "Remove the effect"), nullptr);
+    EXPECT_NE (findItem (menu, "Effect properties"), nullptr);
+
+    // The replace submenu ticks the effect's category and, inside it, the effect.
+    const auto* replace = findItem (menu, "Replace the effect");
+    ASSERT_NE (replace, nullptr);
+    ASSERT_NE (replace->subMenu, nullptr);
+    bool tickedEffect = false, tickedCategory = false;
+    for (juce::PopupMenu::MenuItemIterator it (*replace->subMenu); it.next();)
+    {
+        tickedCategory |= it.getItem().isTicked && it.getItem().text == selected->getGroup()->name;
+        if (it.getItem().subMenu != nullptr)
+            for (juce::PopupMenu::MenuItemIterator inner (*it.getItem().subMenu); inner.next();)
+                tickedEffect |= inner.getItem().isTicked && inner.getItem().itemID == selected->getId();
+    }
+    EXPECT_TRUE (tickedCategory);
+    EXPECT_TRUE (tickedEffect);
+
+    // No effect id can be taken for a fixed item.
+    for (const auto& [id, effect] : device->getEffectFactory()->getEffects())
+        EXPECT_GE (id, 0) << effect->getName();
+
+    // The empty effect has no properties.
+    const auto emptyMenu = view->buildEffectMenu (device->getEffectFactory()->getEffectInfo (0)->clone());
+    EXPECT_FALSE (itemIds (emptyMenu).contains (PlimEditorManager::effectPropertiesItem));
+}
+
+TEST_F (EditorView, ResettingAndReplacingAnEffectGoToThePedal)
+{
+    ASSERT_TRUE (openG3n());
+    auto* effects = view->getEffectsEditor();
+    auto selected = effects->getSelectedEffect();
+    ASSERT_NE (selected, nullptr);
+    const auto factory = device->getEffectFactory();
+
+    // Replacing keeps the on state and takes the defaults; a one-slot effect of another id.
+    selected->setOn (0);
+    int replacement = 0;
+    for (const auto& [id, effect] : factory->getEffects())
+        if (id != 0 && id != selected->getId() && effect->getSlots() == selected->getSlots() && effect->isInstalled() &&
+            effect->getGroup() != nullptr && effect->getGroup()->id != 0 && id != PlimEffectFactory::rhythmEffectId)
+            replacement = id;
+    ASSERT_NE (replacement, 0);
+    pedal->getTraffic().clear();
+
+    view->showEffectMenu (selected);
+    ASSERT_EQ (menuResults.size(), 1u);
+    menuResults[0] (replacement);
+    ASSERT_TRUE (waitForLoads (1));
+
+    auto now = effects->getSelectedEffect();
+    ASSERT_NE (now, nullptr);
+    EXPECT_EQ (now->getId(), replacement);
+    EXPECT_EQ (now->getOn(), 0);
+    for (int i = 0; i < now->getNumParams(); ++i)
+        EXPECT_EQ (now->getParamValue (i), factory->getEffectInfo (replacement)->getParams()[(size_t)i]->getDefaultValue());
+    EXPECT_TRUE (view->getModified());
+}
+
+TEST_F (EditorView, AMenuResultAfterTheViewIsGoneDoesNothing)
+{
+    ASSERT_TRUE (openG3n());
+    view->showEffectMenu (view->getEffectsEditor()->getSelectedEffect());
+    view->showAppendEffectMenu();
+    ASSERT_EQ (menuResults.size(), 2u);
+
+    window.reset();
+    kz::test::pump (50);
+    pedal->getTraffic().clear();
+
+    menuResults[0] (PlimEditorManager::resetEffectItem);
+    menuResults[1] (device->getEffectFactory()->getEffects().rbegin()->first);
+    kz::test::pump (400);
+    EXPECT_EQ (sent (0x28), 0);
+}
+
+TEST_F (EditorView, AppendingNeverOverfillsTheChain)
+{
+    ASSERT_TRUE (openG3n());
+    auto* effects = view->getEffectsEditor();
+    const auto factory = device->getEffectFactory();
+    const int length = device->getChainLength();
+    const auto ones = effectsOfWidth (*factory, 1, length);
+    const auto twos = effectsOfWidth (*factory, 2, 1);
+    ASSERT_EQ (ones.size(), length);
+    ASSERT_EQ (twos.size(), 1);
+
+    // One free position: a one-slot effect fits, a two-slot effect does not.
+    PlimEffectInfoSet set;
+    for (int i = 0; i < length - 1; ++i)
+        set.effects.push_back (factory->getEffectInfo (ones[i])->clone());
+    effects->setEffects (set, 0);
+    effects->sendChangeMessage();
+    ASSERT_TRUE (waitForLoads (1));
+    kz::test::pump (300);
+    pedal->getTraffic().clear();
+
+    view->appendEffect (twos[0]);
+    kz::test::pump (400);
+    EXPECT_EQ (sent (0x28), 0) << "a two-slot effect must not overfill the chain";
+
+    view->appendEffect (ones[length - 1]);
+    ASSERT_TRUE (waitForLoads (1));
+    PlimEffectInfoSet shown;
+    int selected = -1;
+    effects->getEffects (shown, selected);
+    EXPECT_EQ ((int)shown.effects.size(), length);
+    EXPECT_EQ (selected, length - 1);
+    EXPECT_EQ (shown.effects.back()->getOn(), 1);
+
+    // Full: neither append nor a wider replacement sends anything.
+    kz::test::pump (300);
+    pedal->getTraffic().clear();
+    view->appendEffect (ones[0]);
+    view->replaceSelectedEffect (twos[0]);
+    kz::test::pump (400);
+    EXPECT_EQ (sent (0x28), 0);
+    PlimEffectInfoSet after;
+    effects->getEffects (after, selected);
+    EXPECT_EQ ((int)after.effects.size(), length);
+}
+
+//==============================================================================
+TEST_F (EditorView, NarrowViewsCollapseTheSideBarsByThemselves)
+{
+    ASSERT_TRUE (openG3n());
+    auto* left = view->getLeftSideBar();
+    auto* right = view->getRightSideBar();
+    ASSERT_NE (left, nullptr);
+    ASSERT_NE (right, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! left->isAnimating() && ! right->isAnimating(); }));
+    kz::test::pump (200);
+
+    // The rule is applied by the layout itself, with the bars' thicknesses of the moment.
+    const int bars = left->getCurrentThickness() + right->getCurrentThickness();
+    window->setSize (bars + PlimEditorManager::minimumCentreWidth - 1, 700);
+    EXPECT_TRUE (left->isAutoCollapse());
+    EXPECT_TRUE (right->isAutoCollapse());
+
+    window->setSize (bars + PlimEditorManager::minimumCentreWidth, 700);
+    EXPECT_FALSE (left->isAutoCollapse());
+    EXPECT_FALSE (right->isAutoCollapse());
+}
+
+TEST_F (EditorView, APedalWithoutPatchVolumeHasNoVolumeEditor)
+{
+    ASSERT_TRUE (openMs50g());
+    EXPECT_EQ (view->getVolumeEditor() != nullptr, device->hasPresetVolume());
+    EXPECT_NE (view->getEffectsEditor(), nullptr);
+    EXPECT_NE (view->getInfoEditor(), nullptr);
+}
+
+TEST_F (EditorView, TheOnlineModeSlidesTheBrowserInAndOut)
+{
+    struct FakeBrowser : PlimOnlineBrowserPane
+    {
+        void restoreDevicePatch() override { ++restores; }
+        void setWebBrowserVisible (bool v) override { visible.add (v); }
+        void goBack() override {}
+        void goForward() override {}
+        void refresh() override {}
+        void showStartPage() override {}
+        int restores = 0;
+        juce::Array<bool> visible;
+    };
+    std::weak_ptr<FakeBrowser> made;
+    PlimEditorParts::onlineBrowser() = [&made] (PlimDeviceManager*, PlimDevice*)
+    {
+        auto b = std::make_shared<FakeBrowser>();
+        made = b;
+        return b;
+    };
+
+    ASSERT_TRUE (openG3n());
+    view->setMode (1);
+    EXPECT_EQ (view->getMode(), 0) << "the slide takes 300 ms";
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getMode() == 1; }, 3000));
+    auto browser = made.lock();
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (browser->getBounds(), view->getLocalBounds());
+
+    view->setCovered (true);
+    view->setCovered (false);
+    EXPECT_EQ (browser->visible, juce::Array<bool> ({ false, true }));
+
+    // Leaving the online mode puts a tried patch back; the browser goes when the slide ends.
+    EXPECT_TRUE (view->canClose (false));
+    view->setMode (0);
+    EXPECT_EQ (browser->restores, 2);
+    browser.reset();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getMode() == 0; }, 3000));
+    EXPECT_EQ (view->getOnlineBrowser(), nullptr);
+    EXPECT_TRUE (made.expired());
+
+    // A resize during the slide ends it at once.
+    view->setMode (1);
+    window->setSize (1200, 700);
+    EXPECT_EQ (view->getMode(), 1);
+    PlimEditorParts::resetToDefaults();
+}
+
+//==============================================================================
+TEST_F (EditorView, NameAndVolumeEditsTravelTheEditRoad)
+{
+    ASSERT_TRUE (openG3n());
+    const int cell = device->getCurrentCell();
+    pedal->getTraffic().clear();
+
+    // A typed name, as the patch list's rename hands it to the name editor.
+    ASSERT_TRUE (view->renameCurrentCell ("Glassy"));
+    ASSERT_TRUE (waitForLoads (1));
+    EXPECT_EQ (device->getPresetName (cell), "Glassy");
+    EXPECT_TRUE (view->getModified());
+    EXPECT_TRUE (view->isPatchModified());
+    EXPECT_EQ (sent (0x45), 0);
+
+    auto* volume = view->getVolumeEditor();
+    ASSERT_NE (volume, nullptr);
+    const int loads = sent (0x28);
+    const int newVolume = volume->getVolume() == 80 ? 81 : 80;
+    volume->getSlider().setValue (newVolume, juce::sendNotificationSync);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return sent (0x28) > loads; }));
+
+    PlimEffectInfoSet set;
+    device->getPresetEffects (cell, set, nullptr);
+    EXPECT_EQ (set.patchVolume, newVolume);
+}
+
+TEST_F (EditorView, FavouritesToggleAndModuleErrorsAreShown)
+{
+    ASSERT_TRUE (openG3n());
+    const auto factory = device->getEffectFactory();
+    const auto ids = effectsOfWidth (*factory, 1, 1);
+    ASSERT_EQ (ids.size(), 1);
+    factory->setRank (ids[0], 0);
+
+    view->toggleFavourite (ids[0]);
+    EXPECT_EQ (factory->getRank (ids[0]), 1);
+    view->toggleFavourite (ids[0]);
+    EXPECT_EQ (factory->getRank (ids[0]), 0);
+
+    const int before = boxes->texts.size();
+    view->memoryOperationFinished (ids[0], {});
+    view->memoryOperationFinished (ids[0], "The pedal's memory is full");
+    kz::test::pump (100);
+    ASSERT_EQ (boxes->texts.size(), before + 1);
+    EXPECT_EQ (boxes->texts[before], "The pedal's memory is full");
+}
+
+TEST_F (EditorView, WithoutAnEffectTheMenuIsThePatchMenuOfThePedal)
+{
+    struct Case
+    {
+        bool g3n;
+    };
+
+    for (const auto c : { Case{ true }, Case{ false } })
+    {
+        ASSERT_TRUE (c.g3n ? openG3n() : openMs50g());
+        shownMenus.clear();
+
+        view->showEffectMenu (nullptr);
+        ASSERT_EQ (shownMenus.size(), 1u);
+        const auto ids = itemIds (shownMenus[0]);
+        EXPECT_EQ (ids.contains (CommandIDs::expressionPedalSetup), device->hasExpressionPedal()) << c.g3n;
+        EXPECT_EQ (ids.contains (CommandIDs::sharePatch), ! device->isEditBufferOnly()) << c.g3n;
+        EXPECT_EQ (ids.getFirst(), CommandIDs::importPatch);
+
+        window.reset();
+        manager->closeDevice();
+        kz::test::pump (100);
+        pedals.clear();
+    }
+}
+
+TEST_F (EditorView, AClassicPedalTakesAKnobEditInItsEditBuffer)
+{
+    ASSERT_TRUE (openMs50g());
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    pedal->getTraffic().clear();
+
+    turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    EXPECT_TRUE (view->getModified());
+    EXPECT_TRUE (view->isPatchModified());
+    EXPECT_EQ (bytesOf (device->getCellData (device->getCurrentCell())), pedal->getEditBuffer());
+}

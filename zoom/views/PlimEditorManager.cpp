@@ -1,0 +1,1445 @@
+#include "zoom/views/PlimEditorManager.h"
+
+#include "cmn/app/AppBase.h"
+#include "cmn/app/AppServices.h"
+#include "cmn/app/Version.h"
+#include "cmn/ui/BaseLookAndFeel.h"
+#include "cmn/ui/CallOutDialog.h"
+#include "zoom/app/PlimSettings.h"
+#include "zoom/device/PlimDeviceManager.h"
+#include "zoom/device/PlimEffectFactory.h"
+#include "zoom/device/PlimEffectInfo.h"
+#include "zoom/device/PlimEffectProperties.h"
+#include "zoom/device/PlimGroupInfo.h"
+#include "zoom/device/PlimParamInfo.h"
+#include "zoom/device/PlimPresetInfo.h"
+#include "zoom/device/PlimRawPresetData.h"
+#include "zoom/editors/PlimBaseEditor.h"
+#include "zoom/editors/PlimEffectComp.h"
+#include "zoom/editors/PlimEffectPropertiesComp.h"
+#include "zoom/editors/PlimEffectsListEditor.h"
+#include "zoom/editors/PlimPresetEffectsEditor.h"
+#include "zoom/editors/PlimPresetInfoEditor.h"
+#include "zoom/editors/PlimPresetListEditor.h"
+#include "zoom/editors/PlimPresetVolumeEditor.h"
+#include "zoom/views/CommandIDs.h"
+#include "zoom/views/PlimClientWnd.h"
+#include "zoom/views/PlimEditorParts.h"
+#include "zoom/views/PlimPopupMenus.h"
+#include "zoom/views/PlimPreferences.h"
+
+#ifndef KZ_MAKER_SITE_URL
+#define KZ_MAKER_SITE_URL "https://kestrum.example"
+#endif
+
+namespace
+{
+// The effects chain is reached only through the effects editor. Until the editor hands out the full
+// chain there is none to give.
+[[maybe_unused]] PlimEffectsChain* asEffectsChain (PlimEffectsChain* chain) { return chain; }
+[[maybe_unused]] PlimEffectsChain* asEffectsChain (const void*) { return nullptr; }
+
+int runLeaveQuestionBox (const PlimEditorManager::LeaveQuestion& question, bool& autoSave)
+{
+    auto box = PlimEditorManager::makeLeaveQuestionBox (question, autoSave);
+    const int result = box->runModalLoop();
+    autoSave = box->isAutoSaveTicked();
+    return result;
+}
+
+bool readAutoSave()
+{
+    if (auto* preferences = PlimPreferences::get())
+        return preferences->getAutoSaveChanges();
+
+    if (auto* services = cmn::AppServices::get())
+        if (auto* settings = services->getSettings())
+            return settings->getBoolValue (PlimSettings::Keys::autoSaveChanges, false);
+
+    return false;
+}
+
+void writeAutoSave (bool value)
+{
+    if (auto* preferences = PlimPreferences::get())
+    {
+        preferences->setAutoSaveChanges (value);
+        return;
+    }
+
+    if (auto* services = cmn::AppServices::get())
+    {
+        if (auto* settings = services->getSettings())
+            settings->setValue (PlimSettings::Keys::autoSaveChanges, value);
+        services->saveSettings();
+    }
+}
+
+int effectWidth (const std::shared_ptr<PlimEffectInfo>& effect) { return effect != nullptr ? effect->getSlots() : 0; }
+} // namespace
+
+//==============================================================================
+/** Lives as long as the file manager's restore request; its end puts the view back on the pedal. */
+class PlimEditorManager::RestoreBackupContext : public juce::Component
+{
+public:
+    RestoreBackupContext (PlimEditorManager& owner, int cell)
+        : view (&owner),
+          previousCell (cell)
+    {
+    }
+
+    ~RestoreBackupContext() override
+    {
+        if (auto* v = view.getComponent())
+            v->restoreFinished (previousCell);
+    }
+
+private:
+    juce::Component::SafePointer<PlimEditorManager> view;
+    const int previousCell;
+};
+
+//==============================================================================
+PlimEditorManager::LeaveQuestionBox::LeaveQuestionBox (const LeaveQuestion& question, bool autoSave)
+    : juce::AlertWindow (question.title, question.message, juce::MessageBoxIconType::QuestionIcon),
+      toggle (question.toggleText)
+{
+    // The alert window labels a named custom component with its name; the toggle shows its text itself.
+    toggle.setName ({});
+    toggle.setToggleState (autoSave, juce::dontSendNotification);
+    toggle.setSize (200, juce::roundToInt (cmn::getDefaultTheme().baseFont.getHeight() * 1.8f));
+    toggle.changeWidthToFitText();
+    addCustomComponent (&toggle);
+
+    for (int i = 0; i < question.buttons.size(); ++i)
+    {
+        const auto& text = question.buttons[i];
+        const auto key = i == 0                ? juce::KeyPress (juce::KeyPress::returnKey)
+                         : text == "Cancel"    ? juce::KeyPress (juce::KeyPress::escapeKey)
+                                               : juce::KeyPress();
+        addButton (text, i + 1, key);
+    }
+}
+
+PlimEditorManager::LeaveQuestionBox::~LeaveQuestionBox() { removeCustomComponent (0); }
+
+std::unique_ptr<PlimEditorManager::LeaveQuestionBox> PlimEditorManager::makeLeaveQuestionBox (const LeaveQuestion& question,
+                                                                                              bool autoSave)
+{
+    return std::make_unique<LeaveQuestionBox> (question, autoSave);
+}
+
+PlimEditorManager::LeaveQuestionAsker& PlimEditorManager::leaveQuestionAsker()
+{
+    static LeaveQuestionAsker asker = runLeaveQuestionBox;
+    return asker;
+}
+
+std::function<void (const juce::String&)>& PlimEditorManager::clipboardWriter()
+{
+    static std::function<void (const juce::String&)> writer = [] (const juce::String& text)
+    { juce::SystemClipboard::copyTextToClipboard (text); };
+    return writer;
+}
+
+PlimEditorManager::PlimEditorManager (PlimDeviceManager* manager, std::shared_ptr<PlimDevice> d)
+    : cmn::EditorViewBase (d),
+      deviceManager (manager),
+      device (std::move (d)),
+      toolbar (manager)
+{
+    const juce::ScopedValueSetter<bool> constructing (layoutGuard, true);
+
+    PlimBaseEditor::patchMenuHook = &PlimPopupMenus::showPatchMenu;
+
+    addAndMakeVisible (toolbar);
+
+    infoEditor = std::make_shared<PlimPresetInfoEditor> (manager, device.get());
+    infoEditor->createContent();
+    addAndMakeVisible (*infoEditor);
+    infoEditor->addChangeListener (this);
+
+    listEditor = std::make_shared<PlimPresetListEditor> (this, manager, device.get());
+    listEditor->createContent();
+    listEditor->addChangeListener (this);
+
+    if (device != nullptr && device->hasPresetVolume())
+    {
+        volumeEditor = std::make_shared<PlimPresetVolumeEditor> (manager, device.get());
+        volumeEditor->createContent();
+        volumeEditor->addChangeListener (this);
+    }
+
+    effectsEditor = std::make_shared<PlimPresetEffectsEditor> (manager, device.get(), volumeEditor.get());
+    effectsEditor->createContent();
+    addAndMakeVisible (*effectsEditor);
+    effectsEditor->addChangeListener (this);
+
+    if (listEditor != nullptr)
+    {
+        if (auto& make = PlimEditorParts::leftSideBar())
+            leftSideBar = make (*this, listEditor);
+
+        if (leftSideBar != nullptr)
+        {
+            leftSideBar->dock (cmn::BaseDockingPanel::leftEdge);
+            leftSideBar->addListener (this);
+        }
+    }
+
+    if (auto& make = PlimEditorParts::rightSideBar())
+        rightSideBar = make (*this, manager, device);
+
+    if (rightSideBar != nullptr)
+    {
+        rightSideBar->dock (cmn::BaseDockingPanel::rightEdge);
+        rightSideBar->addListener (this);
+    }
+
+    if (listEditor != nullptr)
+        listEditor->updateContent();
+
+    if (device != nullptr)
+    {
+        device->addChangeListener (this);
+
+        if (auto& files = device->getFileManager())
+        {
+            files->addListener (this);
+            fileManagerListenedTo = files.get();
+        }
+    }
+
+    slideAnimator.addChangeListener (this);
+    setOpaque (true);
+
+    if (device != nullptr)
+        device->onEditorAttached();
+
+    // A classic pedal reports only changes: one whose cell was known before the view was made would
+    // leave the editors empty until the player changed something.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PlimEditorManager> (this)]
+                                     {
+                                         if (auto* view = safe.getComponent())
+                                             view->refreshFromDevice();
+                                     });
+}
+
+PlimEditorManager::~PlimEditorManager()
+{
+    for (auto* bar : { leftSideBar.get(), rightSideBar.get() })
+        if (bar != nullptr)
+            bar->removeListener (this);
+
+    slideAnimator.removeChangeListener (this);
+    slideAnimator.cancelAllAnimations (false);
+
+    if (fileManagerListenedTo != nullptr)
+        fileManagerListenedTo->removeListener (this);
+
+    if (device != nullptr)
+        device->removeChangeListener (this);
+
+    effectsEditor.reset();
+    listEditor.reset();
+    volumeEditor.reset();
+    infoEditor.reset();
+    rightSideBar.reset();
+    onlineBrowser.reset();
+    clipboardData.reset();
+    pendingDownload.reset();
+    device.reset();
+    leftSideBar.reset();
+}
+
+//==============================================================================
+void PlimEditorManager::paint (juce::Graphics& g) { PlimBaseEditor::paintPanelBackground (g, *this, false); }
+
+void PlimEditorManager::resized()
+{
+    const juce::ScopedValueSetter<bool> laying (layoutGuard, true);
+    auto area = getLocalBounds();
+
+    if (toolbar.isVisible())
+    {
+        const int rowHeight = cmn::AppBase::getInstanceIfReady() != nullptr
+                                  ? cmn::AppBase::getInstanceIfReady()->getRowHeight()
+                                  : juce::roundToInt (2.6 * cmn::getDefaultTheme().fontHeightUnit);
+        toolbar.setBounds (area.removeFromTop (juce::jmin (getHeight(), rowHeight)));
+    }
+
+    if (area != lastLayoutArea)
+    {
+        lastLayoutArea = area;
+        updateSideBarCollapse (nullptr, 0);
+    }
+
+    for (auto* bar : { leftSideBar.get(), rightSideBar.get() })
+    {
+        if (bar == nullptr)
+            continue;
+
+        // A bar that is sliding open or shut keeps its own bounds; the centre takes what the bar will
+        // reserve once the slide has ended.
+        if (bar->isAnimating())
+        {
+            const int reserve = juce::jmin (area.getWidth(),
+                                            (bar->isAutoCollapse() || bar->getState() == cmn::BaseDockingPanel::collapsed)
+                                                ? cmn::BaseDockingPanel::getCollapsedThickness()
+                                                : bar->getThickness());
+            if (bar->getEdge() == cmn::BaseDockingPanel::leftEdge)
+                area.removeFromLeft (reserve);
+            else
+                area.removeFromRight (reserve);
+        }
+        else
+        {
+            bar->placeInArea (area, bar->getCurrentThickness());
+        }
+    }
+
+    // An open side bar that collapses by itself lies over the centre.
+    for (auto* bar : { leftSideBar.get(), rightSideBar.get() })
+        if (bar != nullptr && bar->isAutoCollapse())
+            bar->toFront (false);
+
+    if (infoEditor != nullptr)
+        infoEditor->setBounds (area.removeFromTop (juce::jmin (area.getHeight(), PlimPresetInfoEditor::getPreferredHeight())));
+
+    if (effectsEditor != nullptr)
+        effectsEditor->setBounds (area);
+
+    // While it slides the browser itself is hidden behind the animator's proxy.
+    if (onlineBrowser != nullptr && (onlineBrowser->isVisible() || slideAnimator.isAnimating()))
+    {
+        if (slideAnimator.isAnimating())
+        {
+            slideAnimator.cancelAllAnimations (false);
+            finishModeSwitch();
+        }
+        else
+        {
+            onlineBrowser->setBounds (getLocalBounds());
+        }
+    }
+}
+
+void PlimEditorManager::childBoundsChanged (juce::Component* child)
+{
+    if (layoutGuard || child == nullptr)
+        return;
+
+    if (child == leftSideBar.get() || child == rightSideBar.get())
+        resized();
+}
+
+void PlimEditorManager::dockingPanelResized (cmn::BaseDockingPanel* panel, const juce::Rectangle<int>& newBounds, bool)
+{
+    updateSideBarCollapse (panel, newBounds.getWidth());
+}
+
+void PlimEditorManager::dockingPanelStateChanged (cmn::BaseDockingPanel* panel, int)
+{
+    if (panel != nullptr)
+        updateSideBarCollapse (panel, panel->getCurrentThickness());
+
+    resized();
+}
+
+void PlimEditorManager::updateSideBarCollapse (cmn::BaseDockingPanel* panel, int newThickness)
+{
+    const auto thicknessOf = [panel, newThickness] (cmn::BaseDockingPanel* bar)
+    {
+        if (bar == nullptr)
+            return 0;
+        return bar == panel ? newThickness : bar->getCurrentThickness();
+    };
+
+    const int left = thicknessOf (leftSideBar.get());
+    const int right = thicknessOf (rightSideBar.get());
+    const bool narrow = getWidth() - left - right < minimumCentreWidth;
+
+    for (auto* bar : { leftSideBar.get(), rightSideBar.get() })
+        if (bar != nullptr)
+            bar->setAutoCollapse (narrow);
+}
+
+void PlimEditorManager::collapseSideBars()
+{
+    for (auto* bar : { leftSideBar.get(), rightSideBar.get() })
+        if (bar != nullptr && bar->isAutoCollapse() && bar->getState() != cmn::BaseDockingPanel::collapsed)
+            bar->setState (cmn::BaseDockingPanel::collapsed, true, true);
+}
+
+//==============================================================================
+void PlimEditorManager::setMode (int newMode)
+{
+    if (newMode == mode)
+        return;
+
+    const int w = getWidth(), h = getHeight();
+    targetMode = newMode;
+    juce::Rectangle<int> finalBounds;
+
+    if (newMode == 1)
+    {
+        if (auto& make = PlimEditorParts::onlineBrowser())
+            onlineBrowser = make (deviceManager, device.get());
+
+        if (onlineBrowser != nullptr)
+        {
+            onlineBrowser->setBounds (0, -h, w, h);
+            addAndMakeVisible (*onlineBrowser);
+            onlineBrowser->toFront (false);
+        }
+
+        finalBounds = { 0, 0, w, h };
+    }
+    else
+    {
+        if (onlineBrowser != nullptr)
+            onlineBrowser->restoreDevicePatch();
+
+        finalBounds = { 0, -h, w, h };
+    }
+
+    if (isShowing() && onlineBrowser != nullptr)
+        slideAnimator.animateComponent (onlineBrowser.get(), finalBounds, 1.0f, slideMs, true, 12.0, 0.0);
+    else
+        finishModeSwitch();
+}
+
+void PlimEditorManager::finishModeSwitch()
+{
+    if (targetMode == 0)
+    {
+        if (onlineBrowser != nullptr)
+        {
+            onlineBrowser->setVisible (false);
+            removeChildComponent (onlineBrowser.get());
+            onlineBrowser.reset();
+        }
+    }
+    else if (onlineBrowser != nullptr)
+    {
+        onlineBrowser->setBounds (getLocalBounds());
+        onlineBrowser->setVisible (true);
+        onlineBrowser->toFront (false);
+    }
+
+    mode = targetMode;
+
+    if (auto* services = cmn::AppServices::get())
+        if (auto* settings = services->getSettings())
+            settings->saveIfNeeded();
+
+    sendChangeMessage();
+    sendClientChange();
+}
+
+void PlimEditorManager::setCovered (bool covered)
+{
+    if (mode == 1 && onlineBrowser != nullptr)
+        onlineBrowser->setWebBrowserVisible (! covered);
+}
+
+void PlimEditorManager::sendClientChange()
+{
+    // The client window's change message tells toolbars and commands to read their states again.
+    if (auto* client = findParentComponentOfClass<PlimClientWnd>())
+        client->getChangeBroadcaster().sendChangeMessage();
+}
+
+//==============================================================================
+void PlimEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &slideAnimator)
+    {
+        if (! slideAnimator.isAnimating())
+            finishModeSwitch();
+        return;
+    }
+
+    if (device != nullptr && source == device.get())
+    {
+        refreshFromDevice();
+        return;
+    }
+
+    if (source == listEditor.get() || source == infoEditor.get() || source == effectsEditor.get() ||
+        source == volumeEditor.get())
+        editorChanged (source);
+}
+
+void PlimEditorManager::editorChanged (juce::ChangeBroadcaster* source)
+{
+    if (device == nullptr)
+        return;
+
+    if (source == listEditor.get())
+    {
+        const int row = listEditor->getSelectedRow();
+
+        if (canClose (false))
+        {
+            // A row of -1 (nothing selected) is not a cell.
+            if (device->isConnected() && juce::isPositiveAndBelow (row, device->getNumCells()))
+                device->selectCell (row, false);
+        }
+        else
+        {
+            listEditor->selectRow (shownCell, false);
+            pendingImportCell = -1;
+            pendingImportPath.clear();
+        }
+
+        return;
+    }
+
+    if (source == effectsEditor.get() || source == volumeEditor.get())
+    {
+        if (effectsEditor == nullptr)
+            return;
+
+        PlimEffectInfoSet set;
+        int selected = -1;
+        effectsEditor->getEffects (set, selected);
+
+        if (volumeEditor != nullptr)
+            set.patchVolume = volumeEditor->getVolume();
+
+        bool changed = false;
+        {
+            const juce::ScopedLock sl (device->getLock());
+            changed = device->setPresetEffects (shownCell, set, selected);
+
+            if (changed)
+                device->loadPresetToEditBuffer (false, nullptr);
+        }
+
+        effectsEditor->setChanged (false);
+
+        if (volumeEditor != nullptr)
+            volumeEditor->setChanged (false);
+
+        if (changed)
+            setModified (true);
+
+        if (set.effects.empty())
+            refreshFromDevice();
+
+        return;
+    }
+
+    if (source == infoEditor.get())
+    {
+        const auto name = infoEditor->getPatchName();
+        const auto description = infoEditor->getDescription();
+        {
+            const juce::ScopedLock sl (device->getLock());
+            device->setPresetDescription (shownCell, description);
+            device->setPresetName (shownCell, name);
+            device->loadPresetToEditBuffer (false, nullptr);
+        }
+
+        infoEditor->setChanged (false);
+        setModified (true);
+
+        if (listEditor != nullptr)
+            listEditor->repaint();
+    }
+}
+
+void PlimEditorManager::takeSnapshot (int cell)
+{
+    snapshot.cell = cell;
+    snapshot.label = device->getCellLabel (cell);
+    snapshot.name = device->getPresetName (cell);
+    snapshot.description = device->getPresetDescription (cell);
+    snapshot.effects.clear();
+    snapshot.selected = -1;
+    device->getPresetEffects (cell, snapshot.effects, &snapshot.selected);
+
+    const auto& data = device->getCellData (cell);
+    snapshot.data = data != nullptr ? data->copy() : nullptr;
+}
+
+void PlimEditorManager::refreshFromDevice()
+{
+    if (refreshSuspended || device == nullptr || ! device->isConnected())
+        return;
+
+    const juce::ScopedLock sl (device->getLock());
+
+    const int c = device->getCurrentCell();
+    PlimEffectInfoSet set;
+    int selected = -1;
+    device->getPresetEffects (c, set, &selected);
+    const auto label = device->getCellLabel (c);
+    const auto name = device->getPresetName (c);
+    const auto description = device->getPresetDescription (c);
+
+    if (c != shownCell)
+    {
+        shownCell = c;
+
+        if (listEditor != nullptr)
+            listEditor->selectRow (c, false);
+
+        if (! keepSnapshotOnce)
+        {
+            takeSnapshot (c);
+            setModified (false);
+        }
+
+        if (infoEditor != nullptr)
+        {
+            infoEditor->setCellLabel (device->isExtraCell (c) ? juce::String() : label);
+            infoEditor->setPatchName (snapshot.name, juce::dontSendNotification);
+            infoEditor->setDescription (snapshot.description);
+        }
+    }
+
+    if (effectsEditor != nullptr)
+    {
+        const bool wasSuppressed = effectsEditor->areNotificationsSuppressed();
+        effectsEditor->setNotificationsSuppressed (true);
+        effectsEditor->setEffects (set, selected);
+        effectsEditor->setNotificationsSuppressed (wasSuppressed);
+    }
+
+    if (volumeEditor != nullptr)
+        volumeEditor->setVolume (set.patchVolume);
+
+    if (infoEditor != nullptr &&
+        (infoEditor->getPatchName() != name || infoEditor->getDescription() != description))
+    {
+        infoEditor->setPatchName (name, juce::dontSendNotification);
+        infoEditor->setDescription (description);
+
+        if (listEditor != nullptr)
+            listEditor->repaint();
+    }
+
+    for (PlimBaseEditor* editor :
+         { (PlimBaseEditor*)infoEditor.get(), (PlimBaseEditor*)listEditor.get(), (PlimBaseEditor*)effectsEditor.get() })
+        if (editor != nullptr)
+            editor->setChanged (false);
+
+    if (shownCell == pendingImportCell && pendingImportPath.isNotEmpty())
+    {
+        const auto path = pendingImportPath;
+        pendingImportCell = -1;
+        pendingImportPath.clear();
+
+        if (auto& files = device->getFileManager())
+            files->importPatch (cmn::FileURL (juce::File (path)));
+    }
+    else if (shownCell == pendingDownloadCell && pendingDownload != nullptr)
+    {
+        // After what the pedal has already sent about the newly selected cell: its answer to the selection
+        // would otherwise replace the installed patch in the device's copy.
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PlimEditorManager> (this)]
+                                         {
+                                             auto* view = safe.getComponent();
+                                             if (view != nullptr && view->pendingDownload != nullptr &&
+                                                 view->shownCell == view->pendingDownloadCell)
+                                                 view->installPendingDownload();
+                                         });
+    }
+
+    keepSnapshotOnce = false;
+}
+
+void PlimEditorManager::installPendingDownload()
+{
+    auto record = std::move (pendingDownload);
+    const int cell = pendingDownloadCell;
+    pendingDownloadCell = -1;
+
+    // A patch from the forum may come from another model: it reaches the edit buffer only once the
+    // factory has accepted it (converted where the family can).
+    auto factory = device->getEffectFactory();
+    const auto problem = factory != nullptr ? factory->validatePreset (record, true) : juce::String ("No effects");
+
+    if (problem.isNotEmpty() || record == nullptr || record->getRawData() == nullptr)
+    {
+        if (auto* services = cmn::AppServices::get())
+            services->showErrorMessage (problem.isNotEmpty() ? problem : juce::String ("The patch data is corrupt."));
+        return;
+    }
+
+    {
+        // The patch first: a family that keeps the description inside the patch would lose it otherwise.
+        const juce::ScopedLock sl (device->getLock());
+        device->loadPresetToEditBuffer (false, record->getRawData()->copy());
+        device->setPresetDescription (cell, record->getDescription());
+    }
+
+    setModified (true);
+}
+
+PlimBrowserNavigation* PlimEditorManager::getBrowserNavigation() { return onlineBrowser.get(); }
+
+juce::Component* PlimEditorManager::findRhythmBlock()
+{
+    auto* chain = effectsEditor != nullptr ? effectsEditor->getChain() : nullptr;
+    return chain != nullptr ? chain->findRhythmItem() : nullptr;
+}
+
+void PlimEditorManager::hideAppendButton()
+{
+    if (auto* chain = effectsEditor != nullptr ? effectsEditor->getChain() : nullptr)
+        chain->hideAppendButton();
+}
+
+void PlimEditorManager::updateAppendButton()
+{
+    if (auto* chain = effectsEditor != nullptr ? effectsEditor->getChain() : nullptr)
+        chain->updateAppendButton();
+}
+
+void PlimEditorManager::installDownloadedPatch (int cell, std::shared_ptr<PlimPresetInfo> patch)
+{
+    if (device == nullptr)
+        return;
+
+    setPendingDownloadedPatch (cell, std::move (patch));
+
+    if (cell == shownCell)
+    {
+        forgetShownCell();
+        refreshFromDevice();
+    }
+    else
+    {
+        device->selectCell (cell, false);
+    }
+}
+
+void PlimEditorManager::setPendingDownloadedPatch (int cell, std::shared_ptr<PlimPresetInfo> record)
+{
+    pendingDownloadCell = cell;
+    pendingDownload = std::move (record);
+}
+
+bool PlimEditorManager::isPatchModified()
+{
+    if (device == nullptr || ! juce::isPositiveAndBelow (shownCell, device->getNumCells()))
+        return false;
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+
+        if (device->getPresetName (shownCell) != snapshot.name ||
+            device->getPresetDescription (shownCell) != snapshot.description)
+            return true;
+    }
+
+    if (effectsEditor == nullptr)
+        return false;
+
+    PlimEffectInfoSet set;
+    int selected = -1;
+    effectsEditor->getEffects (set, selected);
+
+    if (volumeEditor != nullptr)
+        set.patchVolume = volumeEditor->getVolume();
+
+    if (set.patchVolume != snapshot.effects.patchVolume || set.effects.size() != snapshot.effects.effects.size())
+        return true;
+
+    for (size_t i = 0; i < set.effects.size(); ++i)
+        if (set.effects[i] == nullptr || ! set.effects[i]->equals (snapshot.effects.effects[i]))
+            return true;
+
+    return false;
+}
+
+void PlimEditorManager::setModified (bool isModified)
+{
+    if (isModified != modified)
+    {
+        modified = isModified;
+        sendClientChange();
+    }
+
+    toolbar.setModifiedState (isModified);
+}
+
+bool PlimEditorManager::isSnapshotCellValid() const
+{
+    return juce::isPositiveAndBelow (snapshot.cell, device->getNumCells()) ||
+           snapshot.cell == device->getExtraCellIndex();
+}
+
+bool PlimEditorManager::restoreSnapshotToCell()
+{
+    if (device == nullptr)
+        return false;
+
+    const juce::ScopedLock sl (device->getLock());
+
+    if (! device->isConnected() || ! isSnapshotCellValid())
+        return false;
+
+    // The cell's own bytes come back as they were; written anew from the snapshot's effects a patch could
+    // lose what the editors do not show.
+    if (snapshot.data != nullptr && snapshot.data->getSize() > 0 && snapshot.cell >= 0)
+    {
+        device->setCellData (snapshot.cell, snapshot.data->copy());
+        device->setPresetDescription (snapshot.cell, snapshot.description);
+        return true;
+    }
+
+    device->setPresetName (snapshot.cell, snapshot.name);
+    device->setPresetDescription (snapshot.cell, snapshot.description);
+    device->setPresetEffects (snapshot.cell, snapshot.effects, snapshot.selected);
+    return true;
+}
+
+void PlimEditorManager::revertChanges()
+{
+    if (device == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+
+        if (restoreSnapshotToCell())
+        {
+            device->loadPresetToEditBuffer (true, nullptr);
+            device->storeCurrentCell (true);
+        }
+
+        setModified (false);
+        refreshFromDevice();
+    }
+
+    if (effectsEditor != nullptr)
+        effectsEditor->repaint();
+}
+
+void PlimEditorManager::applyChanges()
+{
+    if (device == nullptr)
+        return;
+
+    const juce::ScopedLock sl (device->getLock());
+    setModified (false);
+
+    if (device->isConnected() && isSnapshotCellValid())
+    {
+        device->storeCurrentCell (true);
+        takeSnapshot (device->getCurrentCell());
+    }
+
+    setModified (false);
+}
+
+bool PlimEditorManager::canClose (bool quitting)
+{
+    if (mode == 1 && onlineBrowser != nullptr)
+    {
+        onlineBrowser->restoreDevicePatch();
+        return true;
+    }
+
+    if (! isPatchModified())
+        return true;
+
+    if (listEditor != nullptr)
+        listEditor->repaint();
+
+    if (readAutoSave())
+    {
+        applyChanges();
+    }
+    else
+    {
+        LeaveQuestion question;
+        question.title = " ";
+        question.message = juce::String ("Do you want to save changes to patch \"CELLID\"?").replace ("CELLID", snapshot.label);
+        question.toggleText = "Don't show this message again (Auto-save)";
+        question.quitting = quitting;
+        question.buttons = quitting ? juce::StringArray { "Yes", "Discard changes" }
+                                    : juce::StringArray { "Save", "Discard changes", "Cancel" };
+
+        bool autoSave = readAutoSave();
+        const int result = leaveQuestionAsker() ? leaveQuestionAsker() (question, autoSave) : 0;
+
+        if (result == 1)
+        {
+            writeAutoSave (autoSave);
+            applyChanges();
+        }
+        else if (result == 2)
+        {
+            revertChanges();
+        }
+        else
+        {
+            return false;
+        }
+    }
+
+    repaint();
+    return true;
+}
+
+void PlimEditorManager::patchImported() { setModified (isPatchModified()); }
+
+void PlimEditorManager::memoryOperationFinished (int, const juce::String& error)
+{
+    if (rightSideBar != nullptr)
+        rightSideBar->repaint();
+
+    if (error.isNotEmpty())
+        if (auto* services = cmn::AppServices::get())
+            services->showErrorMessage (error);
+}
+
+//==============================================================================
+void PlimEditorManager::handleRestoreBackup (const cmn::FileURL& file)
+{
+    if (device == nullptr)
+        return;
+
+    int current = -1;
+    {
+        const juce::ScopedLock sl (device->getLock());
+        current = device->getCurrentCell();
+    }
+
+    auto context = std::make_unique<RestoreBackupContext> (*this, current);
+    refreshSuspended = true;
+
+    if (auto& files = device->getFileManager())
+        files->restoreBackup (std::move (context), file);
+}
+
+void PlimEditorManager::restoreFinished (int previousCell)
+{
+    snapshot.effects.clear();
+    snapshot.selected = 0;
+    shownCell = -1;
+
+    if (device != nullptr)
+    {
+        const juce::ScopedLock sl (device->getLock());
+
+        if (juce::isPositiveAndBelow (previousCell, device->getNumCells()))
+            device->selectCell (previousCell, false);
+    }
+
+    refreshSuspended = false;
+
+    // The pedal may already be on that cell and then reports no change: the editors are reloaded anyway.
+    refreshFromDevice();
+}
+
+bool PlimEditorManager::saveEffectsSetToCell (int cell)
+{
+    if (device == nullptr || ! device->isConnected() || effectsEditor == nullptr)
+        return false;
+
+    const int current = device->getCurrentCell();
+
+    if (cell == current || ! juce::isPositiveAndBelow (cell, device->getNumCells()) ||
+        ! juce::isPositiveAndBelow (current, device->getNumCells()))
+        return false;
+
+    // The set as the editors show it, with the patch volume.
+    PlimEffectInfoSet edited;
+    int selected = -1;
+    effectsEditor->getEffects (edited, selected);
+
+    if (volumeEditor != nullptr)
+        edited.patchVolume = volumeEditor->getVolume();
+
+    std::shared_ptr<PlimRawPresetData> chosenBefore;
+    {
+        const juce::ScopedLock sl (device->getLock());
+        const auto& chosenData = device->getCellData (cell);
+
+        if (chosenData == nullptr || chosenData->getSize() == 0)
+            return false;
+
+        chosenBefore = chosenData->copy();
+        device->setPresetEffects (cell, edited, selected);
+    }
+
+    // The chosen cell is written on the pedal by itself; the current cell and its stored patch stay.
+    device->storePresetToCell (cell);
+    const auto storeError = device->getLastStoreError();
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+
+        // A cell the pedal refused keeps, in this program too, what the pedal holds.
+        if (storeError.isNotEmpty())
+            device->setCellData (cell, chosenBefore);
+
+        // The shown patch goes back to what its cell holds, on the screen and in the edit buffer.
+        if (restoreSnapshotToCell())
+            device->loadPresetToEditBuffer (false, nullptr);
+
+        shownCell = -1;
+        refreshFromDevice();
+    }
+
+    if (listEditor != nullptr)
+    {
+        listEditor->getListBox().scrollToEnsureRowIsOnscreen (juce::jmin (listEditor->getNumRows() - 1, cell + 3));
+        listEditor->repaint();
+    }
+
+    return storeError.isEmpty();
+}
+
+//==============================================================================
+void PlimEditorManager::copyPatchToClipboard()
+{
+    if (device == nullptr || ! device->isCurrentCellValid())
+        return;
+
+    const bool hadPatch = clipboardData != nullptr;
+    const juce::ScopedLock sl (device->getLock());
+    const int c = device->getCurrentCell();
+    const auto& data = device->getCellData (c);
+
+    clipboardData = data != nullptr ? data->copy() : std::make_shared<PlimRawPresetData>();
+    clipboardName = device->getPresetName (c);
+    clipboardDescription = device->getPresetDescription (c);
+
+    if (auto& write = clipboardWriter())
+        write (describePatchAsText (c));
+
+    if (! hadPatch)
+        if (auto* services = cmn::AppServices::get())
+            if (auto* commands = services->getCommandManager())
+                commands->commandStatusChanged();
+}
+
+juce::String PlimEditorManager::describePatchAsText (int cell)
+{
+    if (device == nullptr)
+        return {};
+
+    const juce::String eol ("\r\n");
+    const auto rule = juce::String::repeatedString ("=", 63);
+
+    const juce::ScopedLock sl (device->getLock());
+    PlimEffectInfoSet set;
+    int selected = -1;
+    device->getPresetEffects (cell, set, &selected);
+
+    juce::String text;
+    text << eol << rule << eol;
+    text << "Device: " << device->getName() << " (Firmware ver. " << device->getFirmwareVersion() << ")" << eol;
+    text << "Device cell: " << device->getCellLabel (cell) << eol;
+    text << "Patch name: " << device->getPresetName (cell) << eol;
+    text << "Patch description: " << device->getPresetDescription (cell) << eol;
+    text << eol;
+    text << "Effects: {" << eol;
+
+    for (const auto& effect : set.effects)
+    {
+        if (effect == nullptr)
+            continue;
+
+        text << eol << "  Effect: \"" << effect->getName() << "\"";
+
+        if (effect->getId() != 0)
+        {
+            const auto category = effect->getGroup() != nullptr ? effect->getGroup()->name : juce::String();
+            text << " (" << category << "), active - " << (effect->getOn() == 1 ? "\"yes\"" : "\"no\"");
+        }
+
+        text << eol;
+
+        for (const auto& param : effect->getParams())
+            if (param != nullptr)
+                text << "      \"" << param->getName() << "\"\t= " << param->getValueText() << eol;
+    }
+
+    const cmn::Version version = cmn::Version::current();
+    text << eol;
+    text << "}; // Generated by " << version.getApplicationName() << " " << version.getVersionText() << " ("
+         << KZ_MAKER_SITE_URL << ")" << eol;
+    text << rule << eol;
+    return text;
+}
+
+std::shared_ptr<PlimRawPresetData> PlimEditorManager::checkedForDevice (const std::shared_ptr<PlimRawPresetData>& data,
+                                                                        const juce::String& description)
+{
+    auto factory = device->getEffectFactory();
+
+    if (data == nullptr || factory == nullptr)
+        return nullptr;
+
+    // A patch image of another family or model differs in size from the family's own patches.
+    const auto empty = factory->createDefaultPresetData (device->getDeviceId());
+
+    if (empty == nullptr || empty->getSize() != data->getSize())
+        return nullptr;
+
+    auto record = std::make_shared<PlimPresetInfo>();
+    record->set (*device, device->getCurrentCell(), {}, description, data);
+
+    if (factory->validatePreset (record, false).isNotEmpty() || record == nullptr)
+        return nullptr;
+
+    return record->getRawData();
+}
+
+bool PlimEditorManager::pastePatch (std::shared_ptr<PlimRawPresetData> data, const juce::String& description)
+{
+    if (device == nullptr || ! device->isCurrentCellValid())
+        return false;
+
+    const juce::ScopedLock sl (device->getLock());
+
+    // Only a patch the family accepts as its own reaches the edit buffer.
+    auto checked = checkedForDevice (data, description);
+
+    if (checked == nullptr)
+        return false;
+
+    const int c = device->getCurrentCell();
+
+    // The patch first: a family that keeps the description inside the patch would lose it otherwise. The
+    // load is sent later, with the cell as it is then.
+    device->loadPresetToEditBuffer (false, checked);
+
+    if (c < device->getNumCells())
+        device->setPresetDescription (c, description);
+
+    return true;
+}
+
+bool PlimEditorManager::clearPatch()
+{
+    if (device != nullptr && device->isCurrentCellValid())
+    {
+        if (auto factory = device->getEffectFactory())
+            pastePatch (factory->createDefaultPresetData (device->getDeviceId()), {});
+
+        setModified (true);
+    }
+
+    return true;
+}
+
+void PlimEditorManager::pasteClipboardPatch()
+{
+    if (device == nullptr || ! device->isCurrentCellValid() || clipboardData == nullptr)
+        return;
+
+    const juce::ScopedLock sl (device->getLock());
+
+    if (pastePatch (clipboardData->copy(), clipboardDescription))
+        setModified (true);
+}
+
+//==============================================================================
+void PlimEditorManager::selectPatchRow (int row)
+{
+    if (listEditor != nullptr)
+        listEditor->selectRow (row, true);
+}
+
+void PlimEditorManager::setPendingImport (const juce::String& path, int cell)
+{
+    pendingImportPath = path;
+    pendingImportCell = cell;
+}
+
+bool PlimEditorManager::renameCurrentCell (const juce::String& name)
+{
+    if (infoEditor == nullptr)
+        return false;
+
+    infoEditor->setPatchName (name, juce::sendNotification);
+    return true;
+}
+
+void PlimEditorManager::showPatchMenu (bool withExpressionPedal, bool hideShare)
+{
+    PlimPopupMenus::showPatchMenu (withExpressionPedal, hideShare);
+}
+
+juce::PopupMenu PlimEditorManager::buildEffectMenu (const std::shared_ptr<PlimEffectInfo>& effect)
+{
+    juce::PopupMenu menu;
+    auto factory = device != nullptr ? device->getEffectFactory() : nullptr;
+
+    if (effect == nullptr || factory == nullptr)
+        return menu;
+
+    menu.setLookAndFeel (&juce::LookAndFeel::getDefaultLookAndFeel());
+    menu.addItem (resetEffectItem, "Reset effect to defaults");
+
+    if (effect->getGroup() != nullptr)
+    {
+        auto replace = factory->buildEffectMenu (effect->getId());
+
+        if (PlimPopupMenus::hasItems (replace))
+            menu.addSubMenu ("Replace the effect", replace);
+    }
+
+    if (effectsEditor != nullptr)
+    {
+        PlimEffectInfoSet set;
+        int selected = -1;
+        effectsEditor->getEffects (set, selected);
+
+        if (! set.effects.empty())
+        {
+            juce::String removeName ("Remove the effect");
+
+            if (auto* services = cmn::AppServices::get())
+                if (auto* commands = services->getCommandManager())
+                    if (auto name = commands->getNameOfCommand (CommandIDs::removeEffect); name.isNotEmpty())
+                        removeName = name;
+
+            menu.addSeparator();
+            menu.addItem (removeEffectItem, removeName);
+        }
+    }
+
+    if (effect->getId() != 0)
+    {
+        menu.addSeparator();
+        menu.addItem (effectPropertiesItem, "Effect properties");
+    }
+
+    return menu;
+}
+
+void PlimEditorManager::showEffectMenu (std::shared_ptr<PlimEffectInfo> effect)
+{
+    if (device == nullptr)
+        return;
+
+    if (effect == nullptr || device->getEffectFactory() == nullptr)
+    {
+        showPatchMenu (device->hasExpressionPedal(), device->isEditBufferOnly());
+        return;
+    }
+
+    PlimPopupMenus::showMenu (buildEffectMenu (effect),
+                              [safe = juce::Component::SafePointer<PlimEditorManager> (this)] (int result)
+                              {
+                                  if (auto* view = safe.getComponent())
+                                      view->handleEffectMenuResult (result);
+                              });
+}
+
+void PlimEditorManager::handleEffectMenuResult (int result)
+{
+    switch (result)
+    {
+    case 0:
+        return;
+    case resetEffectItem:
+        resetSelectedEffect();
+        return;
+    case removeEffectItem:
+        if (auto* services = cmn::AppServices::get())
+            services->postCommand (CommandIDs::removeEffect);
+        return;
+    case effectPropertiesItem:
+        if (effectsEditor != nullptr)
+            showEffectProperties (effectsEditor->getSelectedEffect(), {});
+        return;
+    default:
+        replaceSelectedEffect (result);
+        return;
+    }
+}
+
+void PlimEditorManager::showAppendEffectMenu()
+{
+    auto factory = device != nullptr ? device->getEffectFactory() : nullptr;
+
+    if (factory == nullptr || effectsEditor == nullptr)
+        return;
+
+    auto menu = factory->buildEffectMenu (-1);
+
+    if (! PlimPopupMenus::hasItems (menu))
+        return;
+
+    PlimPopupMenus::showMenu (menu,
+                              [safe = juce::Component::SafePointer<PlimEditorManager> (this)] (int result)
+                              {
+                                  if (auto* view = safe.getComponent(); view != nullptr && result != 0)
+                                      view->appendEffect (result);
+                              });
+}
+
+bool PlimEditorManager::fitsInChain (int used, int removedWidth, int addedWidth) const
+{
+    // Every effect takes one or two chain positions: a set that would need more than the pedal's chain
+    // must never be sent.
+    return used - removedWidth + addedWidth <= device->getChainLength();
+}
+
+void PlimEditorManager::appendEffect (int effectId)
+{
+    auto factory = device != nullptr ? device->getEffectFactory() : nullptr;
+
+    if (factory == nullptr || effectsEditor == nullptr)
+        return;
+
+    const auto& prototype = factory->getEffectInfo (effectId);
+
+    if (prototype == nullptr)
+        return;
+
+    auto effect = prototype->clone();
+    PlimEffectInfoSet set;
+    int selected = -1;
+    effectsEditor->getEffects (set, selected);
+
+    if (! fitsInChain (set.getTotalSlots(), 0, effectWidth (effect)))
+        return;
+
+    effect->resetParamsToDefaults();
+    effect->setOn (1);
+    set.effects.push_back (effect);
+    effectsEditor->setEffects (set, (int)set.effects.size() - 1);
+    effectsEditor->sendChangeMessage();
+}
+
+void PlimEditorManager::removeSelectedEffect()
+{
+    auto factory = device != nullptr ? device->getEffectFactory() : nullptr;
+    auto selectedEffect = effectsEditor != nullptr ? effectsEditor->getSelectedEffect() : nullptr;
+
+    if (factory == nullptr || selectedEffect == nullptr)
+        return;
+
+    PlimEffectInfoSet set;
+    int selected = -1;
+    effectsEditor->getEffects (set, selected);
+
+    const auto found = std::find (set.effects.begin(), set.effects.end(), selectedEffect);
+
+    if (found == set.effects.end())
+        return;
+
+    set.effects.erase (found);
+    effectsEditor->setEffects (set, selected);
+    effectsEditor->sendChangeMessage();
+}
+
+void PlimEditorManager::replaceSelectedEffect (int effectId)
+{
+    auto factory = device != nullptr ? device->getEffectFactory() : nullptr;
+    auto selectedEffect = effectsEditor != nullptr ? effectsEditor->getSelectedEffect() : nullptr;
+
+    if (factory == nullptr || selectedEffect == nullptr)
+        return;
+
+    const auto& prototype = factory->getEffectInfo (effectId);
+
+    if (prototype == nullptr)
+        return;
+
+    auto effect = prototype->clone();
+    PlimEffectInfoSet set;
+    int selected = -1;
+    effectsEditor->getEffects (set, selected);
+
+    const auto found = std::find (set.effects.begin(), set.effects.end(), selectedEffect);
+
+    if (found == set.effects.end())
+        return;
+
+    if (! fitsInChain (set.getTotalSlots(), effectWidth (selectedEffect), effectWidth (effect)))
+        return;
+
+    effect->resetParamsToDefaults();
+    effect->setOn (selectedEffect->getOn());
+    *found = effect;
+    effectsEditor->setEffects (set, selected);
+    effectsEditor->sendChangeMessage();
+}
+
+void PlimEditorManager::resetSelectedEffect()
+{
+    auto factory = device != nullptr ? device->getEffectFactory() : nullptr;
+    auto selectedEffect = effectsEditor != nullptr ? effectsEditor->getSelectedEffect() : nullptr;
+
+    if (factory == nullptr || selectedEffect == nullptr || selectedEffect->getId() == 0)
+        return;
+
+    selectedEffect->resetParamsToDefaults();
+    effectsEditor->refreshParamEditors (selectedEffect);
+    effectsEditor->sendChangeMessage();
+}
+
+void PlimEditorManager::showEffectProperties (std::shared_ptr<PlimEffectInfo> effect, juce::Rectangle<int> targetArea)
+{
+    auto factory = device != nullptr ? device->getEffectFactory() : nullptr;
+
+    if (factory == nullptr || effect == nullptr)
+        return;
+
+    auto properties = factory->getEffectProperties (effect);
+
+    if (properties == nullptr)
+        return;
+
+    auto content = std::make_unique<PlimEffectPropertiesComp> (this, properties);
+    const auto title = juce::String ("\"_ENAME_\" properties").replace ("_ENAME_", effect->getName());
+    cmn::CallOutDialog::launchModal (title, std::move (content), targetArea);
+}
+
+void PlimEditorManager::showEffectPropertiesFor (PlimEffectComp* block)
+{
+    if (block == nullptr || device == nullptr)
+        return;
+
+    auto area = block->getLocalBounds();
+
+    if (auto* top = block->getTopLevelComponent(); top != nullptr && top != block)
+        area = top->getLocalArea (block, area);
+
+    showEffectProperties (block->getEffectInfo(), area);
+}
+
+void PlimEditorManager::setEffectInstalled (int effectId, bool install)
+{
+    if (device == nullptr)
+        return;
+
+    if (install)
+        device->installEffect (effectId, this);
+    else
+        device->uninstallEffect (effectId, this);
+}
+
+void PlimEditorManager::toggleFavourite (int effectId)
+{
+    auto factory = device != nullptr ? device->getEffectFactory() : nullptr;
+
+    if (factory == nullptr)
+        return;
+
+    const int rank = factory->getEffectInfo (effectId) == nullptr || factory->getRank (effectId) == 0 ? 1 : 0;
+
+    if (auto* list = PlimEditorParts::findEffectsList (rightSideBar.get()))
+        list->setEffectRank (effectId, rank);
+    else
+        factory->setRank (effectId, rank);
+}
+
+PlimEffectsChain* PlimEditorManager::getEffectsChain()
+{
+    return effectsEditor != nullptr ? asEffectsChain (effectsEditor->getChain()) : nullptr;
+}
