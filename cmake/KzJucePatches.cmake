@@ -106,3 +106,70 @@ kz_patch_text(kz_png
 "        longjmp (*(jmp_buf*) png_get_error_ptr (p), 1);")
 
 kz_overlay_module(juce_graphics "${kz_juce_graphics}" image_formats/juce_PNGLoader.cpp "${kz_png}")
+
+# JUCE 7's Linux web view hands each page event from its reading thread to the message thread and
+# waits there for it without end; destroying the view on the message thread waits for that thread
+# without end too. A view closed while a page event was on its way (leaving the online mode as a page
+# loads) hung the program. The reading thread now stops waiting once it is told to exit, and an event
+# that arrives after its view is gone is dropped instead of reaching the deleted view.
+set(kz_juce_gui_extra "${JUCE_MODULES_DIR}/juce_gui_extra")
+if(NOT EXISTS "${kz_juce_gui_extra}/native/juce_linux_X11_WebBrowserComponent.cpp")
+    set(kz_juce_gui_extra "/usr/share/juce/modules/juce_gui_extra")
+endif()
+
+file(READ "${kz_juce_gui_extra}/native/juce_linux_X11_WebBrowserComponent.cpp" kz_webview)
+
+kz_patch_text(kz_webview
+"    ~Pimpl() override
+    {
+        quit();
+    }"
+"    ~Pimpl() override
+    {
+        *alive = false;
+        quit();
+    }")
+
+kz_patch_text(kz_webview
+"        // wait until the command has executed on the message thread
+        // this ensures that Pimpl can never be deleted while the
+        // message has not been executed yet
+        threadBlocker.wait (-1);"
+"        // Waits until the command has run on the message thread, or until the view is being
+        // destroyed there (it then waits for this thread and the command never runs).
+        while (! threadBlocker.wait (10))
+            if (threadShouldExit())
+                return;")
+
+kz_patch_text(kz_webview
+"        HandleOnMessageThread (Pimpl* pimpl, const String& cmdToUse, const var& params)
+            : owner (pimpl), cmdToSend (cmdToUse), paramsToSend (params)
+        {}
+
+        void messageCallback() override
+        {
+            owner->handleCommandOnMessageThread (cmdToSend, paramsToSend);
+        }
+
+        Pimpl* owner = nullptr;"
+"        HandleOnMessageThread (Pimpl* pimpl, const String& cmdToUse, const var& params)
+            : owner (pimpl), ownerAlive (pimpl->alive), cmdToSend (cmdToUse), paramsToSend (params)
+        {}
+
+        void messageCallback() override
+        {
+            if (*ownerAlive)
+                owner->handleCommandOnMessageThread (cmdToSend, paramsToSend);
+        }
+
+        Pimpl* owner = nullptr;
+        std::shared_ptr<bool> ownerAlive;")
+
+kz_patch_text(kz_webview
+"    WaitableEvent threadBlocker;
+    std::vector<pollfd> pfds;"
+"    WaitableEvent threadBlocker;
+    std::vector<pollfd> pfds;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true); // read and cleared on the message thread")
+
+kz_overlay_module(juce_gui_extra "${kz_juce_gui_extra}" native/juce_linux_X11_WebBrowserComponent.cpp "${kz_webview}")

@@ -14,6 +14,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 namespace juce
 {
 extern int juce_gtkWebkitMain (int argc, const char* argv[]);
@@ -189,6 +195,48 @@ TEST_F (WebEngine, APageLoadsALinkItFollowsReachesTheClientAndAnUnreachableAddre
 
     view->goToURL (kz::test::LocalHttpServer::unusedUrl());
     EXPECT_TRUE (kz::test::waitUntil ([&] { return ! client.errors.isEmpty(); }, 30000));
+}
+
+TEST_F (WebEngine, AViewDestroyedWhileAPageEventWaitsForTheMessageThreadGoesAtOnce)
+{
+    kz::test::LocalHttpServer server ([] (const juce::String&)
+    {
+        auto reply = kz::test::LocalHttpServer::Reply::text ("<html><body><p>A page</p></body></html>");
+        reply.headers = "Content-Type: text/html; charset=utf-8\r\n";
+        return reply;
+    });
+
+    open();
+    view->goToURL (server.getUrl ("/first"));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return client.finishedWith ("/first"); }, 30000)) << client.describe();
+
+    // The next page's events reach the view's reading thread, which hands them to the message thread
+    // and waits; the message thread is busy here and then destroys the view.
+    view->goToURL (server.getUrl ("/second"));
+    juce::Thread::sleep (3000);
+
+    std::atomic<bool> destroyed{ false };
+    std::thread watchdog ([&destroyed]
+    {
+        for (int i = 0; i < 300 && ! destroyed; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        if (! destroyed)
+        {
+            std::fprintf (stderr, "destroying the web view hangs\n");
+            std::_Exit (3);
+        }
+    });
+
+    window->removeChildComponent (view.get());
+    view.reset();
+    destroyed = true;
+    watchdog.join();
+
+    // The event handed over before is dropped: it never reaches the client of the view that is gone.
+    const auto finishedBefore = client.finished.size();
+    kz::test::pump (300);
+    EXPECT_EQ (client.finished.size(), finishedBefore);
+    EXPECT_FALSE (client.finishedWith ("/second"));
 }
 
 namespace
