@@ -1,10 +1,10 @@
 #include "zoom/views/PlimEditorParts.h"
 
 #include "cmn/ui/TabbedPages.h"
-#include "zoom/editors/PlimBaseEditor.h"
 #include "zoom/editors/PlimEffectsListEditor.h"
 #include "zoom/editors/PlimLeftSideBar.h"
 #include "zoom/editors/PlimPresetListEditor.h"
+#include "zoom/editors/PlimRightSideBar.h"
 #include "zoom/views/PlimEditorManager.h"
 
 namespace
@@ -19,7 +19,7 @@ PlimEditorParts::RightSideBarMaker defaultRightSideBar()
 {
     return [] (PlimEditorManager& view, PlimDeviceManager* manager,
                const std::shared_ptr<PlimDevice>& device) -> std::shared_ptr<cmn::BaseDockingPanel>
-    { return std::make_shared<PlimEffectsSideBar> (view, manager, device.get()); };
+    { return std::make_shared<PlimRightSideBar> (&view, manager, device.get()); };
 }
 } // namespace
 
@@ -61,23 +61,3 @@ PlimEffectsListEditor* PlimEditorParts::findEffectsList (cmn::BaseDockingPanel* 
 
     return nullptr;
 }
-
-//==============================================================================
-PlimEffectsSideBar::PlimEffectsSideBar (juce::Component& owner, PlimDeviceManager* manager, PlimDevice* device)
-    : cmn::BaseDockingPanel (owner),
-      effectsList (std::make_unique<PlimEffectsListEditor> (manager, device))
-{
-    effectsList->createContent();
-}
-
-PlimEffectsSideBar::~PlimEffectsSideBar() = default;
-
-void PlimEffectsSideBar::createPages() { addPage ("Effects", effectsList.get(), false); }
-
-juce::String PlimEffectsSideBar::getPanelId() const { return "right.sidebar"; }
-
-int PlimEffectsSideBar::getDefaultThickness() const { return PlimLayout::rnd ((float)PlimLayout::letterWidth() * 22.0f); }
-
-int PlimEffectsSideBar::getMinimumThickness() const { return PlimLayout::rnd ((float)PlimLayout::letterWidth() * 16.0f); }
-
-int PlimEffectsSideBar::getMaximumThickness() const { return PlimLayout::rnd ((float)PlimLayout::letterWidth() * 40.0f); }

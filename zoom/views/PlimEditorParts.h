@@ -28,8 +28,8 @@ public:
 };
 
 /** The parts of the editor view that other libraries (or a later stage of this one) supply. Each
-    maker may be replaced; the defaults build what this library has: the patch list's side bar, an
-    effects side bar holding the effects list editor, and no online browser. Message thread only. */
+    maker may be replaced; the defaults build what this library has: the patch list's side bar, the
+    right side bar with the effects list and its palette, and no online browser. Message thread only. */
 class PlimEditorParts
 {
 public:
@@ -51,26 +51,4 @@ public:
 
     /** The effects list editor among a side bar's pages; none when it holds none. */
     static PlimEffectsListEditor* findEffectsList (cmn::BaseDockingPanel* sideBar);
-};
-
-/** The right side bar until the full one is plugged in: one "Effects" page with the effects list
-    editor (category box and palette). */
-class PlimEffectsSideBar : public cmn::BaseDockingPanel
-{
-public:
-    PlimEffectsSideBar (juce::Component& owner, PlimDeviceManager* manager, PlimDevice* device);
-    ~PlimEffectsSideBar() override;
-
-    void createPages() override;
-    juce::String getPanelId() const override;
-    int getDefaultThickness() const override;
-    int getMinimumThickness() const override;
-    int getMaximumThickness() const override;
-
-    PlimEffectsListEditor* getEffectsList() const noexcept { return effectsList.get(); }
-
-private:
-    std::unique_ptr<PlimEffectsListEditor> effectsList;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimEffectsSideBar)
 };
