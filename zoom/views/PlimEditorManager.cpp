@@ -1288,19 +1288,32 @@ bool PlimEditorManager::fitsInChain (int used, int removedWidth, int addedWidth)
     return used - removedWidth + addedWidth <= device->getChainLength();
 }
 
-void PlimEditorManager::appendEffect (int effectId)
+std::shared_ptr<PlimEffectInfo> PlimEditorManager::makeDefaultEffect (int effectId) const
 {
     auto factory = device != nullptr ? device->getEffectFactory() : nullptr;
-
-    if (factory == nullptr || effectsEditor == nullptr)
-        return;
-
-    const auto& prototype = factory->getEffectInfo (effectId);
+    const auto prototype = factory != nullptr ? factory->getEffectInfo (effectId) : nullptr;
 
     if (prototype == nullptr)
-        return;
+        return nullptr;
 
     auto effect = prototype->clone();
+    effect->resetParamsToDefaults();
+    return effect;
+}
+
+void PlimEditorManager::commitEffects (const PlimEffectInfoSet& set, int selected)
+{
+    effectsEditor->setEffects (set, selected);
+    effectsEditor->sendChangeMessage();
+}
+
+void PlimEditorManager::appendEffect (int effectId)
+{
+    auto effect = makeDefaultEffect (effectId);
+
+    if (effect == nullptr || effectsEditor == nullptr)
+        return;
+
     PlimEffectInfoSet set;
     int selected = -1;
     effectsEditor->getEffects (set, selected);
@@ -1308,19 +1321,16 @@ void PlimEditorManager::appendEffect (int effectId)
     if (! fitsInChain (set.getTotalSlots(), 0, effectWidth (effect)))
         return;
 
-    effect->resetParamsToDefaults();
     effect->setOn (1);
     set.effects.push_back (effect);
-    effectsEditor->setEffects (set, (int)set.effects.size() - 1);
-    effectsEditor->sendChangeMessage();
+    commitEffects (set, (int)set.effects.size() - 1);
 }
 
 void PlimEditorManager::removeSelectedEffect()
 {
-    auto factory = device != nullptr ? device->getEffectFactory() : nullptr;
     auto selectedEffect = effectsEditor != nullptr ? effectsEditor->getSelectedEffect() : nullptr;
 
-    if (factory == nullptr || selectedEffect == nullptr)
+    if (device == nullptr || device->getEffectFactory() == nullptr || selectedEffect == nullptr)
         return;
 
     PlimEffectInfoSet set;
@@ -1333,24 +1343,17 @@ void PlimEditorManager::removeSelectedEffect()
         return;
 
     set.effects.erase (found);
-    effectsEditor->setEffects (set, selected);
-    effectsEditor->sendChangeMessage();
+    commitEffects (set, selected);
 }
 
 void PlimEditorManager::replaceSelectedEffect (int effectId)
 {
-    auto factory = device != nullptr ? device->getEffectFactory() : nullptr;
     auto selectedEffect = effectsEditor != nullptr ? effectsEditor->getSelectedEffect() : nullptr;
+    auto effect = makeDefaultEffect (effectId);
 
-    if (factory == nullptr || selectedEffect == nullptr)
+    if (selectedEffect == nullptr || effect == nullptr)
         return;
 
-    const auto& prototype = factory->getEffectInfo (effectId);
-
-    if (prototype == nullptr)
-        return;
-
-    auto effect = prototype->clone();
     PlimEffectInfoSet set;
     int selected = -1;
     effectsEditor->getEffects (set, selected);
@@ -1363,11 +1366,9 @@ void PlimEditorManager::replaceSelectedEffect (int effectId)
     if (! fitsInChain (set.getTotalSlots(), effectWidth (selectedEffect), effectWidth (effect)))
         return;
 
-    effect->resetParamsToDefaults();
     effect->setOn (selectedEffect->getOn());
     *found = effect;
-    effectsEditor->setEffects (set, selected);
-    effectsEditor->sendChangeMessage();
+    commitEffects (set, selected);
 }
 
 void PlimEditorManager::resetSelectedEffect()

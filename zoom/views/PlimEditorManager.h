@@ -247,6 +247,10 @@ private:
     void takeSnapshot (int cell);
     bool isSnapshotCellValid() const;
     bool fitsInChain (int used, int removedWidth, int addedWidth) const;
+    /** A new effect of the catalogue at its default values; none without a factory or for an id it lacks. */
+    std::shared_ptr<PlimEffectInfo> makeDefaultEffect (int effectId) const;
+    /** Shows a changed effect set in the effects editor and sends it down the edit road. */
+    void commitEffects (const PlimEffectInfoSet& set, int selected);
     void sendClientChange();
     std::shared_ptr<PlimRawPresetData> checkedForDevice (const std::shared_ptr<PlimRawPresetData>& data,
                                                          const juce::String& description);

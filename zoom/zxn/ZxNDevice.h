@@ -178,7 +178,7 @@ public:
     juce::String storePatchAt (int cell, const std::shared_ptr<PlimRawPresetData>& data);
     /** Loads a cell's image into the pedal's edit buffer (28). */
     juce::String loadPatchToEditBuffer (int cell);
-    /** The error of the last storeCurrentCell, empty when it stored the patch. */
+    /** The error of the last store (storeCurrentCell, storePresetToCell), empty when it stored the patch. */
     juce::String getLastStoreError() const;
 
     /** Puts a parsed patch into a cell (and its image into the cell store). */

@@ -364,38 +364,10 @@ void ZxNDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawP
     }
 }
 
-void ZxNDevice::storeCurrentCell (bool)
-{
-    const auto cell = getCurrentCell();
-    if (! juce::isPositiveAndBelow (cell, getNumStoredCells()))
-        return;
-
-    std::shared_ptr<PlimRawPresetData> image;
-    {
-        const juce::ScopedLock sl (getLock());
-        image = getCellData (cell);
-    }
-
-    const auto error = storePatchAt (cell, image);
-    {
-        const juce::ScopedLock sl (storeErrorLock);
-        lastStoreError = error;
-    }
-
-    // A store that did not happen must not pass for one: the player is told.
-    if (error.isNotEmpty())
-        if (auto* services = cmn::AppServices::get())
-            services->showErrorMessage (error);
-}
+void ZxNDevice::storeCurrentCell (bool) { storePresetToCell (getCurrentCell()); }
 
 void ZxNDevice::storePresetToCell (int cell)
 {
-    if (cell == getCurrentCell())
-    {
-        storeCurrentCell (true);
-        return;
-    }
-
     if (! juce::isPositiveAndBelow (cell, getNumStoredCells()))
         return;
 
@@ -412,6 +384,7 @@ void ZxNDevice::storePresetToCell (int cell)
         lastStoreError = error;
     }
 
+    // A store that did not happen must not pass for one: the player is told.
     if (error.isNotEmpty())
         if (auto* services = cmn::AppServices::get())
             services->showErrorMessage (error);
