@@ -3,6 +3,7 @@
 #include "cmn/ui/DarkGrayLookAndFeel.h"
 #include "cmn/ui/StandardLookAndFeel.h"
 
+#include <functional>
 #include <typeinfo>
 
 namespace
@@ -109,72 +110,45 @@ protected:
         EXPECT_EQ (view->getEffectsEditor()->getWidth(),
                    window->getWidth() - 2 * cmn::BaseDockingPanel::getCollapsedThickness());
     }
+
+    /** Opens the pedal with the first theme, then photographs the view in the standard and the dark
+        theme, each starting with the side bars as on a fresh installation. */
+    void photographInBothThemes (const juce::String& model, const std::function<bool()>& openPedal)
+    {
+        for (const bool dark : { false, true })
+        {
+            SCOPED_TRACE (dark ? "dark" : "standard");
+            std::unique_ptr<cmn::BaseLookAndFeel> theme;
+            if (dark)
+                theme = std::make_unique<cmn::DarkGrayLookAndFeel>();
+            else
+                theme = std::make_unique<cmn::StandardLookAndFeel>();
+            editors_test::DefaultTheme asDefault (*theme);
+
+            for (auto* key : { "left.sidebar.state", "right.sidebar.state" })
+                PlimMain::getInstance()->getProperties().removeValue (key);
+
+            if (pedal == nullptr)
+            {
+                ASSERT_TRUE (openPedal());
+            }
+            else
+            {
+                window.reset();
+                ASSERT_TRUE (showEditor (1366, 768));
+            }
+
+            photograph (model, dark);
+            window.reset();
+            kz::test::pump (100);
+        }
+    }
 };
 } // namespace
 
-TEST_F (EditorViewSnapshots, G3nInBothThemes)
-{
-    for (const bool dark : { false, true })
-    {
-        SCOPED_TRACE (dark ? "dark" : "standard");
-        std::unique_ptr<cmn::BaseLookAndFeel> theme;
-        if (dark)
-            theme = std::make_unique<cmn::DarkGrayLookAndFeel>();
-        else
-            theme = std::make_unique<cmn::StandardLookAndFeel>();
-        editors_test::DefaultTheme asDefault (*theme);
+TEST_F (EditorViewSnapshots, G3nInBothThemes) { photographInBothThemes ("g3n", [this] { return openG3n(); }); }
 
-        // Each theme starts with the side bars as on a fresh installation.
-        for (auto* key : { "left.sidebar.state", "right.sidebar.state" })
-            PlimMain::getInstance()->getProperties().removeValue (key);
-
-        if (pedal == nullptr)
-        {
-            ASSERT_TRUE (openG3n());
-        }
-        else
-        {
-            window.reset();
-            ASSERT_TRUE (showEditor (1366, 768));
-        }
-
-        photograph ("g3n", dark);
-        window.reset();
-        kz::test::pump (100);
-    }
-}
-
-TEST_F (EditorViewSnapshots, Ms50gInBothThemes)
-{
-    for (const bool dark : { false, true })
-    {
-        SCOPED_TRACE (dark ? "dark" : "standard");
-        std::unique_ptr<cmn::BaseLookAndFeel> theme;
-        if (dark)
-            theme = std::make_unique<cmn::DarkGrayLookAndFeel>();
-        else
-            theme = std::make_unique<cmn::StandardLookAndFeel>();
-        editors_test::DefaultTheme asDefault (*theme);
-
-        // Each theme starts with the side bars as on a fresh installation.
-        for (auto* key : { "left.sidebar.state", "right.sidebar.state" })
-            PlimMain::getInstance()->getProperties().removeValue (key);
-
-        if (pedal == nullptr)
-        {
-            ASSERT_TRUE (openMs50g());
-        }
-        else
-        {
-            window.reset();
-            ASSERT_TRUE (showEditor (1366, 768));
-        }
-
-        photograph ("ms50g", dark);
-        window.reset();
-        kz::test::pump (100);
-    }
-}
+TEST_F (EditorViewSnapshots, Ms50gInBothThemes) { photographInBothThemes ("ms50g", [this] { return openMs50g(); }); }
 
 TEST (LeaveQuestionBox, ShowsTheMessageTheToggleAndTheButtonsInBothThemes)
 {
