@@ -1,6 +1,7 @@
 #include "EditorViewSupport.h"
 
 #include "zoom/device/PlimFileManager.h"
+#include "zoom/device/PlimPresetInfo.h"
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimClientWnd.h"
 
@@ -171,4 +172,39 @@ TEST_F (ClientOnPedal, TheEditorCommandsDoNothingWithoutAnEditor)
 
     EXPECT_EQ (client->getShownPedalEditor(), nullptr);
     EXPECT_FALSE (pasteEnabled());
+}
+
+TEST_F (ClientOnPedal, APatchDownloadedForCellFiveComesIntoItsEditBufferAndApplyStoresItThere)
+{
+    ASSERT_TRUE (openG3nInClient());
+    const int target = 5;
+    ASSERT_NE (device->getCurrentCell(), target);
+
+    // The forum client hands over a patch of the same model (cell 3's, with a description of its own)
+    // and the cell the user chose for it.
+    auto patch = std::make_shared<PlimPresetInfo>();
+    patch->fromDeviceCell (*device, 3);
+    patch->setDescription ("from the forum");
+    client->takeDownloadedPatch = [patch] { return PlimClientWnd::DownloadedPatch{ target, patch }; };
+
+    std::vector<juce::MemoryBlock> memoryBefore;
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        memoryBefore.push_back (pedal->getCellImage (cell));
+
+    EXPECT_TRUE (perform (CommandIDs::installDownloadedPatch));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == target && view->getModified(); }, 10000));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal->getEditBuffer() == bytesOf (device->getCellData (target)); }));
+    EXPECT_EQ (device->getPresetDescription (target), "from the forum");
+    EXPECT_EQ (pedal->getCellImage (target), memoryBefore[(size_t)target]) << "nothing is stored before Apply";
+
+    EXPECT_TRUE (perform (CommandIDs::applyChanges));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal->getCellImage (target) == bytesOf (device->getCellData (target)); }, 10000));
+    kz::test::pump (300);
+    EXPECT_FALSE (view->getModified());
+    EXPECT_NE (pedal->getCellImage (target), memoryBefore[(size_t)target]);
+
+    // Only the chosen cell changed in the pedal's memory.
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        if (cell != target)
+            EXPECT_EQ (pedal->getCellImage (cell), memoryBefore[(size_t)cell]) << "cell " << cell;
 }
