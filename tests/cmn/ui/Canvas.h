@@ -24,6 +24,16 @@ struct Canvas
     juce::Image image;
 };
 
+/** Pixels in the magenta the theme answers for colours nothing should draw with. */
+inline int countMagenta (const juce::Image& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            n += image.getPixelAt (x, y) == juce::Colour (0xFFFF00FF) ? 1 : 0;
+    return n;
+}
+
 /** Colours equal but for a rounding step in each channel, as blends differ between the
     renderer and juce::Colour::overlaidWith. */
 inline ::testing::AssertionResult coloursNear (juce::Colour a, juce::Colour b, int tolerance = 2)

@@ -67,4 +67,12 @@ inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juc
                              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, downPos, now,
                              1, dragged);
 }
+/** A full click (press and release) of the main mouse button at the component's centre, delivered
+    to the component itself. */
+inline void click (juce::Component& c)
+{
+    const auto centre = c.getLocalBounds().getCentre().toFloat();
+    c.mouseDown (mouseAt (c, centre, juce::ModifierKeys::leftButtonModifier, centre));
+    c.mouseUp (mouseAt (c, centre, juce::ModifierKeys::leftButtonModifier, centre));
+}
 } // namespace editors_test

@@ -1,3 +1,4 @@
+#include "cmn/ui/Canvas.h"
 #include "EditorsTestSupport.h"
 #include "EmulatedPedals.h"
 #include "FakeEditorViewHost.h"
@@ -354,11 +355,7 @@ TEST_F (EffectProperties, SnapshotsOfAZxnAndAClassicEffectInBothThemes)
             EXPECT_TRUE (kz::test::saveSnapshot (sheet, name).existsAsFile());
 
             const auto image = sheet.createComponentSnapshot (sheet.getLocalBounds());
-            int magenta = 0;
-            for (int y = 0; y < image.getHeight(); ++y)
-                for (int x = 0; x < image.getWidth(); ++x)
-                    magenta += image.getPixelAt (x, y) == juce::Colour (0xFFFF00FF) ? 1 : 0;
-            EXPECT_EQ (magenta, 0) << name;
+            EXPECT_EQ (kz::test::countMagenta (image), 0) << name;
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "cmn/ui/Canvas.h"
 #include "EffectsScene.h"
 #include "zoom/editors/ZoomEffect.h"
 #include "zoom/editors/ZxNEffect.h"
@@ -10,15 +11,7 @@ using namespace editors_test;
 
 namespace
 {
-/** Pixels in the magenta the theme answers for colours nothing should draw with. */
-int countMagenta (const juce::Image& image)
-{
-    int n = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            n += image.getPixelAt (x, y) == juce::Colour (0xFFFF00FF) ? 1 : 0;
-    return n;
-}
+using kz::test::countMagenta;
 } // namespace
 
 TEST (EffectSnapshots, ChainPaletteDragAndOverLimitBlockInBothThemes)

@@ -1,3 +1,4 @@
+#include "cmn/ui/Canvas.h"
 #include "EditorsTestSupport.h"
 #include "EmulatedPedals.h"
 #include "FakeAppServices.h"
@@ -433,10 +434,6 @@ TEST_F (PresetInfo, SnapshotsOfTheNameAndVolumeEditorsInBothThemes)
 
         // The panel is painted in the theme's colours, never the magenta of an unknown colour.
         const auto image = window.createComponentSnapshot (window.getLocalBounds());
-        int magenta = 0;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                magenta += image.getPixelAt (x, y) == juce::Colour (0xFFFF00FF) ? 1 : 0;
-        EXPECT_EQ (magenta, 0) << suffix;
+        EXPECT_EQ (kz::test::countMagenta (image), 0) << suffix;
     }
 }

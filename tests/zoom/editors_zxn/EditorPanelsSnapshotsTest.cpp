@@ -1,3 +1,4 @@
+#include "cmn/ui/Canvas.h"
 #include "zoom/editors/EditorsTestSupport.h"
 #include "zoom/editors/EffectBlocksSupport.h"
 #include "zoom/zxn_live/ZxnLiveFixture.h"
@@ -20,15 +21,7 @@ namespace
 {
 using namespace zxn_live_test;
 
-/** Pixels in the magenta the theme answers for colours nothing should draw with. */
-int countMagenta (const juce::Image& image)
-{
-    int n = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            n += image.getPixelAt (x, y) == juce::Colour (0xFFFF00FF) ? 1 : 0;
-    return n;
-}
+using kz::test::countMagenta;
 
 /** An emulated G3n whose current patch holds five effects of the catalogue, the first with a
     tempo-synced parameter at a note value; the editors' panels photographed in both themes. */

@@ -8,14 +8,7 @@
 
 namespace
 {
-using editors_test::mouseAt;
-
-void click (juce::Component& c)
-{
-    const auto centre = c.getLocalBounds().getCentre().toFloat();
-    c.mouseDown (mouseAt (c, centre, juce::ModifierKeys::leftButtonModifier, centre));
-    c.mouseUp (mouseAt (c, centre, juce::ModifierKeys::leftButtonModifier, centre));
-}
+using editors_test::click;
 
 class HelpPage : public views_test::ProductApp
 {

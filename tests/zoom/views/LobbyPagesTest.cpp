@@ -10,15 +10,8 @@
 
 namespace
 {
+using editors_test::click;
 using editors_test::mouseAt;
-
-/** A full click (press and release) of the main mouse button on the component. */
-void click (juce::Component& c)
-{
-    const auto centre = c.getLocalBounds().getCentre().toFloat();
-    c.mouseDown (mouseAt (c, centre, juce::ModifierKeys::leftButtonModifier, centre));
-    c.mouseUp (mouseAt (c, centre, juce::ModifierKeys::leftButtonModifier, centre));
-}
 
 /** The settings as they are on disk now. */
 std::unique_ptr<juce::PropertiesFile> settingsOnDisk()

@@ -8,7 +8,6 @@
 
 namespace
 {
-using editors_test::mouseAt;
 using views_test::ConnectedDevice;
 using views_test::FakeManager;
 
@@ -43,13 +42,7 @@ template <typename Toolbar> juce::StringArray describe (Toolbar& bar)
     return out;
 }
 
-/** A full click (press and release) of the main mouse button on the component. */
-void click (juce::Component& c)
-{
-    const auto centre = c.getLocalBounds().getCentre().toFloat();
-    c.mouseDown (mouseAt (c, centre, juce::ModifierKeys::leftButtonModifier, centre));
-    c.mouseUp (mouseAt (c, centre, juce::ModifierKeys::leftButtonModifier, centre));
-}
+using editors_test::click;
 
 class Toolbars : public views_test::ProductApp
 {
