@@ -42,11 +42,10 @@ public:
 
     void run() override
     {
+        // Sleeps until a reply is held back; then looks at the pedal's clock every millisecond, since
+        // tests may move that clock by hand.
         while (! threadShouldExit())
-        {
-            owner.flushDue();
-            wait (1);
-        }
+            wait (owner.flushDue() ? 1 : -1);
     }
 
 private:
@@ -183,6 +182,8 @@ void ZxnProtocol::sendMessage (const juce::MidiMessage& message, int extraDelayM
         if (delay > 0)
         {
             pending.push_back ({ pedal->getClock().now() + (juce::uint32)delay, message });
+            if (sender != nullptr)
+                sender->notify();
             return;
         }
     }
@@ -194,13 +195,14 @@ void ZxnProtocol::send (const std::vector<uint8_t>& bytes)
     sendMessage (juce::MidiMessage (bytes.data(), (int)bytes.size()));
 }
 
-void ZxnProtocol::flushDue()
+bool ZxnProtocol::flushDue()
 {
     std::vector<juce::MidiMessage> due;
+    bool stillHeld = false;
     {
         const juce::ScopedLock sl (lock);
         if (pending.empty() || pedal == nullptr)
-            return;
+            return ! pending.empty();
 
         const auto now = pedal->getClock().now();
         while (! pending.empty() && (juce::int32) (now - pending.front().due) >= 0)
@@ -208,10 +210,13 @@ void ZxnProtocol::flushDue()
             due.push_back (pending.front().message);
             pending.erase (pending.begin());
         }
+        stillHeld = ! pending.empty();
     }
 
     for (auto& message : due)
         pedal->reply (message);
+
+    return stillHeld;
 }
 
 void ZxnProtocol::answer (const juce::MidiMessage& request, std::vector<uint8_t> bytes, int extraDelayMs)

@@ -102,7 +102,8 @@ private:
     void sendStatus (const juce::MidiMessage& request, int code = 0);
     std::vector<uint8_t> patchMessage (int cell, uint8_t command) const;
     int cellOf (int group, int bank, int patch) const;
-    void flushDue();
+    /** Sends the held-back replies that are due; true while some are still held back. */
+    bool flushDue();
 
     kz::emu::PedalEmulator* pedal = nullptr;
     Layout layout;
