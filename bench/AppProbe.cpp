@@ -2,10 +2,11 @@
 // then measures it from outside: resident memory, CPU share and wake-ups while it sits idle.
 //
 //   kz_app_probe --program <path> [--label <text>] [--env NAME=VALUE]... [--ready-file]
-//                [--memory-after-ms 5000] [--idle-seconds 20]
+//                [--memory-after-ms 5000] [--idle-seconds 20] [--settings <file>]
 //
 // Prints one JSON object per figure, one per line. --ready-file hands the program (the test build) a
 // file to create once its emulated pedal is open and loaded; the idle measurement starts after that.
+// --settings starts the program with that settings file in place of none.
 
 #include "tests/support/WindowManagerAtoms.h"
 
@@ -186,6 +187,18 @@ std::string makePrivateRoot()
     return pattern;
 }
 
+/** Puts a settings file in place as the program's own, so that it starts as a returning user's would. */
+bool copySettings (const std::string& from, const std::string& folder)
+{
+    std::ifstream in (from, std::ios::binary);
+    if (! in || ::mkdir (folder.c_str(), 0700) != 0)
+        return false;
+
+    std::ofstream out (folder + "/Kestrum Zoom.cfg", std::ios::binary);
+    out << in.rdbuf();
+    return (bool)out;
+}
+
 void stopProgram (pid_t pid)
 {
     ::kill (pid, SIGTERM);
@@ -206,6 +219,7 @@ int main (int argc, char** argv)
 {
     std::string program, label = "app";
     std::vector<std::string> environment;
+    std::string settingsFile;
     bool useReadyFile = false;
     int memoryAfterMs = 5000;
     int idleSeconds = 20;
@@ -221,6 +235,8 @@ int main (int argc, char** argv)
             label = argv[++i];
         else if (arg == "--env" && hasValue)
             environment.push_back (argv[++i]);
+        else if (arg == "--settings" && hasValue)
+            settingsFile = argv[++i];
         else if (arg == "--ready-file")
             useReadyFile = true;
         else if (arg == "--memory-after-ms" && hasValue)
@@ -246,6 +262,12 @@ int main (int argc, char** argv)
     const Atom pidAtom = XInternAtom (display, "_NET_WM_PID", False);
     const auto root = makePrivateRoot();
     const auto readyFile = root + "/tmp/ready";
+
+    if (! settingsFile.empty() && ! copySettings (settingsFile, root + "/config/Kestrum Zoom"))
+    {
+        std::fprintf (stderr, "kz_app_probe: cannot use the settings file %s\n", settingsFile.c_str());
+        return 2;
+    }
 
     const auto start = Clock::now();
     const pid_t pid = ::fork();
@@ -293,24 +315,35 @@ int main (int argc, char** argv)
     const auto firstPaint = Clock::now();
     printFigure (label, "first painted window", msSince (start), "ms");
 
-    std::this_thread::sleep_until (firstPaint + std::chrono::milliseconds (memoryAfterMs));
-    const auto status5s = readFile ("/proc/" + std::to_string (pid) + "/status");
-    printFigure (label, "resident memory " + std::to_string (memoryAfterMs / 1000) + " s later",
-                 (double)statusField (status5s, "VmRSS") / 1024.0, "MB");
+    // The memory is read at its time while the ready file is watched from the first paint on, so that
+    // neither figure waits for the other.
+    const auto memoryDue = firstPaint + std::chrono::milliseconds (memoryAfterMs);
+    std::optional<double> readyAfterMs;
+    std::optional<double> residentMb;
+
+    while (! residentMb || (useReadyFile && ! readyAfterMs && msSince (start) < 120000))
+    {
+        if (useReadyFile && ! readyAfterMs && ::access (readyFile.c_str(), F_OK) == 0)
+            readyAfterMs = msSince (start);
+
+        if (! residentMb && Clock::now() >= memoryDue)
+            residentMb = (double)statusField (readFile ("/proc/" + std::to_string (pid) + "/status"), "VmRSS") / 1024.0;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    printFigure (label, "resident memory " + std::to_string (memoryAfterMs / 1000) + " s later", *residentMb, "MB");
 
     if (useReadyFile)
     {
-        while (::access (readyFile.c_str(), F_OK) != 0 && msSince (start) < 120000)
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-
-        if (::access (readyFile.c_str(), F_OK) != 0)
+        if (! readyAfterMs)
         {
             stopProgram (pid);
             std::fprintf (stderr, "kz_app_probe: the emulated pedal was not loaded within 120 s\n");
             return 1;
         }
 
-        printFigure (label, "pedal open and loaded", msSince (start), "ms");
+        printFigure (label, "pedal open and loaded", *readyAfterMs, "ms");
         // Let what follows the load (the first polls, the idle look) pass before measuring.
         std::this_thread::sleep_for (std::chrono::seconds (2));
     }

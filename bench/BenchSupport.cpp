@@ -1,10 +1,36 @@
 #include "bench/BenchSupport.h"
 
+namespace juce
+{
+// JUCE's Linux message loop step: dispatches one event, sleeping on the queue until one comes. (JUCE's
+// own plug-in code declares it the same way.)
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace kz::bench
 {
+namespace
+{
+    /** Wakes the message loop now and then, so that a predicate that changes without any message and
+        the time-out are still seen. */
+    class LoopTick : private juce::Timer
+    {
+    public:
+        LoopTick() { startTimer (5); }
+        ~LoopTick() override { stopTimer(); }
+
+    private:
+        void timerCallback() override {}
+    };
+} // namespace
+
 bool spinUntil (const std::function<bool()>& predicate, int timeoutMs)
 {
-    auto* mm = juce::MessageManager::getInstance();
+    // Dispatches as the program's own loop does: it sleeps on the queue and wakes when a message comes.
+    // juce::MessageManager::runDispatchLoopUntil sleeps a whole millisecond whenever the queue is
+    // empty, which would add up to a millisecond to every call the program posts to this thread.
+    juce::MessageManager::getInstance();
+    const LoopTick tick;
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
 
     while (! predicate())
@@ -12,7 +38,7 @@ bool spinUntil (const std::function<bool()>& predicate, int timeoutMs)
         if ((juce::int32) (juce::Time::getMillisecondCounter() - end) >= 0)
             return predicate();
 
-        mm->runDispatchLoopUntil (1);
+        juce::dispatchNextMessageOnSystemQueue (false);
     }
 
     return true;

@@ -22,8 +22,8 @@ probe() {
 }
 echo "running the program with no pedal" >&2
 probe --program build-bench/bin/KestrumZoom --label "no pedal"
-echo "running the program with one emulated pedal open" >&2
+echo "running the program with one emulated pedal open (a returning user: no quick start, no backup reminder)" >&2
 probe --program build-bench/bin/KestrumZoomEmulated --label "one pedal (G3n)" --ready-file \
-    --env KZ_EMULATED_PEDALS=zg3n --env KZ_EMULATED_OPEN=first
+    --settings bench/returning-user.cfg --env KZ_EMULATED_PEDALS=zg3n --env KZ_EMULATED_OPEN=first
 
 python3 scripts/bench_table.py "$results"
