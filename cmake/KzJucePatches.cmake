@@ -35,7 +35,24 @@ function(kz_overlay_module module module_dir relative_path content)
     if(NOT old STREQUAL content)
         file(WRITE "${file}" "${content}")
     endif()
-    configure_file("${module_dir}/${module}.cpp" "${overlay}/${module}.cpp" COPYONLY)
+
+    # The copy of the unity source starts by naming the patched files. A compiler cache that knows
+    # which files an earlier compile included (ccache's direct mode) sees only that those are
+    # unchanged; a patched file added later beside the unity source, which the same include now
+    # finds first, must change the source itself, or the cache hands back the unpatched object.
+    get_property(patched GLOBAL PROPERTY kz_patched_files_${module})
+    list(APPEND patched "${relative_path}")
+    set_property(GLOBAL PROPERTY kz_patched_files_${module} "${patched}")
+    string(JOIN ", " patched_names ${patched})
+    file(READ "${module_dir}/${module}.cpp" unity)
+    set(unity "// Compiled with patched copies of ${patched_names}\n${unity}")
+    set(old_unity "")
+    if(EXISTS "${overlay}/${module}.cpp")
+        file(READ "${overlay}/${module}.cpp" old_unity)
+    endif()
+    if(NOT old_unity STREQUAL unity)
+        file(WRITE "${overlay}/${module}.cpp" "${unity}")
+    endif()
 
     get_target_property(sources ${module} INTERFACE_SOURCES)
     list(TRANSFORM sources REPLACE "^${module_dir}/${module}.cpp$" "${overlay}/${module}.cpp")
@@ -106,6 +123,7 @@ kz_patch_text(kz_png
 "        longjmp (*(jmp_buf*) png_get_error_ptr (p), 1);")
 
 kz_overlay_module(juce_graphics "${kz_juce_graphics}" image_formats/juce_PNGLoader.cpp "${kz_png}")
+
 
 # JUCE 7's Linux web view hands each page event from its reading thread to the message thread and
 # waits there for it without end; destroying the view on the message thread waits for that thread
