@@ -24,6 +24,7 @@ endfunction()
 
 # Compiles a JUCE module from a copy of its unity source in the build tree, next to one patched file of
 # the module (relative_path, with the patched content); everything else still comes from the module.
+# Calling it again for the same module adds another patched file beside the first.
 # The patched file is written only when it changes, so that a new configuration does not rebuild JUCE.
 function(kz_overlay_module module module_dir relative_path content)
     set(overlay "${CMAKE_BINARY_DIR}/juce-patched/${module}")
@@ -124,6 +125,45 @@ kz_patch_text(kz_png
 
 kz_overlay_module(juce_graphics "${kz_juce_graphics}" image_formats/juce_PNGLoader.cpp "${kz_png}")
 
+# JUCE 7's GIF reader keeps the last two bytes of each data block for codes that straddle the next
+# one, and copies them from buffer[lastByteIndex - 2] before every block, the first included: there
+# lastByteIndex is 0 and it reads buffer[-2] (undefined behaviour, on every GIF; the X11 dragging-hand
+# cursor is one). Those two bytes are never used before the first block, so the copy is skipped then.
+# A data block that cannot be read (the file ends inside the picture) left lastByteIndex at 1 and the
+# reader carried on over stale bytes, moving further past the end of its buffer with every code; it
+# now ends the picture there, like the empty block that ends a sound one, and a code that would need
+# bits after the last block is not made up from stale bytes. Sound pictures decode to the same
+# pixels as before.
+file(READ "${kz_juce_graphics}/image_formats/juce_GIFLoader.cpp" kz_gif)
+kz_patch_text(kz_gif
+"            buffer[0] = buffer [lastByteIndex - 2];
+            buffer[1] = buffer [lastByteIndex - 1];
+
+            const int n = readDataBlock (buffer + 2);
+
+            if (n == 0)
+                finished = true;"
+"            if (lastByteIndex >= 2)
+            {
+                buffer[0] = buffer [lastByteIndex - 2];
+                buffer[1] = buffer [lastByteIndex - 1];
+            }
+
+            const int n = jmax (0, readDataBlock (buffer + 2));
+
+            if (n == 0)
+                finished = true;")
+
+kz_patch_text(kz_gif
+"            lastBit = (2 + n) * 8 ;
+        }"
+"            lastBit = (2 + n) * 8 ;
+
+            if (finished && currentBit + codeSize_ > lastBit)
+                return -1;
+        }")
+
+kz_overlay_module(juce_graphics "${kz_juce_graphics}" image_formats/juce_GIFLoader.cpp "${kz_gif}")
 
 # JUCE 7's Linux web view hands each page event from its reading thread to the message thread and
 # waits there for it without end; destroying the view on the message thread waits for that thread
