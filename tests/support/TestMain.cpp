@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace
@@ -42,18 +43,25 @@ int main (int argc, char** argv)
 
     ::testing::InitGoogleTest (&argc, argv);
 
+    // Listing the tests (the build does it to register them) needs neither a display nor JUCE. With
+    // no $DISPLAY, JUCE would connect to :0, whichever server that is at the moment.
+    if (::testing::GTEST_FLAG (list_tests))
+        return RUN_ALL_TESTS();
+
     // Test programs whose tests need the display's focus or pointer to themselves ask for a display of
-    // their own (listing the tests opens no display).
+    // their own.
     kz::test::PrivateDisplay privateDisplay;
     const char* ownDisplay = std::getenv ("KZ_TEST_OWN_DISPLAY");
-    if (ownDisplay != nullptr && std::string (ownDisplay) == "1" && ! ::testing::GTEST_FLAG (list_tests))
+    if (ownDisplay != nullptr && std::string (ownDisplay) == "1")
         privateDisplay.start();
 
     kz::test::PrivateUserFolders folders ("kz-test");
 
-    // The connection that holds the atoms stays open for the whole run.
-    if (auto* keeper = XOpenDisplay (nullptr))
-        kz::test::createWindowManagerAtoms (keeper);
+    // The connection that holds the atoms stays open for the whole run, and is closed after JUCE has
+    // shut down (before the private display, if any, goes).
+    const std::unique_ptr<Display, int (*) (Display*)> keeper (XOpenDisplay (nullptr), XCloseDisplay);
+    if (keeper != nullptr)
+        kz::test::createWindowManagerAtoms (keeper.get());
 
     int result = 0;
     {
