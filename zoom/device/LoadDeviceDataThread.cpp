@@ -39,6 +39,7 @@ void PlimHrdwDevice::LoadDeviceDataThread::run (ProgressTask& task)
     const BusyGuard busy (d);
     const LoadingFlag loading (d.loadingCells);
     const ControlModeGuard controlMode (d);
+    launchHold.reset();
 
     failed.store (false);
 
@@ -127,6 +128,7 @@ void PlimHrdwDevice::LoadDeviceDataThread::launch (std::shared_ptr<LoadDeviceDat
     job.cancelTimeOutMs = cancelTimeOutMs;
     job.run = [loader] (ProgressTask& task) { loader->run (task); };
     job.completion = [loader] (bool cancelled) { loader->threadComplete (cancelled); };
+    loader->launchHold = std::make_unique<LaunchHold> (*loader->device);
     runner.launch (std::move (job));
 }
 

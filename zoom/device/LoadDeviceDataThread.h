@@ -60,10 +60,27 @@ private:
 
     WaitResult waitForCell (int cell, ProgressTask& task);
 
+    /** The busy state and control mode, taken on the launching thread and let go once the worker
+        holds its own: the launching caller's holds (open's) end before the worker starts, and the
+        pedal would otherwise be switched out of edit mode and back in that gap, or not, depending on
+        which thread came first. */
+    struct LaunchHold
+    {
+        explicit LaunchHold (PlimHrdwDevice& d)
+            : busy (d),
+              controlMode (d)
+        {
+        }
+
+        const BusyGuard busy;
+        const ControlModeGuard controlMode;
+    };
+
     const juce::String name;
     std::shared_ptr<PlimHrdwDevice> device;
     std::atomic<bool> failed{ false };
     Completion completion;
+    std::unique_ptr<LaunchHold> launchHold;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoadDeviceDataThread)
 };

@@ -78,8 +78,11 @@ TEST_F (CellLoading, AHundredCellsAreReadInOrderThenEditModeAndTheTimerRun)
     EXPECT_EQ (requestedCells(), expected);
 
     // Loading holds control mode (edit mode off when released), and the completion turns it on again.
+    // The pedal is in edit mode from the start of the load, so that is no sign that the two last
+    // messages have reached it: wait until the link has delivered everything sent so far.
     device->stopTimer();
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->isEditMode(); }, 2000));
+    ASSERT_TRUE (ports->waitUntilDelivered());
+    EXPECT_TRUE (pedal->isEditMode());
     const auto sent = toPedal();
     const auto lastRequest = std::find_if (sent.rbegin(), sent.rend(), isCellRequest).base();
     ASSERT_GE (sent.end() - lastRequest, 2);
@@ -101,6 +104,30 @@ TEST_F (CellLoading, AHundredCellsAreReadInOrderThenEditModeAndTheTimerRun)
         EXPECT_EQ (storedImage (cell), bytesOf (pedal->getCellImage (cell))) << cell;
         EXPECT_EQ (storedImage (cell).size(), realSize) << cell;
     }
+}
+
+// Open switches edit mode on and hands its hold to the loader. A loader thread that starts only after
+// open has returned (a busy machine) must not let the pedal out of edit mode in between.
+TEST_F (CellLoading, ThePedalLeavesEditModeOnlyOnceTheLastCellIsRead)
+{
+    makePedal (PlimModel::G1on, "ZOOM G Series", 5);
+    runner->holdStarts();
+
+    ASSERT_EQ (openDevice (false), "");
+    runner->releaseStarts();
+    ASSERT_TRUE (waitOpened());
+    device->stopTimer();
+    ASSERT_TRUE (ports->waitUntilDelivered());
+
+    const Bytes on{ 0xF0, 0x52, 0x00, g1on, 0x50, 0xF7 }, off{ 0xF0, 0x52, 0x00, g1on, 0x51, 0xF7 };
+    std::vector<Bytes> sequence;
+    for (auto& b : toPedal ([&] (const Bytes& m) { return m == on || m == off || isCellRequest (m); }))
+        sequence.push_back (isCellRequest (b) ? Bytes{ 0x09, b[7] } : b);
+
+    const std::vector<Bytes> expected{ on, { 0x09, 0 }, { 0x09, 1 }, { 0x09, 2 }, { 0x09, 3 }, { 0x09, 4 }, off, on };
+    EXPECT_EQ (sequence, expected);
+    EXPECT_EQ (manager->opened[0].error, "");
+    expectIdleAfterRun();
 }
 
 TEST_F (CellLoading, StoredDescriptionsAreAppliedToEveryCellAsItArrives)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -197,8 +198,10 @@ public:
         runs.push_back (run);
 
         run->thread = std::thread (
-            [run]
+            [run, gate = startGate]
             {
+                if (gate.valid())
+                    gate.wait();
                 if (run->job.run)
                     run->job.run (*run);
                 run->finished.store (true);
@@ -214,6 +217,20 @@ public:
             });
     }
 
+    /** Jobs launched from now on start their work only once releaseStarts is called (as a busy
+        machine may start a thread late). */
+    void holdStarts()
+    {
+        startPromise = std::promise<void>();
+        startGate = startPromise.get_future().share();
+    }
+
+    void releaseStarts()
+    {
+        startPromise.set_value();
+        startGate = {};
+    }
+
     /** Presses cancel on the newest job. */
     void cancel()
     {
@@ -226,6 +243,10 @@ public:
     std::shared_ptr<Run> last() const { return runs.empty() ? nullptr : runs.back(); }
 
     std::vector<std::shared_ptr<Run>> runs;
+
+private:
+    std::promise<void> startPromise;
+    std::shared_future<void> startGate;
 };
 
 /** A classic pedal on virtual ports, a device for it, a recording manager and a headless runner,
@@ -286,10 +307,11 @@ protected:
         if (manager->opened.back().error.isNotEmpty())
             return false;
 
-        // Let the last messages of the load reach the pedal, so that tests start from a quiet link.
-        const auto settled = kz::test::waitUntil ([this] { return pedal->isEditMode(); }, 2000);
+        // Let the last messages of the load reach the pedal, so that tests start from a quiet link (the
+        // pedal is in edit mode from the start of the load: that alone does not show they arrived).
+        const auto delivered = ports->waitUntilDelivered();
         kz::test::pump (30);
-        return settled;
+        return delivered && pedal->isEditMode();
     }
 
     /** The requests the pedal received that match a predicate. */
