@@ -53,6 +53,8 @@ void PlimHrdwDevice::LoadDeviceDataThread::run (ProgressTask& task)
         d.awaitedCellStored.store (false);
         d.cellDataEvent.reset();
 
+        // The reply wait counts from the request, not from whenever this thread gets to waiting.
+        const auto askedAt = d.getClock().now();
         d.handleCellDataRequest (cell, true);
 
         if (d.failureCount.load() != 0)
@@ -61,7 +63,7 @@ void PlimHrdwDevice::LoadDeviceDataThread::run (ProgressTask& task)
             break;
         }
 
-        const auto result = waitForCell (cell, task);
+        const auto result = waitForCell (cell, askedAt, task);
         if (result == WaitResult::timedOut)
         {
             failed.store (true);
@@ -83,8 +85,8 @@ void PlimHrdwDevice::LoadDeviceDataThread::run (ProgressTask& task)
     d.awaitedCell.store (-1);
 }
 
-PlimHrdwDevice::LoadDeviceDataThread::WaitResult PlimHrdwDevice::LoadDeviceDataThread::waitForCell (int cell,
-                                                                                                    ProgressTask& task)
+PlimHrdwDevice::LoadDeviceDataThread::WaitResult
+PlimHrdwDevice::LoadDeviceDataThread::waitForCell (int cell, juce::uint32 start, ProgressTask& task)
 {
     auto& d = *device;
     auto& clock = d.getClock();
@@ -96,7 +98,6 @@ PlimHrdwDevice::LoadDeviceDataThread::WaitResult PlimHrdwDevice::LoadDeviceDataT
         return data != nullptr && data->getSize() > 0;
     };
 
-    const auto start = clock.now();
     for (;;)
     {
         if (d.awaitedCellStored.load() && holdsData())

@@ -58,7 +58,8 @@ private:
         cancelled
     };
 
-    WaitResult waitForCell (int cell, ProgressTask& task);
+    /** Waits for the cell's reply until replyWaitMs after start (the device clock's time of the request). */
+    WaitResult waitForCell (int cell, juce::uint32 start, ProgressTask& task);
 
     /** The busy state and control mode, taken on the launching thread and let go once the worker
         holds its own: the launching caller's holds (open's) end before the worker starts, and the

@@ -4,6 +4,7 @@
 #include "zoom/device/WindowProgressRunner.h"
 
 #include <algorithm>
+#include <future>
 #include <numeric>
 
 using namespace link_test;
@@ -164,6 +165,36 @@ TEST_F (CellLoading, AMissingReplyEndsTheLoadAfter2000MsWithTheReadError)
     EXPECT_FALSE (device->isConnected());
     EXPECT_FALSE (device->isTimerRunning());
     expectIdleAfterRun();
+}
+
+// A loader thread held up between sending a request and starting to wait (a busy machine) still
+// times out 2000 ms after the request.
+TEST_F (CellLoading, TheReplyWaitCountsFromTheRequestHoweverLateTheLoaderStartsWaiting)
+{
+    makePedal (PlimModel::G1on, "ZOOM G Series", 3);
+    pedal->setDropCellReply (1);
+    std::promise<void> resume;
+    device->afterRequest = [held = resume.get_future().share()] (int cell)
+    {
+        if (cell == 1)
+            held.wait();
+    };
+
+    ASSERT_EQ (openDevice (false), "");
+    ASSERT_TRUE (requested (1));
+    clock->advance (2000);
+    resume.set_value();
+
+    const bool ended = waitOpened();
+    if (! ended)
+    {
+        // Lets the loader end, so that the test fails instead of hanging.
+        clock->advance (2000);
+        waitOpened();
+    }
+    ASSERT_TRUE (ended) << "the time-out must count from the request";
+    EXPECT_EQ (manager->opened[0].error, "Unable to read \"Test Pedal\" presets");
+    EXPECT_EQ (requestedCells().back(), 1);
 }
 
 TEST_F (CellLoading, CancelEndsTheWaitWithinASliceAndClosesTheDevice)

@@ -94,7 +94,12 @@ public:
         if (cell == failRequestAt.load())
             raiseFailureCount();
         PlimHrdwDevice::handleCellDataRequest (cell, immediate);
+        if (afterRequest)
+            afterRequest (cell);
     }
+
+    /** Runs on the requesting thread after each cell request has been sent (set it before opening). */
+    std::function<void (int cell)> afterRequest;
 
     std::vector<std::thread::id> handlerThreads()
     {
