@@ -1,0 +1,120 @@
+#include "emulated_app/EmulatedPedals.h"
+
+#include "emulator/ClassicFactoryPatches.h"
+#include "emulator/ClassicProtocol.h"
+#include "emulator/zxn/ZxnModel.h"
+#include "emulator/zxn/ZxnProtocol.h"
+#include "zoom/app/PlimAppAdapter.h"
+#include "zoom/device/PlimHrdwDeviceManager.h"
+
+#include <cstdio>
+
+namespace kz::emulated
+{
+namespace
+{
+    juce::String environment (const char* name) { return juce::SystemStats::getEnvironmentVariable (name, {}); }
+} // namespace
+
+const PlimModelRecord* findModel (const juce::String& modelId)
+{
+    for (auto& row : PlimModelRecord::getAll())
+        if (row.modelId.equalsIgnoreCase (modelId))
+            return &row;
+
+    return nullptr;
+}
+
+std::unique_ptr<kz::emu::PedalEmulator> makePedal (VirtualMidiPortSystem& ports, const PlimModelRecord& row)
+{
+    const juce::File catalogues (KZ_SHIPPED_CATALOGUES);
+
+    if (row.familyId == PlimModelRecord::zxnFamilyId)
+        return kz::emulator::makeZxnPedal (ports, kz::emulator::ZxnModel::byId (row.modelId.toStdString()),
+                                           catalogues.getChildFile ("effects-zxn.xml"));
+
+    for (int m = 0; m <= (int)PlimModel::G5n; ++m)
+    {
+        if (&PlimModelRecord::get ((PlimModel)m) != &row)
+            continue;
+
+        const auto setup = kz::emu::PedalSetup::forModel ((PlimModel)m);
+        auto pedal = std::make_unique<kz::emu::PedalEmulator> (ports, setup);
+        kz::emu::ClassicProtocol::Options options;
+        options.factoryCatalogue = kz::emu::ClassicFactoryPatches::catalogueFor (setup.familyId, catalogues);
+        pedal->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (options));
+        return pedal;
+    }
+
+    return nullptr;
+}
+
+/** Opens the first pedal the scan finds and marks when its cells are read. */
+class EmulatedApplication::FirstPedalOpener : public PlimDeviceManager::Listener
+{
+public:
+    FirstPedalOpener (std::shared_ptr<PlimHrdwDeviceManager> managerToWatch, juce::File ready)
+        : manager (std::move (managerToWatch)),
+          readyFile (std::move (ready))
+    {
+        manager->addListener (this);
+    }
+
+    ~FirstPedalOpener() override { manager->removeListener (this); }
+
+    void deviceListChanged() override
+    {
+        if (! manager->isDeviceConnected() && ! manager->getDeviceNames().isEmpty())
+            manager->openDevice (0);
+    }
+
+    void currentDeviceChanged() override
+    {
+        if (manager->isDeviceConnected() && readyFile != juce::File())
+            readyFile.create();
+    }
+
+private:
+    std::shared_ptr<PlimHrdwDeviceManager> manager;
+    juce::File readyFile;
+};
+
+EmulatedApplication::EmulatedApplication()
+    : ports (std::make_shared<VirtualMidiPortSystem>())
+{
+}
+
+EmulatedApplication::~EmulatedApplication() = default;
+
+void EmulatedApplication::initialise (const juce::String& commandLine)
+{
+    for (auto& id : juce::StringArray::fromTokens (environment ("KZ_EMULATED_PEDALS"), ",", {}))
+    {
+        if (auto* row = findModel (id.trim()))
+        {
+            if (auto pedal = makePedal (*ports, *row))
+                pedals.push_back (std::move (pedal));
+        }
+        else
+        {
+            std::fprintf (stderr, "KZ_EMULATED_PEDALS: no model \"%s\"\n", id.toRawUTF8());
+        }
+    }
+
+    PlimAppAdapter::setPortSystem (ports);
+    PlimApplication::initialise (commandLine);
+
+    if (environment ("KZ_EMULATED_OPEN") == "first")
+        if (auto* adapter = PlimMain::getAdapterIfReady())
+            if (auto manager = adapter->getDeviceManager())
+                opener = std::make_unique<FirstPedalOpener> (manager, juce::File (environment ("KZ_EMULATED_READY_FILE")));
+}
+
+void EmulatedApplication::shutdown()
+{
+    opener.reset();
+    PlimApplication::shutdown();
+    // The pedals stay plugged in until the application object goes, so that a test can look at what the
+    // program left them in.
+}
+} // namespace kz::emulated

@@ -1,0 +1,50 @@
+#pragma once
+
+// The program with emulated pedals in place of the system's MIDI ports, for tests and benchmarks. The
+// test build's entry (EmulatedMain.cpp) starts it as a process; whole-program tests start the same
+// application object in their own process, where they can reach the emulated pedals' memory.
+//   KZ_EMULATED_PEDALS      model ids, comma separated (for example "zg3n,Ms50g"): the pedals plugged in
+//   KZ_EMULATED_OPEN        "first": opens the first pedal the scan finds
+//   KZ_EMULATED_READY_FILE  a file created once the opened pedal's cells are all read
+
+#include "emulator/PedalEmulator.h"
+#include "zoom/app/PlimApplication.h"
+#include "zoom/device/PlimModelRecord.h"
+#include "zoom/device/VirtualMidiPortSystem.h"
+
+#include <memory>
+#include <vector>
+
+namespace kz::emulated
+{
+/** The registry's row of a model id (compared without case), or none. */
+const PlimModelRecord* findModel (const juce::String& modelId);
+
+/** An emulated pedal of the model, plugged into the ports: the registry's identity and newest firmware,
+    its cells filled with factory patches of the shipped catalogues. None for a model the emulator does
+    not serve. */
+std::unique_ptr<kz::emu::PedalEmulator> makePedal (VirtualMidiPortSystem& ports, const PlimModelRecord& model);
+
+/** The product's application with the pedals named in KZ_EMULATED_PEDALS plugged into virtual ports
+    before it starts. */
+class EmulatedApplication : public PlimApplication
+{
+public:
+    EmulatedApplication();
+    ~EmulatedApplication() override;
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+
+    /** The plugged-in pedals in the order of KZ_EMULATED_PEDALS (unknown models left out); they stay until
+        the application object is deleted. */
+    const std::vector<std::unique_ptr<kz::emu::PedalEmulator>>& getPedals() const noexcept { return pedals; }
+
+private:
+    class FirstPedalOpener;
+
+    std::shared_ptr<VirtualMidiPortSystem> ports;
+    std::vector<std::unique_ptr<kz::emu::PedalEmulator>> pedals;
+    std::unique_ptr<FirstPedalOpener> opener;
+};
+} // namespace kz::emulated
