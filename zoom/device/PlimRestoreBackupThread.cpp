@@ -105,9 +105,19 @@ bool PlimRestoreBackupThread::waitForCell (int cell)
 {
     int polled = 0;
     int reRequests = 0;
+    bool asked = false;
 
     while (device->getCurrentCell() != cell)
     {
+        // The run holds the device busy, which keeps its timer from polling the pedal's cell: a pedal that
+        // does not report a selection by itself (the classic ones) is asked once at once, instead of only
+        // after the re-request wait, which would make every cell last more than a second.
+        if (! asked)
+        {
+            asked = true;
+            device->requestCurrentCellIndex (true);
+        }
+
         if (! pause (timing.pollIntervalMs) || ! checkPedal())
             return false;
 

@@ -151,10 +151,16 @@ public:
     void selectCell (int cell, bool immediate) override
     {
         record ("select", cell, immediate);
+        lastSelected.store (cell);
         if (reportsSelection)
             current.store (cell);
     }
-    void requestCurrentCellIndex (bool immediate) override { record ("request", -1, immediate); }
+    void requestCurrentCellIndex (bool immediate) override
+    {
+        record ("request", -1, immediate);
+        if (reportsOnRequest)
+            current.store (lastSelected.load());
+    }
     void loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawPresetData> data) override
     {
         record ("load", current.load(), immediate, data);
@@ -217,6 +223,9 @@ public:
     std::atomic<int> current{ 0 };
     std::atomic<bool> connected{ true };
     std::atomic<bool> reportsSelection{ true };
+    /** A pedal that tells its cell only when asked (with reportsSelection off). */
+    std::atomic<bool> reportsOnRequest{ false };
+    std::atomic<int> lastSelected{ -1 };
     /** The cell whose store the pedal refuses (-1: none). */
     std::atomic<int> refuseStoreAt{ -1 };
     juce::String lastStoreError;

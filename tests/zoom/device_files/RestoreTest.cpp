@@ -221,11 +221,29 @@ TEST_F (Restore, APedalThatNeverReportsTheCellEndsTheRunWithAnError)
 
     EXPECT_EQ (shownTexts(), (juce::StringArray{ question, "Device response timeout" }));
     const auto names = device->callNames();
-    EXPECT_EQ (std::count (names.begin(), names.end(), "request"), PlimRestoreBackupThread::maxReRequests);
+    // Asked once at once, then once after each re-request wait.
+    EXPECT_EQ (std::count (names.begin(), names.end(), "request"), PlimRestoreBackupThread::maxReRequests + 1);
     EXPECT_EQ (std::count (names.begin(), names.end(), "select"), PlimRestoreBackupThread::maxReRequests + 1);
     EXPECT_EQ (std::count (names.begin(), names.end(), "store"), 1); // cell 0 was current
     EXPECT_EQ (destroyed.load(), 1);
     EXPECT_FALSE (device->isRestoring());
+}
+
+TEST_F (Restore, APedalThatTellsItsCellOnlyWhenAskedIsAskedAtOnce)
+{
+    // As a classic pedal: a program change from the program is not answered; a request for the cell is.
+    device->reportsSelection = false;
+    device->reportsOnRequest = true;
+    device->current = 0;
+    const auto start = clock->now();
+    request (writeBackup (10));
+    ASSERT_TRUE (runner->waitForCompletion());
+
+    EXPECT_EQ (shownTexts(), (juce::StringArray{ question, "The backup \"backup\" is successfully restored." }));
+    const auto names = device->callNames();
+    EXPECT_EQ (std::count (names.begin(), names.end(), "request"), 9) << "one question per selected cell";
+    EXPECT_EQ (std::count (names.begin(), names.end(), "store"), 10);
+    EXPECT_LT (clock->now() - start, 3000u) << "no cell waits for the re-request";
 }
 
 TEST_F (Restore, ACellThePedalRefusesToStoreEndsTheRunWithItsError)
