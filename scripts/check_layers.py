@@ -57,6 +57,8 @@ TEST_CEILINGS = [
     ("tests/zoom/editors", "zoom_editors"),
     ("tests/zoom/views", "zoom_app"),  # view tests start the product's application object
     ("tests/zoom/online", "zoom_online"),
+    ("tests/zoom/walk", "zoom_app"),  # the whole program walked
+    ("tests/emulated_app", "zoom_app"),
     ("tests/emulator", "zoom_zxn"),
     ("tests/support", "zoom_device"),
     ("tests/cmn", "cmn"),

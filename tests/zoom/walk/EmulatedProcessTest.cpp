@@ -1,0 +1,186 @@
+// The test build of the program run as a process of its own, as the benchmarks and a developer run it.
+
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+// After the other headers: Xlib defines macros (None, Bool, Status) that clash with their names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+juce::File emulatedBinary()
+{
+    if (auto* dir = std::getenv ("KZ_TEST_BIN_DIR"))
+        return juce::File (dir).getChildFile ("KestrumZoomEmulated");
+
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+        .getParentDirectory()
+        .getSiblingFile ("bin")
+        .getChildFile ("KestrumZoomEmulated");
+}
+
+/** Starts the program with the current environment; returns its pid. */
+pid_t spawn (const juce::File& program)
+{
+    auto path = program.getFullPathName().toStdString();
+    char* argv[] = { path.data(), nullptr };
+    const pid_t pid = ::fork();
+
+    if (pid == 0)
+    {
+        ::execv (argv[0], argv);
+        ::_exit (127);
+    }
+
+    return pid;
+}
+
+/** Waits for the process to end; its exit code (128 + signal when killed), or -1 when still running. */
+int waitForExit (pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; waited <= timeoutMs; waited += 20)
+    {
+        int status = 0;
+
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+
+        juce::Thread::sleep (20);
+    }
+
+    return -1;
+}
+
+/** The processes whose parent is the pid. */
+juce::Array<int> childrenOf (pid_t pid)
+{
+    juce::Array<int> children;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+
+        if (fields.size() > 2 && fields[2].getIntValue() == (int)pid)
+            children.add (entry.getFile().getFileName().getIntValue());
+    }
+
+    return children;
+}
+
+bool isRunning (int pid)
+{
+    // A zombie is a process that has ended, waiting only for its parent to read its status.
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    return stat.isNotEmpty() && ! stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWith ("Z");
+}
+
+/** Asks every top-level window of the process to close, as a window manager's close button does. Returns
+    the number of windows asked. */
+int closeWindowsOf (pid_t pid)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return 0;
+
+    const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
+    const auto protocols = XInternAtom (display, "WM_PROTOCOLS", False);
+    const auto deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
+
+    Window root = DefaultRootWindow (display), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    int asked = 0;
+
+    if (XQueryTree (display, root, &root, &parent, &children, &count))
+    {
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            long owner = 0;
+
+            if (XGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                    &after, &data) == Success &&
+                data != nullptr)
+            {
+                if (type == XA_CARDINAL && format == 32 && items == 1)
+                    owner = *reinterpret_cast<long*> (data);
+                XFree (data);
+            }
+
+            XWindowAttributes attributes;
+            if (owner != (long)pid || ! XGetWindowAttributes (display, children[i], &attributes) ||
+                attributes.map_state != IsViewable)
+                continue;
+
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = children[i];
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = (long)deleteWindow;
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent (display, children[i], False, NoEventMask, &event);
+            ++asked;
+        }
+
+        if (children != nullptr)
+            XFree (children);
+    }
+
+    XFlush (display);
+    XCloseDisplay (display);
+    return asked;
+}
+
+TEST (EmulatedProgram, ReadsEveryCellOfTheFirstPedalAndEndsCleanlyWhenItsWindowIsClosed)
+{
+    const auto binary = emulatedBinary();
+    ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
+
+    kz::test::ScopedConfigHome config;
+    kz::test::TempFolder runtime, dataHome, scratch;
+    kz::test::ScopedEnvironment runtimeVariable{ "XDG_RUNTIME_DIR", runtime.get() };
+    kz::test::ScopedEnvironment dataVariable{ "XDG_DATA_HOME", dataHome.get() };
+    kz::test::ScopedEnvironment pedals{ "KZ_EMULATED_PEDALS", juce::String ("zg3n,Ms50g") };
+    kz::test::ScopedEnvironment open{ "KZ_EMULATED_OPEN", juce::String ("first") };
+    const auto ready = scratch.get().getChildFile ("ready");
+    kz::test::ScopedEnvironment readyVariable{ "KZ_EMULATED_READY_FILE", ready };
+
+    const pid_t pid = spawn (binary);
+    ASSERT_GT (pid, 0);
+
+    const auto readyInTime = kz::test::waitUntil ([&] { return ready.existsAsFile() || ! isRunning (pid); }, 60000);
+    EXPECT_TRUE (readyInTime && ready.existsAsFile()) << "every cell of the opened pedal read";
+
+    // Whatever the program started of its own goes with it.
+    const auto children = childrenOf (pid);
+
+    int asked = 0;
+    kz::test::waitUntil ([&] { return (asked = closeWindowsOf (pid)) > 0 || ! isRunning (pid); }, 10000);
+    EXPECT_GT (asked, 0) << "the program's window was found";
+
+    const int code = waitForExit (pid, 30000);
+    if (code < 0)
+    {
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, nullptr, 0);
+    }
+
+    EXPECT_EQ (code, 0) << "the program ends by itself with status 0";
+    EXPECT_FALSE (isRunning (pid));
+    for (auto child : children)
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return ! isRunning (child); }, 5000)) << "process " << child << " left behind";
+
+    // The settings were written on the way out.
+    EXPECT_TRUE (config.get().getChildFile ("Kestrum Zoom").getChildFile ("Kestrum Zoom.cfg").existsAsFile());
+}
+} // namespace
