@@ -550,8 +550,14 @@ void ZxNDevice::activate()
 
     if (getCurrentCell() < 0)
     {
-        const juce::ScopedLock sl (getLock());
-        setCurrentCell (juce::jlimit (0, count - 1, readLastUsedCell()));
+        {
+            const juce::ScopedLock sl (getLock());
+            setCurrentCell (juce::jlimit (0, count - 1, readLastUsedCell()));
+        }
+
+        // The views made when the device became current saw no cell yet (the toolbar's Prev and Next);
+        // the selection below sends nothing they hear, as the cell is already the current one.
+        postDeviceEvent (currentCellChanged);
     }
 
     selectCell (juce::jlimit (0, count - 1, getCurrentCell()), true);

@@ -324,4 +324,39 @@ TEST_F (ToolbarsOnPedals, EditorToolbarWithAnEmulatedG3nInBothThemes)
         kz::test::saveSnapshot (bar, "editor-toolbar-g3n-modified-" + suffix);
     }
 }
+
+TEST_F (ToolbarsOnPedals, AToolbarMadeAsTheG3nBecomesCurrentFollowsTheCellItsOpeningSelects)
+{
+    // As the client window does: the editor toolbar is made when the pedal becomes current, before the
+    // pedal's last used cell (0 on a fresh install) is selected.
+    struct ToolbarMaker : PlimDeviceManager::Listener
+    {
+        explicit ToolbarMaker (PlimDeviceManager& m)
+            : manager (m)
+        {
+        }
+        void currentDeviceChanged() override
+        {
+            if (bar == nullptr)
+                bar = std::make_unique<PlimEditorToolbar> (&manager);
+        }
+        PlimDeviceManager& manager;
+        std::unique_ptr<PlimEditorToolbar> bar;
+    } maker (*manager);
+
+    manager->addListener (&maker);
+    plugZxn ("zg3n", "2.00");
+    scan();
+    manager->openDevice (0);
+    ASSERT_TRUE (waitForOpen ("Zoom G3n"));
+    ASSERT_NE (maker.bar, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return manager->getDevice()->getCurrentCell() == 0; }, 5000));
+
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return ! maker.bar->getPrevButton()->isEnabled(); }, 5000))
+        << "no cell before the first";
+    EXPECT_TRUE (maker.bar->getNextButton()->isEnabled());
+
+    manager->removeListener (&maker);
+    maker.bar.reset();
+}
 } // namespace
