@@ -271,6 +271,10 @@ TEST_P (Walk, FromStartThroughEditBackupAndRestoreToQuit)
     const int cell = device->getCurrentCell();
     const auto memoryBefore = pedalMemory();
 
+    // The toolbar's Prev and Next follow the shown cell.
+    EXPECT_EQ (view->getToolbar().getPrevButton()->isEnabled(), cell != 0) << "cell " << cell;
+    EXPECT_EQ (view->getToolbar().getNextButton()->isEnabled(), cell != device->getNumCells() - 1) << "cell " << cell;
+
     // Edit a parameter: the mouse drags the first knob of the chain upwards.
     PlimParamEditorNum* knobEditor = nullptr;
     for (auto& editor : view->getEffectsEditor()->getParamEditors())
