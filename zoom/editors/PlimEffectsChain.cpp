@@ -356,6 +356,12 @@ void PlimEffectsChain::paint (juce::Graphics& g)
     for (const auto& cell : cells)
         g.fillRect (cell.getX() + 1, cell.getY(), juce::jmax (0, cell.getWidth() - 2), cell.getHeight());
 
+    // A block of several slots stands on one ground: the gaps between its cells would otherwise show through
+    // its transparent lower part as lines across its name.
+    for (auto* block : items)
+        if (block != nullptr && block->getParentComponent() == this && block->getSlotWidth() > 1)
+            g.fillRect (block->getX() + 1, 0, juce::jmax (0, block->getWidth() - 2), getHeight());
+
     if (dropHighlight && juce::isPositiveAndBelow (highlightedSlot, cells.size()))
     {
         const auto cell = cells.getReference (highlightedSlot).toFloat();

@@ -118,6 +118,23 @@ TEST (EffectsChain, BlocksArePlacedSideBySideInSlotUnits)
     EXPECT_EQ (s.chain.getUsedSlots(), 4);
 }
 
+TEST (EffectsChain, AWideBlockStandsOnOneGroundWithoutTheGapsBetweenItsCells)
+{
+    ChainSetup s (5, { 1, 2, 1 });
+    ASSERT_EQ (s.chain.getItem (1)->getX(), 80);
+    ASSERT_EQ (s.chain.getItem (1)->getRight(), 240);
+    const auto image = s.chain.createComponentSnapshot (s.chain.getLocalBounds());
+    auto& theme = cmn::getDefaultTheme();
+    const auto ground = theme.findColour (juce::ListBox::backgroundColourId, nullptr);
+    ASSERT_NE (ground, theme.windowBackgroundColour);
+
+    // The gaps at the cell edges 100 and 200 lie under the two-slot block, low in its name row where the block
+    // itself paints nothing; the gap at 400 lies between two empty cells.
+    for (int x : { 99, 100, 199, 200 })
+        EXPECT_EQ (image.getPixelAt (x, 78), ground) << x;
+    EXPECT_EQ (image.getPixelAt (400, 78), theme.windowBackgroundColour);
+}
+
 TEST (EffectsChain, SelectingSwitchingAndRestoringTheSelection)
 {
     ChainSetup s (5, { 1, 1, 1 });
