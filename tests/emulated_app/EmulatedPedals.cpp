@@ -3,6 +3,7 @@
 #include "emulator/ClassicFactoryPatches.h"
 #include "emulator/ClassicProtocol.h"
 #include "emulator/zxn/ZxnModel.h"
+#include "emulator/zxn/ZxnPedalActions.h"
 #include "emulator/zxn/ZxnProtocol.h"
 #include "zoom/app/PlimAppAdapter.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
@@ -30,8 +31,16 @@ std::unique_ptr<kz::emu::PedalEmulator> makePedal (VirtualMidiPortSystem& ports,
     const juce::File catalogues (KZ_SHIPPED_CATALOGUES);
 
     if (row.familyId == PlimModelRecord::zxnFamilyId)
-        return kz::emulator::makeZxnPedal (ports, kz::emulator::ZxnModel::byId (row.modelId.toStdString()),
-                                           catalogues.getChildFile ("effects-zxn.xml"));
+    {
+        // With the player's side in front of the protocol: like a real ZxN pedal it answers a selection with
+        // its own bank select and program change, which is how the program learns that the pedal switched.
+        const auto& model = kz::emulator::ZxnModel::byId (row.modelId.toStdString());
+        const auto catalogue = catalogues.getChildFile ("effects-zxn.xml");
+        kz::emulator::ZxnProtocol* protocol = nullptr;
+        auto pedal = kz::emulator::makeZxnLivePedal (ports, model, catalogue, {}, nullptr, &protocol);
+        protocol->getFiles().fillForModel (model, catalogue);
+        return pedal;
+    }
 
     for (int m = 0; m <= (int)PlimModel::G5n; ++m)
     {

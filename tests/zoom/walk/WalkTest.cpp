@@ -378,6 +378,8 @@ TEST_P (Walk, FromStartThroughEditBackupAndRestoreToQuit)
     ASSERT_TRUE (kz::test::waitUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, 10000));
     EXPECT_EQ (dialogs->callbacks.size(), 1u) << "a recent backup is restored without a file dialog";
     EXPECT_EQ (cellsDifferingFromPedal (*device), "") << "the program follows the restored pedal";
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == cell && view->getShownCell() == cell; }, 10000))
+        << "the cell shown before the restore is shown again, not " << view->getShownCell();
     snap ("15-restored");
     ASSERT_TRUE (backToEditor (*lobby));
 
@@ -399,6 +401,8 @@ TEST_P (Walk, FromStartThroughEditBackupAndRestoreToQuit)
         ASSERT_TRUE (backToEditor (*lobby)) << page;
     }
     snap (juce::String (step++) + "-editor-again");
+    EXPECT_EQ (view->getToolbar().getPrevButton()->isEnabled(), cell != 0);
+    EXPECT_EQ (view->getToolbar().getNextButton()->isEnabled(), cell != device->getNumCells() - 1);
 
     // Quit through the lobby's "Quit": nothing is left unsaved, so nothing is asked.
     lobby = openLobbyPage ("Quit");
