@@ -196,6 +196,10 @@ void BaseLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar
         g.setColour (editorBackgroundColour);
         g.fillRect (0, 0, width, height);
 
+        // Framed, so that the track shows on a dialog of nearly its own colour (the dark theme's).
+        g.setColour (outlineColour);
+        g.drawRect (0, 0, width, height, 1);
+
         const float length =
             juce::jmin ((float)width - 2.0f, juce::jmax (0.0f, (float)progress * ((float)width - 2.0f)));
         juce::LookAndFeel_V2::drawGlassLozenge (g, 1.0f, 1.0f, length, (float)height - 2.0f, progressColour, 0.5f, 0.0f,

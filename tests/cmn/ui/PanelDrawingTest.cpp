@@ -63,6 +63,27 @@ TEST_P (PanelDrawing, AProgressBarDrawsALozengeForItsShareAndASpinnerWhenDoneOrU
     }
 }
 
+TEST_P (PanelDrawing, TheTrackOfAProgressBarIsFramedSoThatItShowsOnItsDialog)
+{
+    double progress = 0.25;
+    juce::ProgressBar bar (progress);
+    bar.setSize (102, 20);
+
+    Canvas c (102, 20);
+    {
+        juce::Graphics g (c.image);
+        theme().drawProgressBar (g, bar, 102, 20, 0.25, {});
+    }
+
+    for (auto [x, y] : { std::pair (101, 10), std::pair (70, 0), std::pair (70, 19) })
+        EXPECT_EQ (c.at (x, y), theme().outlineColour) << x << "," << y;
+    EXPECT_TRUE (near (c.at (70, 10), theme().editorBackgroundColour)) << "inside, the track itself";
+
+    // The frame stands out from the progress window's background, which the track alone does not in every theme.
+    const auto dialog = theme().findColour (juce::AlertWindow::backgroundColourId, nullptr);
+    EXPECT_FALSE (near (theme().outlineColour, dialog, 20));
+}
+
 TEST_P (PanelDrawing, AProgressBarShowsItsTextWhateverTheProgress)
 {
     double progress = 0.0;
