@@ -80,6 +80,8 @@ protected:
             ASSERT_TRUE (settings.saveIfNeeded());
         }
 
+        // The system's file dialogs and the question about unsaved changes sit behind the program's seams,
+        // which the walk answers in place of the user; every other box is the program's own, clicked.
         FileDialogPresenter::set (dialogs);
         previousAsker = PlimEditorManager::leaveQuestionAsker();
         PlimEditorManager::leaveQuestionAsker() = [this] (const PlimEditorManager::LeaveQuestion& q, bool&)
@@ -350,7 +352,8 @@ TEST_P (Walk, FromStartThroughEditBackupAndRestoreToQuit)
     const auto memoryBackedUp = pedalMemory();
     ASSERT_TRUE (backToEditor (*lobby));
 
-    // The user stores something else on the pedal: another cell's patch into a third cell.
+    // The user stores something else on the pedal: another cell's patch into a third cell, written straight
+    // into the emulated pedal's memory, which the program learns of only from the restore.
     const int changed = (cell + 2) % device->getNumCells();
     const int source = (cell + 1) % device->getNumCells();
     ASSERT_NE (pedal().getCellImage (source), pedal().getCellImage (changed)) << "the change is a change";
