@@ -116,7 +116,8 @@ void EmulatedApplication::initialise (const juce::String& commandLine)
     if (environment ("KZ_EMULATED_OPEN") == "first")
         if (auto* adapter = PlimMain::getAdapterIfReady())
             if (auto manager = adapter->getDeviceManager())
-                opener = std::make_unique<FirstPedalOpener> (manager, juce::File (environment ("KZ_EMULATED_READY_FILE")));
+                opener =
+                    std::make_unique<FirstPedalOpener> (manager, juce::File (environment ("KZ_EMULATED_READY_FILE")));
 }
 
 void EmulatedApplication::shutdown()

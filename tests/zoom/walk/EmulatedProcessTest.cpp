@@ -62,7 +62,8 @@ juce::Array<int> childrenOf (pid_t pid)
 {
     juce::Array<int> children;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
     {
         const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
         const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
@@ -178,7 +179,8 @@ TEST (EmulatedProgram, ReadsEveryCellOfTheFirstPedalAndEndsCleanlyWhenItsWindowI
     EXPECT_EQ (code, 0) << "the program ends by itself with status 0";
     EXPECT_FALSE (isRunning (pid));
     for (auto child : children)
-        EXPECT_TRUE (kz::test::waitUntil ([&] { return ! isRunning (child); }, 5000)) << "process " << child << " left behind";
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return ! isRunning (child); }, 5000))
+            << "process " << child << " left behind";
 
     // The settings were written on the way out.
     EXPECT_TRUE (config.get().getChildFile ("Kestrum Zoom").getChildFile ("Kestrum Zoom.cfg").existsAsFile());

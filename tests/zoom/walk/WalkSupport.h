@@ -79,8 +79,8 @@ inline juce::Component* findOtherWindow (const juce::Component* mainWindow)
     auto& desktop = juce::Desktop::getInstance();
 
     for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c != mainWindow && c->isShowing() &&
-                                                dynamic_cast<juce::TooltipWindow*> (c) == nullptr)
+        if (auto* c = desktop.getComponent (i);
+            c != nullptr && c != mainWindow && c->isShowing() && dynamic_cast<juce::TooltipWindow*> (c) == nullptr)
             return c;
 
     return nullptr;

@@ -35,7 +35,7 @@ struct WalkCase
     const char* pedalName; // as the program lists it
     const char* label;     // in snapshot names
     bool dark;
-    bool keepsEdits;       // the pedal stores what its edit buffer receives by itself (classic pedals' auto-save)
+    bool keepsEdits; // the pedal stores what its edit buffer receives by itself (classic pedals' auto-save)
 };
 
 void PrintTo (const WalkCase& c, std::ostream* out) { *out << c.label << (c.dark ? " dark" : " light"); }
@@ -117,7 +117,8 @@ protected:
     void snap (const juce::String& step)
     {
         kz::test::pump (150); // lets posted repaints and slides land
-        const auto name = juce::String ("walk-") + GetParam().label + "-" + step + "-" + (GetParam().dark ? "dark" : "light");
+        const auto name =
+            juce::String ("walk-") + GetParam().label + "-" + step + "-" + (GetParam().dark ? "dark" : "light");
         EXPECT_TRUE (kz::test::saveSnapshot (walk::screenOf (window()), name).existsAsFile()) << name;
     }
 
@@ -125,7 +126,8 @@ protected:
     bool waitForView (int kind, int timeoutMs = 10000)
     {
         return kz::test::waitUntil (
-            [&] { return client() != nullptr && client()->getViewKind() == kind && ! client()->isViewTransitionRunning(); },
+            [&]
+            { return client() != nullptr && client()->getViewKind() == kind && ! client()->isViewTransitionRunning(); },
             timeoutMs);
     }
 
@@ -204,7 +206,8 @@ protected:
 
             auto& sheets = lobby->getSheetList();
             walk::clickAt (sheets, sheets.getRowPosition (row, true).getCentre());
-            if (pageName != "Quit" && ! kz::test::waitUntil ([&] { return lobby->getCurrentPage() == lobby->getPage (row); }, 5000))
+            if (pageName != "Quit" &&
+                ! kz::test::waitUntil ([&] { return lobby->getCurrentPage() == lobby->getPage (row); }, 5000))
                 return nullptr;
             return lobby;
         }
@@ -246,7 +249,8 @@ TEST_P (Walk, FromStartThroughEditBackupAndRestoreToQuit)
     snap ("01-welcome");
 
     // The pedal is found: the scan lists it.
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return manager()->getDeviceNames().contains (GetParam().pedalName); }, 20000))
+    ASSERT_TRUE (
+        kz::test::waitUntil ([&] { return manager()->getDeviceNames().contains (GetParam().pedalName); }, 20000))
         << manager()->getDeviceNames().joinIntoString (", ");
     snap ("02-found");
 
@@ -259,7 +263,8 @@ TEST_P (Walk, FromStartThroughEditBackupAndRestoreToQuit)
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (device->getName(), GetParam().pedalName);
     ASSERT_EQ (device->getNumCells(), pedal().getNumCells());
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() >= 0 && view->getShownCell() == device->getCurrentCell(); }, 10000));
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&] { return view->getShownCell() >= 0 && view->getShownCell() == device->getCurrentCell(); }, 10000));
     EXPECT_EQ (cellsDifferingFromPedal (*device), "") << "every cell read byte for byte";
 
     // On a fresh install the quick start guide comes first; the user closes it.
@@ -291,7 +296,8 @@ TEST_P (Walk, FromStartThroughEditBackupAndRestoreToQuit)
     kz::test::PointerInput::drag (window(), from, to);
     ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getModified(); }, 5000)) << "the turn is an edit";
     EXPECT_NE (knob.getValue(), valueBefore);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal().getEditBuffer() == bytesOf (device->getCellData (cell)); }, 5000))
+    ASSERT_TRUE (
+        kz::test::waitUntil ([&] { return pedal().getEditBuffer() == bytesOf (device->getCellData (cell)); }, 5000))
         << "the edit reached the pedal's edit buffer";
     EXPECT_EQ (differingCells (pedalMemory(), memoryBefore), GetParam().keepsEdits ? std::to_string (cell) : "")
         << "the program stores nothing before Apply (cell " << cell << " shown)";
@@ -301,7 +307,12 @@ TEST_P (Walk, FromStartThroughEditBackupAndRestoreToQuit)
     auto& nameField = view->getInfoEditor()->getNameField();
     ASSERT_TRUE (walk::isReachable (nameField));
     clickOn (nameField);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return nameField.getCurrentTextEditor() != nullptr && nameField.getCurrentTextEditor()->hasKeyboardFocus (false); }, 5000));
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&] {
+            return nameField.getCurrentTextEditor() != nullptr &&
+                   nameField.getCurrentTextEditor()->hasKeyboardFocus (false);
+        },
+        5000));
     walk::press (window(), juce::KeyPress::endKey);
     for (int i = 0; i < 12; ++i)
         walk::press (window(), juce::KeyPress::backspaceKey);
@@ -310,7 +321,8 @@ TEST_P (Walk, FromStartThroughEditBackupAndRestoreToQuit)
     walk::press (window(), juce::KeyPress::returnKey);
     ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getPresetName (cell).trim() == "Walked"; }, 5000))
         << device->getPresetName (cell);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal().getEditBuffer() == bytesOf (device->getCellData (cell)); }, 5000));
+    ASSERT_TRUE (
+        kz::test::waitUntil ([&] { return pedal().getEditBuffer() == bytesOf (device->getCellData (cell)); }, 5000));
     snap ("07-renamed");
 
     // Apply: the toolbar's button stores the patch in its cell, and only there.
@@ -342,7 +354,7 @@ TEST_P (Walk, FromStartThroughEditBackupAndRestoreToQuit)
     const auto proposed = dialogs->requests[0].initialFile.getFileName();
     EXPECT_TRUE (proposed.startsWith ("'" + juce::String (GetParam().pedalName) + "' ")) << proposed;
     const auto backupFile = documents.get().getChildFile (proposed);
-    dialogs->callbacks[0] (cmn::FileURL (backupFile));
+    dialogs->callbacks[0](cmn::FileURL (backupFile));
     ASSERT_TRUE (answerBox ("Kestrum Zoom", "Ok", "10-backup-done")) << "the program tells the backup is complete";
     ASSERT_TRUE (backupFile.existsAsFile());
     ASSERT_TRUE (kz::test::waitUntil ([&] { return backupPage->getNumRows() == 1; }, 5000));
@@ -375,13 +387,16 @@ TEST_P (Walk, FromStartThroughEditBackupAndRestoreToQuit)
     if (kz::test::waitUntil ([&] { return walk::findOtherWindow (&window()) != nullptr; }, 5000) &&
         walk::findAlert ("Kestrum Zoom") == nullptr)
         snap ("13-restoring");
-    ASSERT_TRUE (answerBox ("Kestrum Zoom", "Ok", "14-restore-done", 60000)) << "the program tells the restore is complete";
+    ASSERT_TRUE (answerBox ("Kestrum Zoom", "Ok", "14-restore-done", 60000))
+        << "the program tells the restore is complete";
     EXPECT_EQ (pedalMemory(), memoryBackedUp) << "the pedal's whole memory equals the backup";
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! view->isRefreshSuspended(); }, 10000)) << "the editors follow the pedal again";
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! view->isRefreshSuspended(); }, 10000))
+        << "the editors follow the pedal again";
     ASSERT_TRUE (kz::test::waitUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, 10000));
     EXPECT_EQ (dialogs->callbacks.size(), 1u) << "a recent backup is restored without a file dialog";
     EXPECT_EQ (cellsDifferingFromPedal (*device), "") << "the program follows the restored pedal";
-    EXPECT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == cell && view->getShownCell() == cell; }, 10000))
+    EXPECT_TRUE (
+        kz::test::waitUntil ([&] { return device->getCurrentCell() == cell && view->getShownCell() == cell; }, 10000))
         << "the cell shown before the restore is shown again, not " << view->getShownCell();
     snap ("15-restored");
     ASSERT_TRUE (backToEditor (*lobby));
@@ -400,7 +415,11 @@ TEST_P (Walk, FromStartThroughEditBackupAndRestoreToQuit)
     {
         lobby = openLobbyPage (page);
         ASSERT_NE (lobby, nullptr) << page;
-        snap (juce::String (step++) + "-lobby-" + juce::String (page).toLowerCase().retainCharacters ("abcdefghijklmnopqrstuvwxyz "). replaceCharacter (' ', '-'));
+        snap (juce::String (step++) + "-lobby-" +
+              juce::String (page)
+                  .toLowerCase()
+                  .retainCharacters ("abcdefghijklmnopqrstuvwxyz ")
+                  .replaceCharacter (' ', '-'));
         ASSERT_TRUE (backToEditor (*lobby)) << page;
     }
     snap (juce::String (step++) + "-editor-again");
@@ -410,7 +429,8 @@ TEST_P (Walk, FromStartThroughEditBackupAndRestoreToQuit)
     // Quit through the lobby's "Quit": nothing is left unsaved, so nothing is asked.
     lobby = openLobbyPage ("Quit");
     ASSERT_NE (lobby, nullptr);
-    ASSERT_TRUE (kz::test::waitUntil ([] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }, 10000))
+    ASSERT_TRUE (
+        kz::test::waitUntil ([] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }, 10000))
         << "the program asked to quit";
     EXPECT_TRUE (leaveQuestions.empty());
 
