@@ -256,8 +256,13 @@ TEST_F (ZxnPopups, SnapshotsOfEachPopupInBothThemes)
         const auto snap = [&] (juce::Component* popup, const juce::String& name)
         {
             ASSERT_NE (popup, nullptr);
+            // The call-out that frames the popup may come a while later on a loaded machine.
+            juce::Component::SafePointer<juce::Component> shown (popup);
+            const auto framing = [&shown]
+            { return shown != nullptr ? shown->findParentComponentOfClass<cmn::CallOutDialog>() : nullptr; };
+            ASSERT_TRUE (kz::test::waitUntil ([&] { return framing() != nullptr; }, 10000));
             kz::test::pump (100);
-            auto* callOut = popup->findParentComponentOfClass<cmn::CallOutDialog>();
+            auto* callOut = framing();
             ASSERT_NE (callOut, nullptr);
             EXPECT_TRUE (kz::test::saveSnapshot (*callOut, "zxn-popup-" + name + "-" + suffix).existsAsFile());
             closeAndWait (popup);
