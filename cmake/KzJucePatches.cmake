@@ -165,6 +165,21 @@ kz_patch_text(kz_gif
 
 kz_overlay_module(juce_graphics "${kz_juce_graphics}" image_formats/juce_GIFLoader.cpp "${kz_gif}")
 
+# JUCE 7's drop shadow blurs each line three pixels at a time and reads and writes past the end of a
+# line shorter than three pixels: a component with a shadow effect painted less than three pixels
+# wide or high (a splash panel before it is laid out) wrote outside the shadow's image. Such a
+# shadow is now drawn unblurred; larger ones are blurred as before.
+file(READ "${kz_juce_graphics}/effects/juce_DropShadowEffect.cpp" kz_shadow)
+kz_patch_text(kz_shadow
+"    const Image::BitmapData bm (image, Image::BitmapData::readWrite);
+    blurSingleChannelImage (bm.data, bm.width, bm.height, bm.lineStride, 2 * radius);"
+"    const Image::BitmapData bm (image, Image::BitmapData::readWrite);
+
+    if (bm.width > 2 && bm.height > 2)
+        blurSingleChannelImage (bm.data, bm.width, bm.height, bm.lineStride, 2 * radius);")
+
+kz_overlay_module(juce_graphics "${kz_juce_graphics}" effects/juce_DropShadowEffect.cpp "${kz_shadow}")
+
 # JUCE 7's Linux web view hands each page event from its reading thread to the message thread and
 # waits there for it without end; destroying the view on the message thread waits for that thread
 # without end too. A view closed while a page event was on its way (leaving the online mode as a page
