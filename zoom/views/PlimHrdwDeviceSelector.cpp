@@ -362,13 +362,8 @@ void PlimHrdwDeviceSelector::paintWaiting (juce::Graphics& g)
     if (! isSpinnerTurning())
         return;
 
-    juce::Component::SafePointer<PlimHrdwDeviceSelector> self (this);
-    juce::Timer::callAfterDelay (50,
-                                 [self]
-                                 {
-                                     if (self != nullptr)
-                                         self->repaint();
-                                 });
+    if (! nextSpinnerStep.isTimerRunning())
+        nextSpinnerStep.startTimer (50);
 }
 
 void PlimHrdwDeviceSelector::paintDevice (juce::Graphics& g)

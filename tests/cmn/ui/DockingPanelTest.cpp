@@ -285,8 +285,8 @@ TEST_F (DockingPanels, AnAnimatedCollapseTellsTheFinalBoundsOnceBeforeItMoves)
     panel->addListener (&recorder);
 
     // A toolbar on the page that does not fit in the collapsing panel.
-    auto* toolbar = new cmn::AppToolbar();
-    panel->getPages().getCurrentContentComponent()->addAndMakeVisible (toolbar);
+    auto toolbar = std::make_unique<cmn::AppToolbar>();
+    panel->getPages().getCurrentContentComponent()->addAndMakeVisible (*toolbar);
     for (int i = 0; i < 12; ++i)
         toolbar->addItem (new juce::TextButton ("Button"))->setSize (40, 20);
 
