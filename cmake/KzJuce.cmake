@@ -51,7 +51,8 @@ target_include_directories(kz_juce INTERFACE $<TARGET_PROPERTY:kz_juce,INCLUDE_D
 target_compile_options(kz_juce PRIVATE -w)
 
 # Some JUCE files are compiled from patched copies (an idle window's repaint timer, the PNG reader's
-# errors, the GIF reader's buffer, the drop shadow's blur, the Linux web view's shut-down).
+# errors, the GIF reader's buffer, the drop shadow's blur, the MIDI message's move, the Linux web
+# view's shut-down).
 include(${CMAKE_CURRENT_LIST_DIR}/KzJucePatches.cmake)
 
 # The online browser's page runs in WebKitGTK through JUCE's web browser, when WebKitGTK's

@@ -246,3 +246,28 @@ kz_patch_text(kz_webview
     std::shared_ptr<bool> alive = std::make_shared<bool> (true); // read and cleared on the message thread")
 
 kz_overlay_module(juce_gui_extra "${kz_juce_gui_extra}" native/juce_linux_X11_WebBrowserComponent.cpp "${kz_webview}")
+
+# JUCE 7's MIDI message move assignment takes the other message's bytes without freeing its own: a
+# message longer than eight bytes (any system-exclusive reply of a pedal) leaked when another was
+# moved into it. It now frees them first, as the copy assignment does.
+set(kz_juce_audio_basics "${JUCE_MODULES_DIR}/juce_audio_basics")
+if(NOT EXISTS "${kz_juce_audio_basics}/midi/juce_MidiMessage.cpp")
+    set(kz_juce_audio_basics "/usr/share/juce/modules/juce_audio_basics")
+endif()
+
+file(READ "${kz_juce_audio_basics}/midi/juce_MidiMessage.cpp" kz_midi_message)
+kz_patch_text(kz_midi_message
+"MidiMessage& MidiMessage::operator= (MidiMessage&& other) noexcept
+{
+    packedData.allocatedData = other.packedData.allocatedData;"
+"MidiMessage& MidiMessage::operator= (MidiMessage&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+
+    if (isHeapAllocated())
+        std::free (packedData.allocatedData);
+
+    packedData.allocatedData = other.packedData.allocatedData;")
+
+kz_overlay_module(juce_audio_basics "${kz_juce_audio_basics}" midi/juce_MidiMessage.cpp "${kz_midi_message}")
