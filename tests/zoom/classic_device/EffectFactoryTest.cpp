@@ -140,10 +140,12 @@ TEST_F (EffectFactory, PicturesByExactNameWithTheDefaultAsFallback)
     juce::MemoryOutputStream png;
     juce::PNGImageFormat().writeImageToStream (picture, png);
 
+    // A ZIP entry's date cannot be earlier than 1980.
+    const juce::Time stamp (2024, 0, 1, 0, 0);
     juce::ZipFile::Builder builder;
-    builder.addEntry (new juce::MemoryInputStream (png.getMemoryBlock(), true), 0, "160 Comp.png", {});
-    builder.addEntry (new juce::MemoryInputStream (png.getMemoryBlock(), true), 0, "ba peq.png", {});
-    builder.addEntry (new juce::MemoryInputStream ("not a picture", 13, false), 0, "Broken.png", {});
+    builder.addEntry (new juce::MemoryInputStream (png.getMemoryBlock(), true), 0, "160 Comp.png", stamp);
+    builder.addEntry (new juce::MemoryInputStream (png.getMemoryBlock(), true), 0, "ba peq.png", stamp);
+    builder.addEntry (new juce::MemoryInputStream ("not a picture", 13, false), 0, "Broken.png", stamp);
     juce::MemoryOutputStream zipData;
     builder.writeToStream (zipData, nullptr);
     const auto zipBytes = zipData.getMemoryBlock();
