@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "zoom/app/PlimApplication.h"
 #include "cmn/app/DesktopLauncher.h"
@@ -14,55 +15,7 @@
 
 namespace
 {
-juce::File applicationBinary()
-{
-    if (auto* dir = std::getenv ("KZ_TEST_BIN_DIR"))
-        return juce::File (dir).getChildFile ("KestrumZoom");
-
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-        .getParentDirectory()
-        .getSiblingFile ("bin")
-        .getChildFile ("KestrumZoom");
-}
-
-/** Starts a process with the current environment; returns its pid. */
-pid_t spawn (const juce::StringArray& args)
-{
-    std::vector<std::string> storage;
-    for (auto& a : args)
-        storage.push_back (a.toStdString());
-
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
-
-    const pid_t pid = ::fork();
-
-    if (pid == 0)
-    {
-        ::execv (argv[0], argv.data());
-        ::_exit (127);
-    }
-
-    return pid;
-}
-
-/** Waits up to the time-out for the process to end; its exit code, or -1 when still running. */
-int waitForExit (pid_t pid, int timeoutMs)
-{
-    for (int waited = 0; waited <= timeoutMs; waited += 20)
-    {
-        int status = 0;
-
-        if (::waitpid (pid, &status, WNOHANG) == pid)
-            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-
-    return -1;
-}
+juce::File applicationBinary() { return kz::test::builtProgram ("KestrumZoom"); }
 
 class RunningApplication : public ::testing::Test
 {
@@ -130,8 +83,8 @@ TEST_F (RunningApplication, SecondStartHandsOverItsCommandLineAndShowsNoWindow)
     auto binary = applicationBinary();
     ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
 
-    const auto pid = spawn ({ binary.getFullPathName(), "--open", "/tmp/a+b.zg3n" });
-    const int code = waitForExit (pid, 10000);
+    const auto pid = kz::test::spawnProcess ({ binary.getFullPathName(), "--open", "/tmp/a+b.zg3n" });
+    const int code = kz::test::waitForExit (pid, 10000);
 
     if (code < 0)
         ::kill (pid, SIGKILL);

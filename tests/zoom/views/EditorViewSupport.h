@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ViewsTestSupport.h"
+#include "support/HeldFileDialogs.h"
 
 #include "emulator/zxn/ZxnPedalActions.h"
 
@@ -30,18 +31,7 @@ inline juce::Array<int> effectsOfWidth (PlimEffectFactory& factory, int slots, i
     return out;
 }
 
-/** Keeps the file dialogs the program asks for, unanswered until the test answers them. */
-struct HeldDialogs : FileDialogPresenter
-{
-    void browse (const FileDialogRequest& request, Callback callback) override
-    {
-        requests.push_back (request);
-        callbacks.push_back (std::move (callback));
-    }
-
-    std::vector<FileDialogRequest> requests;
-    std::vector<Callback> callbacks;
-};
+using HeldDialogs = kz::test::HeldFileDialogs;
 
 /** The editor view in a window of its own on the desktop. */
 struct ViewWindow : juce::Component

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 // After the other headers: Xlib defines macros (None, Bool, Status) that clash with their names.
@@ -14,49 +15,6 @@
 
 namespace
 {
-juce::File emulatedBinary()
-{
-    if (auto* dir = std::getenv ("KZ_TEST_BIN_DIR"))
-        return juce::File (dir).getChildFile ("KestrumZoomEmulated");
-
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-        .getParentDirectory()
-        .getSiblingFile ("bin")
-        .getChildFile ("KestrumZoomEmulated");
-}
-
-/** Starts the program with the current environment; returns its pid. */
-pid_t spawn (const juce::File& program)
-{
-    auto path = program.getFullPathName().toStdString();
-    char* argv[] = { path.data(), nullptr };
-    const pid_t pid = ::fork();
-
-    if (pid == 0)
-    {
-        ::execv (argv[0], argv);
-        ::_exit (127);
-    }
-
-    return pid;
-}
-
-/** Waits for the process to end; its exit code (128 + signal when killed), or -1 when still running. */
-int waitForExit (pid_t pid, int timeoutMs)
-{
-    for (int waited = 0; waited <= timeoutMs; waited += 20)
-    {
-        int status = 0;
-
-        if (::waitpid (pid, &status, WNOHANG) == pid)
-            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-
-        juce::Thread::sleep (20);
-    }
-
-    return -1;
-}
-
 /** The processes whose parent is the pid. */
 juce::Array<int> childrenOf (pid_t pid)
 {
@@ -144,7 +102,7 @@ int closeWindowsOf (pid_t pid)
 
 TEST (EmulatedProgram, ReadsEveryCellOfTheFirstPedalAndEndsCleanlyWhenItsWindowIsClosed)
 {
-    const auto binary = emulatedBinary();
+    const auto binary = kz::test::builtProgram ("KestrumZoomEmulated");
     ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
 
     kz::test::ScopedConfigHome config;
@@ -156,7 +114,7 @@ TEST (EmulatedProgram, ReadsEveryCellOfTheFirstPedalAndEndsCleanlyWhenItsWindowI
     const auto ready = scratch.get().getChildFile ("ready");
     kz::test::ScopedEnvironment readyVariable{ "KZ_EMULATED_READY_FILE", ready };
 
-    const pid_t pid = spawn (binary);
+    const pid_t pid = kz::test::spawnProcess ({ binary.getFullPathName() });
     ASSERT_GT (pid, 0);
 
     const auto readyInTime = kz::test::waitUntil ([&] { return ready.existsAsFile() || ! isRunning (pid); }, 60000);
@@ -169,7 +127,7 @@ TEST (EmulatedProgram, ReadsEveryCellOfTheFirstPedalAndEndsCleanlyWhenItsWindowI
     kz::test::waitUntil ([&] { return (asked = closeWindowsOf (pid)) > 0 || ! isRunning (pid); }, 10000);
     EXPECT_GT (asked, 0) << "the program's window was found";
 
-    const int code = waitForExit (pid, 30000);
+    const int code = kz::test::waitForExit (pid, 30000);
     if (code < 0)
     {
         ::kill (pid, SIGKILL);

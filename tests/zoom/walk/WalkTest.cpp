@@ -3,6 +3,7 @@
 // driven by mouse clicks and keystrokes through its windows, and checked against the pedal's memory.
 
 #include "WalkSupport.h"
+#include "support/HeldFileDialogs.h"
 
 #include "emulated_app/EmulatedPedals.h"
 #include "cmn/app/AppServices.h"
@@ -45,18 +46,7 @@ std::string caseName (const ::testing::TestParamInfo<WalkCase>& info)
     return kz::test::testName (juce::String (info.param.label) + (info.param.dark ? " dark" : " light"));
 }
 
-/** Holds the file dialogs the program opens until the test answers them, as the user does. */
-struct HeldDialogs : FileDialogPresenter
-{
-    void browse (const FileDialogRequest& request, Callback callback) override
-    {
-        requests.push_back (request);
-        callbacks.push_back (std::move (callback));
-    }
-
-    std::vector<FileDialogRequest> requests;
-    std::vector<Callback> callbacks;
-};
+using HeldDialogs = kz::test::HeldFileDialogs;
 
 juce::MemoryBlock bytesOf (const std::shared_ptr<PlimRawPresetData>& data)
 {
