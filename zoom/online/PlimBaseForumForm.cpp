@@ -10,6 +10,7 @@ struct LastBubble
     juce::Component::SafePointer<juce::BubbleMessageComponent> bubble;
     juce::Component::SafePointer<juce::Component> target;
     juce::String text;
+    const void* form = nullptr; // the form that showed it
 };
 
 LastBubble& lastBubble()
@@ -32,6 +33,15 @@ PlimBaseForumForm::PlimBaseForumForm (PlimForumManager* m)
 
 PlimBaseForumForm::~PlimBaseForumForm()
 {
+    // A bubble this form showed goes with it instead of outliving it. (The fields it points at belong to
+    // the derived form and are already gone here.)
+    auto& last = lastBubble();
+    if (last.form == this)
+    {
+        delete last.bubble.getComponent();
+        last.form = nullptr;
+    }
+
     if (auto* m = manager.get())
         m->formDeleted (this);
 }
@@ -94,7 +104,7 @@ void PlimBaseForumForm::showBubbleMessage (const juce::String& text, juce::Compo
     message.setJustification (juce::Justification::centred);
 
     bubble->showAt (&target, message, 6000, true, true);
-    lastBubble() = { bubble, &target, text };
+    lastBubble() = { bubble, &target, text, this };
 }
 
 juce::BubbleMessageComponent* PlimBaseForumForm::getLastBubble() { return lastBubble().bubble.getComponent(); }

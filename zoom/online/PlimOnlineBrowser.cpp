@@ -177,22 +177,59 @@ PlimOnlineBrowser::PlimOnlineBrowser (PlimForumManager* client, PlimDevice* d)
     showStartPage();
 
     juce::WeakReference<PlimOnlineBrowser> weak (this);
-    juce::Timer::callAfterDelay (500,
-                                 [weak]
-                                 {
-                                     if (auto* b = weak.get())
-                                     {
-                                         b->webView->setSize (10, 10);
-                                         b->resized();
-                                     }
-                                 });
-    juce::Timer::callAfterDelay (750,
-                                 [weak]
-                                 {
-                                     if (weak != nullptr)
-                                         if (auto* services = cmn::AppServices::get())
-                                             services->postCommand (CommandIDs::showOnlineGuide);
-                                 });
+    callAfter (500,
+               [weak]
+               {
+                   if (auto* b = weak.get())
+                   {
+                       b->webView->setSize (10, 10);
+                       b->resized();
+                   }
+               });
+    callAfter (750,
+               [weak]
+               {
+                   if (weak != nullptr)
+                       if (auto* services = cmn::AppServices::get())
+                           services->postCommand (CommandIDs::showOnlineGuide);
+               });
+}
+
+/** A call made once after a delay; it is cleared before it runs, so the function may make new ones. */
+class PlimOnlineBrowser::DelayedCall : private juce::Timer
+{
+public:
+    DelayedCall (int ms, std::function<void()> functionToCall)
+        : function (std::move (functionToCall))
+    {
+        startTimer (ms);
+    }
+
+    ~DelayedCall() override { stopTimer(); }
+
+    bool isDone() const noexcept { return function == nullptr; }
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+        auto call = std::move (function);
+        function = nullptr;
+        // The browser may delete this object from inside the call (a new delayed call clears the done
+        // ones): nothing of it is touched after.
+        if (call)
+            call();
+    }
+
+    std::function<void()> function;
+};
+
+void PlimOnlineBrowser::callAfter (int ms, std::function<void()> function)
+{
+    delayedCalls.erase (std::remove_if (delayedCalls.begin(), delayedCalls.end(),
+                                        [] (const std::unique_ptr<DelayedCall>& c) { return c->isDone(); }),
+                        delayedCalls.end());
+    delayedCalls.push_back (std::make_unique<DelayedCall> (ms, std::move (function)));
 }
 
 PlimOnlineBrowser::~PlimOnlineBrowser()
@@ -307,27 +344,27 @@ void PlimOnlineBrowser::refresh()
 void PlimOnlineBrowser::setWebBrowserVisible (bool shouldBeVisible)
 {
     juce::WeakReference<PlimOnlineBrowser> weak (this);
-    juce::Timer::callAfterDelay (100,
-                                 [weak, shouldBeVisible]
-                                 {
-                                     auto* b = weak.get();
+    callAfter (100,
+               [weak, shouldBeVisible]
+               {
+                   auto* b = weak.get();
 
-                                     if (b == nullptr)
-                                         return;
+                   if (b == nullptr)
+                       return;
 
-                                     if (shouldBeVisible)
-                                     {
-                                         b->webView->setVisible (true);
-                                         b->toFront (false);
-                                         b->resized();
-                                     }
-                                     else
-                                     {
-                                         b->webView->setSize (1, 1);
-                                         b->webView->toBack();
-                                         b->webView->setVisible (false);
-                                     }
-                                 });
+                   if (shouldBeVisible)
+                   {
+                       b->webView->setVisible (true);
+                       b->toFront (false);
+                       b->resized();
+                   }
+                   else
+                   {
+                       b->webView->setSize (1, 1);
+                       b->webView->toBack();
+                       b->webView->setVisible (false);
+                   }
+               });
 }
 
 //==============================================================================

@@ -109,6 +109,11 @@ public:
 private:
     struct DownloadJob;
     class DownloadPatchThread;
+    class DelayedCall;
+
+    /** Runs the function once after the delay (ms) unless the browser is gone by then: the pending call
+        belongs to the browser and goes with it. */
+    void callAfter (int ms, std::function<void()> function);
 
     bool pageAboutToLoad (const juce::String& url) override;
     void pageFinishedLoading (const juce::String& url) override;
@@ -150,6 +155,7 @@ private:
     bool waitCursorShown = false;
     std::shared_ptr<DownloadJob> currentJob;
     int jobCounter = 0;
+    std::vector<std::unique_ptr<DelayedCall>> delayedCalls;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PlimOnlineBrowser)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimOnlineBrowser)

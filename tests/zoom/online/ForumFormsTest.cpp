@@ -157,6 +157,14 @@ TEST_F (ForumForms, EmptySignInFieldsAreNamedAndNothingIsSent)
     EXPECT_EQ (PlimBaseForumForm::getLastBubbleText(), "The field \"Password\" is required");
     EXPECT_EQ (form->userEditor.getText(), "  someone ") << "the editors are not changed";
     EXPECT_TRUE (server.getActions().isEmpty());
+
+    // The bubble goes with the form it points into, not 6 s later on its own.
+    juce::Component::SafePointer<juce::Component> bubble (PlimBaseForumForm::getLastBubble());
+    ASSERT_NE (bubble, nullptr);
+    juce::Component::SafePointer<juce::Component> watched (form);
+    form->findParentComponentOfClass<cmn::CallOutDialog>()->postCommandMessage (cmn::CallOutDialog::dismissCommand);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return watched == nullptr; }, 3000));
+    EXPECT_EQ (bubble, nullptr);
 }
 
 TEST_F (ForumForms, WithTheClientGoneTheButtonsDoNothingButTheDialogStillCloses)
