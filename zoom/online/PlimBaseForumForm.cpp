@@ -92,6 +92,9 @@ void PlimBaseForumForm::showFieldRequired (const juce::String& labelText, juce::
 
 void PlimBaseForumForm::showBubbleMessage (const juce::String& text, juce::Component& target)
 {
+    // One bubble at a time: a new one replaces the one still showing.
+    delete lastBubble().bubble.getComponent();
+
     auto* bubble = new juce::BubbleMessageComponent();
     bubble->setAlwaysOnTop (true);
     bubble->addToDesktop (0);

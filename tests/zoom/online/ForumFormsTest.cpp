@@ -150,11 +150,14 @@ TEST_F (ForumForms, EmptySignInFieldsAreNamedAndNothingIsSent)
     kz::test::pump (50);
     EXPECT_EQ (PlimBaseForumForm::getLastBubbleTarget(), &form->userEditor);
     EXPECT_EQ (PlimBaseForumForm::getLastBubbleText(), "The field \"Username\" is required");
+    juce::Component::SafePointer<juce::Component> firstBubble (PlimBaseForumForm::getLastBubble());
+    ASSERT_NE (firstBubble, nullptr);
     form->userEditor.setText ("  someone ");
     form->loginButton.triggerClick();
     kz::test::pump (50);
     EXPECT_EQ (PlimBaseForumForm::getLastBubbleTarget(), &form->passwordEditor);
     EXPECT_EQ (PlimBaseForumForm::getLastBubbleText(), "The field \"Password\" is required");
+    EXPECT_EQ (firstBubble, nullptr) << "the new bubble replaces the one still showing";
     EXPECT_EQ (form->userEditor.getText(), "  someone ") << "the editors are not changed";
     EXPECT_TRUE (server.getActions().isEmpty());
 
