@@ -22,20 +22,23 @@ function(kz_patch_text content_var before after)
     set(${content_var} "${patched}" PARENT_SCOPE)
 endfunction()
 
+# Writes the file only when its content changes, so that a new configuration does not rebuild JUCE.
+function(kz_write_if_changed path content)
+    set(old "")
+    if(EXISTS "${path}")
+        file(READ "${path}" old)
+    endif()
+    if(NOT old STREQUAL content)
+        file(WRITE "${path}" "${content}")
+    endif()
+endfunction()
+
 # Compiles a JUCE module from a copy of its unity source in the build tree, next to one patched file of
 # the module (relative_path, with the patched content); everything else still comes from the module.
 # Calling it again for the same module adds another patched file beside the first.
-# The patched file is written only when it changes, so that a new configuration does not rebuild JUCE.
 function(kz_overlay_module module module_dir relative_path content)
     set(overlay "${CMAKE_BINARY_DIR}/juce-patched/${module}")
-    set(file "${overlay}/${relative_path}")
-    set(old "")
-    if(EXISTS "${file}")
-        file(READ "${file}" old)
-    endif()
-    if(NOT old STREQUAL content)
-        file(WRITE "${file}" "${content}")
-    endif()
+    kz_write_if_changed("${overlay}/${relative_path}" "${content}")
 
     # The copy of the unity source starts by naming the patched files. A compiler cache that knows
     # which files an earlier compile included (ccache's direct mode) sees only that those are
@@ -47,13 +50,7 @@ function(kz_overlay_module module module_dir relative_path content)
     string(JOIN ", " patched_names ${patched})
     file(READ "${module_dir}/${module}.cpp" unity)
     set(unity "// Compiled with patched copies of ${patched_names}\n${unity}")
-    set(old_unity "")
-    if(EXISTS "${overlay}/${module}.cpp")
-        file(READ "${overlay}/${module}.cpp" old_unity)
-    endif()
-    if(NOT old_unity STREQUAL unity)
-        file(WRITE "${overlay}/${module}.cpp" "${unity}")
-    endif()
+    kz_write_if_changed("${overlay}/${module}.cpp" "${unity}")
 
     get_target_property(sources ${module} INTERFACE_SOURCES)
     list(TRANSFORM sources REPLACE "^${module_dir}/${module}.cpp$" "${overlay}/${module}.cpp")
