@@ -255,6 +255,7 @@ TEST_F (ZxnPopups, SnapshotsOfEachPopupInBothThemes)
 
         const auto snap = [&] (juce::Component* popup, const juce::String& name)
         {
+            SCOPED_TRACE ((name + "-" + suffix).toStdString());
             ASSERT_NE (popup, nullptr);
             // The call-out that frames the popup may come a while later on a loaded machine.
             juce::Component::SafePointer<juce::Component> shown (popup);
@@ -266,6 +267,10 @@ TEST_F (ZxnPopups, SnapshotsOfEachPopupInBothThemes)
             ASSERT_NE (callOut, nullptr);
             EXPECT_TRUE (kz::test::saveSnapshot (*callOut, "zxn-popup-" + name + "-" + suffix).existsAsFile());
             closeAndWait (popup);
+            // The pedal echoes the tuner's switching off. The virtual clock below skips the program's
+            // reopening guard, so the echo must be in before the next popup opens, or it would close it.
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return ! pedal->isTunerOn(); }, 2000));
+            settle();
             clock->advance (600); // the tuner may open again
         };
 
