@@ -244,9 +244,10 @@ juce::MidiMessage PedalEmulator::makeIdentityReply() const
 
 void PedalEmulator::receive (const juce::MidiMessage& message)
 {
-    traffic.add (clock->now(), TrafficLog::Direction::toPedal, message);
-
+    // Logged under the pedal's lock: whoever sees the message in the log and then reads the pedal's
+    // state sees it after the pedal has acted on the message.
     const juce::ScopedLock sl (lock);
+    traffic.add (clock->now(), TrafficLog::Direction::toPedal, message);
     ++received;
     if (muteFrom > 0 && received >= muteFrom)
         return;

@@ -14,6 +14,15 @@ bool waitUntil (const std::function<bool()>& predicate, int timeoutMs = 5000);
 /** Pumps the message loop for the given time (ms). */
 void pump (int ms);
 
+/** Lets everything on its way through the virtual MIDI ports arrive, pumps the message loop for ms, and
+    lets what that sent arrive too. False when something was still on its way at the end. */
+template <typename Ports> bool settle (Ports& ports, int ms)
+{
+    const bool deliveredBefore = ports.waitUntilDelivered();
+    pump (ms);
+    return ports.waitUntilDelivered() && deliveredBefore;
+}
+
 /** How often the thread of this process with the given name has slept and been woken so far (its
     voluntary context switches); -1 when there is no such thread. */
 long threadWakeUps (const juce::String& threadName);

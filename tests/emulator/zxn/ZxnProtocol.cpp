@@ -84,6 +84,12 @@ void ZxnProtocol::setReplyDelay (int ms)
     replyDelayMs = juce::jmax (0, ms);
 }
 
+void ZxnProtocol::dropHeldReplies()
+{
+    const juce::ScopedLock sl (lock);
+    pending.clear();
+}
+
 void ZxnProtocol::setCorruptCrc (bool corrupt)
 {
     const juce::ScopedLock sl (lock);

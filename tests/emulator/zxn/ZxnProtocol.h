@@ -54,6 +54,8 @@ public:
     //==============================================================================
     /** Holds every reply back by ms of the pedal's clock (0: at once). */
     void setReplyDelay (int ms);
+    /** Forgets the replies held back and not yet sent (setReplyDelay (0) leaves them due). */
+    void dropHeldReplies();
     /** Spoils the CRC of the patch messages the pedal sends (45 replies and 64 12 dumps). */
     void setCorruptCrc (bool corrupt);
     /** Answers the command (byte 4; for 60 and 64 the sub-command in byte 5 too, as 0x6029 or 0x640A) with

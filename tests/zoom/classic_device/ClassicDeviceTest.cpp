@@ -40,7 +40,9 @@ protected:
         clock->setAutoAdvance (false);
         ASSERT_EQ (manager.openErrors[0], "");
         device->stopTimer();
-        kz::test::pump (30);
+        // The end of loading sends without waiting for answers: let them all arrive before a test
+        // starts counting traffic.
+        ASSERT_TRUE (kz::test::settle (*ports, 30));
         manager.makeCurrent (device);
     }
 

@@ -89,9 +89,7 @@ public:
         device->requestCurrentCellIndex (true);
         if (! kz::test::waitUntil ([this] { return device->getCurrentCell() >= 0; }, 5000))
             return false;
-        ports->waitUntilDelivered();
-        kz::test::pump (300);
-        ports->waitUntilDelivered();
+        kz::test::settle (*ports, 300);
         return true;
     }
 

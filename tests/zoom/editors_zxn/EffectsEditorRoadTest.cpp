@@ -150,12 +150,7 @@ protected:
         }
     }
 
-    void settle()
-    {
-        pedal->ports->waitUntilDelivered();
-        kz::test::pump (80);
-        pedal->ports->waitUntilDelivered();
-    }
+    void settle() { kz::test::settle (*pedal->ports, 80); }
 
     std::vector<Bytes> sentToPedal()
     {

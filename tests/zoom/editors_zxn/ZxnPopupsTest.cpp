@@ -98,6 +98,7 @@ TEST_F (ZxnPopups, TapTempoSendsTheTappedTempoKeptTo40To250)
         EXPECT_EQ (sent().back(), tempoWrite (sentTempo));
         // The pedal's confirmation, arriving later, becomes the device's tempo.
         EXPECT_TRUE (kz::test::waitUntil ([&] { return device->getTempo() == sentTempo; }, 2000));
+        settle(); // the writes of the later taps may still be on their way
     }
 
     // The pedal's own tempo changes show, kept to the knob's range, and are not sent back.

@@ -107,8 +107,10 @@ TEST_F (ClientOnPedal, RevertAndApplyCommandsActOnTheShownEditor)
     kz::test::pump (300);
     EXPECT_EQ (pedal->getEditBuffer(), stored);
 
+    const int loads = sent (0x28);
     turn (*findKnob());
     ASSERT_TRUE (kz::test::waitUntil ([&] { return view->isPatchModified(); }));
+    ASSERT_TRUE (waitForLoads (loads + 1));
     kz::test::pump (300);
     const auto edited = pedal->getEditBuffer();
     const int stores = sent (0x45);

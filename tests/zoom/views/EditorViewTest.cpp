@@ -168,8 +168,11 @@ TEST_F (EditorView, SaveStoresThePatchAndTheToggleDiscardRevertsIt)
     EXPECT_EQ (pedal->getEditBuffer(), stored);
     EXPECT_FALSE (autoSaveSetting());
 
+    // The edit reaches the pedal once the load damper has been quiet for a while: wait for that load.
+    const int loads = sent (0x28);
     turn (*findKnob());
     ASSERT_TRUE (kz::test::waitUntil ([&] { return view->isPatchModified(); }));
+    ASSERT_TRUE (waitForLoads (loads + 1));
     kz::test::pump (300);
     const auto editedAgain = pedal->getEditBuffer();
     const int storesBefore = sent (0x45);

@@ -99,7 +99,7 @@ protected:
     }
 
     /** Lets messages on their way reach the pedal and the device. */
-    void settle (int ms = 60) { kz::test::pump (ms); }
+    void settle (int ms = 60) { kz::test::settle (*ports, ms); }
 
     int inputIndex() { return ports->getInputNames().indexOf (pedal->getSetup().portName); }
     int outputIndex() { return ports->getOutputNames().indexOf (pedal->getSetup().portName); }

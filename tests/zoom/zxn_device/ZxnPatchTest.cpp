@@ -26,7 +26,12 @@ protected:
         for (int i = 0; i < 1000; ++i)
         {
             if (pedal->getTraffic().count (TrafficLog::Direction::toPedal, isRead37) > 0)
+            {
+                // The pedal logs a message under its lock and holds the lock until it has acted on it:
+                // taking the lock once waits until the read's reply is held back on the pedal's clock.
+                juce::ignoreUnused (pedal->getNumReceived());
                 return true;
+            }
             juce::Thread::sleep (10);
         }
         return false;

@@ -196,6 +196,8 @@ namespace
             protocol->setStatusCode (readCommand, 0);
             protocol->setStatusCode (writeCommand, 0);
             protocol->setReplyDelay (0);
+            // A reply held back past the time-out would otherwise answer a request of the next opening.
+            protocol->dropHeldReplies();
             protocol->replaceReplies (readCommand, {}, 0);
             protocol->replaceReplies (writeCommand, {}, 0);
 

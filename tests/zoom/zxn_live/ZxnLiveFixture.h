@@ -159,12 +159,7 @@ protected:
 
     /** Lets messages on their way reach the pedal and the device, posted calls run, and what those
         calls sent arrive in turn. */
-    void settle (int ms = 80)
-    {
-        ports->waitUntilDelivered();
-        kz::test::pump (ms);
-        ports->waitUntilDelivered();
-    }
+    void settle (int ms = 80) { kz::test::settle (*ports, ms); }
 
     /** What the device sent to the pedal, each message as bytes. */
     std::vector<Bytes> sent()
