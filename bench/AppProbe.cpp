@@ -9,6 +9,7 @@
 // --settings starts the program with that settings file in place of none.
 
 #include "tests/support/WindowManagerAtoms.h"
+#include "tests/support/ProcessWindows.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -46,64 +47,31 @@ void printFigure (const std::string& label, const std::string& name, double valu
     std::fflush (stdout);
 }
 
-/** The process id a top-level window carries in _NET_WM_PID, if any. */
-std::optional<long> windowPid (Display* display, Window window, Atom pidAtom)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::optional<long> pid;
-
-    if (XGetWindowProperty (display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                            &data) == Success &&
-        data != nullptr)
-    {
-        if (type == XA_CARDINAL && format == 32 && count == 1)
-            pid = *reinterpret_cast<long*> (data);
-        XFree (data);
-    }
-
-    return pid;
-}
-
 int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
 
 /** True once a viewable top-level window of the process shows anything but the blank it was mapped with:
     its middle row of pixels is read back from the server. */
 bool hasPaintedWindow (Display* display, pid_t pid, Atom pidAtom)
 {
-    Window root = DefaultRootWindow (display), parent = 0, *children = nullptr;
-    unsigned int count = 0;
-
-    if (! XQueryTree (display, root, &root, &parent, &children, &count))
-        return false;
-
-    bool painted = false;
-
-    for (unsigned int i = 0; i < count && ! painted; ++i)
+    for (const auto& [window, attributes] : kz::test::viewableWindowsOf (display, pid, pidAtom))
     {
-        if (windowPid (display, children[i], pidAtom) != pid)
+        if (attributes.width < 100 || attributes.height < 100)
             continue;
 
-        XWindowAttributes attributes;
-        if (! XGetWindowAttributes (display, children[i], &attributes) || attributes.map_state != IsViewable ||
-            attributes.width < 100 || attributes.height < 100)
-            continue;
-
-        if (auto* row = XGetImage (display, children[i], 0, attributes.height / 2, (unsigned)attributes.width, 1,
-                                   AllPlanes, ZPixmap))
+        bool painted = false;
+        if (auto* row =
+                XGetImage (display, window, 0, attributes.height / 2, (unsigned)attributes.width, 1, AllPlanes, ZPixmap))
         {
             for (int x = 0; x < attributes.width && ! painted; ++x)
                 painted = (XGetPixel (row, x, 0) & 0xffffff) != 0;
             XDestroyImage (row);
         }
+
+        if (painted)
+            return true;
     }
 
-    if (children != nullptr)
-        XFree (children);
-
-    return painted;
+    return false;
 }
 
 std::string readFile (const std::string& path)

@@ -7,10 +7,16 @@
 #
 # Peers with vertical-blank listeners keep the timer running; nothing in this program adds one.
 
-set(kz_juce_gui_basics "${JUCE_MODULES_DIR}/juce_gui_basics")
-if(NOT EXISTS "${kz_juce_gui_basics}/native/juce_linux_Windowing.cpp")
-    set(kz_juce_gui_basics "/usr/share/juce/modules/juce_gui_basics")
-endif()
+# The folder of a JUCE module holding the file: the found package's, else Debian's.
+function(kz_juce_module_dir var module file)
+    set(dir "${JUCE_MODULES_DIR}/${module}")
+    if(NOT EXISTS "${dir}/${file}")
+        set(dir "/usr/share/juce/modules/${module}")
+    endif()
+    set(${var} "${dir}" PARENT_SCOPE)
+endfunction()
+
+kz_juce_module_dir(kz_juce_gui_basics juce_gui_basics native/juce_linux_Windowing.cpp)
 
 # Replaces one exact text of the source; a JUCE whose text differs stops the configuration.
 function(kz_patch_text content_var before after)
@@ -106,10 +112,7 @@ kz_overlay_module(juce_gui_basics "${kz_juce_gui_basics}" native/juce_linux_Wind
 # function then returns into the decoder, which carries on over damaged data and crashes (a PNG whose
 # image data fails its CRC is enough). A picture downloaded from the forum must fail to load, not crash
 # the program: the error callback jumps back to the reader, which then returns an invalid image.
-set(kz_juce_graphics "${JUCE_MODULES_DIR}/juce_graphics")
-if(NOT EXISTS "${kz_juce_graphics}/image_formats/juce_PNGLoader.cpp")
-    set(kz_juce_graphics "/usr/share/juce/modules/juce_graphics")
-endif()
+kz_juce_module_dir(kz_juce_graphics juce_graphics image_formats/juce_PNGLoader.cpp)
 
 file(READ "${kz_juce_graphics}/image_formats/juce_PNGLoader.cpp" kz_png)
 kz_patch_text(kz_png
@@ -182,10 +185,7 @@ kz_overlay_module(juce_graphics "${kz_juce_graphics}" effects/juce_DropShadowEff
 # without end too. A view closed while a page event was on its way (leaving the online mode as a page
 # loads) hung the program. The reading thread now stops waiting once it is told to exit, and an event
 # that arrives after its view is gone is dropped instead of reaching the deleted view.
-set(kz_juce_gui_extra "${JUCE_MODULES_DIR}/juce_gui_extra")
-if(NOT EXISTS "${kz_juce_gui_extra}/native/juce_linux_X11_WebBrowserComponent.cpp")
-    set(kz_juce_gui_extra "/usr/share/juce/modules/juce_gui_extra")
-endif()
+kz_juce_module_dir(kz_juce_gui_extra juce_gui_extra native/juce_linux_X11_WebBrowserComponent.cpp)
 
 file(READ "${kz_juce_gui_extra}/native/juce_linux_X11_WebBrowserComponent.cpp" kz_webview)
 
@@ -247,10 +247,7 @@ kz_overlay_module(juce_gui_extra "${kz_juce_gui_extra}" native/juce_linux_X11_We
 # JUCE 7's MIDI message move assignment takes the other message's bytes without freeing its own: a
 # message longer than eight bytes (any system-exclusive reply of a pedal) leaked when another was
 # moved into it. It now frees them first, as the copy assignment does.
-set(kz_juce_audio_basics "${JUCE_MODULES_DIR}/juce_audio_basics")
-if(NOT EXISTS "${kz_juce_audio_basics}/midi/juce_MidiMessage.cpp")
-    set(kz_juce_audio_basics "/usr/share/juce/modules/juce_audio_basics")
-endif()
+kz_juce_module_dir(kz_juce_audio_basics juce_audio_basics midi/juce_MidiMessage.cpp)
 
 file(READ "${kz_juce_audio_basics}/midi/juce_MidiMessage.cpp" kz_midi_message)
 kz_patch_text(kz_midi_message

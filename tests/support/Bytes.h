@@ -19,6 +19,12 @@ inline Bytes bytesOf (const std::shared_ptr<PlimRawPresetData>& data)
     return data == nullptr ? Bytes() : Bytes (data->getData(), data->getData() + data->getSize());
 }
 
+/** The patch's bytes as a memory block (the pedal emulator's form); empty for none. */
+inline juce::MemoryBlock blockOf (const std::shared_ptr<PlimRawPresetData>& data)
+{
+    return data != nullptr ? juce::MemoryBlock (data->getData(), (size_t)data->getSize()) : juce::MemoryBlock();
+}
+
 inline Bytes bytesOf (const juce::MemoryBlock& block)
 {
     const auto* p = static_cast<const juce::uint8*> (block.getData());

@@ -195,41 +195,14 @@ PlimOnlineBrowser::PlimOnlineBrowser (PlimForumManager* client, PlimDevice* d)
                });
 }
 
-/** A call made once after a delay; it is cleared before it runs, so the function may make new ones. */
-class PlimOnlineBrowser::DelayedCall : private juce::Timer
-{
-public:
-    DelayedCall (int ms, std::function<void()> functionToCall)
-        : function (std::move (functionToCall))
-    {
-        startTimer (ms);
-    }
-
-    ~DelayedCall() override { stopTimer(); }
-
-    bool isDone() const noexcept { return function == nullptr; }
-
-private:
-    void timerCallback() override
-    {
-        stopTimer();
-        auto call = std::move (function);
-        function = nullptr;
-        // The browser may delete this object from inside the call (a new delayed call clears the done
-        // ones): nothing of it is touched after.
-        if (call)
-            call();
-    }
-
-    std::function<void()> function;
-};
-
 void PlimOnlineBrowser::callAfter (int ms, std::function<void()> function)
 {
+    // The calls made earlier and done are let go (the one running now, if any, included).
     delayedCalls.erase (std::remove_if (delayedCalls.begin(), delayedCalls.end(),
-                                        [] (const std::unique_ptr<DelayedCall>& c) { return c->isDone(); }),
+                                        [] (const std::unique_ptr<cmn::DelayedCall>& c) { return ! c->isPending(); }),
                         delayedCalls.end());
-    delayedCalls.push_back (std::make_unique<DelayedCall> (ms, std::move (function)));
+    delayedCalls.push_back (std::make_unique<cmn::DelayedCall> (std::move (function)));
+    delayedCalls.back()->start (ms);
 }
 
 PlimOnlineBrowser::~PlimOnlineBrowser()

@@ -4,6 +4,7 @@
 #include "zoom/online/PlimOnlineToolbar.h"
 #include "zoom/online/PlimWebView.h"
 
+#include "cmn/app/DelayedCall.h"
 #include "cmn/ui/AppButtons.h"
 
 #include <atomic>
@@ -109,7 +110,6 @@ public:
 private:
     struct DownloadJob;
     class DownloadPatchThread;
-    class DelayedCall;
 
     /** Runs the function once after the delay (ms) unless the browser is gone by then: the pending call
         belongs to the browser and goes with it. */
@@ -155,7 +155,7 @@ private:
     bool waitCursorShown = false;
     std::shared_ptr<DownloadJob> currentJob;
     int jobCounter = 0;
-    std::vector<std::unique_ptr<DelayedCall>> delayedCalls;
+    std::vector<std::unique_ptr<cmn::DelayedCall>> delayedCalls;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PlimOnlineBrowser)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimOnlineBrowser)

@@ -362,8 +362,8 @@ void PlimHrdwDeviceSelector::paintWaiting (juce::Graphics& g)
     if (! isSpinnerTurning())
         return;
 
-    if (! nextSpinnerStep.isTimerRunning())
-        nextSpinnerStep.startTimer (50);
+    if (! nextSpinnerStep.isPending())
+        nextSpinnerStep.start (50);
 }
 
 void PlimHrdwDeviceSelector::paintDevice (juce::Graphics& g)

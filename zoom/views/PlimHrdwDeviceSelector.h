@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cmn/app/DelayedCall.h"
 #include "cmn/ui/AppControls.h"
 #include "zoom/device/PlimDeviceManager.h"
 
@@ -77,28 +78,14 @@ private:
         PlimHrdwDeviceSelector& picker;
     };
 
-    /** Repaints the picker once, a moment after it was started: the spinner's next step. Owned by
-        the picker, so that nothing of it outlives the picker or the message loop. */
-    struct NextSpinnerStep : juce::Timer
-    {
-        explicit NextSpinnerStep (PlimHrdwDeviceSelector& p)
-            : picker (p)
-        {
-        }
-        void timerCallback() override
-        {
-            stopTimer();
-            picker.repaint();
-        }
-        PlimHrdwDeviceSelector& picker;
-    };
-
     PlimDeviceManager* manager;
     bool scanSeen = false;
     juce::uint32 spinnerUntil = 0;
     ActivityWatcher watcher{ *this };
     juce::Component::SafePointer<juce::Component> watchedWindow;
-    NextSpinnerStep nextSpinnerStep{ *this };
+    // The spinner's next step: one repaint a moment later, owned by the picker so that nothing of it
+    // outlives the picker or the message loop.
+    cmn::DelayedCall nextSpinnerStep{ [this] { repaint(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimHrdwDeviceSelector)
 };

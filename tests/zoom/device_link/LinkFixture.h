@@ -314,9 +314,7 @@ protected:
 
         // Let the last messages of the load reach the pedal, so that tests start from a quiet link (the
         // pedal is in edit mode from the start of the load: that alone does not show they arrived).
-        const auto delivered = ports->waitUntilDelivered();
-        kz::test::pump (30);
-        return delivered && pedal->isEditMode();
+        return kz::test::settle (*ports, 30) && pedal->isEditMode();
     }
 
     /** The requests the pedal received that match a predicate. */

@@ -1,4 +1,5 @@
 #include "ForumFixture.h"
+#include "support/Bytes.h"
 
 #include "cmn/app/FileURL.h"
 #include "zoom/device/PlimFileManager.h"
@@ -157,7 +158,7 @@ protected:
     {
         const juce::ScopedLock sl (device->getLock());
         const auto& data = device->getCellData (cell);
-        return data != nullptr ? juce::MemoryBlock (data->getData(), (size_t)data->getSize()) : juce::MemoryBlock();
+        return kz::test::blockOf (data);
     }
 
     void clickAndSettle (juce::Button& button, int ms = 400)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ViewsTestSupport.h"
+#include "support/Bytes.h"
 #include "support/HeldFileDialogs.h"
 
 #include "emulator/zxn/ZxnPedalActions.h"
@@ -206,7 +207,7 @@ protected:
 
     static juce::MemoryBlock bytesOf (const std::shared_ptr<PlimRawPresetData>& data)
     {
-        return data != nullptr ? juce::MemoryBlock (data->getData(), (size_t)data->getSize()) : juce::MemoryBlock();
+        return kz::test::blockOf (data);
     }
 
     kz::emu::PedalEmulator* pedal = nullptr;

@@ -6,8 +6,7 @@
 #include "support/TestSupport.h"
 
 // After the other headers: Xlib defines macros (None, Bool, Status) that clash with their names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "support/ProcessWindows.h"
 
 #include <csignal>
 #include <sys/wait.h>
@@ -51,48 +50,19 @@ int closeWindowsOf (pid_t pid)
     const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
     const auto protocols = XInternAtom (display, "WM_PROTOCOLS", False);
     const auto deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
-
-    Window root = DefaultRootWindow (display), parent = 0, *children = nullptr;
-    unsigned int count = 0;
     int asked = 0;
 
-    if (XQueryTree (display, root, &root, &parent, &children, &count))
+    for (const auto& found : kz::test::viewableWindowsOf (display, pid, pidAtom))
     {
-        for (unsigned int i = 0; i < count; ++i)
-        {
-            Atom type = None;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            long owner = 0;
-
-            if (XGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                                    &after, &data) == Success &&
-                data != nullptr)
-            {
-                if (type == XA_CARDINAL && format == 32 && items == 1)
-                    owner = *reinterpret_cast<long*> (data);
-                XFree (data);
-            }
-
-            XWindowAttributes attributes;
-            if (owner != (long)pid || ! XGetWindowAttributes (display, children[i], &attributes) ||
-                attributes.map_state != IsViewable)
-                continue;
-
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = children[i];
-            event.xclient.message_type = protocols;
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = (long)deleteWindow;
-            event.xclient.data.l[1] = CurrentTime;
-            XSendEvent (display, children[i], False, NoEventMask, &event);
-            ++asked;
-        }
-
-        if (children != nullptr)
-            XFree (children);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = found.window;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long)deleteWindow;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, found.window, False, NoEventMask, &event);
+        ++asked;
     }
 
     XFlush (display);

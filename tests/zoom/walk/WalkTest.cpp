@@ -3,6 +3,7 @@
 // driven by mouse clicks and keystrokes through its windows, and checked against the pedal's memory.
 
 #include "WalkSupport.h"
+#include "support/Bytes.h"
 #include "support/HeldFileDialogs.h"
 
 #include "emulated_app/EmulatedPedals.h"
@@ -48,10 +49,7 @@ std::string caseName (const ::testing::TestParamInfo<WalkCase>& info)
 
 using HeldDialogs = kz::test::HeldFileDialogs;
 
-juce::MemoryBlock bytesOf (const std::shared_ptr<PlimRawPresetData>& data)
-{
-    return data != nullptr ? juce::MemoryBlock (data->getData(), (size_t)data->getSize()) : juce::MemoryBlock();
-}
+juce::MemoryBlock bytesOf (const std::shared_ptr<PlimRawPresetData>& data) { return kz::test::blockOf (data); }
 
 class Walk : public ::testing::TestWithParam<WalkCase>
 {
