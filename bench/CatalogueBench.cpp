@@ -2,13 +2,13 @@
 
 #include "bench/BenchSupport.h"
 
-#include "cmn/app/BinResManager.h"
+#include "cmn/core/BinResManager.h"
 #include "emulator/ClassicProtocol.h"
 #include "emulator/PedalEmulator.h"
 #include "emulator/zxn/ZxnModel.h"
 #include "emulator/zxn/ZxnProtocol.h"
 #include "zoom/app/PlimModelFactory.h"
-#include "zoom/app/PlimResources.h"
+#include "zoom/shared/PlimResources.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimEffectFactory.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"

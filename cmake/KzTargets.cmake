@@ -4,6 +4,21 @@
 # on one part of the tree while another is half-written.
 set(KZ_EXCLUDE_FOLDERS "" CACHE STRING "Folders to build as empty libraries (development only)")
 
+# Our own code builds free of warnings; a new warning fails the build (KZ_WERROR, on by default; the
+# sanitizer and fuzz builds, made with other compilers' flags, leave warnings as warnings).
+option(KZ_WERROR "Treat warnings in the project's own code as errors" ON)
+set(KZ_WARNING_FLAGS -Wall -Wextra -Wno-unused-parameter)
+if(KZ_WERROR AND NOT KZ_SANITIZE AND NOT KZ_FUZZ)
+    list(APPEND KZ_WARNING_FLAGS -Werror)
+endif()
+
+# kz_warnings(<targets...>): the project's warning flags on targets of its own code.
+function(kz_warnings)
+    foreach(t IN LISTS ARGN)
+        target_compile_options(${t} PRIVATE ${KZ_WARNING_FLAGS})
+    endforeach()
+endfunction()
+
 # kz_add_library(<name> [FOLDERS <folders...>] [FILES <files...>] [EXCLUDE <files...>])
 # One static library from whole folders, single files, or a folder less some of its files.
 function(kz_add_library name)
@@ -29,7 +44,7 @@ function(kz_add_library name)
     endif()
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC kz_juce)
-    target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    kz_warnings(${name})
 endfunction()
 
 # One GoogleTest executable per test folder, registered with CTest.
@@ -45,7 +60,7 @@ function(kz_add_test name dir)
     endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${T_LIBS} kz_test_support)
-    target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    kz_warnings(${name})
     set(serial FALSE)
     if(T_SERIAL)
         set(serial TRUE)

@@ -1,6 +1,6 @@
 // libFuzzer target: the addresses of the pages the online browser is shown, from which it reads a
 // forum thread's number.
-#include "cmn/app/Utf8Text.h"
+#include "cmn/core/Utf8Text.h"
 #include "zoom/online/PlimOnlineBrowser.h"
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // libFuzzer target: the forum's user-information answer, and the address of the picture it names.
-#include "cmn/app/WebRequest.h"
+#include "cmn/core/WebRequest.h"
 #include "zoom/online/PlimForumReplies.h"
 
 #include <cstddef>

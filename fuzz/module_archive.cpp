@@ -3,7 +3,7 @@
 // Any bytes must give either a module or one of the reader's error texts, without a crash; a module read is
 // never empty and carries the name asked for.
 
-#include "cmn/app/Utf8Text.h"
+#include "cmn/core/Utf8Text.h"
 #include "zoom/device/PlimEffectInfo.h"
 #include "zoom/zxn/ZxNEffectFactory.h"
 

@@ -1,5 +1,5 @@
 // Patch XML as files, downloads and pasted text hold it: the hardened reader, then the patch records.
-#include "cmn/app/UntrustedXml.h"
+#include "cmn/core/UntrustedXml.h"
 #include "zoom/device/PlimPresetInfo.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

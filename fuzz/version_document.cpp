@@ -2,7 +2,7 @@
 // names.
 #include "cmn/app/LatestVersionChecker.h"
 #include "cmn/app/LatestVersionDownloader.h"
-#include "cmn/app/WebRequest.h"
+#include "cmn/core/WebRequest.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The ZxN byte encodings: 7-bit groups, 8-to-7 packing and its inverse, CRC-32, and text in UTF-8 or UTF-16.
-#include "cmn/app/Utf8Text.h"
+#include "cmn/core/Utf8Text.h"
 #include "zoom/zxn/ZxNUtils.h"
 
 #include <cstring>

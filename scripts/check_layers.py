@@ -1,56 +1,53 @@
 #!/usr/bin/env python3
-"""Keeps the libraries layered: no source includes a header of a library above its own, and no
-library links one above it.
+"""Keeps the libraries layered: every folder under cmn/ and zoom/ is exactly one library, no source
+includes a header of a library above its own, and no library links one above it.
 
 The libraries, lowest first (siblings on one level may not use each other):
-    cmn           cmn/app, cmn/ui
-    zoom_shared   the shared utilities and resource accessors of zoom/app
-    zoom_device   zoom/device
-    zoom_zxn, zoom_classic
-    zoom_editors, zoom_views, zoom_online
-    zoom_app      the rest of zoom/app (the composition root)
+    cmn_core      cmn/core       what needs no window: resources, files and addresses, text checks,
+                                 untrusted XML and JSON, web requests, version, single instance,
+                                 the application services interface
+    cmn_ui        cmn/ui         the toolkit: widgets, dialogs, look-and-feels, docking, lobby
+    cmn_app       cmn/app        the application object and the window and view bases
+    zoom_shared   zoom/shared    the product's settings, resource ids and shared utilities
+    zoom_device   zoom/device    the device core and patch model
+    zoom_zxn, zoom_classic       the pedal families
+    zoom_editors  zoom/editors
+    zoom_views    zoom/views
+    zoom_online   zoom/online
+    zoom_app      zoom/app       the composition root
 
 Test folders may include the libraries up to the one they test.
 
-Usage: check_layers.py [ROOT]   (exit status 1 and one line per fault when the rules are broken)
+Usage: check_layers.py [--list] [ROOT]   (exit status 1 and one line per fault when the rules are
+broken; --list prints the layers as the check knows them)
 """
 
 import os
 import re
 import sys
 
-# name -> level; the order of the libraries from the bottom.
-LEVELS = {
-    "cmn": 0,
-    "zoom_shared": 1,
-    "zoom_device": 2,
-    "zoom_zxn": 3,
-    "zoom_classic": 3,
-    "zoom_editors": 4,
-    "zoom_views": 5,
-    "zoom_online": 6,
-    "zoom_app": 7,
-}
+# (library, folder, level), lowest first.
+LAYERS = [
+    ("cmn_core", "cmn/core", 0),
+    ("cmn_ui", "cmn/ui", 1),
+    ("cmn_app", "cmn/app", 2),
+    ("zoom_shared", "zoom/shared", 3),
+    ("zoom_device", "zoom/device", 4),
+    ("zoom_zxn", "zoom/zxn", 5),
+    ("zoom_classic", "zoom/classic", 5),
+    ("zoom_editors", "zoom/editors", 6),
+    ("zoom_views", "zoom/views", 7),
+    ("zoom_online", "zoom/online", 8),
+    ("zoom_app", "zoom/app", 9),
+]
 
-FOLDERS = {
-    "cmn/app": "cmn",
-    "cmn/ui": "cmn",
-    "zoom/device": "zoom_device",
-    "zoom/zxn": "zoom_zxn",
-    "zoom/classic": "zoom_classic",
-    "zoom/editors": "zoom_editors",
-    "zoom/views": "zoom_views",
-    "zoom/online": "zoom_online",
-    "zoom/app": "zoom_app",
-}
-
-SHARED_STEMS = {"PlimBpmCounter", "PlimDrawUtils", "PlimHashUtils", "PlimResources", "PlimSettings",
-                "PlimStringEncryptor"}
+LEVELS = {name: level for name, _, level in LAYERS}
+FOLDERS = {folder: name for name, folder, _ in LAYERS}
 
 # Test folders (by prefix, longest first) and the highest library they may include.
 TEST_CEILINGS = [
-    ("tests/zoom/app_res", "zoom_shared"),
-    ("tests/zoom/app", "zoom_app"),
+    ("tests/zoom/shared", "zoom_shared"),
+    ("tests/zoom/app", "zoom_app"),  # the composition root and the program it starts
     ("tests/zoom/device", "zoom_zxn"),  # device tests run the families against the emulator
     ("tests/zoom/zxn", "zoom_zxn"),
     ("tests/zoom/classic", "zoom_classic"),
@@ -61,24 +58,37 @@ TEST_CEILINGS = [
     ("tests/emulated_app", "zoom_app"),
     ("tests/emulator", "zoom_zxn"),
     ("tests/support", "zoom_device"),
-    ("tests/cmn", "cmn"),
+    ("tests/cmn/core", "cmn_core"),
+    ("tests/cmn/ui", "cmn_ui"),
+    ("tests/cmn/app", "cmn_app"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 LINK = re.compile(r"target_link_libraries\s*\(\s*(\w+)([^)]*)\)", re.MULTILINE)
+ADD_LIBRARY = re.compile(r"kz_add_library\s*\(\s*(\w+)([^)]*)\)", re.MULTILINE)
 
 
 def library_of(path):
     """The library a product source or header belongs to, or None."""
-    folder, name = os.path.split(path)
-    if folder == "zoom/app" and os.path.splitext(name)[0] in SHARED_STEMS:
-        return "zoom_shared"
-    return FOLDERS.get(folder)
+    return FOLDERS.get(os.path.dirname(path))
 
 
 def sibling_ok(own, other):
     # zoom_zxn and zoom_classic share a level but stay apart; tests above both may use both.
     return own == other or LEVELS[own] != LEVELS[other]
+
+
+def check_folders(root):
+    """Every source folder under cmn/ and zoom/ is one library of the list ("main" folders hold program
+    entries, which belong to no library)."""
+    faults = []
+    for top in ("cmn", "zoom"):
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs[:] = [d for d in dirs if d != "main"]
+            rel = os.path.relpath(folder, root).replace(os.sep, "/")
+            if rel not in FOLDERS and any(n.endswith((".h", ".cpp")) for n in files):
+                faults.append(f"{rel}: a source folder that is no library of the layer list")
+    return faults
 
 
 def check_includes(root):
@@ -126,6 +136,9 @@ def check_links(root):
             for linked in rest.split():
                 if linked in LEVELS and (LEVELS[linked] >= LEVELS[target]):
                     faults.append(f"{cmake}: {target} links {linked}, which is not below it")
+        for target, rest in ADD_LIBRARY.findall(text):
+            if target in LEVELS and rest.split() != ["FOLDERS", dict((n, f) for n, f, _ in LAYERS)[target]]:
+                faults.append(f"{cmake}: {target} is not built from exactly its folder")
         if "LINK_INTERFACE_MULTIPLICITY" in text:
             faults.append(f"{cmake}: LINK_INTERFACE_MULTIPLICITY set")
     kz = os.path.join(root, "cmake", "KzTargets.cmake")
@@ -136,9 +149,21 @@ def check_links(root):
     return faults
 
 
+def layer_list():
+    lines = []
+    for level in sorted(set(LEVELS.values()), reverse=True):
+        names = [f"{n} ({f})" for n, f, l in LAYERS if l == level]
+        lines.append(f"{level}: " + ", ".join(names))
+    return lines
+
+
 def main(argv):
-    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    faults = check_includes(root) + check_links(root)
+    args = argv[1:]
+    if args[:1] == ["--list"]:
+        print("\n".join(layer_list()))
+        return 0
+    root = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    faults = check_folders(root) + check_includes(root) + check_links(root)
     for fault in faults:
         print(fault)
     return 1 if faults else 0

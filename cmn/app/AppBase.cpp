@@ -1,16 +1,16 @@
 #include "cmn/app/AppBase.h"
 
 #include "cmn/app/Application.h"
-#include "cmn/app/FileURL.h"
+#include "cmn/core/FileURL.h"
 #include "cmn/app/ClientWndBase.h"
 #include "cmn/app/FrameWndBase.h"
 #include "cmn/app/MessageBoxes.h"
 #include "cmn/ui/CallOutDialog.h"
 #include "cmn/ui/FullClientDialog.h"
 #include "cmn/ui/SplashMessageComponent.h"
-#include "cmn/app/SettingsFile.h"
-#include "cmn/app/SysErrorHandler.h"
-#include "cmn/app/Version.h"
+#include "cmn/core/SettingsFile.h"
+#include "cmn/core/SysErrorHandler.h"
+#include "cmn/core/Version.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/DarkGrayLookAndFeel.h"
 #include "cmn/ui/StandardLookAndFeel.h"
@@ -447,27 +447,6 @@ void AppBase::setRenderingEngine (int mode)
 juce::Colour AppBase::getListBackgroundColour() const
 {
     return getDefaultTheme().findColour (juce::ListBox::backgroundColourId, nullptr);
-}
-
-void dismissEnclosingDialog (juce::Component* component, int result)
-{
-    if (component == nullptr)
-        return;
-
-    if (auto* dialogWindow = component->findParentComponentOfClass<juce::DialogWindow>())
-    {
-        dialogWindow->exitModalState (result);
-        return;
-    }
-
-    if (auto* callOut = component->findParentComponentOfClass<CallOutDialog>())
-    {
-        callOut->postCommandMessage (CallOutDialog::dismissCommand);
-        return;
-    }
-
-    if (auto* fullClient = component->findParentComponentOfClass<FullClientDialog>())
-        fullClient->postCommandMessage (FullClientDialog::dismissCommand);
 }
 
 juce::ApplicationCommandManager& AppBase::getCommandManager()

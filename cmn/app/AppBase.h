@@ -9,14 +9,10 @@
 #include <memory>
 
 #include "cmn/app/OnDemandTooltips.h"
-#include "cmn/app/RecentURLList.h"
+#include "cmn/core/RecentURLList.h"
 
 namespace cmn
 {
-/** Closes the dialog that encloses the component: a dialog window ends its modal state with the
-    result, else the nearest call-out or full-client dialog is posted its dismiss command. */
-void dismissEnclosingDialog (juce::Component* component, int result);
-
 class FileURL;
 class FullClientDialog;
 class SettingsFile;

@@ -1,8 +1,8 @@
 #include "cmn/app/Application.h"
 
 #include "cmn/app/AppBase.h"
-#include "cmn/app/FloatingWindow.h"
-#include "cmn/app/SingleInstance.h"
+#include "cmn/ui/FloatingWindow.h"
+#include "cmn/core/SingleInstance.h"
 
 namespace cmn
 {

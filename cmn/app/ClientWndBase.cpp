@@ -2,8 +2,8 @@
 
 #include "cmn/app/AppBase.h"
 #include "cmn/app/LatestVersionUserDialog.h"
-#include "cmn/app/OnlineUtils.h"
-#include "cmn/app/Version.h"
+#include "cmn/core/OnlineUtils.h"
+#include "cmn/core/Version.h"
 #include "cmn/ui/FullClientDialog.h"
 #include "cmn/ui/LobbyViewBase.h"
 

@@ -9,7 +9,7 @@
 #include "cmn/app/DocBase.h"
 #include "cmn/app/EditorViewBase.h"
 #include "cmn/app/LatestVersionChecker.h"
-#include "cmn/app/ViewBase.h"
+#include "cmn/ui/ViewBase.h"
 
 namespace cmn
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cmn/app/DocBase.h"
-#include "cmn/app/ViewBase.h"
+#include "cmn/ui/ViewBase.h"
 
 namespace cmn
 {

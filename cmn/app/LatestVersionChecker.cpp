@@ -1,9 +1,9 @@
 #include "cmn/app/LatestVersionChecker.h"
 
 #include "cmn/app/LatestVersionDownloader.h"
-#include "cmn/app/OnlineUtils.h"
-#include "cmn/app/UntrustedJson.h"
-#include "cmn/app/Version.h"
+#include "cmn/core/OnlineUtils.h"
+#include "cmn/core/UntrustedJson.h"
+#include "cmn/core/Version.h"
 
 namespace cmn
 {

@@ -2,7 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include "cmn/app/WebRequest.h"
+#include "cmn/core/WebRequest.h"
 
 #include <memory>
 

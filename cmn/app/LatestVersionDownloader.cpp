@@ -1,10 +1,10 @@
 #include "cmn/app/LatestVersionDownloader.h"
 
 #include "cmn/app/AppBase.h"
-#include "cmn/app/DesktopLauncher.h"
+#include "cmn/core/DesktopLauncher.h"
 #include "cmn/app/LatestVersionChecker.h"
-#include "cmn/app/PrivateDownloadFile.h"
-#include "cmn/app/Version.h"
+#include "cmn/core/PrivateDownloadFile.h"
+#include "cmn/core/Version.h"
 
 namespace cmn
 {

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "cmn/app/WebRequest.h"
+#include "cmn/core/WebRequest.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "cmn/app/LatestVersionUserDialog.h"
 
-#include "cmn/app/BinResManager.h"
+#include "cmn/core/BinResManager.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 
 namespace cmn

@@ -2,6 +2,7 @@
 
 #include "cmn/app/AppBase.h"
 #include "cmn/ui/BaseLookAndFeel.h"
+#include "cmn/ui/FullClientDialog.h"
 #include "cmn/ui/CallOutDialog.h"
 
 namespace cmn

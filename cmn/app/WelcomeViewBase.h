@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cmn/app/ViewBase.h"
+#include "cmn/ui/ViewBase.h"
 
 namespace cmn
 {

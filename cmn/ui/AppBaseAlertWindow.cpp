@@ -1,13 +1,12 @@
 #include "cmn/ui/AppBaseAlertWindow.h"
 
-#include "cmn/app/AppBase.h"
+#include "cmn/core/AppServices.h"
 
 namespace cmn
 {
 AppBaseAlertWindow::AppBaseAlertWindow (const juce::String& title, const juce::String& message,
                                         juce::MessageBoxIconType iconType, juce::Component* associatedComponent)
-    : juce::AlertWindow (title, message, iconType, associatedComponent),
-      application (AppBase::getInstanceIfReady())
+    : juce::AlertWindow (title, message, iconType, associatedComponent)
 {
 }
 
@@ -27,7 +26,16 @@ void AppBaseAlertWindow::setCountedBusy (bool busy)
 
     countedBusy = busy;
 
-    if (auto* app = application.get())
-        busy ? app->beginBusy() : app->endBusy();
+    if (busy)
+    {
+        busyServices = AppServices::get();
+
+        if (busyServices != nullptr)
+            busyServices->beginBusy();
+    }
+    else if (std::exchange (busyServices, nullptr) == AppServices::get() && AppServices::get() != nullptr)
+    {
+        AppServices::get()->endBusy();
+    }
 }
 } // namespace cmn

@@ -4,7 +4,7 @@
 
 namespace cmn
 {
-class AppBase;
+class AppServices;
 
 /** The alert window of every message box. While it is shown the application counts as busy
     (the pedal port scan waits): becoming visible raises the application's busy counter once,
@@ -24,7 +24,8 @@ public:
 private:
     void setCountedBusy (bool busy);
 
-    juce::WeakReference<AppBase> application;
+    // The services whose busy counter this window raised; lowered only while they are still installed.
+    AppServices* busyServices = nullptr;
     bool countedBusy = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppBaseAlertWindow)

@@ -1,6 +1,6 @@
 #include "cmn/ui/AppButtons.h"
 
-#include "cmn/app/BinResManager.h"
+#include "cmn/core/BinResManager.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/LookAndFeelColours.h"
 

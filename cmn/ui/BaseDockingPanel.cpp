@@ -1,6 +1,6 @@
 #include "cmn/ui/BaseDockingPanel.h"
 
-#include "cmn/app/AppBase.h"
+#include "cmn/core/AppServices.h"
 #include "cmn/ui/BarThickness.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 
@@ -95,9 +95,9 @@ void BaseDockingPanel::loadState (int& savedState, int& savedTab)
     {
         savedState = getDefaultState();
 
-        if (auto* app = AppBase::getInstanceIfReady())
+        if (auto* settings = AppServices::get() != nullptr ? AppServices::get()->getSettings() : nullptr)
         {
-            auto& props = app->getProperties();
+            auto& props = *settings;
             savedState = props.getIntValue (getPanelId() + ".state", getDefaultState());
             savedTab = props.getIntValue (getPanelId() + ".tab", 0);
         }
@@ -112,8 +112,8 @@ void BaseDockingPanel::writeSetting (const char* suffix, int value)
     if (! persist)
         return;
 
-    if (auto* app = AppBase::getInstanceIfReady())
-        app->getProperties().setValue (getPanelId() + suffix, value);
+    if (auto* settings = AppServices::get() != nullptr ? AppServices::get()->getSettings() : nullptr)
+        settings->setValue (getPanelId() + suffix, value);
 }
 
 void BaseDockingPanel::dock (int newEdge)

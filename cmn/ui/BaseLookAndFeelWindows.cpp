@@ -1,4 +1,4 @@
-#include "cmn/app/AppBase.h"
+#include "cmn/core/AppServices.h"
 #include "cmn/ui/AppBaseAlertWindow.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 
@@ -146,8 +146,8 @@ juce::AlertWindow* BaseLookAndFeel::createAlertWindow (const juce::String& title
 {
     // A box without a component of its own belongs with the main window's client.
     if (associatedComponent == nullptr)
-        if (auto* app = AppBase::getInstanceIfReady())
-            associatedComponent = app->getMainComponent();
+        if (auto* services = AppServices::get())
+            associatedComponent = services->getMainComponent();
 
     auto* aw = new AppBaseAlertWindow (title, message, iconType, associatedComponent);
 

@@ -1,6 +1,6 @@
 #include "cmn/ui/CallOutDialog.h"
 
-#include "cmn/app/AppBase.h"
+#include "cmn/core/AppServices.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/DialogDismissButton.h"
 #include "cmn/ui/HelpCalloutComp.h"
@@ -218,8 +218,8 @@ void CallOutDialog::updatePosition (juce::Rectangle<int> newTargetArea, juce::Re
 
     juce::Rectangle<int> mainWindowArea;
 
-    if (auto* app = AppBase::getInstanceIfReady())
-        if (auto* window = app->getMainWindow())
+    if (auto* services = AppServices::get())
+        if (auto* window = services->getMainWindow())
             mainWindowArea = window->getScreenBounds();
 
     const auto placement = computePlacement (w, h, targetArea, availableArea, mainWindowArea);
@@ -383,8 +383,8 @@ void CallOutDialog::Callback::modalStateFinished (int) { stopTimer(); }
 
 void CallOutDialog::Callback::timerCallback()
 {
-    if (auto* app = AppBase::getInstanceIfReady())
-        if (app->isMainWindowMinimised())
+    if (auto* services = AppServices::get())
+        if (services->isMainWindowMinimised())
             dialog.postCommandMessage (dismissCommand);
 }
 } // namespace cmn

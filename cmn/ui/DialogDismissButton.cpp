@@ -1,6 +1,7 @@
 #include "cmn/ui/DialogDismissButton.h"
 
-#include "cmn/app/BinResManager.h"
+#include "cmn/core/BinResManager.h"
+#include "cmn/ui/BaseLookAndFeel.h"
 
 namespace cmn
 {
@@ -39,8 +40,9 @@ namespace
         void updateImages()
         {
             std::unique_ptr<juce::Drawable> normal, over, down, disabled, normalOn, overOn, downOn, disabledOn;
-            BinResManager::getButtonDrawables (crossIcon, normal, over, down, disabled, normalOn, overOn, downOn,
-                                               disabledOn, 1.0f, false);
+            const auto& theme = getDefaultTheme();
+            BinResManager::getButtonDrawables (crossIcon, theme.textColour, theme.accentColour, normal, over, down,
+                                               disabled, normalOn, overOn, downOn, disabledOn, 1.0f, false);
             setImages (normal.get(), over.get(), down.get(), disabled.get(), normalOn.get(), overOn.get(), downOn.get(),
                        disabledOn.get());
         }

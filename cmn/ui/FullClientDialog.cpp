@@ -1,6 +1,6 @@
 #include "cmn/ui/FullClientDialog.h"
 
-#include "cmn/app/FrameWndBase.h"
+#include "cmn/core/AppServices.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/CallOutDialog.h"
 #include "cmn/ui/DialogDismissButton.h"
@@ -234,7 +234,8 @@ void FullClientDialog::handleCommandMessage (int commandId)
 
 bool FullClientDialog::canModalEventBeSentToComponent (const juce::Component* target)
 {
-    if (closesFromOutside() && dynamic_cast<const FrameWndBase*> (target) != nullptr)
+    if (closesFromOutside() && target != nullptr && AppServices::get() != nullptr &&
+        target == AppServices::get()->getMainWindow())
         return true;
 
     return dynamic_cast<const juce::AlertWindow*> (target) != nullptr ||
@@ -261,5 +262,26 @@ FullClientDialog::Callback::Callback (juce::Component& owner, const juce::String
                                       std::unique_ptr<juce::Component> content, Options options)
     : dialog (owner, title, std::move (content), options)
 {
+}
+
+void dismissEnclosingDialog (juce::Component* component, int result)
+{
+    if (component == nullptr)
+        return;
+
+    if (auto* dialogWindow = component->findParentComponentOfClass<juce::DialogWindow>())
+    {
+        dialogWindow->exitModalState (result);
+        return;
+    }
+
+    if (auto* callOut = component->findParentComponentOfClass<CallOutDialog>())
+    {
+        callOut->postCommandMessage (CallOutDialog::dismissCommand);
+        return;
+    }
+
+    if (auto* fullClient = component->findParentComponentOfClass<FullClientDialog>())
+        fullClient->postCommandMessage (FullClientDialog::dismissCommand);
 }
 } // namespace cmn

@@ -110,4 +110,8 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (Callback)
 };
+
+/** Closes the dialog that encloses the component: a dialog window ends its modal state with the
+    result, else the nearest call-out or full-client dialog is posted its dismiss command. */
+void dismissEnclosingDialog (juce::Component* component, int result);
 } // namespace cmn

@@ -1,8 +1,9 @@
 #include "cmn/ui/LobbyKeyMappingPage.h"
 
-#include "cmn/app/AppBase.h"
-#include "cmn/app/BinResManager.h"
+#include "cmn/core/AppServices.h"
+#include "cmn/core/BinResManager.h"
 #include "cmn/ui/BaseLookAndFeel.h"
+#include "cmn/ui/FullClientDialog.h"
 
 namespace cmn
 {
@@ -20,8 +21,14 @@ namespace
 
     juce::PropertiesFile* settings()
     {
-        auto* app = AppBase::getInstanceIfReady();
-        return app != nullptr ? &app->getProperties() : nullptr;
+        auto* services = AppServices::get();
+        return services != nullptr ? services->getSettings() : nullptr;
+    }
+
+    juce::ApplicationCommandManager* appCommandManager()
+    {
+        auto* services = AppServices::get();
+        return services != nullptr ? services->getCommandManager() : nullptr;
     }
 
     /** The message label on top, the button centred at the foot. */
@@ -288,8 +295,8 @@ LobbyKeyMappingPage::LobbyKeyMappingPage (LobbyViewBase* owner)
 {
     setOpaque (false);
 
-    if (auto* app = AppBase::getInstanceIfReady())
-        keyMappings = app->getCommandManager().getKeyMappings();
+    if (auto* manager = appCommandManager())
+        keyMappings = manager->getKeyMappings();
 }
 
 LobbyKeyMappingPage::~LobbyKeyMappingPage() { editor.reset(); }
@@ -303,7 +310,7 @@ juce::Array<juce::CommandID> LobbyKeyMappingPage::getCommandsToShow()
 {
     if (commandsToShow.isEmpty())
     {
-        if (auto* app = AppBase::getInstanceIfReady())
+        if (auto* app = AppServices::get())
         {
             app->getAllCommands (commandsToShow);
 
@@ -325,15 +332,15 @@ bool LobbyKeyMappingPage::shouldCommandBeIncluded (juce::CommandID commandId)
     if (! getCommandsToShow().contains (commandId))
         return false;
 
-    auto* app = AppBase::getInstanceIfReady();
-    auto* info = app != nullptr ? app->getCommandManager().getCommandForID (commandId) : nullptr;
+    auto* manager = appCommandManager();
+    auto* info = manager != nullptr ? manager->getCommandForID (commandId) : nullptr;
     return info != nullptr && (info->flags & hiddenFromKeyEditorFlag) == 0;
 }
 
 bool LobbyKeyMappingPage::isCommandReadOnly (juce::CommandID commandId)
 {
-    auto* app = AppBase::getInstanceIfReady();
-    auto* info = app != nullptr ? app->getCommandManager().getCommandForID (commandId) : nullptr;
+    auto* manager = appCommandManager();
+    auto* info = manager != nullptr ? manager->getCommandForID (commandId) : nullptr;
     return info != nullptr && (info->flags & readOnlyInKeyEditorFlag) != 0;
 }
 
@@ -344,20 +351,20 @@ juce::String LobbyKeyMappingPage::getDescriptionForKeyPress (const juce::KeyPres
 
 juce::StringArray LobbyKeyMappingPage::getCommandCategories()
 {
-    auto* app = AppBase::getInstanceIfReady();
-    return app != nullptr ? app->getCommandManager().getCommandCategories() : juce::StringArray();
+    auto* manager = appCommandManager();
+    return manager != nullptr ? manager->getCommandCategories() : juce::StringArray();
 }
 
 juce::Array<juce::CommandID> LobbyKeyMappingPage::getCommandsInCategory (const juce::String& category)
 {
-    auto* app = AppBase::getInstanceIfReady();
-    return app != nullptr ? app->getCommandManager().getCommandsInCategory (category) : juce::Array<juce::CommandID>();
+    auto* manager = appCommandManager();
+    return manager != nullptr ? manager->getCommandsInCategory (category) : juce::Array<juce::CommandID>();
 }
 
 juce::String LobbyKeyMappingPage::getCommandName (juce::CommandID commandId)
 {
-    auto* app = AppBase::getInstanceIfReady();
-    auto* info = app != nullptr ? app->getCommandManager().getCommandForID (commandId) : nullptr;
+    auto* manager = appCommandManager();
+    auto* info = manager != nullptr ? manager->getCommandForID (commandId) : nullptr;
     return info != nullptr ? info->shortName : juce::String();
 }
 
@@ -607,7 +614,7 @@ void LobbyKeyMappingPage::ShortcutKeysEditor::ChangeKeyButton::clicked()
 
 void LobbyKeyMappingPage::ShortcutKeysEditor::ChangeKeyButton::startKeyEntry()
 {
-    if (auto* app = AppBase::getInstanceIfReady())
+    if (auto* app = AppServices::get())
         app->showFullClientDialog ("New key assignement", std::make_unique<KeyEntryWindow> (owner, *this), 0, 0.25f);
 }
 
@@ -653,7 +660,7 @@ void LobbyKeyMappingPage::ShortcutKeysEditor::ChangeKeyButton::setNewKey (const 
         return;
     }
 
-    if (auto* app = AppBase::getInstanceIfReady())
+    if (auto* app = AppServices::get())
         app->showFullClientDialog ("Change key assignement",
                                    std::make_unique<AskUserWindow> (owner, *this, key, previous), 0, 0.25f);
 }

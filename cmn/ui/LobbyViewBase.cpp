@@ -1,7 +1,7 @@
 #include "cmn/ui/LobbyViewBase.h"
 
-#include "cmn/app/BinResManager.h"
-#include "cmn/app/ClientWndBase.h"
+#include "cmn/core/BinResManager.h"
+#include "cmn/core/AppServices.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 
 namespace cmn
@@ -238,8 +238,8 @@ void LobbyViewBase::selectedRowsChanged (int row)
                 self->backButtonClicked();
 
                 if (self != nullptr)
-                    if (auto* client = self->findParentComponentOfClass<ClientWndBase>())
-                        client->scheduleQuit();
+                    if (auto* services = AppServices::get())
+                        services->scheduleQuit();
             });
         return;
     }

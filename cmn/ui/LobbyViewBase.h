@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cmn/app/FloatingWindow.h"
-#include "cmn/app/ViewBase.h"
+#include "cmn/ui/FloatingWindow.h"
+#include "cmn/ui/ViewBase.h"
 #include "cmn/ui/AppButtons.h"
 #include "cmn/ui/AppControls.h"
 

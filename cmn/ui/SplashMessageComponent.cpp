@@ -1,6 +1,6 @@
 #include "cmn/ui/SplashMessageComponent.h"
 
-#include "cmn/app/AppBase.h"
+#include "cmn/core/AppServices.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 
 namespace cmn
@@ -46,10 +46,10 @@ void SplashMessageComponent::showMessage (const juce::AttributedString& text, in
     const int w = textArea.getWidth() + 2 * shadowRadius;
     const int h = textArea.getHeight() + 2 * shadowRadius;
 
-    if (auto* app = AppBase::getInstanceIfReady(); app != nullptr && app->getMainWindow() != nullptr)
+    if (auto* services = AppServices::get(); services != nullptr && services->getMainWindow() != nullptr)
     {
         // In the window's parent's coordinates: the screen for the top-level window.
-        const auto window = app->getMainWindow()->getBounds();
+        const auto window = services->getMainWindow()->getBounds();
         setBounds (window.getX() + (window.getWidth() - w) / 2, window.getY() + (window.getHeight() - h) / 2, w, h);
     }
 

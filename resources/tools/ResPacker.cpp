@@ -136,7 +136,7 @@ juce::String ResPacker::pack (const juce::File& manifest, const juce::File& gene
 
     juce::MemoryOutputStream cpp;
     cpp << "// Generated from resources/manifest.txt by kz_resgen; do not edit.\n"
-           "#include \"cmn/app/BinResManager.h\"\n\nnamespace\n{\n";
+           "#include \"cmn/core/BinResManager.h\"\n\nnamespace\n{\n";
 
     juce::String table;
 

@@ -15,7 +15,7 @@ public:
     virtual ~EmulatorProtocol() = default;
 
     /** Called once when the protocol is added to a pedal, to prepare the pedal's state. */
-    virtual void attached (PedalEmulator& pedal) {}
+    virtual void attached (PedalEmulator&) {}
 
     /** Handles a message from the program; returns false when the message is not this protocol's. */
     virtual bool handleMessage (PedalEmulator& pedal, const juce::MidiMessage& message) = 0;

@@ -59,8 +59,13 @@ class LayerCheck(unittest.TestCase):
             ("zoom/zxn/ZxNDevice.cpp", '#  include "zoom/classic/BaseZoomDevice.h"', "zoom_classic"),
             ("zoom/classic/BaseZoomDevice.cpp", '#include "zoom/online/PlimForumManager.h"', "zoom_online"),
             ("zoom/views/PlimClientWnd.cpp", '#include "zoom/online/PlimForumManager.h"', "zoom_online"),
-            ("zoom/app/PlimDrawUtils.cpp", '#include "zoom/device/PlimDevice.h"', "zoom_device"),
-            ("cmn/ui/BaseLookAndFeel.cpp", '#include "zoom/app/PlimResources.h"', "zoom_shared"),
+            ("zoom/shared/PlimDrawUtils.cpp", '#include "zoom/device/PlimDevice.h"', "zoom_device"),
+            ("cmn/ui/CallOutDialog.cpp", '#include "cmn/app/AppBase.h"', "cmn/ui/CallOutDialog.cpp: includes cmn/app"),
+            ("cmn/core/FileURL.cpp", '#include "cmn/ui/BaseLookAndFeel.h"', "cmn_ui"),
+            ("tests/cmn/ui/Planted.cpp", '#include "cmn/app/AppBase.h"', "tests/cmn/ui/Planted.cpp"),
+            ("zoom/extra/Planted.cpp", "int planted = 0;", "zoom/extra: a source folder that is no library"),
+            ("CMakeLists.txt", "kz_add_library(zoom_views FOLDERS zoom/views zoom/app)", "zoom_views is not built"),
+            ("cmn/ui/BaseLookAndFeel.cpp", '#include "zoom/shared/PlimResources.h"', "zoom_shared"),
             ("tests/zoom/device/Planted.cpp", '#include "zoom/views/PlimClientWnd.h"', "tests/zoom/device/Planted.cpp"),
             ("tests/zoom/zxn_device/Planted.cpp", '#include "zoom/online/PlimForumManager.h"', "zoom_online"),
             ("CMakeLists.txt", "target_link_libraries(zoom_device PUBLIC zoom_views)", "zoom_device links zoom_views"),
@@ -78,7 +83,7 @@ class LayerCheck(unittest.TestCase):
 
     def test_includes_within_and_below_pass(self):
         self.plant("zoom/views/PlimClientWnd.cpp", '#include "zoom/zxn/ZxNDevice.h"')
-        self.plant("zoom/device/PlimDevice.cpp", '#include "zoom/app/PlimHashUtils.h"')
+        self.plant("zoom/device/PlimDevice.cpp", '#include "zoom/shared/PlimHashUtils.h"')
         self.plant("zoom/app/PlimMain.cpp", '#include "zoom/online/PlimForumManager.h"')
         self.plant("tests/zoom/device_files/Planted.cpp", '#include "zoom/classic/ZoomMs50g.h"')
         self.plant("zoom/device/PlimDevice.cpp", '// #include "zoom/views/PlimClientWnd.h" is not an include')

@@ -12,6 +12,18 @@ namespace kz::test
 /** Raw MIDI bytes, compared and printed element by element in test failures. */
 using Bytes = std::vector<juce::uint8>;
 
+/** A pedal's system-exclusive frame: F0 52 00 <family> <body> F7. The space is reserved first: growing a
+    vector made from a short literal trips a false array-bounds warning of GCC 12. */
+inline Bytes zoomFrame (juce::uint8 family, const Bytes& body)
+{
+    Bytes out;
+    out.reserve (body.size() + 5);
+    out.insert (out.end(), { 0xF0, 0x52, 0x00, family });
+    out.insert (out.end(), body.begin(), body.end());
+    out.push_back (0xF7);
+    return out;
+}
+
 inline Bytes bytesOf (const juce::MidiMessage& m) { return { m.getRawData(), m.getRawData() + m.getRawDataSize() }; }
 
 inline Bytes bytesOf (const std::shared_ptr<PlimRawPresetData>& data)

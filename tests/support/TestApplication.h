@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cmn/app/AppBase.h"
-#include "cmn/app/AppServices.h"
+#include "cmn/app/AppBaseServices.h"
 
 namespace kz::test
 {

@@ -1,6 +1,6 @@
 #include "zoom/app/PlimAppAdapter.h"
 
-#include "zoom/app/PlimDrawUtils.h"
+#include "zoom/shared/PlimDrawUtils.h"
 #include "zoom/app/PlimMain.h"
 #include "zoom/app/PlimModelFactory.h"
 #include "zoom/editors/ZoomEffect.h"

@@ -2,7 +2,7 @@
 
 #include "zoom/views/PlimPreferences.h"
 
-#include "zoom/app/PlimSettings.h"
+#include "zoom/shared/PlimSettings.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 

@@ -1,5 +1,6 @@
 #include "zoom/app/PlimMain.h"
 
+#include "cmn/app/AppBaseServices.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/views/CommandIDs.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cmn/app/AppBase.h"
-#include "cmn/app/AppServices.h"
+#include "cmn/core/AppServices.h"
 #include "zoom/app/PlimAppAdapter.h"
 
 #include <atomic>

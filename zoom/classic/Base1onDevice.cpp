@@ -1,6 +1,6 @@
 #include "zoom/classic/Base1onDevice.h"
 
-#include "cmn/app/BinResManager.h"
+#include "cmn/core/BinResManager.h"
 #include "zoom/classic/Zoom1onEffectFactory.h"
 #include "zoom/device/PlimDescManager.h"
 

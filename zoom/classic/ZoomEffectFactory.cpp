@@ -1,6 +1,6 @@
 #include "zoom/classic/ZoomEffectFactory.h"
 
-#include "cmn/app/BinResManager.h"
+#include "cmn/core/BinResManager.h"
 #include "zoom/classic/BaseZoomDevice.h"
 #include "zoom/classic/ZoomB1Xon.h"
 #include "zoom/classic/ZoomB1on.h"

@@ -1,8 +1,8 @@
 #include "zoom/device/PlimDescManager.h"
-#include "cmn/app/PrivateFiles.h"
+#include "cmn/core/PrivateFiles.h"
 
-#include "cmn/app/AppServices.h"
-#include "zoom/app/PlimHashUtils.h"
+#include "cmn/core/AppServices.h"
+#include "zoom/shared/PlimHashUtils.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimPresetInfo.h"
 #include "zoom/device/PlimRawPresetData.h"

@@ -1,7 +1,7 @@
 #include "zoom/device/PlimFileAssociations.h"
 
-#include "cmn/app/FileURL.h"
-#include "cmn/app/Version.h"
+#include "cmn/core/FileURL.h"
+#include "cmn/core/Version.h"
 
 #include <cstdlib>
 
@@ -72,7 +72,7 @@ juce::String PlimFileAssociations::toMimeType (const juce::String& typeName)
     juce::String subtype;
 
     for (auto c : typeName.toLowerCase())
-        subtype << (juce::CharacterFunctions::isLetterOrDigit (c) && c < 128 || juce::String (".+-_").containsChar (c)
+        subtype << ((juce::CharacterFunctions::isLetterOrDigit (c) && c < 128) || juce::String (".+-_").containsChar (c)
                         ? juce::String::charToString (c)
                         : juce::String ("-"));
 

@@ -1,7 +1,7 @@
 #include "zoom/device/PlimFileManager.h"
 
-#include "cmn/app/AppServices.h"
-#include "zoom/app/PlimSettings.h"
+#include "cmn/core/AppServices.h"
+#include "zoom/shared/PlimSettings.h"
 #include "zoom/device/FileDialogPresenter.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimEffectFactory.h"

@@ -1,6 +1,6 @@
 #include "zoom/device/PlimHrdwDeviceManager.h"
 
-#include "cmn/app/AppServices.h"
+#include "cmn/core/AppServices.h"
 #include "zoom/device/JuceMidiPortSystem.h"
 #include "zoom/device/MidiPortSystem.h"
 #include "zoom/device/PlimDevice.h"
@@ -137,7 +137,10 @@ void PlimHrdwDeviceManager::scanDevices()
 
         supportedDevices.clear();
 
-        for (const auto pair : listedPorts)
+        // A port check can run events that clear the list: walk a copy.
+        const auto ports = listedPorts;
+
+        for (const auto& pair : ports)
         {
             auto result = checkPort (pair.outputIndex, pair.inputIndex);
 

@@ -1,6 +1,6 @@
 #include "zoom/device/PlimPatchContainer.h"
 
-#include "cmn/app/UntrustedXml.h"
+#include "cmn/core/UntrustedXml.h"
 
 #include <array>
 

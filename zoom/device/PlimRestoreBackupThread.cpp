@@ -1,6 +1,6 @@
 #include "zoom/device/PlimRestoreBackupThread.h"
 
-#include "cmn/app/AppServices.h"
+#include "cmn/core/AppServices.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimPresetInfo.h"
 #include "zoom/device/PlimRawPresetData.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cmn/app/FileURL.h"
+#include "cmn/core/FileURL.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "zoom/device/PlimXmlValues.h"
 
-#include "cmn/app/TextNumbers.h"
+#include "cmn/core/TextNumbers.h"
 
 juce::uint32 PlimXmlValues::parseHex (const juce::String& text) noexcept
 {

@@ -1,8 +1,8 @@
 #include "zoom/editors/PlimEffectComp.h"
 
-#include "cmn/app/BinResManager.h"
+#include "cmn/core/BinResManager.h"
 #include "cmn/ui/BaseLookAndFeel.h"
-#include "zoom/app/PlimDrawUtils.h"
+#include "zoom/shared/PlimDrawUtils.h"
 #include "zoom/device/PlimEffectInfo.h"
 #include "zoom/editors/PlimEffectOverlay.h"
 #include "zoom/editors/PlimEffectsChain.h"

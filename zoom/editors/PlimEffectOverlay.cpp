@@ -1,7 +1,7 @@
 #include "zoom/editors/PlimEffectOverlay.h"
 
 #include "cmn/app/AppBase.h"
-#include "cmn/app/BinResManager.h"
+#include "cmn/core/BinResManager.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "zoom/device/PlimEffectInfo.h"
 #include "zoom/editors/PlimEffectComp.h"

@@ -1,6 +1,6 @@
 #include "zoom/editors/PlimLeftSideBar.h"
 
-#include "cmn/app/AppServices.h"
+#include "cmn/core/AppServices.h"
 #include "cmn/ui/AppButtons.h"
 #include "zoom/editors/PlimBaseEditor.h"
 #include "zoom/editors/PlimPresetListEditor.h"

@@ -1,6 +1,6 @@
 #include "zoom/editors/PlimParamEditorBase.h"
 
-#include "cmn/app/AppServices.h"
+#include "cmn/core/AppServices.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "zoom/device/PlimParamInfo.h"
 #include "zoom/editors/PlimBaseEditor.h"

@@ -1,6 +1,6 @@
 #include "zoom/editors/PlimParamEditorBool.h"
 
-#include "zoom/app/PlimSettings.h"
+#include "zoom/shared/PlimSettings.h"
 #include "zoom/device/PlimParamInfo.h"
 #include "zoom/editors/PlimBaseEditor.h"
 

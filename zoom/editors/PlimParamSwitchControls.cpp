@@ -1,8 +1,8 @@
 #include "zoom/editors/PlimParamSwitchControls.h"
 
-#include "cmn/app/BinResManager.h"
+#include "cmn/core/BinResManager.h"
 #include "cmn/ui/BaseLookAndFeel.h"
-#include "zoom/app/PlimDrawUtils.h"
+#include "zoom/shared/PlimDrawUtils.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "zoom/editors/PlimPresetEffectsEditor.h"
 
-#include "cmn/app/AppServices.h"
-#include "cmn/app/BinResManager.h"
+#include "cmn/core/AppServices.h"
+#include "cmn/core/BinResManager.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/CallOutDialog.h"
-#include "zoom/app/PlimSettings.h"
+#include "zoom/shared/PlimSettings.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimEffectFactory.h"
 #include "zoom/device/PlimEffectInfo.h"

@@ -1,8 +1,8 @@
 #include "zoom/editors/PlimPresetInfoEditor.h"
 
-#include "cmn/app/AppServices.h"
+#include "cmn/core/AppServices.h"
 #include "cmn/ui/BaseLookAndFeel.h"
-#include "zoom/app/PlimResources.h"
+#include "zoom/shared/PlimResources.h"
 #include "zoom/device/PlimDevice.h"
 
 #include <cmath>

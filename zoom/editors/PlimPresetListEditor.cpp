@@ -1,7 +1,7 @@
 #include "zoom/editors/PlimPresetListEditor.h"
 
-#include "cmn/app/AppServices.h"
-#include "cmn/app/FileURL.h"
+#include "cmn/core/AppServices.h"
+#include "cmn/core/FileURL.h"
 #include "cmn/ui/AppButtons.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "zoom/device/PlimDevice.h"

@@ -1,7 +1,7 @@
 #include "zoom/editors/PlimTempoSliderLabel.h"
 
 #include "cmn/ui/BaseLookAndFeel.h"
-#include "zoom/app/PlimDrawUtils.h"
+#include "zoom/shared/PlimDrawUtils.h"
 #include "zoom/editors/PlimBaseEditor.h"
 
 namespace

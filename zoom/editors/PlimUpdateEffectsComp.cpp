@@ -1,6 +1,6 @@
 #include "zoom/editors/PlimUpdateEffectsComp.h"
 
-#include "cmn/app/Version.h"
+#include "cmn/core/Version.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimEffectFactory.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cmn/ui/AppControls.h"
-#include "zoom/app/PlimBpmCounter.h"
+#include "zoom/shared/PlimBpmCounter.h"
 #include "zoom/editors/PlimBasePopup.h"
 #include "zoom/zxn/ZxNPopup.h"
 

@@ -1,6 +1,6 @@
 #include "zoom/online/PlimForumReplies.h"
 
-#include "cmn/app/UntrustedJson.h"
+#include "cmn/core/UntrustedJson.h"
 #include "cmn/ui/UntrustedImage.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cmn/app/WebRequest.h"
+#include "cmn/core/WebRequest.h"
 
 #include <juce_core/juce_core.h>
 

@@ -6,7 +6,7 @@
 #include "zoom/online/PlimForumRequest.h"
 #include "zoom/online/PlimUploadPatchData.h"
 
-#include "cmn/app/WebRequest.h"
+#include "cmn/core/WebRequest.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimFileManager.h"
 

@@ -1,6 +1,6 @@
 #include "zoom/online/PlimLoginForm.h"
 
-#include "cmn/app/AppServices.h"
+#include "cmn/core/AppServices.h"
 
 PlimLoginForm::PlimLoginForm (PlimForumManager* m, int p)
     : PlimBaseForumForm (m),

@@ -4,7 +4,7 @@
 #include "zoom/online/PlimOnlineToolbar.h"
 #include "zoom/online/PlimWebView.h"
 
-#include "cmn/app/DelayedCall.h"
+#include "cmn/core/DelayedCall.h"
 #include "cmn/ui/AppButtons.h"
 
 #include <atomic>

@@ -1,8 +1,8 @@
 #include "zoom/online/PlimOnlineToolbar.h"
 
-#include "cmn/app/AppServices.h"
+#include "cmn/core/AppServices.h"
 #include "cmn/ui/BaseLookAndFeel.h"
-#include "zoom/app/PlimResources.h"
+#include "zoom/shared/PlimResources.h"
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimCommandTable.h"
 #include "zoom/views/PlimHrdwDeviceSelector.h"

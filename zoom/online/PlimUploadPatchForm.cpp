@@ -1,6 +1,6 @@
 #include "zoom/online/PlimUploadPatchForm.h"
 
-#include "cmn/app/AppServices.h"
+#include "cmn/core/AppServices.h"
 #include "cmn/app/MessageBoxes.h"
 #include "zoom/device/PlimDevice.h"
 

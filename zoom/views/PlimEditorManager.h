@@ -3,7 +3,7 @@
 #include "zoom/views/PlimEditorViewCommands.h"
 
 #include "cmn/app/EditorViewBase.h"
-#include "cmn/app/FileURL.h"
+#include "cmn/core/FileURL.h"
 #include "cmn/ui/BaseDockingPanel.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimEffectInfoSet.h"

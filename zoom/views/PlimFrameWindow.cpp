@@ -1,7 +1,7 @@
 #include "zoom/views/PlimFrameWindow.h"
 
-#include "cmn/app/AppServices.h"
-#include "zoom/app/PlimSettings.h"
+#include "cmn/core/AppServices.h"
+#include "zoom/shared/PlimSettings.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/views/PlimClientWnd.h"
 

@@ -2,7 +2,7 @@
 
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/DrawUtils.h"
-#include "zoom/app/PlimDrawUtils.h"
+#include "zoom/shared/PlimDrawUtils.h"
 #include "zoom/views/PlimClientWnd.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cmn/app/DelayedCall.h"
+#include "cmn/core/DelayedCall.h"
 #include "cmn/ui/AppControls.h"
 #include "zoom/device/PlimDeviceManager.h"
 

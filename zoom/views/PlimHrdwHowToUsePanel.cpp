@@ -1,8 +1,8 @@
 #include "zoom/views/PlimHrdwHowToUsePanel.h"
 
-#include "cmn/app/BinResManager.h"
+#include "cmn/core/BinResManager.h"
 #include "cmn/ui/BaseLookAndFeel.h"
-#include "zoom/app/PlimResources.h"
+#include "zoom/shared/PlimResources.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "zoom/views/PlimHrdwPromotionPanel.h"
 
-#include "cmn/app/BinResManager.h"
+#include "cmn/core/BinResManager.h"
 #include "cmn/ui/BaseLookAndFeel.h"
-#include "zoom/app/PlimResources.h"
+#include "zoom/shared/PlimResources.h"
 
 // The maker's product pages are a build option; the default is a placeholder.
 #ifndef KZ_MAKER_SITE_URL

@@ -1,9 +1,9 @@
 #include "zoom/views/PlimHrdwSupportedDevicesPanel.h"
 
-#include "cmn/app/BinResManager.h"
-#include "cmn/app/DesktopLauncher.h"
+#include "cmn/core/BinResManager.h"
+#include "cmn/core/DesktopLauncher.h"
 #include "cmn/ui/BaseLookAndFeel.h"
-#include "zoom/app/PlimResources.h"
+#include "zoom/shared/PlimResources.h"
 #include "zoom/device/PlimModelRecord.h"
 
 // The pedal maker's product pages are a build option; the default is a placeholder.

@@ -1,8 +1,8 @@
 #include "zoom/views/PlimHrdwWelcomePanelBase.h"
 
-#include "cmn/app/BinResManager.h"
+#include "cmn/core/BinResManager.h"
 #include "cmn/ui/BaseLookAndFeel.h"
-#include "zoom/app/PlimResources.h"
+#include "zoom/shared/PlimResources.h"
 #include "zoom/editors/PlimBaseEditor.h"
 
 PlimHrdwWelcomePanelBase::PlimHrdwWelcomePanelBase() { setOpaque (true); }

@@ -1,7 +1,7 @@
 #include "zoom/views/PlimLinkButtons.h"
 
-#include "cmn/app/DesktopLauncher.h"
-#include "cmn/app/Version.h"
+#include "cmn/core/DesktopLauncher.h"
+#include "cmn/core/Version.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimCommandPosting.h"

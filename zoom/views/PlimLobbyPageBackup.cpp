@@ -1,6 +1,6 @@
 #include "zoom/views/PlimLobbyPageBackup.h"
 
-#include "cmn/app/AppServices.h"
+#include "cmn/core/AppServices.h"
 #include "cmn/app/ClientWndBase.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 

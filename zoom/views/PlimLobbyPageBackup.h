@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cmn/app/FileURL.h"
-#include "cmn/app/RecentURLList.h"
+#include "cmn/core/FileURL.h"
+#include "cmn/core/RecentURLList.h"
 #include "cmn/ui/AppControls.h"
 #include "cmn/ui/LobbyViewBase.h"
 

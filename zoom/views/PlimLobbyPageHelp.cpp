@@ -1,10 +1,10 @@
 #include "zoom/views/PlimLobbyPageHelp.h"
 
 #include "cmn/app/AppBase.h"
-#include "cmn/app/BinResManager.h"
-#include "cmn/app/Version.h"
+#include "cmn/core/BinResManager.h"
+#include "cmn/core/Version.h"
 #include "cmn/ui/BaseLookAndFeel.h"
-#include "zoom/app/PlimResources.h"
+#include "zoom/shared/PlimResources.h"
 #include "zoom/views/PlimHrdwPromotionPanel.h"
 #include "zoom/views/PlimLobbyView.h"
 #include "zoom/views/PlimTrademarkNotices.h"

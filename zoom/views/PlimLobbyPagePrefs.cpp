@@ -2,7 +2,7 @@
 
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/CallOutDialog.h"
-#include "zoom/app/PlimResources.h"
+#include "zoom/shared/PlimResources.h"
 #include "zoom/views/PlimPreferences.h"
 
 namespace

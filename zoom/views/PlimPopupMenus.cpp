@@ -1,6 +1,6 @@
 #include "zoom/views/PlimPopupMenus.h"
 
-#include "cmn/app/AppServices.h"
+#include "cmn/core/AppServices.h"
 #include "zoom/views/CommandIDs.h"
 
 namespace

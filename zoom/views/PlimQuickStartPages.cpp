@@ -1,7 +1,7 @@
 #include "zoom/views/PlimQuickStartPages.h"
 
-#include "cmn/app/BinResManager.h"
-#include "zoom/app/PlimResources.h"
+#include "cmn/core/BinResManager.h"
+#include "zoom/shared/PlimResources.h"
 
 PlimQuickStartPage::PlimQuickStartPage (const juce::String& hint, int pictureId)
 {

@@ -1,8 +1,8 @@
 #include "zoom/views/PlimQuickStartWizard.h"
 
-#include "cmn/app/Version.h"
-#include "cmn/app/AppServices.h"
-#include "zoom/app/PlimSettings.h"
+#include "cmn/core/Version.h"
+#include "cmn/core/AppServices.h"
+#include "zoom/shared/PlimSettings.h"
 #include "zoom/views/PlimQuickStartPages.h"
 
 PlimQuickStartWizard::PlimQuickStartWizard (int m, std::function<void()> onClose)

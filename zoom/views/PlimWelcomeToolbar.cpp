@@ -2,7 +2,7 @@
 
 #include "cmn/app/AppBase.h"
 #include "cmn/ui/BaseLookAndFeel.h"
-#include "zoom/app/PlimResources.h"
+#include "zoom/shared/PlimResources.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimCommandPosting.h"

@@ -3,7 +3,7 @@
 
 #include "zoom/zxn/ZxNDevice.h"
 
-#include "cmn/app/AppServices.h"
+#include "cmn/core/AppServices.h"
 #include "zoom/device/PlimEffectInfoSet.h"
 #include "zoom/device/PlimRawPresetData.h"
 #include "zoom/zxn/ZxNPatchData.h"

@@ -1,8 +1,8 @@
 #include "zoom/zxn/ZxNEffectFactory.h"
 
-#include "cmn/app/AppServices.h"
-#include "cmn/app/BinResManager.h"
-#include "zoom/app/PlimResources.h"
+#include "cmn/core/AppServices.h"
+#include "cmn/core/BinResManager.h"
+#include "zoom/shared/PlimResources.h"
 #include "zoom/device/PlimEffectInfo.h"
 #include "zoom/device/PlimEffectInfoSet.h"
 #include "zoom/device/PlimEffectProperties.h"

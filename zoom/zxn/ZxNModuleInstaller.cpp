@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cmn/app/AppServices.h"
+#include "cmn/core/AppServices.h"
 #include "zoom/device/PlimEffectInfo.h"
 #include "zoom/device/ProgressRunner.h"
 #include "zoom/zxn/ZxNDevice.h"

@@ -1,6 +1,6 @@
 #include "zoom/zxn/ZxNPatchHost.h"
 
-#include "cmn/app/AppServices.h"
+#include "cmn/core/AppServices.h"
 
 void ZxNPatchHost::showPatchWarning (const juce::String& text)
 {

@@ -1,6 +1,6 @@
 #include "zoom/zxn/ZxNUtils.h"
 
-#include "cmn/app/Utf8Text.h"
+#include "cmn/core/Utf8Text.h"
 
 #include <array>
 

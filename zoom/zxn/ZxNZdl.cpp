@@ -1,6 +1,6 @@
 #include "zoom/zxn/ZxNZdl.h"
 
-#include "cmn/app/Utf8Text.h"
+#include "cmn/core/Utf8Text.h"
 
 #include "zoom/device/PlimEffectInfo.h"
 #include "zoom/device/PlimGroupInfo.h"

@@ -2,7 +2,7 @@
 
 #include "TestApp.h"
 #include "cmn/app/ClientWndBase.h"
-#include "cmn/app/FloatingWindow.h"
+#include "cmn/ui/FloatingWindow.h"
 #include "cmn/app/FrameWndBase.h"
 #include "cmn/app/MessageBoxes.h"
 #include "cmn/ui/BaseLookAndFeel.h"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "TestApp.h"
-#include "cmn/app/DesktopLauncher.h"
+#include "cmn/core/DesktopLauncher.h"
 #include "cmn/app/LatestVersionDownloader.h"
 #include "cmn/app/MessageBoxes.h"
-#include "cmn/app/PrivateDownloadFile.h"
+#include "cmn/core/PrivateDownloadFile.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
 

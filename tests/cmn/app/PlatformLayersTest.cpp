@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "cmn/app/AppBase.h"
-#include "cmn/app/OnlineUtils.h"
-#include "cmn/app/SingleInstance.h"
-#include "cmn/app/SysErrorHandler.h"
+#include "cmn/core/OnlineUtils.h"
+#include "cmn/core/SingleInstance.h"
+#include "cmn/core/SysErrorHandler.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
 

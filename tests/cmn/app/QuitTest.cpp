@@ -2,7 +2,7 @@
 
 #include "TestApp.h"
 #include "cmn/app/Application.h"
-#include "cmn/app/FloatingWindow.h"
+#include "cmn/ui/FloatingWindow.h"
 #include "support/TestSupport.h"
 
 namespace

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "cmn/app/AppBase.h"
+#include "cmn/app/AppBaseServices.h"
 
 /** An application object for tests of the common framework: records what the framework asks of
-    the product instead of quitting or posting start-up commands. Registered while it exists. */
+    the product instead of quitting or posting start-up commands. Registered, and installed as the
+    program's services, while it exists. */
 class TestApp : public cmn::AppBase
 {
 public:
@@ -21,4 +23,8 @@ public:
     int startUpPosts = 0;
     int busy = 0;
     bool operationRunning = false;
+
+private:
+    cmn::AppBaseServices services{ *this };
+    cmn::ScopedAppServices installed{ services };
 };

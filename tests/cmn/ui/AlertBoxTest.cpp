@@ -1,5 +1,5 @@
 #include "Canvas.h"
-#include "cmn/app/TestApp.h"
+#include "ToolkitServices.h"
 #include "cmn/ui/AppBaseAlertWindow.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "support/TestSupport.h"
@@ -51,7 +51,7 @@ struct AlertBoxes : ::testing::TestWithParam<int>
     }
 
     kz::test::ScopedConfigHome home;
-    TestApp app;
+    ToolkitServices app;
 };
 
 TEST_P (AlertBoxes, OneButtonAnswersZeroToEscapeAndReturn)

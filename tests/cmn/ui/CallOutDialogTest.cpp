@@ -1,4 +1,4 @@
-#include "cmn/app/TestApp.h"
+#include "ToolkitServices.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/CallOutDialog.h"
 #include "cmn/ui/HelpCalloutComp.h"
@@ -15,13 +15,6 @@ namespace
 using cmn::CallOutDialog;
 using kz::test::PointerInput;
 using kz::test::waitUntil;
-
-/** The application with the main window's minimised state in the test's hands. */
-struct MinimisableApp : TestApp
-{
-    bool isMainWindowMinimised() const override { return minimised; }
-    bool minimised = false;
-};
 
 /** A window with a button to point call-outs at. */
 struct Host : juce::Component
@@ -87,7 +80,7 @@ struct CallOuts : ::testing::Test
     }
 
     kz::test::ScopedConfigHome home;
-    MinimisableApp app;
+    ToolkitServices app;
 };
 
 //==============================================================================

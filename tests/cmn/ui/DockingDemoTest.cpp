@@ -1,5 +1,5 @@
 #include "PeerInput.h"
-#include "cmn/app/TestApp.h"
+#include "ToolkitServices.h"
 #include "cmn/ui/AppControls.h"
 #include "cmn/ui/AppToolbar.h"
 #include "cmn/ui/BaseDockingPanel.h"
@@ -209,7 +209,7 @@ struct DockingDemo : ::testing::TestWithParam<int>
     }
 
     kz::test::ScopedConfigHome home;
-    TestApp app;
+    ToolkitServices app;
 };
 
 TEST_P (DockingDemo, SnapshotsOfEveryState)

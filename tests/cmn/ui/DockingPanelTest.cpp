@@ -1,5 +1,5 @@
 #include "PeerInput.h"
-#include "cmn/app/TestApp.h"
+#include "ToolkitServices.h"
 #include "cmn/ui/AppToolbar.h"
 #include "cmn/ui/BaseDockingPanel.h"
 #include "cmn/ui/BaseLookAndFeel.h"
@@ -93,7 +93,7 @@ struct DockingPanels : ::testing::Test
     }
 
     kz::test::ScopedConfigHome home;
-    std::unique_ptr<TestApp> app = std::make_unique<TestApp>();
+    std::unique_ptr<ToolkitServices> app = std::make_unique<ToolkitServices>();
     kz::test::TestWindow window{ 1000, 600 };
 };
 
@@ -148,7 +148,7 @@ TEST_F (DockingPanels, ACollapsedPanelIsRememberedForTheNextStart)
     }
 
     app.reset();
-    app = std::make_unique<TestApp>();
+    app = std::make_unique<ToolkitServices>();
     app->setTheme (0);
 
     auto panel = dockLeft();

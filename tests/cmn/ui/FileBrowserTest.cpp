@@ -1,5 +1,5 @@
 #include "Canvas.h"
-#include "cmn/app/TestApp.h"
+#include "ToolkitServices.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "support/TestSupport.h"
 
@@ -24,7 +24,7 @@ struct FileBrowser : ::testing::TestWithParam<int>
     cmn::BaseLookAndFeel& theme() { return cmn::getDefaultTheme(); }
 
     kz::test::ScopedConfigHome home;
-    TestApp app;
+    ToolkitServices app;
     kz::test::TempFolder folder;
 };
 

@@ -8,17 +8,6 @@ namespace
 using kz::test::Canvas;
 using kz::test::ScopedTheme;
 
-/** The darkest pixel (by brightness) of a region that differs from the given colour. */
-juce::Colour darkest (const Canvas& c, juce::Rectangle<int> r)
-{
-    juce::Colour best (0xFFFFFFFF);
-    for (int y = r.getY(); y < r.getBottom(); ++y)
-        for (int x = r.getX(); x < r.getRight(); ++x)
-            if (c.at (x, y).getBrightness() < best.getBrightness())
-                best = c.at (x, y);
-    return best;
-}
-
 int paintedIn (const Canvas& c, juce::Rectangle<int> r, juce::Colour ignore)
 {
     int n = 0;

@@ -1,5 +1,5 @@
 #include "Canvas.h"
-#include "cmn/app/TestApp.h"
+#include "ToolkitServices.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "support/TestSupport.h"
 
@@ -20,7 +20,7 @@ struct PanelDrawing : ::testing::TestWithParam<int>
     cmn::BaseLookAndFeel& theme() { return cmn::getDefaultTheme(); }
 
     kz::test::ScopedConfigHome home;
-    TestApp app;
+    ToolkitServices app;
 };
 
 //==============================================================================

@@ -1,7 +1,7 @@
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/SlidingPanelComponent.h"
 #include "cmn/ui/SplashMessageComponent.h"
-#include "../app/TestApp.h"
+#include "ToolkitServices.h"
 #include "PeerInput.h"
 #include "support/TestSupport.h"
 
@@ -144,17 +144,6 @@ struct ClockedSplash : cmn::SplashMessageComponent
     juce::uint32 now = 1000;
 };
 
-/** The application with a main window at a known place. */
-struct MainWindowApp : TestApp
-{
-    std::unique_ptr<juce::ResizableWindow> createMainWindow (const juce::String&) override
-    {
-        auto window = std::make_unique<juce::ResizableWindow> ("Main", true);
-        window->setBounds (100, 80, 800, 600);
-        return window;
-    }
-};
-
 juce::AttributedString oneLine (const juce::String& text, float height)
 {
     juce::AttributedString s;
@@ -165,11 +154,12 @@ juce::AttributedString oneLine (const juce::String& text, float height)
 TEST (Splash, SizedAroundTheTextAndCentredOnTheMainWindow)
 {
     kz::test::ScopedConfigHome home;
-    MainWindowApp app;
-    app.initialise();
+    ToolkitServices app;
     app.setTheme (0);
-    app.startup ({});
-    ASSERT_NE (app.getMainWindow(), nullptr);
+    // The main window at a known place.
+    juce::ResizableWindow mainWindow ("Main", true);
+    mainWindow.setBounds (100, 80, 800, 600);
+    app.mainWindow = &mainWindow;
     const float base = cmn::getDefaultTheme().baseFont.getHeight();
 
     struct Case
@@ -195,13 +185,11 @@ TEST (Splash, SizedAroundTheTextAndCentredOnTheMainWindow)
     }
 
     EXPECT_FLOAT_EQ (base, 18.0f) << "the base font gives the round margins 20 and 14";
-    app.closeMainWindow();
-    app.releaseResources();
 }
 
 TEST (Splash, WithoutAMainWindowTheBoundsStay)
 {
-    TestApp app;
+    ToolkitServices app;
     ScopedTheme theme;
     ClockedSplash fresh, placed;
     placed.setBounds (5, 6, 70, 80);

@@ -1,5 +1,5 @@
 #include "Canvas.h"
-#include "cmn/app/TestApp.h"
+#include "ToolkitServices.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "support/TestSupport.h"
 
@@ -34,7 +34,7 @@ struct TabBarsAndToolbars : ::testing::TestWithParam<int>
     }
 
     kz::test::ScopedConfigHome home;
-    TestApp app;
+    ToolkitServices app;
     std::unique_ptr<juce::TabbedButtonBar> bar;
 };
 

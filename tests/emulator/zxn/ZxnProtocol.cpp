@@ -16,7 +16,9 @@ namespace
 
     std::vector<uint8_t> frame (std::initializer_list<uint8_t> body)
     {
-        std::vector<uint8_t> out{ 0xF0, 0x52, 0x00, family };
+        std::vector<uint8_t> out;
+        out.reserve (4 + body.size() + 1);
+        out.insert (out.end(), { 0xF0, 0x52, 0x00, family });
         out.insert (out.end(), body.begin(), body.end());
         return out;
     }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "support/TestSupport.h"
-#include "cmn/app/FileURL.h"
-#include "cmn/app/Version.h"
+#include "cmn/core/FileURL.h"
+#include "cmn/core/Version.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "zoom/app/PlimMain.h"
 

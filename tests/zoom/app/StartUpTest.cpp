@@ -3,7 +3,7 @@
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "zoom/app/PlimApplication.h"
-#include "cmn/app/DesktopLauncher.h"
+#include "cmn/core/DesktopLauncher.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/device/PlimPresetInfo.h"
 #include "zoom/online/PlimForumManager.h"

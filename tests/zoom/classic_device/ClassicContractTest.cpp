@@ -94,14 +94,20 @@ TEST_P (ClassicContract, OpensLoadsDecodesEditsAndFollowsThePedal)
         }
 
         if (device->hasPresetVolume())
+        {
             EXPECT_EQ (chain.patchVolume, expected.volume) << cell;
+        }
         if (ZoomPatchLayout::isMsFamily (familyId))
+        {
             EXPECT_EQ (selected, expected.selected) << cell;
+        }
     }
 
     // Models whose catalogue the fact tables fill carry real effects in their patches.
     if (device->getEffectFactory()->getEffects().size() > 1)
+    {
         EXPECT_GT (effectsSeen, 0);
+    }
 
     // The poll learns the pedal's current cell.
     ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == 0; }, 5000));

@@ -193,7 +193,9 @@ void ClassicDevice::storesAnotherCellAndComesBack()
     // Only the renamed cell changed on the pedal, which shows the patch it showed, unchanged.
     for (int cell = 0; cell < device->getNumCells(); ++cell)
         if (cell != 5)
+        {
             EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), pedalBefore[(size_t)cell]) << "cell " << cell;
+        }
     EXPECT_EQ (pedal->getCurrentCell(), 2);
     EXPECT_EQ (bytesOf (pedal->getEditBuffer()), shown);
 

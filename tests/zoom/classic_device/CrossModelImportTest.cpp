@@ -1,7 +1,7 @@
 #include "ClassicFixture.h"
 
 #include "cmn/app/AppBase.h"
-#include "cmn/app/AppServices.h"
+#include "cmn/app/AppBaseServices.h"
 #include "cmn/app/MessageBoxes.h"
 #include "zoom/device/PlimFileManager.h"
 

@@ -1,6 +1,6 @@
 #include "ClassicFixture.h"
 
-#include "cmn/app/BinResManager.h"
+#include "cmn/core/BinResManager.h"
 #include "zoom/classic/Base1onDevice.h"
 #include "zoom/classic/ZoomB1Xon.h"
 #include "zoom/classic/ZoomB1on.h"
@@ -321,7 +321,9 @@ TEST_F (EffectFactory, ModelIdentities)
     {
         EXPECT_EQ (g1.getCellLabel (cell), oneOn);
         if (cell < 50)
+        {
             EXPECT_EQ (ms.getCellLabel (cell), msLabel);
+        }
     }
 }
 

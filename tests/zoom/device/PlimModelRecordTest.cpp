@@ -92,7 +92,7 @@ TEST (PlimModelRecord, FirmwareChecksAcceptListedVersionsInAnyCaseAndRefuseOther
             << PlimModelRecord::get (c.model).modelId << " " << c.firmware;
 
     juce::StringArray list ("1.0a");
-    const PlimModelRecord lettered{ "Test", "t", list, 1, -1, 0, -1 };
+    const PlimModelRecord lettered{ "Test", "t", list, 1, -1, 0, -1, {}, {}, 0, 0, 0, 0, {}, 0, 0, {}, 0, 0, 0, {}, 0 };
     EXPECT_TRUE (lettered.acceptsFirmware ("1.0A"));
     EXPECT_TRUE (lettered.acceptsFirmware ("1.0a"));
     EXPECT_FALSE (lettered.acceptsFirmware ("1.0b"));

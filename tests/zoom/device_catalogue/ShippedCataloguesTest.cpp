@@ -278,7 +278,7 @@ TEST (ShippedCatalogues, G3nSelectionHoldsTheRhythmAndLoopers)
     EXPECT_EQ (factory.getEffectInfo (0)->getGroup()->id, 0);
 }
 
-#include "cmn/app/BinResManager.h"
+#include "cmn/core/BinResManager.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "FilesFixture.h"
 
-#include "zoom/app/PlimHashUtils.h"
+#include "zoom/shared/PlimHashUtils.h"
 #include "zoom/device/PlimDescManager.h"
 
 using namespace files_test;

@@ -154,7 +154,9 @@ TEST_F (Restore, CellsAreSelectedWrittenLoadedAndStoredInOrder)
 
     for (const auto& call : device->getCalls())
         if (call.what != "bulk" && call.what != "edit")
+        {
             EXPECT_TRUE (call.immediate) << call.what;
+        }
 
     for (int cell = 0; cell < 10; ++cell)
     {

@@ -204,12 +204,24 @@ TEST_F (CellLoading, CancelEndsTheWaitWithinASliceAndClosesTheDevice)
 
     ASSERT_EQ (openDevice (false), "");
     ASSERT_TRUE (requested (37));
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->last()->progress.load() > 0.36; }, 2000));
+    ASSERT_TRUE (kz::test::waitUntil (
+        [this]
+        {
+            const auto job = runner->last();
+            return job != nullptr && job->progress.load() > 0.36;
+        },
+        2000));
     const auto askedAt = clock->now();
 
     runner->cancel();
     clock->advance (PlimHrdwDevice::LoadDeviceDataThread::waitSliceMs);
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->last()->finished.load(); }, 2000))
+    ASSERT_TRUE (kz::test::waitUntil (
+        [this]
+        {
+            const auto job = runner->last();
+            return job != nullptr && job->finished.load();
+        },
+        2000))
         << "the worker must notice the cancel after one slice, not sit out the reply wait";
     ASSERT_TRUE (waitOpened());
 

@@ -246,6 +246,12 @@ public:
     }
 
     std::shared_ptr<Run> last() const { return runs.empty() ? nullptr : runs.back(); }
+    /** True once the newest job has run to its end (false while there is none). */
+    bool lastCompleted() const
+    {
+        const auto run = last();
+        return run != nullptr && run->completed.load();
+    }
 
     std::vector<std::shared_ptr<Run>> runs;
 

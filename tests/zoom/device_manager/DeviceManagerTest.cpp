@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cmn/app/AppBase.h"
-#include "cmn/app/AppServices.h"
+#include "cmn/app/AppBaseServices.h"
 #include "cmn/app/MessageBoxes.h"
 #include "support/TestSupport.h"
 #include "zoom/device/MidiPortSystem.h"

@@ -1,7 +1,7 @@
 #include "EffectsScene.h"
 #include "cmn/ui/PeerInput.h"
 #include "support/TestSupport.h"
-#include "zoom/app/PlimHashUtils.h"
+#include "zoom/shared/PlimHashUtils.h"
 #include "zoom/device/PlimEffectFactory.h"
 #include "zoom/device/PlimGroupInfo.h"
 #include "zoom/editors/PlimEffectOverlay.h"

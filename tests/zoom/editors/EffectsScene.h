@@ -4,7 +4,7 @@
 #include "EmulatedPedals.h"
 #include "cmn/ui/PeerInput.h"
 #include "support/TestSupport.h"
-#include "zoom/app/PlimHashUtils.h"
+#include "zoom/shared/PlimHashUtils.h"
 #include "zoom/device/PlimEffectFactory.h"
 #include "zoom/device/PlimGroupInfo.h"
 #include "zoom/editors/PlimEffectOverlay.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cmn/app/AppServices.h"
-#include "cmn/app/FileURL.h"
+#include "cmn/core/AppServices.h"
+#include "cmn/core/FileURL.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

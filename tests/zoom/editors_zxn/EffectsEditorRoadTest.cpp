@@ -268,7 +268,9 @@ TEST_P (EffectsEditorRoadTrip, AKnobTurnChangesOnlyItsParameterInThePedalsEditBu
         EXPECT_EQ (bytesOf (device.getCellData (cell)), expected);
     }
     if (GetParam() != "ms50g") // a classic pedal keeps what its edit buffer gets
+    {
         EXPECT_EQ (bytesOf (pedal->pedal->getCellImage (cell)), original) << "the pedal's memory is not written";
+    }
     EXPECT_FALSE (editor.isChanged()) << "the view took the edit";
 
     // A change of the device reloads the editor, keeping its blocks and sending nothing back.

@@ -193,7 +193,7 @@ TEST_F (PatchList, DraggingRowFiveOntoRowTwoMovesThePatchOnThePedal)
     EXPECT_EQ (list->getDragSourceRow(), -1);
 
     ASSERT_EQ (runner->runs.size(), runs + 1) << "the move starts";
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->last()->completed.load(); }, 30000));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
     settle();
 
     // The patch of cell 5 now sits in cell 2; cells 2 to 4 moved down by one; the others kept theirs.

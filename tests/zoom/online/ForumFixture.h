@@ -6,9 +6,9 @@
 #include "support/TestSupport.h"
 #include "zoom/zxn_device/ZxnDeviceFixture.h"
 
-#include "cmn/app/DesktopLauncher.h"
+#include "cmn/core/DesktopLauncher.h"
 #include "cmn/app/MessageBoxes.h"
-#include "cmn/app/OnlineUtils.h"
+#include "cmn/core/OnlineUtils.h"
 #include "cmn/ui/CallOutDialog.h"
 #include "cmn/ui/DarkGrayLookAndFeel.h"
 #include "cmn/ui/StandardLookAndFeel.h"

@@ -1,6 +1,6 @@
 #include "ForumFixture.h"
 
-#include "zoom/app/PlimStringEncryptor.h"
+#include "zoom/shared/PlimStringEncryptor.h"
 #include "zoom/online/PlimBaseForumForm.h"
 
 using namespace online_test;

@@ -1,7 +1,7 @@
 #include "ForumFixture.h"
 #include "support/Bytes.h"
 
-#include "cmn/app/FileURL.h"
+#include "cmn/core/FileURL.h"
 #include "zoom/device/PlimFileManager.h"
 #include "zoom/device/PlimPresetInfo.h"
 #include "zoom/device/PlimRawPresetData.h"

@@ -208,5 +208,7 @@ TEST_F (ClientOnPedal, APatchDownloadedForCellFiveComesIntoItsEditBufferAndApply
     // Only the chosen cell changed in the pedal's memory.
     for (int cell = 0; cell < device->getNumCells(); ++cell)
         if (cell != target)
+        {
             EXPECT_EQ (pedal->getCellImage (cell), memoryBefore[(size_t)cell]) << "cell " << cell;
+        }
 }

@@ -1,7 +1,7 @@
 #include "ViewsTestSupport.h"
 
 #include "cmn/app/EditorViewBase.h"
-#include "cmn/app/OnlineUtils.h"
+#include "cmn/core/OnlineUtils.h"
 #include "support/LocalHttpServer.h"
 #include "cmn/app/QuickStartWizard.h"
 #include "cmn/ui/CallOutDialog.h"

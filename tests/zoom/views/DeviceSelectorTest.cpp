@@ -1,7 +1,7 @@
 #include "ViewsTestSupport.h"
 
 #include "cmn/app/EditorViewBase.h"
-#include "zoom/app/PlimDrawUtils.h"
+#include "zoom/shared/PlimDrawUtils.h"
 #include "zoom/views/PlimClientWnd.h"
 #include "zoom/views/PlimHrdwDeviceSelector.h"
 

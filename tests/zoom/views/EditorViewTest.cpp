@@ -1,7 +1,7 @@
 #include "EditorViewSupport.h"
 
-#include "cmn/app/Version.h"
-#include "zoom/app/PlimSettings.h"
+#include "cmn/core/Version.h"
+#include "zoom/shared/PlimSettings.h"
 #include "zoom/device/PlimParamInfo.h"
 #include "zoom/device/PlimFileManager.h"
 #include "zoom/device/PlimGroupInfo.h"

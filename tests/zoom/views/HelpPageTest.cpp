@@ -91,7 +91,9 @@ TEST_F (HelpPage, ElementsStandTopToBottomWithTheirGapsAndTheNoticesTakeTheRest)
         EXPECT_EQ (items[i].getX(), r()) << i;
         EXPECT_GT (items[i].getHeight(), 0) << i;
         if (i > 0)
+        {
             EXPECT_GE (items[i].getY(), items[i - 1].getBottom()) << i;
+        }
     }
 
     // The four links are g apart, and as wide as their texts in the bold font.
@@ -123,7 +125,9 @@ TEST_F (HelpPage, OnAShortPageTheLowerElementsShrinkToNothingFirst)
             EXPECT_LE (items[i].getBottom(), juce::jmax (height - g(), g())) << height << " " << i;
 
             if (cutSeen)
+            {
                 EXPECT_EQ (items[i].getHeight(), 0) << "below a shrunk element, at height " << height << " item " << i;
+            }
 
             // The notice area has no height of its own to ask for; every other element does.
             if (i + 1 < items.size() && items[i].getBottom() >= height - g())

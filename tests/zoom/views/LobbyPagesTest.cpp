@@ -1,9 +1,9 @@
 #include "ViewsTestSupport.h"
 
-#include "cmn/app/AppServices.h"
+#include "cmn/core/AppServices.h"
 #include "cmn/ui/DarkGrayLookAndFeel.h"
 #include "cmn/ui/StandardLookAndFeel.h"
-#include "zoom/app/PlimDrawUtils.h"
+#include "zoom/shared/PlimDrawUtils.h"
 #include "zoom/views/PlimClientWnd.h"
 #include "zoom/views/PlimLobbyPageBackup.h"
 #include "zoom/views/PlimLobbyPagePrefs.h"

@@ -10,7 +10,7 @@
 #include "emulator/zxn/ZxnModel.h"
 #include "emulator/zxn/ZxnPatchMemory.h"
 #include "emulator/zxn/ZxnProtocol.h"
-#include "cmn/app/DesktopLauncher.h"
+#include "cmn/core/DesktopLauncher.h"
 #include "cmn/app/MessageBoxes.h"
 #include "zoom/app/PlimMain.h"
 #include "zoom/app/PlimModelFactory.h"

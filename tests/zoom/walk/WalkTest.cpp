@@ -7,13 +7,13 @@
 #include "support/HeldFileDialogs.h"
 
 #include "emulated_app/EmulatedPedals.h"
-#include "cmn/app/AppServices.h"
+#include "cmn/core/AppServices.h"
 #include "cmn/app/QuickStartWizard.h"
-#include "cmn/app/SettingsFile.h"
+#include "cmn/core/SettingsFile.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/LobbyViewBase.h"
 #include "zoom/app/PlimMain.h"
-#include "zoom/app/PlimSettings.h"
+#include "zoom/shared/PlimSettings.h"
 #include "zoom/device/FileDialogPresenter.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
@@ -324,7 +324,9 @@ TEST_P (Walk, FromStartThroughEditBackupAndRestoreToQuit)
     EXPECT_EQ (memoryApplied[(size_t)cell], bytesOf (device->getCellData (cell)));
     for (int other = 0; other < device->getNumCells(); ++other)
         if (other != cell)
+        {
             EXPECT_EQ (memoryApplied[(size_t)other], memoryBefore[(size_t)other]) << "cell " << other << " untouched";
+        }
     EXPECT_EQ (cellsDifferingFromPedal (*device), "");
     snap ("08-applied");
 

@@ -1,6 +1,8 @@
 #include "zoom/zxn/ZxNLiveDecoder.h"
 #include "zoom/zxn/ZxNUtils.h"
 
+#include "support/Bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,13 +14,7 @@ using Kind = ZxNLiveMessage::Kind;
 
 juce::MidiMessage messageOf (const Bytes& bytes) { return juce::MidiMessage (bytes.data(), (int)bytes.size()); }
 
-Bytes frame (Bytes body, juce::uint8 family = 0x6E)
-{
-    Bytes out{ 0xF0, 0x52, 0x00, family };
-    out.insert (out.end(), body.begin(), body.end());
-    out.push_back (0xF7);
-    return out;
-}
+Bytes frame (Bytes body, juce::uint8 family = 0x6E) { return kz::test::zoomFrame (family, body); }
 
 constexpr int family = 0x6E;
 constexpr int b1xFourPatchSize = 760;
@@ -42,7 +38,9 @@ std::vector<Bytes> capturedPatchMessages()
 /** The edit-buffer dump the pedal sends for a patch: 64 12 00, then the patch message from its size on. */
 Bytes editBufferDumpOf (const Bytes& patchMessage)
 {
-    Bytes dump{ 0xF0, 0x52, 0x00, 0x6E, 0x64, 0x12, 0x00 };
+    Bytes dump;
+    dump.reserve (patchMessage.size());
+    dump.insert (dump.end(), { 0xF0, 0x52, 0x00, 0x6E, 0x64, 0x12, 0x00 });
     dump.insert (dump.end(), patchMessage.begin() + 11, patchMessage.end());
     return dump;
 }
@@ -91,7 +89,9 @@ TEST (ZxNLiveDecoder, ReadsWhatThePedalSendsOnItsOwn)
         const auto live = ZxNLiveDecoder::decode (messageOf (c.bytes), family, b1xFourPatchSize);
         EXPECT_EQ (live.kind, c.kind);
         if (c.kind != Kind::other)
+        {
             EXPECT_EQ (live.value, c.value);
+        }
         if (c.kind == Kind::parameterChange)
         {
             EXPECT_EQ (live.unit, c.unit);

@@ -1,6 +1,8 @@
 #include "zoom/device/ManualDeviceClock.h"
 #include "zoom/zxn/ZxNRequestChannel.h"
 
+#include "support/Bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,13 +19,7 @@ juce::MidiMessage messageOf (const Bytes& bytes) { return juce::MidiMessage (byt
 Bytes bytesOf (const juce::MidiMessage& m) { return Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize()); }
 
 /** A frame F0 52 00 <family> <body> F7. */
-Bytes frame (Bytes body, juce::uint8 family = 0x6E)
-{
-    Bytes out{ 0xF0, 0x52, 0x00, family };
-    out.insert (out.end(), body.begin(), body.end());
-    out.push_back (0xF7);
-    return out;
-}
+Bytes frame (Bytes body, juce::uint8 family = 0x6E) { return kz::test::zoomFrame (family, body); }
 
 bool waitFor (const std::function<bool()>& condition)
 {

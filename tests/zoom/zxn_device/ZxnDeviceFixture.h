@@ -30,13 +30,7 @@ inline juce::File shippedCatalogue() { return juce::File (KZ_SHIPPED_CATALOGUES)
 using kz::test::messageOf;
 
 /** A ZxN frame F0 52 00 6E <body> F7. */
-inline Bytes zxn (std::initializer_list<juce::uint8> body)
-{
-    Bytes out{ 0xF0, 0x52, 0x00, 0x6E };
-    out.insert (out.end(), body.begin(), body.end());
-    out.push_back (0xF7);
-    return out;
-}
+inline Bytes zxn (std::initializer_list<juce::uint8> body) { return kz::test::zoomFrame (0x6E, body); }
 
 /** A device of a model connected to an emulated pedal of that model (identified, nothing read yet), on a
     virtual clock that runs along with real time while requests wait. */

@@ -358,7 +358,9 @@ TEST_F (ZxnFiles, AFailedWriteLeavesTheOldFileOrNoFileButNeverAPartOfOne)
 
             EXPECT_EQ (files().hasFile ("MOD.ZD2"), oldFile);
             if (oldFile)
+            {
                 EXPECT_EQ (files().getFile ("MOD.ZD2"), oldBytes);
+            }
             EXPECT_EQ (files().getMemoryAvailable(), available);
         }
     }

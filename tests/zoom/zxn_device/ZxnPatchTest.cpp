@@ -104,7 +104,7 @@ TEST_F (ZxnPatches, ParsingChecksFrameLengthAndCrcBeforeReading)
     auto lastDataByte = good;
     lastDataByte[lastDataByte.size() - 7] ^= 0x01;
     auto noEnd = good;
-    noEnd.back() = 0x00;
+    noEnd.at (noEnd.size() - 1) = 0x00;
     auto otherCommand = good;
     otherCommand[4] = 0x28;
     const Bytes truncated (good.begin(), good.begin() + 12);

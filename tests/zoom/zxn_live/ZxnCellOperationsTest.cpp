@@ -36,7 +36,7 @@ namespace
             device->insertCellToCurrentCellPos (to);
             ASSERT_EQ (runner->runs.size(), runs + 1);
             EXPECT_EQ (runner->last()->job.title, "Moving patch...");
-            ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->last()->completed.load(); }, 30000));
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
             settle();
         }
     };

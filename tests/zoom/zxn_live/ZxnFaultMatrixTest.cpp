@@ -269,7 +269,7 @@ TEST_P (ZxnFaultMatrix, EachCellHoldsOldOrNewPatchAndTheUserIsTold)
             inject (fault, writeCommand, 8);
             device->getFileManager()->restoreBackup ({}, cmn::FileURL (backup));
             ASSERT_TRUE (kz::test::waitUntil (
-                [&] { return runner->runs.size() > runs && runner->last()->completed.load(); }, 60000));
+                [&] { return runner->runs.size() > runs && runner->lastCompleted(); }, 60000));
             for (const auto& t : shownTexts())
                 if (! t.startsWith ("All existing"))
                     error << t;
@@ -285,7 +285,7 @@ TEST_P (ZxnFaultMatrix, EachCellHoldsOldOrNewPatchAndTheUserIsTold)
             inject (fault, writeCommand, 3);
             device->insertCellToCurrentCellPos (2);
             ASSERT_EQ (runner->runs.size(), runs + 1);
-            ASSERT_TRUE (kz::test::waitUntil ([&] { return runner->last()->completed.load(); }, 60000));
+            ASSERT_TRUE (kz::test::waitUntil ([&] { return runner->lastCompleted(); }, 60000));
             error = device->getLastMoveError();
         }
         else

@@ -152,7 +152,7 @@ void ZxnRealPatchRoad::runRoad (const char* modelId)
         const auto runs = runner->runs.size();
         second->getFileManager()->restoreFromFile (cmn::FileURL (backup));
         ASSERT_TRUE (kz::test::waitUntil (
-            [&] { return runner->runs.size() > runs && runner->last()->completed.load(); }, 120000));
+            [&] { return runner->runs.size() > runs && runner->lastCompleted(); }, 120000));
         settle();
 
         // The restore ends once its last message is sent; the pedal takes it in a moment later.
