@@ -166,7 +166,11 @@ juce::String ResPacker::pack (const juce::File& manifest, const juce::File& gene
         }
         else if (entry.kind == "zip")
         {
-            const auto error = zipFolder (base.getChildFile (entry.source), data);
+            const auto folder =
+                entry.source.startsWith ("generated:")
+                    ? generatedFolder.getChildFile (entry.source.fromFirstOccurrenceOf (":", false, false))
+                    : base.getChildFile (entry.source);
+            const auto error = zipFolder (folder, data);
 
             if (error.isNotEmpty())
                 return error;

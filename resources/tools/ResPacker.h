@@ -8,8 +8,9 @@
 
     Manifest lines: "<id> <kind> <storage> <source>", blank lines and lines starting with "#" ignored. Kinds: svg,
     xml, json, html, png, zip. Storage: "raw" (the bytes as they are) or "zlib" (one zlib stream, kept even when
-    it is larger than the original). A source starting with "generated:" names a file of the generated-pictures
-    folder; a zip source is a folder whose files (hidden ones excepted) become the archive's entries. */
+    it is larger than the original). A source starting with "generated:" names a file (or, for a zip source, a
+    folder) of the generated-pictures folder; a zip source is a folder whose files (hidden ones excepted) become
+    the archive's entries. */
 class ResPacker
 {
 public:

@@ -87,6 +87,9 @@ TEST_F (EffectFactory, CataloguesOfEachModelFromTheShippedDescriptions)
         {
             EXPECT_EQ (effect->getDsp(), -1.0);
             EXPECT_TRUE (id != 0 || effect->getGroup()->id == 0);
+            // Every effect but the empty one has its own picture, found by its name.
+            EXPECT_EQ (factory.getEffectImage (id).getWidth(), id != 0 ? 128 : 16) << effect->getName();
+            EXPECT_EQ (factory.getEffectImage (id).getHeight(), id != 0 ? 96 : 12) << effect->getName();
         }
         for (const auto& group : factory.getGroups())
             EXPECT_FALSE (group->effects.effects.empty());

@@ -1,5 +1,6 @@
 #include "cmn/ui/Canvas.h"
 #include "EffectsScene.h"
+#include "zoom/device/PlimGroupInfo.h"
 #include "zoom/editors/ZoomEffect.h"
 #include "zoom/editors/ZxNEffect.h"
 #include "zoom/classic/ZoomEffectFactory.h"
@@ -101,4 +102,60 @@ TEST (EffectSnapshots, ChainPaletteDragAndOverLimitBlockInBothThemes)
     }
 
     ZxNEffectFactory::setEffectCompMaker (nullptr);
+}
+
+TEST (EffectSnapshots, EveryCategoryOfEachFamilysPaletteShowsItsPicturesInBothThemes)
+{
+    ZxNEffect::installMaker();
+    ZoomEffect::installMaker();
+    kz::test::ScopedConfigHome configHome;
+    CommandRecordingApplication app;
+
+    for (const bool dark : { false, true })
+    {
+        kz::test::ScopedTheme theme (dark);
+
+        for (const juce::String family : { "zxn", "classic" })
+        {
+            SCOPED_TRACE (family + (dark ? " dark" : " standard"));
+            auto pedal = family == "zxn" ? EmulatedPedal::g3n() : EmulatedPedal::ms50g();
+            ASSERT_NE (pedal, nullptr);
+            EffectsScene scene (*pedal);
+
+            // Every category's palette side by side in one picture.
+            std::vector<juce::Image> pages;
+            for (const auto& group : pedal->factory()->getGroups())
+            {
+                if (group->id == 0)
+                    continue;
+                scene.list.getCategoryBox().setSelectedId (group->id, juce::sendNotificationSync);
+                kz::test::pump (50);
+                auto* palette = scene.list.getPalette();
+                ASSERT_NE (palette, nullptr);
+
+                for (int i = 0; i < palette->getNumTiles(); ++i)
+                {
+                    const auto& effect = palette->getTile (i)->getEffectInfo();
+                    ASSERT_NE (effect, nullptr);
+                    const auto& picture = palette->getTile (i)->getPicture();
+                    EXPECT_EQ (picture.getHeight(), 96) << effect->getName();
+                    EXPECT_EQ (picture.getWidth(), 128 * effect->getSlots()) << effect->getName();
+                }
+                pages.push_back (scene.list.createComponentSnapshot (scene.list.getLocalBounds()));
+            }
+
+            ASSERT_FALSE (pages.empty());
+            juce::Image sheet (juce::Image::ARGB, pages[0].getWidth() * (int)pages.size(), pages[0].getHeight(), true);
+            {
+                juce::Graphics g (sheet);
+                for (size_t i = 0; i < pages.size(); ++i)
+                    g.drawImageAt (pages[i], (int)i * pages[0].getWidth(), 0);
+            }
+            EXPECT_TRUE (kz::test::saveSnapshot (sheet, "effects-palettes-" + family + (dark ? "-dark" : "-standard"))
+                             .existsAsFile());
+        }
+    }
+
+    ZxNEffectFactory::setEffectCompMaker (nullptr);
+    zoom::ZoomEffectFactory::setEffectCompMaker (nullptr);
 }

@@ -86,6 +86,18 @@ TEST_F (ForumFlow, SignInShareTheCurrentPatchAndSignOut)
     EXPECT_EQ (picture.getWidth(), 194 + 149 * shown);
     EXPECT_EQ (picture.getHeight(), 128);
 
+    // Each effect's own picture stands in its place, off effects faintly.
+    EXPECT_TRUE (kz::test::saveSnapshot (picture, "shared-chain-picture").existsAsFile());
+    const juce::Colour background (0xfffcfcfc);
+    for (int k = 0; k < shown; ++k)
+    {
+        int inked = 0;
+        for (int y = 2; y < 101; y += 2)
+            for (int x = 119 + 149 * k; x < 243 + 149 * k; x += 2)
+                inked += picture.getPixelAt (x, y) != background ? 1 : 0;
+        EXPECT_GT (inked, 300) << "effect " << k;
+    }
+
     // The patch file sent is the one the pedal holds, and its temporary copy is gone.
     juce::MemoryOutputStream bytes;
     ASSERT_TRUE (juce::Base64::convertFromBase64 (bytes, shareRequest.field ("patch_data")));

@@ -3,6 +3,11 @@
 
 #include "cmn/ui/DarkGrayLookAndFeel.h"
 #include "cmn/ui/StandardLookAndFeel.h"
+#include "zoom/classic/ZoomEffectFactory.h"
+#include "zoom/editors/PlimEffectComp.h"
+#include "zoom/editors/ZoomEffect.h"
+#include "zoom/editors/ZxNEffect.h"
+#include "zoom/zxn/ZxNEffectFactory.h"
 
 #include <functional>
 #include <typeinfo>
@@ -48,9 +53,55 @@ juce::File saveWithMenu (juce::Component& window, juce::Component& menu, const j
     return kz::test::saveSnapshot (holder, name);
 }
 
+void collectBlocks (juce::Component& root, std::vector<PlimEffectComp*>& blocks)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* block = dynamic_cast<PlimEffectComp*> (child))
+            blocks.push_back (block);
+        collectBlocks (*child, blocks);
+    }
+}
+
 class EditorViewSnapshots : public EditorViewOnPedal
 {
 protected:
+    void SetUp() override
+    {
+        EditorViewOnPedal::SetUp();
+        // The families' blocks with their pictures, as the program installs them at start.
+        ZoomEffect::installMaker();
+        ZxNEffect::installMaker();
+    }
+
+    void TearDown() override
+    {
+        EditorViewOnPedal::TearDown();
+        zoom::ZoomEffectFactory::setEffectCompMaker (nullptr);
+        ZxNEffectFactory::setEffectCompMaker (nullptr);
+    }
+
+    /** Every effect block shown (chain and palette) whose effect the catalogue knows carries its own picture,
+        not the blank stand-in. */
+    void expectPicturesOnEveryBlock (const juce::String& suffix)
+    {
+        std::vector<PlimEffectComp*> blocks;
+        collectBlocks (*window, blocks);
+        int known = 0;
+        for (auto* block : blocks)
+        {
+            const auto& effect = block->getEffectInfo();
+            if (effect == nullptr || effect->getId() == 0 ||
+                device->getEffectFactory()->getEffectInfo (effect->getId()) == nullptr)
+                continue;
+            ++known;
+            EXPECT_EQ (block->getPicture().getHeight(), 96) << suffix << " " << effect->getName();
+            EXPECT_EQ (block->getPicture().getWidth(), 128 * effect->getSlots()) << suffix << " " << effect->getName();
+        }
+        EXPECT_GT (known, 0) << suffix;
+    }
+
+
     /** Photographs the editor view of the open pedal: as opened, modified, narrow, with the effect menu. */
     void photograph (const juce::String& model, bool dark)
     {
@@ -62,6 +113,7 @@ protected:
         auto normal = window->createComponentSnapshot (window->getLocalBounds());
         EXPECT_EQ (countMagenta (normal), 0) << suffix;
         EXPECT_TRUE (kz::test::saveSnapshot (*window, "editor-view-" + suffix).existsAsFile());
+        expectPicturesOnEveryBlock (suffix);
 
         pedal->getTraffic().clear();
         turn (*knob);
@@ -142,6 +194,13 @@ protected:
 TEST_F (EditorViewSnapshots, G3nInBothThemes) { photographInBothThemes ("g3n", [this] { return openG3n(); }); }
 
 TEST_F (EditorViewSnapshots, Ms50gInBothThemes) { photographInBothThemes ("ms50g", [this] { return openMs50g(); }); }
+
+TEST_F (EditorViewSnapshots, B1xFourInBothThemes)
+{
+    photographInBothThemes ("b1xfour", [this] { return openB1xFour(); });
+}
+
+TEST_F (EditorViewSnapshots, B1onInBothThemes) { photographInBothThemes ("b1on", [this] { return openB1on(); }); }
 
 TEST (LeaveQuestionBox, ShowsTheMessageTheToggleAndTheButtonsInBothThemes)
 {

@@ -120,6 +120,24 @@ protected:
         return waitForOpen ("Zoom MS-50g") && showEditor (width, height);
     }
 
+    /** Plugs a B1X Four in, opens it and shows its editor. */
+    bool openB1xFour (int width = 1366, int height = 768)
+    {
+        pedal = &plugZxn ("zb1xf", "2.00");
+        scan();
+        manager->openDevice (0);
+        return waitForOpen ("Zoom B1Xfour") && showEditor (width, height);
+    }
+
+    /** Plugs a B1on in, opens it and shows its editor. */
+    bool openB1on (int width = 1366, int height = 768)
+    {
+        pedal = &plugClassic (PlimModel::B1on);
+        scan();
+        manager->openDevice (0);
+        return waitForOpen ("Zoom B1on") && showEditor (width, height);
+    }
+
     bool showEditor (int width, int height)
     {
         device = manager->getDevice();

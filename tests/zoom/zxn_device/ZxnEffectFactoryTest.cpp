@@ -91,6 +91,21 @@ TEST_P (ZxnFactoryList, MarksInstalledMissingAndNewerModulesAsThePedalHoldsThem)
         }
 }
 
+TEST_P (ZxnFactoryList, EveryCatalogueEffectHasItsOwnPictureTwiceAsWideWhenItTakesTwoSlots)
+{
+    connectWithInfo (GetParam());
+    ASSERT_NE (factory(), nullptr);
+    // (The B1 Four's catalogue holds the empty effect only.)
+    for (const auto& [id, effect] : factory()->getEffects())
+    {
+        if (id == 0)
+            continue;
+        const auto& picture = factory()->getEffectImage (id);
+        EXPECT_EQ (picture.getHeight(), 96) << effect->getName();
+        EXPECT_EQ (picture.getWidth(), 128 * effect->getSlots()) << effect->getName();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (EveryModel, ZxnFactoryList,
                           ::testing::Values ("zg5n", "zg3n", "zg3xn", "zb3n", "zg1f", "zg1xf", "zb1f", "zb1xf"));
 
