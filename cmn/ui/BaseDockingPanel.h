@@ -73,6 +73,7 @@ public:
         BaseDockingPanel& owner;
     };
 
+    /** The drag edge of a resizable panel (BaseDockingPanelResizabler.h). */
     class Resizabler;
 
     /** A page filled with the window background colour. */
