@@ -2,6 +2,7 @@
 
 #include "cmn/core/AppServices.h"
 #include "cmn/ui/BarThickness.h"
+#include "cmn/ui/BaseDockingPanelResizabler.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 
 #include <algorithm>
@@ -116,9 +117,25 @@ void BaseDockingPanel::writeSetting (const char* suffix, int value)
         settings->setValue (getPanelId() + suffix, value);
 }
 
-void BaseDockingPanel::dock (int newEdge)
+void BaseDockingPanel::dock (int newEdge) { dock (newEdge, false); }
+
+void BaseDockingPanel::dock (int newEdge, bool shouldBeResizable)
 {
     edge = newEdge;
+    resizable = shouldBeResizable;
+    resizer.reset();
+
+    if (resizable)
+    {
+        const int minimum = getMinimumThickness();
+        const int maximum = juce::jmax (minimum, getMaximumThickness());
+        sizeLimits.setSizeLimits (minimum, minimum, maximum, maximum);
+
+        // Shown by the expansion.
+        resizer = std::make_unique<Resizabler> (*this);
+        owner.addChildComponent (*resizer);
+    }
+
     owner.addAndMakeVisible (this);
 
     int savedState = 0, tab = 0;
@@ -156,7 +173,7 @@ void BaseDockingPanel::dock (int newEdge)
     bar.addListener (this);
     bar.setCurrentTabIndex (tab, true);
 
-    thickness = getDefaultThickness();
+    thickness = resizable ? resizer->loadThickness() : getDefaultThickness();
     setState (savedState, false, true);
 }
 
@@ -231,6 +248,8 @@ template <typename Body> void BaseDockingPanel::withOverflowSuppressed (bool ani
 
 void BaseDockingPanel::collapse (bool animate)
 {
+    setResizerVisible (false);
+
     withOverflowSuppressed (animate,
                             [this] (TabbedPagesBar& bar)
                             {
@@ -254,6 +273,8 @@ void BaseDockingPanel::collapse (bool animate)
 
 void BaseDockingPanel::expand (bool animate)
 {
+    setResizerVisible (true);
+
     withOverflowSuppressed (animate,
                             [this] (TabbedPagesBar& bar)
                             {
@@ -323,6 +344,40 @@ void BaseDockingPanel::animateToThickness (int t, bool animate)
     sharedAnimator->removeChangeListener (&panelAnimator);
     sharedAnimator->cancelAnimation (this, false);
     setBounds (target);
+}
+
+void BaseDockingPanel::setResizerVisible (bool shouldBeVisible)
+{
+    if (resizer == nullptr || resizer->isVisible() == shouldBeVisible)
+        return;
+
+    resizer->setVisible (shouldBeVisible);
+    // The pages make room for the edge only while it shows, and the line on the inner edge is
+    // drawn only while it does not.
+    resized();
+    repaint();
+}
+
+bool BaseDockingPanel::hasVisibleResizer() const { return resizer != nullptr && resizer->isVisible(); }
+
+int BaseDockingPanel::limitThickness (int t) const
+{
+    if (edge == leftEdge || edge == rightEdge)
+        return juce::jlimit (sizeLimits.getMinimumWidth(), sizeLimits.getMaximumWidth(), t);
+
+    return juce::jlimit (sizeLimits.getMinimumHeight(), sizeLimits.getMaximumHeight(), t);
+}
+
+void BaseDockingPanel::resizeTo (int t)
+{
+    t = limitThickness (t);
+
+    // A drag still under way when the panel collapsed must not open it again.
+    if (t == thickness || state == collapsed)
+        return;
+
+    thickness = t;
+    animateToThickness (thickness, false);
 }
 
 void BaseDockingPanel::animationFinished()
@@ -445,27 +500,35 @@ void BaseDockingPanel::placeInArea (juce::Rectangle<int>& area, int t)
         area.removeFromTop (juce::jmin (area.getHeight(), reserve));
         break;
     }
+
+    if (resizer != nullptr)
+        resizer->layout();
 }
 
 void BaseDockingPanel::resized()
 {
     const int w = getWidth(), h = getHeight();
+    // A visible drag edge lies over the inner edge; the pages leave it room and a 1-pixel gap.
+    const int b = hasVisibleResizer() ? resizerThickness : 0;
 
     switch (edge)
     {
     case leftEdge:
-        pages->setBounds (0, 0, w - 1, h);
+        pages->setBounds (0, 0, w - b - 1, h);
         break;
     case rightEdge:
-        pages->setBounds (1, 0, w - 1, h);
+        pages->setBounds (b + 1, 0, w - b - 1, h);
         break;
     case bottomEdge:
-        pages->setBounds (0, 1, w, h - 1);
+        pages->setBounds (0, b + 1, w, h - b - 1);
         break;
     default:
-        pages->setBounds (0, 0, w, h - 1);
+        pages->setBounds (0, 0, w, h - b - 1);
         break;
     }
+
+    if (resizer != nullptr)
+        resizer->layout();
 
     owner.repaint();
 }
@@ -474,6 +537,11 @@ void BaseDockingPanel::paint (juce::Graphics& g)
 {
     auto& theme = getDefaultTheme();
     g.fillAll (theme.panelColour);
+
+    // The drag edge draws its own borders.
+    if (hasVisibleResizer())
+        return;
+
     g.setColour (theme.outlineColour);
 
     switch (edge)

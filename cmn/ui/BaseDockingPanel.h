@@ -16,6 +16,10 @@ namespace cmn
     all panels, can collapse itself once the keyboard focus has left it (auto-collapse), and keeps
     its state and current tab in the settings under its id + ".state" and ".tab".
 
+    Docked resizable, the panel also has a drag edge (Resizabler) on its inner edge while it is
+    expanded: dragging it sets the thickness within getMinimumThickness … getMaximumThickness, and
+    the thickness reached is kept under its id + ".thickness" for the next docking.
+
     Listeners hear dockingPanelResized synchronously, just before the bounds change; the other
     notifications are posted and reach the listeners registered when they run, the last added
     first, and only while the panel exists. Message thread only. */
@@ -69,6 +73,9 @@ public:
         BaseDockingPanel& owner;
     };
 
+    /** The drag edge of a resizable panel (BaseDockingPanelResizabler.h). */
+    class Resizabler;
+
     /** A page filled with the window background colour. */
     class BaseTabbedPage : public juce::Component
     {
@@ -80,8 +87,12 @@ public:
     ~BaseDockingPanel() override;
 
     /** Adds the panel to its owner at an edge (Edge), reads its saved state and tab, creates the
-        pages and takes the saved state without animation. Called once by the owner. */
+        pages and takes the saved state without animation. Called once by the owner. The panel is
+        not resizable. */
     void dock (int edge);
+    /** As dock (edge); when resizable, the panel also gets its drag edge and takes the thickness
+        stored by an earlier drag (limited to its range), else its default thickness. */
+    void dock (int edge, bool resizable);
 
     /** Adds a tab with its page (which may be null); returns its index, -1 for an empty name. */
     int addPage (const juce::String& name, juce::Component* page, bool deleteWhenNotNeeded);
@@ -107,6 +118,16 @@ public:
     int getCurrentThickness() const { return state == collapsed ? getCollapsedThickness() : thickness; }
     /** The bar thickness of the default look-and-feel (32 with the default font). */
     static int getCollapsedThickness();
+
+    /** True when the panel was docked with a drag edge. */
+    bool isResizable() const noexcept { return resizable; }
+    /** The drag edge of a resizable panel, else none. It is a child of the owner, shown while the
+        panel is expanded. */
+    Resizabler* getResizer() const noexcept { return resizer.get(); }
+    /** The depth of the drag edge, in pixels. */
+    int getResizerThickness() const noexcept { return resizerThickness; }
+    /** The thickness limits of a resizable panel, set when it docks. */
+    const juce::ComponentBoundsConstrainer& getSizeLimits() const noexcept { return sizeLimits; }
 
     void setAutoCollapse (bool shouldAutoCollapse);
     bool isAutoCollapse() const noexcept { return autoCollapse; }
@@ -161,6 +182,12 @@ private:
     void expand (bool animate);
     void animateToThickness (int t, bool animate);
     void animationFinished();
+    /** Shows or hides the drag edge (when there is one) and lays the pages out for it. */
+    void setResizerVisible (bool shouldBeVisible);
+    bool hasVisibleResizer() const;
+    int limitThickness (int t) const;
+    /** A drag on the edge: the new thickness, limited, without animation. */
+    void resizeTo (int t);
     void loadState (int& savedState, int& savedTab);
     void writeSetting (const char* suffix, int value);
     /** Runs the body with the bar's overflow button suppressed when animate is set. */
@@ -172,7 +199,12 @@ private:
     int state = notDocked;
     int thickness = 100;
     bool autoCollapse = false;
+    bool resizable = false;
+    juce::ComponentBoundsConstrainer sizeLimits;
+    int resizerThickness = 6;
     std::vector<Listener*> listeners;
+    // Declared before the pages, so that it goes after them.
+    std::unique_ptr<Resizabler> resizer;
     std::unique_ptr<DockingPanelTabbedPages> pages;
     // Declared after the pages, so that the shared animator is released before they go.
     PanelAnimator panelAnimator{ *this };

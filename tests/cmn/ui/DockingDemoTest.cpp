@@ -3,6 +3,7 @@
 #include "cmn/ui/AppControls.h"
 #include "cmn/ui/AppToolbar.h"
 #include "cmn/ui/BaseDockingPanel.h"
+#include "cmn/ui/BaseDockingPanelResizabler.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "support/TestSupport.h"
 
@@ -66,16 +67,17 @@ struct DemoPanel : BaseDockingPanel
 
     juce::String getPanelId() const override { return id; }
     int getDefaultThickness() const override { return thickness; }
-    int getMinimumThickness() const override { return 100; }
-    int getMaximumThickness() const override { return 600; }
+    int getMinimumThickness() const override { return minimum; }
+    int getMaximumThickness() const override { return maximum; }
 
     juce::String id;
     int thickness;
     std::vector<Tab> tabs;
+    int minimum = 100, maximum = 600;
 };
 
 /** The main area of an editor window: a toolbar along the top, side panels at the left, right
-    and bottom, and the content in what they leave. */
+    and bottom, and the content in what they leave. The right panel is resizable by its edge. */
 struct DemoWindow : juce::Component, BaseDockingPanel::Listener
 {
     DemoWindow()
@@ -103,8 +105,11 @@ struct DemoWindow : juce::Component, BaseDockingPanel::Listener
         content.setJustificationType (juce::Justification::centred);
         addAndMakeVisible (content);
 
+        right.minimum = 160;
+        right.maximum = 400;
+
         left.dock (BaseDockingPanel::leftEdge);
-        right.dock (BaseDockingPanel::rightEdge);
+        right.dock (BaseDockingPanel::rightEdge, true);
         bottom.dock (BaseDockingPanel::bottomEdge);
 
         for (auto* panel : panels())
@@ -127,20 +132,30 @@ struct DemoWindow : juce::Component, BaseDockingPanel::Listener
 
     void paint (juce::Graphics& g) override { g.fillAll (cmn::getDefaultTheme().windowBackgroundColour); }
 
-    void resized() override
+    void resized() override { layOut (nullptr, 0); }
+
+    /** Places the panels, one of them at a thickness it is about to take. */
+    void layOut (BaseDockingPanel* changed, int changedThickness)
     {
         auto area = getLocalBounds();
         toolbar.setBounds (area.removeFromTop (32));
 
         for (auto* panel : panels())
-            panel->placeInArea (area, panel->getCurrentThickness());
+            panel->placeInArea (area, panel == changed ? changedThickness : panel->getCurrentThickness());
 
         content.setBounds (area);
     }
 
-    /** The content follows a panel's new thickness at once; the panel animates on its own. */
-    void dockingPanelResized (BaseDockingPanel* panel, const juce::Rectangle<int>& bounds, bool) override
+    /** A panel resized at once (its edge dragged) has everything laid out around it again; an
+        animated panel moves on its own while the content follows its new thickness at once. */
+    void dockingPanelResized (BaseDockingPanel* panel, const juce::Rectangle<int>& bounds, bool animate) override
     {
+        if (! animate)
+        {
+            layOut (panel, panel->getEdge() == BaseDockingPanel::bottomEdge ? bounds.getHeight() : bounds.getWidth());
+            return;
+        }
+
         targets[panel] = bounds;
 
         // An auto-collapsing panel opens over its neighbours.
@@ -292,6 +307,100 @@ TEST_P (DockingDemo, SnapshotsOfEveryState)
     popup.setTopLeftPosition (2, 2);
     kz::test::saveSnapshot (menu, name ("toolbar-overflow-popup"));
     menu.removeChildComponent (&popup);
+}
+
+TEST_P (DockingDemo, TheRightPanelIsResizedByItsEdge)
+{
+    using Rect = juce::Rectangle<int>;
+    auto& settings = app.getProperties();
+    const juce::String key ("demo.right.thickness");
+    // The left panel is docked plainly: a thickness stored for it is never read.
+    settings.setValue ("demo.left.thickness", 400);
+
+    auto window = std::make_unique<DemoWindow>();
+    kz::test::pump (100);
+    auto* edge = window->right.getResizer();
+    ASSERT_NE (edge, nullptr);
+    EXPECT_EQ (window->left.getResizer(), nullptr);
+    EXPECT_EQ (window->left.getThickness(), 260);
+
+    // Expanded: the edge on the panel's inner side, the pages beside it.
+    EXPECT_EQ (window->right.getBounds(), Rect (760, 32, 240, 608));
+    EXPECT_EQ (edge->getBounds(), Rect (760, 32, 6, 608));
+    EXPECT_EQ (window->right.getPages().getBounds(), Rect (7, 0, 233, 608));
+    EXPECT_EQ (window->content.getBounds(), Rect (260, 32, 500, 458));
+
+    kz::test::PeerInput input;
+    input.move (*window, { 500, 300 });
+    const auto& lf = cmn::getDefaultTheme();
+    auto shot = window->createComponentSnapshot (window->getLocalBounds());
+    EXPECT_EQ (shot.getPixelAt (760, 100), lf.outlineColour) << "the bar's border";
+    EXPECT_EQ (shot.getPixelAt (762, 100), lf.windowBackgroundColour) << "the bar's face";
+    EXPECT_EQ (shot.getPixelAt (766, 100), lf.panelColour) << "the gap before the pages";
+    EXPECT_EQ (shot.getPixelAt (800, 300), lf.windowBackgroundColour) << "a page fills itself";
+
+    input.move (*window, { 763, 300 });
+    EXPECT_TRUE (edge->isMouseOver());
+    kz::test::saveSnapshot (*window, name ("resizer-hover"));
+
+    // A drag within the limits follows the pointer; the content makes room at once.
+    input.press (*window, { 763, 300 });
+    input.drag (*window, { 683, 300 });
+    EXPECT_EQ (window->right.getThickness(), 320);
+    EXPECT_EQ (window->right.getBounds(), Rect (680, 32, 320, 608));
+    EXPECT_EQ (edge->getBounds(), Rect (680, 32, 6, 608)) << "the edge moves with the panel";
+    EXPECT_EQ (window->content.getBounds(), Rect (260, 32, 420, 458));
+    EXPECT_EQ (window->bottom.getBounds(), Rect (260, 490, 420, 150)) << "the bottom panel makes way";
+    kz::test::saveSnapshot (*window, name ("resizer-dragging"));
+
+    // Past the limits the panel stops at them.
+    input.drag (*window, { 363, 300 });
+    EXPECT_EQ (window->right.getThickness(), 400);
+    EXPECT_EQ (window->right.getX(), 600);
+    input.drag (*window, { 963, 300 });
+    EXPECT_EQ (window->right.getThickness(), 160);
+    EXPECT_EQ (window->right.getX(), 840);
+    EXPECT_FALSE (settings.containsKey (key)) << "nothing is stored while the drag goes on";
+
+    input.drag (*window, { 653, 300 });
+    input.release (*window, { 653, 300 });
+    EXPECT_EQ (window->right.getThickness(), 350);
+    EXPECT_EQ (settings.getIntValue (key), 350);
+
+    // A click on the edge without a drag stores nothing.
+    settings.removeValue (key);
+    input.click (*window, { 653, 300 });
+    EXPECT_FALSE (settings.containsKey (key));
+    settings.setValue (key, 350);
+
+    // Collapsed, the edge goes and the panel draws its line again.
+    window->right.setState (BaseDockingPanel::collapsed, false, true);
+    window->resized();
+    EXPECT_FALSE (edge->isVisible());
+    EXPECT_EQ (window->right.getPages().getBounds(), Rect (1, 0, 31, 608));
+    EXPECT_EQ (window->createComponentSnapshot (window->getLocalBounds()).getPixelAt (968, 300), lf.outlineColour);
+    window->right.expandRequested(); // the expand button: the first tab, animated
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! window->right.isAnimating(); }));
+    window->resized();
+    EXPECT_TRUE (edge->isVisible());
+    EXPECT_EQ (window->right.getBounds(), Rect (650, 32, 350, 608));
+    EXPECT_EQ (edge->getBounds(), Rect (650, 32, 6, 608));
+    input.move (*window, { 500, 300 });
+    EXPECT_TRUE (looksThemed (window->createComponentSnapshot (window->getLocalBounds())));
+    kz::test::saveSnapshot (*window, name ("resized"));
+
+    // The next window's panel comes back at the stored thickness, limited to its range.
+    window.reset();
+    window = std::make_unique<DemoWindow>();
+    EXPECT_EQ (window->right.getThickness(), 350);
+    EXPECT_EQ (window->right.getBounds(), Rect (650, 32, 350, 608));
+    EXPECT_EQ (window->content.getBounds(), Rect (260, 32, 390, 458));
+    EXPECT_EQ (window->left.getThickness(), 260) << "a plain panel keeps its default thickness";
+
+    window.reset();
+    settings.setValue (key, 5000);
+    window = std::make_unique<DemoWindow>();
+    EXPECT_EQ (window->right.getThickness(), 400);
 }
 
 INSTANTIATE_TEST_SUITE_P (Themes, DockingDemo, ::testing::Values (0, 1),

@@ -2,6 +2,7 @@
 #include "ToolkitServices.h"
 #include "cmn/ui/AppToolbar.h"
 #include "cmn/ui/BaseDockingPanel.h"
+#include "cmn/ui/BaseDockingPanelResizabler.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "support/TestSupport.h"
 
@@ -411,5 +412,96 @@ TEST_F (DockingPanels, ThePanelDrawsALineOnItsInnerEdge)
     const auto& lf = cmn::getDefaultTheme();
     EXPECT_EQ (image.getPixelAt (299, 300), lf.outlineColour);
     EXPECT_NE (image.getPixelAt (298, 300), lf.outlineColour);
+}
+
+TEST_F (DockingPanels, AResizablePanelMakesRoomForItsEdgeWhileExpanded)
+{
+    const auto& lf = cmn::getDefaultTheme();
+
+    // Thickness 300 in the whole 1000 x 600 window, then collapsed to the 32-pixel strip.
+    struct Case
+    {
+        int edge;
+        Rect panel, resizer, pages, collapsedPages;
+        juce::Point<int> innerEdge;
+    };
+    const Case cases[] = {
+        { BaseDockingPanel::leftEdge,
+          Rect (0, 0, 300, 600),
+          Rect (294, 0, 6, 600),
+          Rect (0, 0, 293, 600),
+          Rect (0, 0, 31, 600),
+          { 299, 300 } },
+        { BaseDockingPanel::rightEdge,
+          Rect (700, 0, 300, 600),
+          Rect (700, 0, 6, 600),
+          Rect (7, 0, 293, 600),
+          Rect (1, 0, 31, 600),
+          { 0, 300 } },
+        { BaseDockingPanel::topEdge,
+          Rect (0, 0, 1000, 300),
+          Rect (0, 294, 1000, 6),
+          Rect (0, 0, 1000, 293),
+          Rect (0, 0, 1000, 31),
+          { 500, 299 } },
+        { BaseDockingPanel::bottomEdge,
+          Rect (0, 300, 1000, 300),
+          Rect (0, 300, 1000, 6),
+          Rect (0, 7, 1000, 293),
+          Rect (0, 1, 1000, 31),
+          { 500, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.edge);
+        SidePanel panel (window, "resizable.panel");
+        panel.dock (c.edge, true);
+        Rect area (0, 0, 1000, 600);
+        panel.placeInArea (area, panel.getCurrentThickness());
+
+        ASSERT_TRUE (panel.isResizable());
+        auto* resizer = panel.getResizer();
+        ASSERT_NE (resizer, nullptr);
+        EXPECT_EQ (panel.getResizerThickness(), 6);
+        EXPECT_EQ (resizer->getParentComponent(), &window) << "the edge lies in the owner";
+        EXPECT_TRUE (resizer->isAlwaysOnTop());
+        EXPECT_TRUE (resizer->isVisible());
+        EXPECT_EQ (panel.getBounds(), c.panel);
+        EXPECT_EQ (resizer->getBounds(), c.resizer);
+        EXPECT_EQ (panel.getPages().getBounds(), c.pages);
+        EXPECT_EQ (resizer->getMouseCursor(), c.edge <= BaseDockingPanel::rightEdge
+                                                  ? juce::MouseCursor (juce::MouseCursor::LeftRightResizeCursor)
+                                                  : juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
+        EXPECT_EQ (panel.createComponentSnapshot (panel.getLocalBounds()).getPixelAt (c.innerEdge.x, c.innerEdge.y),
+                   lf.panelColour)
+            << "the edge draws the border; the panel draws no line under it";
+
+        // Collapsed, the edge goes and the pages take all but the 1-pixel line again.
+        panel.setState (BaseDockingPanel::collapsed, false, false);
+        EXPECT_FALSE (resizer->isVisible());
+        EXPECT_EQ (panel.getPages().getBounds(), c.collapsedPages);
+        const auto collapsed = panel.createComponentSnapshot (panel.getLocalBounds());
+        const auto line = c.edge == BaseDockingPanel::leftEdge  ? juce::Point<int> (31, 300)
+                          : c.edge == BaseDockingPanel::topEdge ? juce::Point<int> (500, 31)
+                                                                : c.innerEdge;
+        EXPECT_EQ (collapsed.getPixelAt (line.x, line.y), lf.outlineColour);
+
+        panel.setState (BaseDockingPanel::expanded, false, false);
+        EXPECT_TRUE (resizer->isVisible());
+        EXPECT_EQ (panel.getPages().getBounds(), c.pages);
+    }
+    EXPECT_EQ (window.getNumChildComponents(), 0) << "the edge goes with its panel";
+}
+
+TEST_F (DockingPanels, APlainDockHasNoEdgeAndIgnoresAStoredThickness)
+{
+    settings().setValue ("left.panel.thickness", 200);
+
+    auto panel = dockLeft();
+    EXPECT_FALSE (panel->isResizable());
+    EXPECT_EQ (panel->getResizer(), nullptr);
+    EXPECT_EQ (panel->getThickness(), 300);
+    EXPECT_EQ (panel->getPages().getBounds(), Rect (0, 0, 299, 600));
 }
 } // namespace
