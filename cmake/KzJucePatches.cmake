@@ -242,6 +242,27 @@ kz_patch_text(kz_webview
     std::vector<pollfd> pfds;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true); // read and cleared on the message thread")
 
+# It also loaded GTK and WebKitGTK by their unversioned names, which on Debian only the development
+# packages provide: with just the runtime libraries installed the view said WebKitGTK was missing. The
+# versioned runtime names are tried first, the unversioned ones after (the program's own check,
+# webEngineLibraryNames, tries the same).
+kz_patch_text(kz_webview
+"    DynamicLibrary gtkLib { \"libgtk-3.so\" }, webkitLib { \"libwebkit2gtk-4.0.so\" };
+    const bool webKitIsAvailable = loadWebkitSymbols() && loadGtkSymbols();"
+"    static bool openFirst (DynamicLibrary& lib, std::initializer_list<const char*> names)
+    {
+        for (auto* name : names)
+            if (lib.open (name))
+                return true;
+
+        return false;
+    }
+
+    DynamicLibrary gtkLib, webkitLib;
+    const bool librariesOpen = openFirst (gtkLib, { \"libgtk-3.so.0\", \"libgtk-3.so\" })
+                               && openFirst (webkitLib, { \"libwebkit2gtk-4.0.so.37\", \"libwebkit2gtk-4.0.so\" });
+    const bool webKitIsAvailable = librariesOpen && loadWebkitSymbols() && loadGtkSymbols();")
+
 kz_overlay_module(juce_gui_extra "${kz_juce_gui_extra}" native/juce_linux_X11_WebBrowserComponent.cpp "${kz_webview}")
 
 # JUCE 7's MIDI message move assignment takes the other message's bytes without freeing its own: a

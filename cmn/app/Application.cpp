@@ -197,15 +197,39 @@ void Application::unhandledException (const std::exception* e, const juce::Strin
 
 bool Application::isAppInForeground() const
 {
-    if (! juce::Process::isForegroundProcess())
+    if (! isForegroundProcess())
+    {
+        // Minimising takes the focus away: back in the foreground, the state is asked for again.
+        minimisedPeer = nullptr;
         return false;
+    }
 
     auto* app = const_cast<Application*> (this)->getAppObject();
 
     if (app == nullptr || app->getMainWindow() == nullptr)
         return true;
 
-    return app->getMainWindow()->isShowing() && ! app->getMainWindow()->isMinimised();
+    auto* window = app->getMainWindow();
+    auto* peer = window->getPeer();
+
+    // Showing: the window and its parents are visible and its peer is not minimised.
+    for (auto* c = static_cast<juce::Component*> (window); c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
+    if (peer == nullptr)
+        return false;
+
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (peer != minimisedPeer || now - minimisedAskedAt >= 2000)
+    {
+        windowMinimised = isWindowMinimised (*peer);
+        minimisedPeer = peer;
+        minimisedAskedAt = now;
+    }
+
+    return ! windowMinimised;
 }
 
 void Application::timerCallback()

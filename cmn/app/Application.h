@@ -39,6 +39,14 @@ public:
         main window, when there is one, is showing. */
     virtual bool isAppInForeground() const;
 
+protected:
+    /** Whether the process owns the focused window, as the framework last heard from the window
+        system (no request to the X server). */
+    virtual bool isForegroundProcess() const { return juce::Process::isForegroundProcess(); }
+    /** Asks the window system whether a window is minimised: a round trip to the X server. */
+    virtual bool isWindowMinimised (juce::ComponentPeer& peer) const { return peer.isMinimised(); }
+
+public:
     /** Starts the 50 ms foreground poll (done by initialise). */
     void startForegroundTracking() { startTimer (50); }
 
@@ -57,6 +65,12 @@ private:
 
     bool lastSeenForeground = false;
     bool appliedForeground = false;
+    // The main window's minimised state as the X server last gave it, for which peer and when: the
+    // poll asks again only when the program comes back to the foreground, the window gets another
+    // peer, or the answer is two seconds old.
+    mutable bool windowMinimised = false;
+    mutable const juce::ComponentPeer* minimisedPeer = nullptr;
+    mutable juce::uint32 minimisedAskedAt = 0;
     std::unique_ptr<UpdateAppForegroundStateDamper> damper;
     std::unique_ptr<SingleInstance> singleInstance;
     bool secondInstance = false;

@@ -28,15 +28,22 @@ private:
 };
 
 /** Shows the current page once the container first shows: a page added while the container was
-    off screen may have been hidden by a layout without room. */
-class TabbedPages::InitialPanelVisiblityChecker : public juce::Timer
+    off screen may have been hidden by a layout without room. It looks every 20 ms only while the
+    container and all its parents are visible under a window on the desktop (until the window shows
+    them); otherwise it waits, without a timer, for a visibility or hierarchy change of the container
+    or a parent, so that a container that stays hidden (a side bar never docked) costs nothing. */
+class TabbedPages::InitialPanelVisiblityChecker : public juce::Timer, private juce::ComponentListener
 {
 public:
     explicit InitialPanelVisiblityChecker (TabbedPages& pages)
         : owner (&pages)
     {
-        startTimer (20);
+        pages.addComponentListener (this);
+        listenToParents();
+        update();
     }
+
+    ~InitialPanelVisiblityChecker() override { stopListening(); }
 
     void timerCallback() override
     {
@@ -44,13 +51,86 @@ public:
             return;
 
         stopTimer();
+        stopListening();
+        finished = true;
 
         if (auto* page = owner->currentPage.getComponent(); page != nullptr && ! page->isVisible())
             page->setVisible (true);
     }
 
 private:
+    /** Whether the container is on the desktop, or it and its parents are visible up to one that is. */
+    bool mayShow() const
+    {
+        if (owner->isOnDesktop())
+            return true;
+
+        for (juce::Component* c = owner.getComponent(); c != nullptr; c = c->getParentComponent())
+        {
+            if (! c->isVisible())
+                return false;
+
+            if (c->isOnDesktop())
+                return true;
+        }
+
+        return false;
+    }
+
+    void update()
+    {
+        if (finished || owner == nullptr)
+            return;
+
+        if (! mayShow())
+            stopTimer();
+        else if (! isTimerRunning())
+            startTimer (20);
+    }
+
+    void listenToParents()
+    {
+        stopListeningToParents();
+
+        for (auto* p = owner->getParentComponent(); p != nullptr; p = p->getParentComponent())
+        {
+            p->addComponentListener (this);
+            parents.add (p);
+        }
+    }
+
+    void stopListeningToParents()
+    {
+        for (auto& p : parents)
+            if (p != nullptr)
+                p->removeComponentListener (this);
+
+        parents.clear();
+    }
+
+    void stopListening()
+    {
+        stopListeningToParents();
+
+        if (owner != nullptr)
+            owner->removeComponentListener (this);
+    }
+
+    void componentVisibilityChanged (juce::Component&) override { update(); }
+
+    // Called for the container when it or any parent moves to another parent or to the desktop.
+    void componentParentHierarchyChanged (juce::Component&) override
+    {
+        if (finished || owner == nullptr)
+            return;
+
+        listenToParents();
+        update();
+    }
+
     juce::Component::SafePointer<TabbedPages> owner;
+    juce::Array<juce::Component::SafePointer<juce::Component>> parents;
+    bool finished = false;
 };
 
 //==============================================================================

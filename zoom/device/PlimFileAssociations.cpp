@@ -2,6 +2,8 @@
 
 #include "cmn/core/FileURL.h"
 #include "cmn/core/Version.h"
+#include "zoom/device/PlimFileIcons.h"
+#include "zoom/device/PlimModelRecord.h"
 
 #include <cstdlib>
 
@@ -81,6 +83,8 @@ juce::String PlimFileAssociations::toMimeType (const juce::String& typeName)
 
 juce::String PlimFileAssociations::iconName (int iconNumber) { return productSlug() + "-" + juce::String (iconNumber); }
 
+juce::String PlimFileAssociations::programIconName() { return productSlug(); }
+
 juce::String PlimFileAssociations::quoteExecArgument (const juce::String& path)
 {
     // Inside the quotes ", `, $ and \ take a backslash; then the string rules of the file double
@@ -123,7 +127,7 @@ bool PlimFileAssociations::registerModel (const juce::String& displayName, const
           << "Type=Application\n"
           << "Name=" << product << "\n"
           << "Exec=" << quoteExecArgument (executable.getFullPathName()) << " %f\n"
-          << "Icon=" << productSlug() << "\n"
+          << "Icon=" << programIconName() << "\n"
           << "Terminal=false\n"
           << "Categories=AudioVideo;Audio;\n"
           << "MimeType=" << mimeTypes.joinIntoString (";") << ";\n";
@@ -131,24 +135,105 @@ bool PlimFileAssociations::registerModel (const juce::String& displayName, const
     return writeText (desktopFile, entry);
 }
 
+juce::File PlimFileAssociations::getIconThemeFolder (const juce::File& dataHome)
+{
+    return dataHome.getChildFile ("icons").getChildFile ("hicolor");
+}
+
+bool PlimFileAssociations::writeIcons (const juce::File& dataHome, const std::function<bool()>& shouldStop)
+{
+    const auto theme = getIconThemeFolder (dataHome);
+    const auto stopped = [&shouldStop] { return shouldStop != nullptr && shouldStop(); };
+
+    if (! PlimFileIcons::writeIcon (theme, "apps", programIconName(), PlimFileIcons::Kind::program, false))
+        return false;
+
+    for (const auto* model : PlimModelRecord::getRegistrationOrder())
+    {
+        const bool bass = model->instrument == Instrument::bass;
+
+        if (stopped()
+            || ! PlimFileIcons::writeIcon (theme, "mimetypes", iconName (model->iconIndex), PlimFileIcons::Kind::patch,
+                                           bass)
+            || ! PlimFileIcons::writeIcon (theme, "mimetypes", iconName (model->iconIndex + 1),
+                                           PlimFileIcons::Kind::backup, bass))
+            return false;
+    }
+
+    return true;
+}
+
+namespace
+{
+/** Writes the icons, then runs the desktop's cache tools one after the other; each tool gets ten seconds. */
+class DesktopUpdateThread : public juce::Thread
+{
+public:
+    explicit DesktopUpdateThread (juce::File folder)
+        : juce::Thread ("Desktop registration"),
+          dataHome (std::move (folder))
+    {
+    }
+
+    ~DesktopUpdateThread() override { stopThread (2000); }
+
+    void run() override
+    {
+        // Icons that could not be written leave the theme as it was; the other caches are still refreshed.
+        PlimFileAssociations::writeIcons (dataHome, [this] { return threadShouldExit(); });
+
+        if (threadShouldExit())
+            return;
+
+        const auto themeFolder = PlimFileAssociations::getIconThemeFolder (dataHome).getFullPathName();
+        const juce::StringArray commands[] = {
+            { "update-mime-database", dataHome.getChildFile ("mime").getFullPathName() },
+            { "update-desktop-database", dataHome.getChildFile ("applications").getFullPathName() },
+            // The user's theme folder has no index of its own: -t builds the cache without one.
+            { "gtk-update-icon-cache", "-q", "-t", "-f", themeFolder },
+            { "xdg-icon-resource", "forceupdate", "--mode", "user" },
+        };
+
+        // Arguments go to the tools as they are; no shell sees them.
+        for (const auto& command : commands)
+        {
+            juce::ChildProcess process;
+
+            if (! process.start (command, 0))
+                continue;
+
+            for (int slice = 0; ! process.waitForProcessToFinish (100); ++slice)
+            {
+                if (threadShouldExit() || slice == 99)
+                {
+                    process.kill();
+                    break;
+                }
+            }
+
+            if (threadShouldExit())
+                return;
+        }
+    }
+
+private:
+    const juce::File dataHome;
+};
+
+/** The one worker of updateDatabases. */
+std::unique_ptr<juce::Thread>& desktopUpdate()
+{
+    static std::unique_ptr<juce::Thread> thread;
+    return thread;
+}
+} // namespace
+
 void PlimFileAssociations::updateDatabases()
 {
-    const auto dataHome = getDataHome();
-
-    juce::Thread::launch (
-        [dataHome]
-        {
-            const juce::StringArray commands[] = {
-                { "update-mime-database", dataHome.getChildFile ("mime").getFullPathName() },
-                { "update-desktop-database", dataHome.getChildFile ("applications").getFullPathName() }
-            };
-
-            // Arguments go to the tools as they are; no shell sees them.
-            for (const auto& command : commands)
-            {
-                juce::ChildProcess process;
-                if (process.start (command, 0))
-                    process.waitForProcessToFinish (10000);
-            }
-        });
+    auto& thread = desktopUpdate();
+    thread.reset();
+    thread = std::make_unique<DesktopUpdateThread> (getDataHome());
+    thread->startThread (juce::Thread::Priority::background);
 }
+
+void PlimFileAssociations::stopDatabaseUpdate() { desktopUpdate().reset(); }

@@ -2,10 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** The per-user file associations of the patch and backup files, the desktop's way: for each model a
     shared-mime-info package in $XDG_DATA_HOME/mime/packages that names the two file types with their
-    extensions, descriptions and icons, and the program's desktop entry in $XDG_DATA_HOME/applications
-    that opens them. Nothing is written outside the user's data folder. Static only. */
+    extensions, descriptions and icons, the program's desktop entry in $XDG_DATA_HOME/applications
+    that opens them, and the icons of both in the icon theme under $XDG_DATA_HOME/icons/hicolor.
+    Nothing is written outside the user's data folder. Static only. */
 class PlimFileAssociations
 {
 public:
@@ -25,15 +28,30 @@ public:
     static bool registerModel (const juce::String& displayName, const juce::String& modelId, int iconNumber,
                                const juce::File& executable);
 
-    /** Rebuilds the desktop's caches of the user's data folder (mime database, desktop entries) on a
-        background thread, where the tools exist. */
+    /** The icon theme folder the icons go to: icons/hicolor under a data folder. */
+    static juce::File getIconThemeFolder (const juce::File& dataHome);
+
+    /** Writes the program's icon (apps) and the patch and backup icons of every registered model
+        (mimetypes) into the icon theme under the data folder, leaving icons that are up to date as they
+        are. Stops early, returning false, once shouldStop answers true. False when a file could not be
+        written. */
+    static bool writeIcons (const juce::File& dataHome, const std::function<bool()>& shouldStop = {});
+
+    /** Writes the icons into the user's data folder and then rebuilds the desktop's caches there (mime
+        database, desktop entries, icon theme) where the tools exist, on a worker thread. A new call
+        stops the worker of the previous one first. Message thread only. */
     static void updateDatabases();
+    /** Stops the worker of updateDatabases early, waiting for it (the registering device manager does
+        when it goes). Message thread only. */
+    static void stopDatabaseUpdate();
 
     /** The MIME type for a type name: "application/x-" and the name in lower case with every character
         that a MIME name cannot hold replaced by "-". */
     static juce::String toMimeType (const juce::String& typeName);
     /** The name of the icon with the given number. */
     static juce::String iconName (int iconNumber);
+    /** The name of the program's own icon. */
+    static juce::String programIconName();
     /** A path as one quoted argument of a desktop entry's Exec key, escaped as the desktop entry rules
         ask. */
     static juce::String quoteExecArgument (const juce::String& path);

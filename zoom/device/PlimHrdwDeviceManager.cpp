@@ -29,6 +29,7 @@ PlimHrdwDeviceManager::PlimHrdwDeviceManager (std::shared_ptr<MidiPortSystem> po
 
 PlimHrdwDeviceManager::~PlimHrdwDeviceManager()
 {
+    PlimFileAssociations::stopDatabaseUpdate();
     stopTimer();
     listedPorts.clear();
     supportedDevices.clear();

@@ -4,9 +4,10 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
-#if KZ_HAVE_WEB_ENGINE && JUCE_WEB_BROWSER
-
+#include <algorithm>
 #include <dlfcn.h>
+
+#if KZ_HAVE_WEB_ENGINE && JUCE_WEB_BROWSER
 
 namespace
 {
@@ -73,15 +74,30 @@ std::unique_ptr<PlimWebView> createWebEngineView (PlimWebView::Client& client)
     return std::make_unique<WebEngineView> (client);
 }
 
-bool webEngineLibrariesLoad()
+bool webEngineLibrariesLoad() { return librariesLoad (webEngineLibraryNames()); }
+
+#else
+
+std::unique_ptr<PlimWebView> createWebEngineView (PlimWebView::Client&) { return nullptr; }
+bool webEngineLibrariesLoad() { return false; }
+
+#endif
+
+std::vector<juce::StringArray> webEngineLibraryNames()
 {
-    // The same libraries, by the same names, that JUCE loads when the first web view opens.
-    // They are kept loaded: GTK and WebKit register type classes, thread-local data and exit
-    // handlers that outlive any handle, so unloading them after this probe crashes the
+    // The runtime packages hold only the versioned names; the unversioned ones come with the
+    // development packages. JUCE's web view (patched at configure time) tries the same names.
+    return { { "libgtk-3.so.0", "libgtk-3.so" }, { "libwebkit2gtk-4.0.so.37", "libwebkit2gtk-4.0.so" } };
+}
+
+bool librariesLoad (const std::vector<juce::StringArray>& names)
+{
+    // The libraries are kept loaded: GTK and WebKit register type classes, thread-local data and
+    // exit handlers that outlive any handle, so unloading them after this probe crashes the
     // program later (at the next use or at exit).
-    const auto loads = [] (const char* name)
+    const auto loads = [] (const juce::String& name)
     {
-        auto* handle = dlopen (name, RTLD_LAZY | RTLD_GLOBAL | RTLD_NODELETE);
+        auto* handle = dlopen (name.toRawUTF8(), RTLD_LAZY | RTLD_GLOBAL | RTLD_NODELETE);
 
         if (handle == nullptr)
             return false;
@@ -90,12 +106,9 @@ bool webEngineLibrariesLoad()
         return true;
     };
 
-    return loads ("libgtk-3.so") && loads ("libwebkit2gtk-4.0.so");
+    for (const auto& choices : names)
+        if (std::none_of (choices.begin(), choices.end(), loads))
+            return false;
+
+    return true;
 }
-
-#else
-
-std::unique_ptr<PlimWebView> createWebEngineView (PlimWebView::Client&) { return nullptr; }
-bool webEngineLibrariesLoad() { return false; }
-
-#endif

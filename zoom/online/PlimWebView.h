@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 /** The embedded web page of the online browser, behind a small interface so that the browser can be
     driven without a real web engine.
@@ -68,3 +69,9 @@ private:
 std::unique_ptr<PlimWebView> createWebEngineView (PlimWebView::Client& client);
 /** Whether the web engine's libraries can be loaded (false when built without it). */
 bool webEngineLibrariesLoad();
+/** The names the web engine's libraries are loaded by, one list per library (GTK, WebKitGTK), each
+    in the order tried: the runtime library's versioned name first, the unversioned one after. */
+std::vector<juce::StringArray> webEngineLibraryNames();
+/** Whether every list names a library that loads; the first name of a list that loads serves it.
+    Loaded libraries stay loaded. */
+bool librariesLoad (const std::vector<juce::StringArray>& names);

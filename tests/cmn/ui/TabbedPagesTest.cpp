@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -461,5 +462,55 @@ TEST_F (TabbedPagesTest, TheCurrentPageShowsOnceTheContainerShows)
     kz::test::TestWindow window (200, 200);
     window.addAndMakeVisible (pages);
     EXPECT_TRUE (kz::test::waitUntil ([&] { return a.isVisible(); }, 1000));
+}
+} // namespace
+
+namespace
+{
+/** Wake-ups of the framework's timer thread so far (none before any timer ran). */
+long timerThreadWakeUps() { return std::max (0L, kz::test::threadWakeUps ("JUCE Timer")); }
+
+TEST_F (TabbedPagesTest, AContainerThatCannotShowWaitsWithoutPollingAndShowsItsPageWhenItCan)
+{
+    juce::Component panel; // hidden and in no window, as a side bar that is never docked
+    panel.setSize (200, 200);
+    TabbedPages pages;
+    panel.addAndMakeVisible (pages);
+    Page a;
+    pages.addTab ("A", &a, false); // a 0 x 0 container hides the page
+
+    // A checker looking every 20 ms would wake the timer thread 25 times in half a second; the thread's
+    // own look at the clock comes every 100 ms.
+    const auto before = timerThreadWakeUps();
+    kz::test::pump (500);
+    EXPECT_LT (timerThreadWakeUps() - before, 12);
+    EXPECT_FALSE (a.isVisible());
+
+    kz::test::TestWindow window (200, 200);
+    window.addChildComponent (panel); // in a window now, but still hidden
+    kz::test::pump (100);
+    EXPECT_FALSE (a.isVisible());
+
+    panel.setVisible (true);
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return a.isVisible(); }, 1000));
+    window.removeChildComponent (&panel);
+}
+
+TEST_F (TabbedPagesTest, AContainerMovedIntoAShownWindowShowsItsPage)
+{
+    kz::test::TestWindow window (200, 200);
+    juce::Component outer, inner; // visible, but not in the window yet
+    outer.setSize (200, 200);
+    outer.addAndMakeVisible (inner);
+    TabbedPages pages;
+    inner.addAndMakeVisible (pages);
+    Page a;
+    pages.addTab ("A", &a, false); // a 0 x 0 container hides the page
+    kz::test::pump (100);
+    EXPECT_FALSE (a.isVisible());
+
+    window.addAndMakeVisible (outer); // a parent two levels up joins the window
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return a.isVisible(); }, 1000));
+    window.removeChildComponent (&outer);
 }
 } // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "emulated_app/EmulatedPedals.h"
 #include "support/TestSupport.h"
 #include "zoom/app/PlimAppAdapter.h"
 #include "zoom/app/PlimMain.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/device/VirtualMidiPortSystem.h"
+#include "zoom/views/PlimClientWnd.h"
 
 #include <atomic>
 
@@ -86,4 +88,66 @@ TEST_F (IdleProgram, TheWelcomeViewNeitherRepaintsNorKeepsTheTimerThreadAwake)
     // woke it 200 times a second; a tooltip window and the desktop's pointer poll 36 times.
     EXPECT_LT (wakeUps, 25);
     client->removeChildComponent (&counter);
+}
+
+namespace
+{
+/** The program with an emulated G3n plugged in, as a returning user starts it: no quick start and no backup
+    reminder come up over the editor. */
+class IdleProgramWithAPedal : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto* model = kz::emulated::findModel ("zg3n");
+        ASSERT_NE (model, nullptr);
+        pedal = kz::emulated::makePedal (*ports, *model);
+        PlimAppAdapter::setPortSystem (ports);
+        app = PlimMain::getInstance();
+        app->initialise();
+        app->getProperties().setValue ("plim.dont.show.quick.start", true);
+        app->getProperties().setValue ("have.any.backup", true);
+        app->startup ({});
+    }
+
+    void TearDown() override
+    {
+        app->closeMainWindow();
+        app->releaseResources();
+        PlimMain::deleteInstance();
+        PlimAppAdapter::setPortSystem (nullptr);
+        pedal.reset();
+    }
+
+    kz::test::ScopedConfigHome config;
+    std::shared_ptr<VirtualMidiPortSystem> ports = std::make_shared<VirtualMidiPortSystem>();
+    std::unique_ptr<kz::emu::PedalEmulator> pedal;
+    PlimMain* app = nullptr;
+};
+} // namespace
+
+TEST_F (IdleProgramWithAPedal, TheOpenEditorKeepsNoTimerLookingForWhatNeverChanges)
+{
+    auto* window = app->getMainWindow();
+    ASSERT_NE (window, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return window->isShowing(); }, 10000));
+    auto manager = app->getProductAdapter().getDeviceManager();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! manager->getDeviceNames().isEmpty(); }, 10000));
+    manager->openDevice (0);
+    auto* client = dynamic_cast<PlimClientWnd*> (app->getMainComponent());
+    ASSERT_NE (client, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return client->isDeviceEditorShown(); }, 20000));
+
+    // The editor settles, the window gives its back buffer up three seconds after its last paint.
+    kz::test::pump (4000);
+    const auto before = kz::test::threadWakeUps ("JUCE Timer");
+    ASSERT_GE (before, 0);
+    kz::test::pump (2000);
+    const auto wakeUps = kz::test::threadWakeUps ("JUCE Timer") - before;
+
+    // What stays with a pedal open wakes the timer thread about 105 times a second: the ZxN edit-buffer
+    // damper's 50 ms tick, the device's 250 ms link check, the 1000 ms scan, the thread's own look every
+    // 100 ms, each firing waking it more than once. The hidden bottom side bar's tab container looking
+    // every 20 ms for a first show that never comes added some 150 more.
+    EXPECT_LT (wakeUps, 2 * 150);
 }

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "zoom/device/PlimFileAssociations.h"
+#include "zoom/device/PlimFileIcons.h"
 #include "zoom/device/PlimFileManager.h"
 #include "zoom/device/PlimModelRecord.h"
 
@@ -116,4 +117,125 @@ TEST_F (FileAssociations, DataHomeFallsBackToTheHomeFolder)
     EXPECT_EQ (PlimFileAssociations::getDataHome(), home.get().getChildFile (".local/share"));
     ::setenv ("XDG_DATA_HOME", "relative/path", 1);
     EXPECT_EQ (PlimFileAssociations::getDataHome(), home.get().getChildFile (".local/share"));
+}
+
+namespace
+{
+/** The files one icon needs in the theme: its SVG and a PNG at every fixed size. */
+juce::StringArray missingIconFiles (const juce::File& theme, const juce::String& context, const juce::String& name)
+{
+    juce::Array<juce::File> wanted{ theme.getChildFile ("scalable/" + context + "/" + name + ".svg") };
+
+    for (auto size : PlimFileIcons::pngSizes)
+        wanted.add (theme.getChildFile (juce::String (size) + "x" + juce::String (size) + "/" + context + "/" + name
+                                        + ".png"));
+
+    juce::StringArray missing;
+
+    for (const auto& file : wanted)
+        if (! file.existsAsFile())
+            missing.add (file.getFullPathName());
+
+    return missing;
+}
+} // namespace
+
+TEST_F (FileAssociations, EveryIconTheRegistrationNamesIsInTheIconTheme)
+{
+    const auto exe = dataHome.get().getChildFile ("bin/KestrumZoom");
+
+    for (const auto* model : PlimModelRecord::getRegistrationOrder())
+        ASSERT_TRUE (PlimFileAssociations::registerModel (model->displayName, model->modelId, model->iconIndex, exe));
+
+    ASSERT_TRUE (PlimFileAssociations::writeIcons (dataHome.get()));
+
+    const auto theme = dataHome.get().getChildFile ("icons/hicolor");
+    EXPECT_EQ (PlimFileAssociations::getIconThemeFolder (dataHome.get()), theme);
+
+    int mimeIcons = 0;
+
+    for (const auto& package : dataHome.get().getChildFile ("mime/packages").findChildFiles (juce::File::findFiles, false))
+    {
+        auto root = juce::parseXML (package);
+        ASSERT_NE (root, nullptr) << package.getFullPathName();
+
+        for (auto* type : root->getChildWithTagNameIterator ("mime-type"))
+        {
+            const auto* icon = type->getChildByName ("icon");
+            ASSERT_NE (icon, nullptr) << package.getFullPathName();
+            EXPECT_EQ (missingIconFiles (theme, "mimetypes", icon->getStringAttribute ("name")), juce::StringArray());
+            ++mimeIcons;
+        }
+    }
+
+    EXPECT_EQ (mimeIcons, 30);
+
+    juce::StringArray lines;
+    PlimFileAssociations::getDesktopFile().readLines (lines);
+    EXPECT_TRUE (lines.contains ("Icon=kestrum-zoom"));
+    EXPECT_EQ (missingIconFiles (theme, "apps", "kestrum-zoom"), juce::StringArray());
+
+    // What a file manager reads: a PNG of its folder's size with the picture on it, and an SVG that parses.
+    const auto png = juce::ImageFileFormat::loadFrom (theme.getChildFile ("48x48/mimetypes/kestrum-zoom-13.png"));
+    ASSERT_TRUE (png.isValid());
+    EXPECT_EQ (png.getBounds(), juce::Rectangle<int> (48, 48));
+    EXPECT_GT (png.getPixelAt (24, 30).getAlpha(), 200);
+    EXPECT_EQ (png.getPixelAt (1, 1).getAlpha(), 0);
+
+    auto svg = juce::parseXML (theme.getChildFile ("scalable/apps/kestrum-zoom.svg"));
+    ASSERT_NE (svg, nullptr);
+    EXPECT_EQ (svg->getTagName(), "svg");
+    EXPECT_EQ (svg->getNumChildElements(), 2);
+}
+
+TEST_F (FileAssociations, IconsUpToDateAreLeftAloneAndMissingOnesWrittenAgain)
+{
+    ASSERT_TRUE (PlimFileAssociations::writeIcons (dataHome.get()));
+
+    const auto theme = PlimFileAssociations::getIconThemeFolder (dataHome.get());
+    const auto kept = theme.getChildFile ("256x256/mimetypes/kestrum-zoom-31.png");
+    const auto lost = theme.getChildFile ("16x16/mimetypes/kestrum-zoom-14.png");
+    const juce::Time past (2020, 0, 1, 0, 0);
+    ASSERT_TRUE (kept.setLastModificationTime (past));
+    ASSERT_TRUE (lost.deleteFile());
+
+    ASSERT_TRUE (PlimFileAssociations::writeIcons (dataHome.get()));
+    EXPECT_EQ (kept.getLastModificationTime(), past);
+    EXPECT_TRUE (lost.existsAsFile());
+
+    // A stop request ends the writing between icons.
+    theme.deleteRecursively();
+    EXPECT_FALSE (PlimFileAssociations::writeIcons (dataHome.get(), [] { return true; }));
+    EXPECT_FALSE (theme.getChildFile ("scalable/mimetypes").exists());
+}
+
+TEST_F (FileAssociations, IconsTellPatchFromBackupAndGuitarFromBass)
+{
+    using Kind = PlimFileIcons::Kind;
+    const auto patchGuitar = PlimFileIcons::render (Kind::patch, false, 64);
+    const struct
+    {
+        Kind kind;
+        bool bass;
+    } others[] = { { Kind::patch, true }, { Kind::backup, false }, { Kind::backup, true }, { Kind::program, false } };
+
+    const auto differs = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+
+    for (const auto& other : others)
+        EXPECT_TRUE (differs (patchGuitar, PlimFileIcons::render (other.kind, other.bass, 64)))
+            << (int)other.kind << " " << other.bass;
+
+    // The SVG carries the same shapes: three filled paths on a page, the pedal placed by a matrix.
+    auto svg = juce::parseXML (PlimFileIcons::createSvg (Kind::patch, false));
+    ASSERT_NE (svg, nullptr);
+    ASSERT_EQ (svg->getNumChildElements(), 3);
+    EXPECT_EQ (svg->getChildElement (2)->getStringAttribute ("transform"), "matrix(0.45 0 0 0.45 140.8 154.8)");
+    EXPECT_EQ (svg->getChildElement (1)->getStringAttribute ("fill"), "#e07020");
 }
