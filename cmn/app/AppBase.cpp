@@ -278,7 +278,11 @@ juce::File AppBase::getUserDataFile (const juce::String& name, const juce::Strin
     return folder.getChildFile (name + "." + suffix);
 }
 
-int AppBase::getRowHeight() const { return juce::roundToInt (2.6 * getDefaultTheme().fontHeightUnit); }
+int AppBase::getRowHeight() const { return juce::roundToInt (2.6 * getBaseFontHeight()); }
+
+int AppBase::getBaseFontHeight() const { return getDefaultTheme().fontHeightUnit; }
+
+int AppBase::getBaseCharWidth() const { return getDefaultTheme().letterWidthUnit; }
 
 std::unique_ptr<juce::ResizableWindow> AppBase::createMainWindow (const juce::String&) { return nullptr; }
 

@@ -88,6 +88,11 @@ public:
 
     /** The row height of lists and bars: 2.6 font-height units of the default look-and-feel. */
     virtual int getRowHeight() const;
+    /** The default look-and-feel's base font height, in whole pixels: the layout unit of heights. */
+    int getBaseFontHeight() const;
+    /** The width of "W" in the default look-and-feel's base font, in whole pixels: the layout unit of
+        widths. */
+    int getBaseCharWidth() const;
 
     virtual void postInitOnStartup() {}
     virtual void beginBusy() {}

@@ -2,16 +2,19 @@
 
 #include "cmn/core/AppServices.h"
 
-#ifndef KZ_PROBE_HOSTS
-#define KZ_PROBE_HOSTS                                                                                                 \
-    "http://probe-one.example/\nhttp://probe-two.example/\nhttp://probe-three.example/\nhttps://probe-four.example/"
-#endif
-
 namespace cmn
 {
+juce::StringArray OnlineUtils::getBuiltInProbeHosts()
+{
+    // Addresses that exist to answer connectivity checks (those of desktop network managers and
+    // browsers): small, fast replies, kept up for exactly this use.
+    return { "http://connectivity-check.ubuntu.com/", "http://nmcheck.gnome.org/check_network_status.txt",
+             "http://detectportal.firefox.com/success.txt", "https://www.google.com/generate_204" };
+}
+
 juce::StringArray OnlineUtils::getProbeHosts()
 {
-    juce::String text (KZ_PROBE_HOSTS);
+    auto text = getBuiltInProbeHosts().joinIntoString ("\n");
 
     if (auto* services = AppServices::get())
         if (auto* settings = services->getSettings(); settings != nullptr && settings->containsKey (probeHostsKey))
@@ -51,8 +54,11 @@ bool OnlineUtils::isInternetAvailable (const juce::StringArray& hosts, int timeo
 
 void OnlineUtils::isInternetAvailableAsync (std::function<void (bool)> callback)
 {
-    auto hosts = getProbeHosts();
+    isInternetAvailableAsync (getProbeHosts(), std::move (callback));
+}
 
+void OnlineUtils::isInternetAvailableAsync (const juce::StringArray& hosts, std::function<void (bool)> callback)
+{
     juce::Thread::launch (
         [hosts, callback = std::move (callback)]
         {

@@ -13,6 +13,9 @@ public:
     /** Settings key holding the probe addresses, one a line; absent means the built-in list. */
     static constexpr const char* probeHostsKey = "online.probe.hosts";
 
+    /** The built-in probe addresses: four public connectivity-check sites, three over http and one
+        over https, tried in this order. */
+    static juce::StringArray getBuiltInProbeHosts();
     /** The probe addresses: the setting when present, else the built-in list. */
     static juce::StringArray getProbeHosts();
 
@@ -23,6 +26,7 @@ public:
 
     /** Runs the probe on its own thread and calls back on the message thread. */
     static void isInternetAvailableAsync (std::function<void (bool)> callback);
+    static void isInternetAvailableAsync (const juce::StringArray& hosts, std::function<void (bool)> callback);
 
     static juce::String getNoConnectionMessage();
 };

@@ -44,7 +44,10 @@ PlimDescManager::PlimDescManager (PlimDevice* deviceToUse)
 PlimDescManager::~PlimDescManager()
 {
     stopTimer();
-    writeFile();
+
+    if (writesFileWhenDestroyed)
+        writeFile();
+
     masterReference.clear();
 }
 

@@ -25,7 +25,8 @@ public:
     /** One empty description per cell of the device (not owned) as it is now. The save timer runs on
         the message thread: made on another thread, the manager starts it there by a posted call. */
     explicit PlimDescManager (PlimDevice* device);
-    /** Stops the timer, then writes the file whatever the dirty flag. */
+    /** Stops the timer, then writes the file whatever the dirty flag (unless writesFileWhenDestroyed is
+        cleared). */
     ~PlimDescManager() override;
 
     /** Fills the built-in map from a "desc_list" document of "desc" entries with "uid" (64-bit hex) and
@@ -64,11 +65,17 @@ public:
     void runTimedSave() { timerCallback(); }
 
 protected:
+    /** The periodic save: saves when a change is pending. */
+    void timerCallback() override;
+    /** Stops the periodic save. */
+    void stopSaveTimer() { stopTimer(); }
+
     /** The device that owns the manager. */
     PlimDevice* const device;
+    /** Whether the destructor writes the file; a manager that keeps no file clears it. */
+    bool writesFileWhenDestroyed = true;
 
 private:
-    void timerCallback() override;
     bool writeFile();
 
     juce::StringArray descriptions;

@@ -53,8 +53,9 @@ void PlimParamEditorBase::resized()
         area.removeFromTop (juce::jmin (rowHeight / 4, area.getHeight()));
     }
 
+    // The control keeps m clear on both sides, so that it sits centred under the name.
     area.setX (area.getX() + m);
-    area.setWidth (juce::jmax (0, area.getWidth() - m));
+    area.setWidth (juce::jmax (0, area.getWidth() - 2 * m));
     layoutControl (area);
 }
 

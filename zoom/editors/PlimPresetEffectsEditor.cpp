@@ -375,7 +375,8 @@ void PlimPresetEffectsEditor::updateDspMeter()
         return;
     }
 
-    dspPercent = (int)std::lround (device->getPresetDspLoad (device->getCurrentCell()));
+    // To the nearest percent, halves to even as every rounding of the editors (44.5 % reads 44 %).
+    dspPercent = PlimLayout::rnd ((float)device->getPresetDspLoad (device->getCurrentCell()));
     const auto text = "DSP Load: " + juce::String (dspPercent) + "%";
     dspTextWidth = textWidth (text);
     dspLabel.setText (text, juce::dontSendNotification);

@@ -86,6 +86,8 @@ private:
 PlimPresetListEditor::PatchListBox::PatchListBox (PlimDevice* d)
     : device (d)
 {
+    // A finger or pen sweeping over the list scrolls or selects; it never moves a patch.
+    allowTouchDrag = false;
 }
 
 juce::Colour PlimPresetListEditor::PatchListBox::getBankShade (juce::Colour background, bool dark)

@@ -3,6 +3,7 @@
 #include "cmn/core/AppServices.h"
 #include "cmn/core/BinResManager.h"
 #include "cmn/ui/BaseLookAndFeel.h"
+#include "cmn/ui/CallOutDialog.h"
 #include "zoom/shared/PlimDrawUtils.h"
 #include "zoom/shared/PlimResources.h"
 #include "zoom/device/PlimDevice.h"
@@ -16,12 +17,6 @@
 
 namespace
 {
-PlimOnlineBrowser::CellChooser& cellChooserHook()
-{
-    static PlimOnlineBrowser::CellChooser chooser;
-    return chooser;
-}
-
 /** Text made safe inside an HTML attribute value or element. */
 juce::String escapeHtml (const juce::String& text)
 {
@@ -208,6 +203,12 @@ void PlimOnlineBrowser::callAfter (int ms, std::function<void()> function)
 PlimOnlineBrowser::~PlimOnlineBrowser()
 {
     restoreDevicePatch();
+
+    // A chooser still open would offer the cells of a pedal nobody installs into any more.
+    if (auto* chooser = cellChooser.getComponent())
+        if (auto* callOut = chooser->findParentComponentOfClass<cmn::CallOutDialog>())
+            callOut->dismiss();
+
     panelAnimator.removeChangeListener (this);
     panelAnimator.cancelAllAnimations (false);
     masterReference.clear();
@@ -219,8 +220,6 @@ PlimOnlineBrowser::~PlimOnlineBrowser()
     if (errorPageFile != juce::File())
         errorPageFile.deleteFile();
 }
-
-void PlimOnlineBrowser::setCellChooser (CellChooser chooser) { cellChooserHook() = std::move (chooser); }
 
 std::shared_ptr<PlimDevice> PlimOnlineBrowser::lockDevice() const
 {
@@ -685,10 +684,19 @@ void PlimOnlineBrowser::chooseInstallCell (juce::Button* button)
     if (button == nullptr)
         return;
 
-    if (cellChooserHook() != nullptr)
-        cellChooserHook() (*this, *button);
-    else
+    auto* manager = forumClient != nullptr ? forumClient->getDeviceManager() : nullptr;
+
+    if (manager == nullptr || lockDevice() == nullptr)
+    {
         showBuiltInCellMenu (*button);
+        return;
+    }
+
+    auto chooser = std::make_unique<PlimCellSelector> (*manager, installCommand);
+    chooser->addListener (this);
+    cellChooser = chooser.get();
+    cmn::CallOutDialog::launchModal ("Select a device cell to install patch", std::move (chooser),
+                                     button->getScreenBounds());
 }
 
 void PlimOnlineBrowser::showBuiltInCellMenu (juce::Component& anchor)
@@ -715,6 +723,7 @@ void PlimOnlineBrowser::showBuiltInCellMenu (juce::Component& anchor)
 
 void PlimOnlineBrowser::userChooseByCellSelector (int cell, int)
 {
+    cellChooser = nullptr;
     patchPanel->loadButton.enablementChanged();
 
     if (cell < 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zoom/editors/PlimCellSelector.h"
 #include "zoom/online/PlimForumManager.h"
 #include "zoom/online/PlimOnlineToolbar.h"
 #include "zoom/online/PlimWebView.h"
@@ -28,7 +29,10 @@ class PlimRawPresetData;
     Everything runs on the message thread except the download, which runs on a thread of its own
     and hands its result back in a posted message tagged with its job; results of an older job are
     dropped. */
-class PlimOnlineBrowser : public juce::Component, public juce::ChangeListener, private PlimWebView::Client
+class PlimOnlineBrowser : public juce::Component,
+                          public juce::ChangeListener,
+                          public PlimCellSelector::Listener,
+                          private PlimWebView::Client
 {
 public:
     /** Browser states. */
@@ -63,10 +67,13 @@ public:
     /** Puts the pedal's own patch back after a sound check. */
     void restoreDevicePatch();
     void toggleSoundCheck (juce::Button* button);
-    /** Opens the cell chooser for "Load to device" at the button. */
+    /** Opens the cell chooser (request code 10038) for "Load to device" in a call-out at the button;
+        without a device manager to build it from, a plain menu of the pedal's cells. */
     void chooseInstallCell (juce::Button* button);
     /** The chooser's answer: a cell, or -1 when it was cancelled. */
-    void userChooseByCellSelector (int cell, int requestCode);
+    void userChooseByCellSelector (int cell, int requestCode) override;
+    /** The cell chooser while it is open. */
+    PlimCellSelector* getCellChooser() const { return cellChooser.getComponent(); }
 
     //==============================================================================
     /** The number of a forum thread's address ("word" is "threads"), else -1. */
@@ -90,13 +97,6 @@ public:
     bool isDownloading() const noexcept { return currentJob != nullptr; }
 
     //==============================================================================
-    /** Opens a cell chooser for "Load to device" at the anchor and later calls
-        userChooseByCellSelector with the chosen cell (-1 for cancel) and the request code 10038. */
-    using CellChooser = std::function<void (PlimOnlineBrowser& browser, juce::Component& anchor)>;
-    /** Replaces the cell chooser (the editor's, or a test's); empty restores the built-in menu of
-        the pedal's cells. */
-    static void setCellChooser (CellChooser chooser);
-
     void paint (juce::Graphics&) override;
     void resized() override;
     void childBoundsChanged (juce::Component* child) override;
@@ -156,6 +156,7 @@ private:
     std::shared_ptr<DownloadJob> currentJob;
     int jobCounter = 0;
     std::vector<std::unique_ptr<cmn::DelayedCall>> delayedCalls;
+    juce::Component::SafePointer<PlimCellSelector> cellChooser;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PlimOnlineBrowser)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimOnlineBrowser)

@@ -3,6 +3,7 @@
 #include "cmn/core/AppServices.h"
 #include "zoom/device/PlimModelRecord.h"
 #include "zoom/device/PlimRawPresetData.h"
+#include "zoom/zxn/ZxNDescManager.h"
 #include "zoom/zxn/ZxNEffectFactory.h"
 #include "zoom/zxn/ZxNPatchData.h"
 #include "zoom/zxn/ZxNUtils.h"
@@ -666,6 +667,8 @@ std::shared_ptr<PlimEffectFactory> ZxNDevice::createEffectFactory()
 {
     return std::make_shared<ZxNEffectFactory> (this);
 }
+
+std::shared_ptr<PlimDescManager> ZxNDevice::createDescManager() { return std::make_shared<ZxNDescManager> (this); }
 
 juce::String ZxNDevice::getVendorName() const { return "ZOOM"; }
 

@@ -322,6 +322,8 @@ public:
     //==============================================================================
     // PlimDevice
     std::shared_ptr<PlimEffectFactory> createEffectFactory() override;
+    /** A ZxNDescManager: the patches carry their own comment, so no description file is kept. */
+    std::shared_ptr<PlimDescManager> createDescManager() override;
     /** Re-selects the current patch on the pedal, remembers it as the last used cell, edit mode off, then
         the base close. */
     void close() override;

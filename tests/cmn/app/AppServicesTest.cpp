@@ -7,6 +7,8 @@
 #include "cmn/app/MessageBoxes.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/CallOutDialog.h"
+#include "cmn/ui/DarkGrayLookAndFeel.h"
+#include "cmn/ui/StandardLookAndFeel.h"
 #include "cmn/ui/SplashMessageComponent.h"
 #include "support/TestSupport.h"
 
@@ -278,3 +280,24 @@ TEST (FrameWindow, RestoresStoresAndLimits)
     app.releaseResources();
 }
 } // namespace
+
+TEST (LayoutUnits, TheApplicationAnswersTheUnitsOfTheCurrentDefaultLookAndFeel)
+{
+    TestApp app;
+    cmn::StandardLookAndFeel standard;
+    cmn::DarkGrayLookAndFeel other;
+    other.fontHeightUnit = standard.fontHeightUnit + 5;
+    other.letterWidthUnit = standard.letterWidthUnit + 3;
+
+    juce::LookAndFeel::setDefaultLookAndFeel (&standard);
+    EXPECT_EQ (app.getBaseFontHeight(), standard.fontHeightUnit);
+    EXPECT_EQ (app.getBaseCharWidth(), juce::roundToInt (standard.baseFont.getStringWidthFloat ("W") + 0.5f));
+    EXPECT_GT (app.getBaseCharWidth(), 0);
+
+    // The units follow the look-and-feel in use.
+    juce::LookAndFeel::setDefaultLookAndFeel (&other);
+    EXPECT_EQ (app.getBaseFontHeight(), standard.fontHeightUnit + 5);
+    EXPECT_EQ (app.getBaseCharWidth(), standard.letterWidthUnit + 3);
+    EXPECT_EQ (app.getRowHeight(), juce::roundToInt (2.6 * (standard.fontHeightUnit + 5)));
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}

@@ -35,20 +35,51 @@ TEST (OnlineUtils, NoReachableProbeMeansOffline)
 
 TEST (OnlineUtils, AsyncProbeAnswersOnTheMessageThread)
 {
-    // With no application object the built-in probe list (reserved .example hosts) is used,
-    // which never resolves: the answer is "offline", delivered on the message thread.
     bool called = false, onMessageThread = false, available = true;
-    cmn::OnlineUtils::isInternetAvailableAsync (
-        [&] (bool a)
-        {
-            called = true;
-            available = a;
-            onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-        });
+    cmn::OnlineUtils::isInternetAvailableAsync ({ kz::test::LocalHttpServer::unusedUrl() },
+                                                [&] (bool a)
+                                                {
+                                                    called = true;
+                                                    available = a;
+                                                    onMessageThread =
+                                                        juce::MessageManager::getInstance()->isThisTheMessageThread();
+                                                });
 
     ASSERT_TRUE (kz::test::waitUntil ([&] { return called; }, 30000));
     EXPECT_TRUE (onMessageThread);
     EXPECT_FALSE (available);
+}
+
+TEST (OnlineUtils, TheBuiltInProbeSitesAreFourPublicAddressesThreeOverHttpAndOneOverHttps)
+{
+    const auto hosts = cmn::OnlineUtils::getBuiltInProbeHosts();
+    ASSERT_EQ (hosts.size(), 4);
+    EXPECT_EQ (cmn::OnlineUtils::getProbeHosts(), hosts) << "without settings the built-in list is probed";
+
+    int http = 0, https = 0;
+    juce::StringArray domains;
+
+    for (auto& address : hosts)
+    {
+        SCOPED_TRACE (address);
+        http += address.startsWith ("http://") ? 1 : 0;
+        https += address.startsWith ("https://") ? 1 : 0;
+
+        const auto domain = juce::URL (address).getDomain().toLowerCase();
+        domains.addIfNotAlreadyThere (domain);
+        EXPECT_TRUE (domain.containsChar ('.')) << "a public name, not a local one";
+
+        // Names reserved for tests and examples never resolve on a real network.
+        for (auto reserved : { "example", "test", "invalid", "localhost", "local" })
+            EXPECT_FALSE (domain == reserved || domain.endsWith (juce::String (".") + reserved));
+        for (auto reserved : { "example.com", "example.net", "example.org" })
+            EXPECT_FALSE (domain == reserved || domain.endsWith (juce::String (".") + reserved));
+        EXPECT_FALSE (juce::IPAddress (domain).toString() == domain) << "a name, not a numeric address";
+    }
+
+    EXPECT_EQ (http, 3);
+    EXPECT_EQ (https, 1);
+    EXPECT_EQ (domains.size(), 4) << "four different sites";
 }
 
 TEST (OnlineUtils, NoConnectionMessage)

@@ -2,6 +2,7 @@
 #include "FakeAppServices.h"
 #include "support/TestSupport.h"
 #include "zoom/device/PlimParamInfo.h"
+#include "zoom/editors/PlimBaseEditor.h"
 #include "zoom/editors/PlimParamEditorBool.h"
 #include "zoom/editors/PlimParamEditorEnum.h"
 #include "zoom/editors/PlimParamEditorNum.h"
@@ -289,4 +290,58 @@ TEST_F (ParamEditors, SettingsChangesRestyleOpenSwitchesAndKnobs)
     kz::test::pump (50);
     EXPECT_TRUE (knob.flatLook);
     EXPECT_TRUE (as<PlimParamEditorBool> (sw).getSwitch().flatLook);
+}
+
+TEST_F (ParamEditors, EachKindPlacesItsControlInTheAreaInsideTheMarginsCentredUnderTheName)
+{
+    const int h = PlimLayout::fontHeight();
+    const int m = juce::roundToInt ((float)h / 3.3f);
+    const int rowH = juce::roundToInt (1.7f * (float)h);
+    const int width = 310, height = 150;
+
+    // The control area: 2m in from the editor's sides and m from its top and bottom, a quarter row below
+    // the name's top, then m more on the left and on the right.
+    const int x = 3 * m, y = m + rowH / 4;
+    const int w = width - 6 * m, ah = height - 2 * m - rowH / 4;
+    ASSERT_EQ (PlimBaseEditor::getPanelMargin(), m);
+    ASSERT_EQ (PlimLayout::rowHeight(), rowH);
+    ASSERT_GE (ah, 2 * rowH + m) << "tall enough for a name row and a control row";
+
+    const int kh = juce::jlimit (36, 80, ah - rowH / 6);
+    const int kw = juce::roundToInt (((80 - kh) * 0.5 / 44 + 2.5) * kh);
+    const juce::Rectangle<int> knobBounds (x + (w - kw) / 2, y + (ah - kh) / 2, kw, kh);
+
+    auto num = makeParam ("<param name=\"Gain\" type=\"1\" max=\"100\"/>", 10)->createEditor();
+    auto numList =
+        makeParam ("<param name=\"Rate\" type=\"4\" max=\"2\"><list val=\"1, 2, 4\"/></param>", 1)->createEditor();
+    auto list = makeParam ("<param name=\"Type\" type=\"2\" max=\"1\"><enum val=\"0\" disp=\"A\"/>"
+                           "<enum val=\"1\" disp=\"B\"/></param>",
+                           0)
+                    ->createEditor();
+    auto sw = makeParam ("<param name=\"Mode\" type=\"3\" max=\"1\"><enum val=\"0\" disp=\"Mono\"/>"
+                         "<enum val=\"1\" disp=\"Stereo\"/></param>",
+                         0)
+                  ->createEditor();
+
+    for (auto* e : { num.get(), numList.get(), list.get(), sw.get() })
+        e->setSize (width, height);
+
+    EXPECT_EQ (as<PlimParamEditorNum> (num).getKnob().getBounds(), knobBounds);
+    EXPECT_EQ (as<PlimParamEditorNumList> (numList).getKnob().getBounds(), knobBounds);
+    EXPECT_NEAR (knobBounds.getCentreX(), width / 2, 1) << "the knob sits in the middle of the editor";
+
+    EXPECT_EQ (as<PlimParamEditorEnum> (list).getList().getBounds(),
+               juce::Rectangle<int> (x, y + (ah - rowH) / 2, w, rowH));
+
+    // The switch between its two value names, in the bitmap look.
+    auto& boolEditor = as<PlimParamEditorBool> (sw);
+    ASSERT_FALSE (boolEditor.getSwitch().flatLook);
+    const int s = juce::roundToInt ((float)rowH * 3.23f), g = 6;
+    const int ry = y + (ah - rowH) / 2;
+    const int side = (w - 2 * g - s) / 2;
+    EXPECT_EQ (boolEditor.getOffLabel().getBounds(), juce::Rectangle<int> (x, ry, side, rowH));
+    EXPECT_EQ (boolEditor.getSwitch().getBounds(), juce::Rectangle<int> (x + side + g, ry, s, rowH));
+    EXPECT_EQ (boolEditor.getOnLabel().getBounds(),
+               juce::Rectangle<int> (x + side + g + s + g, ry, w - side - g - s - g, rowH));
+    EXPECT_NEAR (boolEditor.getSwitch().getBounds().getCentreX(), width / 2, 1);
 }

@@ -92,6 +92,20 @@ TEST_F (EffectsEditor, DspLabelShowsTheLoadAndNothingWithoutDspAccounting)
     EXPECT_EQ (editor.getDspPercent(), 45);
     EXPECT_EQ (editor.getDspLabel().getText(), "DSP Load: 45%");
 
+    // Halves go to the even percent.
+    struct Case
+    {
+        double load;
+        const char* text;
+    };
+    for (const auto& c : { Case{ 44.5, "DSP Load: 44%" }, Case{ 45.5, "DSP Load: 46%" }, Case{ 0.5, "DSP Load: 0%" },
+                           Case{ 44.49, "DSP Load: 44%" }, Case{ 44.51, "DSP Load: 45%" } })
+    {
+        device.load = c.load;
+        editor.setEffects (setOf ({ 1, 2 }), 0);
+        EXPECT_EQ (editor.getDspLabel().getText(), c.text) << c.load;
+    }
+
     DspDevice classic;
     classic.capacity = 0.0;
     PlimPresetEffectsEditor plain (nullptr, &classic, nullptr);

@@ -14,6 +14,8 @@
 #include "zoom/editors/PlimPresetEffectsEditor.h"
 #include "zoom/editors/ZoomEffect.h"
 #include "zoom/editors/ZxNEffect.h"
+#include "zoom/editors/ZxNPopupWindows.h"
+#include "zoom/editors/ZxNRhythmPopup.h"
 #include "zoom/classic/ZoomEffectFactory.h"
 #include "zoom/zxn/ZxNEffectFactory.h"
 
@@ -54,6 +56,9 @@ public:
 
     void takeEdit()
     {
+        if (editor.isChanged())
+            ++changedEdits;
+
         PlimEffectInfoSet set;
         set.patchVolume = volume; // what the view's volume editor holds
         int selected = -1;
@@ -88,7 +93,7 @@ public:
 
     PlimDevice& device;
     PlimPresetEffectsEditor& editor;
-    int writes = 0, refreshes = 0;
+    int writes = 0, refreshes = 0, changedEdits = 0;
     int volume = 0;
 };
 
@@ -289,3 +294,145 @@ TEST_P (EffectsEditorRoadTrip, AKnobTurnChangesOnlyItsParameterInThePedalsEditBu
 
 INSTANTIATE_TEST_SUITE_P (ZxnAndClassic, EffectsEditorRoadTrip, ::testing::Values ("zg3n", "ms50g"),
                           [] (const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+namespace
+{
+/** The effects editor on an emulated G3n whose cell 0 starts with the rhythm effect, with the real popups. */
+class EffectsEditorRhythm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZxNEffect::installMaker();
+        ZxNPopupWindows::install();
+        pedal = editors_test::EmulatedPedal::g3n();
+        ASSERT_NE (pedal, nullptr);
+
+        auto image = ZxnPatchImage::emptyPatch (kz::emulator::ZxnModel::byId ("zg3n"));
+        image.name = "Drums";
+        image.units[0].id = ZxNDevice::rhythmEffectId;
+        image.units[0].on = 1;
+        image.rhythmPosition = 1;
+        const auto bytes = image.encode (736);
+        pedal->pedal->setCellImage (0, juce::MemoryBlock (bytes.data(), bytes.size()));
+        pedal->pedal->setCurrentCell (0);
+        ASSERT_TRUE (pedal->loadCells());
+        ASSERT_EQ (pedal->device->getCurrentCell(), 0);
+    }
+
+    void TearDown() override
+    {
+        if (pedal != nullptr && pedal->device->isRhythmOn())
+            pedal->device->toggleRhythm (nullptr);
+        kz::test::pump (50);
+        pedal.reset();
+        ZxNPopupLauncher::set (nullptr);
+        ZxNEffectFactory::setEffectCompMaker (nullptr);
+    }
+
+    void runFor (int ms)
+    {
+        for (int t = 0; t < ms; t += 20)
+        {
+            pedal->clock->advance (20);
+            kz::test::pump (20);
+        }
+    }
+
+    /** Clicks the second switch and plays the client window's part in command 10044: the rhythm popup of
+        the device opens or closes at the rhythm block. */
+    void clickSecondSwitch (PlimPresetEffectsEditor& editor)
+    {
+        app.takeCommands();
+        editor.getSecondSwitch().triggerClick();
+        kz::test::pump (30);
+        ASSERT_EQ (app.takeCommands(), juce::Array<int> ({ 10044 })) << "the switch only posts the command";
+        pedal->device->toggleRhythm (editor.getChain()->findRhythmItem());
+        runFor (300);
+    }
+
+    kz::test::ScopedConfigHome configHome;
+    editors_test::CommandRecordingApplication app;
+    editors_test::StandardTheme theme;
+    std::unique_ptr<editors_test::EmulatedPedal> pedal;
+};
+} // namespace
+
+TEST_F (EffectsEditorRhythm, ClosingTheRhythmWritesItsPatternAndVolumeIntoThePatchAndThePedalsEditBuffer)
+{
+    auto& device = *pedal->device;
+    ASSERT_TRUE (device.isRhythmSupported());
+    const auto original = bytesOf (pedal->pedal->getCellImage (0));
+
+    kz::test::TestWindow window (1100, 700);
+    PlimPresetEffectsEditor editor (pedal->manager.get(), &device, nullptr);
+    editor.createContent();
+    editor.setSize (1100, 700);
+    window.addAndMakeVisible (editor);
+    EditorViewStandIn view (device, editor);
+    view.refreshFromDevice();
+    runFor (300);
+
+    auto* block = editor.getChain()->findRhythmItem();
+    ASSERT_NE (block, nullptr);
+    editor.getChain()->selectItem (0);
+    kz::test::pump (30);
+    ASSERT_EQ (editor.getSelectedEffect()->getId(), ZxNDevice::rhythmEffectId);
+    EXPECT_TRUE (editor.getSelectedEffect()->isDeviceSwitched()) << "the rhythm has a switch of its own";
+    runFor (300);
+    const int editsBefore = view.changedEdits;
+    Bytes shown;
+    {
+        const juce::ScopedLock sl (device.getLock());
+        shown = bytesOf (device.getCellData (0));
+    }
+    const int pattern = editor.getSelectedEffect()->getParamValue (0) == 3 ? 4 : 3;
+    const int volume = editor.getSelectedEffect()->getParamValue (3) == 60 ? 61 : 60;
+
+    // On: the switch follows the device, nothing is written into the patch.
+    clickSecondSwitch (editor);
+    ASSERT_TRUE (device.isRhythmOn());
+    EXPECT_TRUE (editor.getSecondSwitch().getToggleState());
+    EXPECT_TRUE (editor.getChain()->findRhythmItem()->getEffectInfo()->isDeviceOn());
+    EXPECT_EQ (view.changedEdits, editsBefore) << "switching the rhythm on changes no patch";
+
+    // The player picks a pattern and a volume in the popup.
+    auto* popup = dynamic_cast<ZxNRhythmPopup*> (dynamic_cast<ZxNDevice&> (device).getOpenPopup());
+    ASSERT_NE (popup, nullptr);
+    popup->getPatternControl()->setValue (pattern);
+    popup->getPatternControl()->sendSynchronousChangeMessage();
+    popup->getVolumeControl()->setValue (volume);
+    popup->getVolumeControl()->sendSynchronousChangeMessage();
+    runFor (200);
+
+    // Off: the pattern and volume go into the patch, which is marked changed and reaches the pedal.
+    const int writes = view.writes;
+    clickSecondSwitch (editor);
+    ASSERT_FALSE (device.isRhythmOn());
+    EXPECT_FALSE (editor.getSecondSwitch().getToggleState());
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view.writes > writes; }, 3000)) << "the editor reported an edit";
+    EXPECT_EQ (view.changedEdits, editsBefore + 1) << "the patch was marked changed";
+
+    const auto rhythm = editor.getChain()->findRhythmItem()->getEffectInfo();
+    EXPECT_EQ (rhythm->getParamValue (0), pattern);
+    EXPECT_EQ (rhythm->getParamValue (3), volume);
+
+    auto expected = withParameter ("zg3n", device.getDeviceId(), shown, 0, 0, pattern);
+    expected = withParameter ("zg3n", device.getDeviceId(), expected, 0, 3, volume);
+    ASSERT_FALSE (expected.empty());
+    kz::test::waitUntil (
+        [&]
+        {
+            pedal->clock->advance (20);
+            return bytesOf (pedal->pedal->getEditBuffer()) == expected;
+        },
+        3000);
+    kz::test::settle (*pedal->ports, 80);
+    EXPECT_EQ (bytesOf (pedal->pedal->getEditBuffer()), expected)
+        << "differing at" << differences (bytesOf (pedal->pedal->getEditBuffer()), expected);
+    {
+        const juce::ScopedLock sl (device.getLock());
+        EXPECT_EQ (bytesOf (device.getCellData (0)), expected);
+    }
+    EXPECT_EQ (bytesOf (pedal->pedal->getCellImage (0)), original) << "nothing is stored before Apply";
+}

@@ -206,6 +206,26 @@ TEST_F (PatchList, DraggingRowFiveOntoRowTwoMovesThePatchOnThePedal)
     EXPECT_TRUE (juce::File (list->getDragFile()).existsAsFile()) << "the patch was offered as a file";
 }
 
+TEST_F (PatchList, APenDragOverTheRowsMovesNoPatch)
+{
+    openList();
+    makeCurrent (5);
+    EXPECT_FALSE (list->getListBox().allowTouchDrag);
+    const auto before = pedalImage (2);
+    const auto runs = runner->runs.size();
+
+    kz::test::PeerInput pen (juce::MouseInputSource::InputSourceType::pen);
+    pen.press (*list, rowCentre (5));
+    for (int i = 1; i <= 8; ++i)
+        pen.drag (*list, rowCentre (5) + (rowCentre (2) - rowCentre (5)) * i / 8);
+    EXPECT_EQ (list->getDragSourceRow(), -1) << "no drag started";
+    pen.release (*list, rowCentre (2));
+    settle();
+
+    EXPECT_EQ (runner->runs.size(), runs);
+    EXPECT_EQ (pedalImage (2), before);
+}
+
 TEST_F (PatchList, DroppingTheSelectedRowOnItselfMovesNothing)
 {
     openList();

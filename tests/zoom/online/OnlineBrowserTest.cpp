@@ -109,7 +109,6 @@ protected:
     {
         browser.reset();
         kz::test::pump (50);
-        PlimOnlineBrowser::setCellChooser ({});
         PlimWebView::setFactory ({});
         app->getCommandManager().setFirstCommandTarget (nullptr);
         ForumFixture::TearDown();
@@ -159,6 +158,15 @@ protected:
         const juce::ScopedLock sl (device->getLock());
         const auto& data = device->getCellData (cell);
         return kz::test::blockOf (data);
+    }
+
+    /** Clicks "Load to device" and returns the cell chooser it opened (null when none opened). */
+    PlimCellSelector* openCellChooser()
+    {
+        browser->getPatchPanel().loadButton.triggerClick();
+        kz::test::waitUntil (
+            [this] { return browser->getCellChooser() != nullptr && browser->getCellChooser()->isShowing(); }, 5000);
+        return browser->getCellChooser();
     }
 
     void clickAndSettle (juce::Button& button, int ms = 400)
@@ -378,7 +386,7 @@ TEST_F (OnlineBrowser, ARestoreAfterAPatchChangeOnThePedalLeavesTheNewCellsEditB
     EXPECT_EQ (pedal->getEditBuffer(), bufferOfCell6) << "cell 6's edit buffer is untouched";
 }
 
-TEST_F (OnlineBrowser, LoadToDeviceHandsTheCellAndPatchOverAndCancelChangesNothing)
+TEST_F (OnlineBrowser, LoadToDevicePicksTheCellInTheCellChooserAndCancelChangesNothing)
 {
     startSignedIn();
     openBrowser();
@@ -386,25 +394,47 @@ TEST_F (OnlineBrowser, LoadToDeviceHandsTheCellAndPatchOverAndCancelChangesNothi
     const auto downloaded = browser->getFoundPatch();
     ASSERT_NE (downloaded, nullptr);
 
-    int answer = -1;
-    PlimOnlineBrowser::setCellChooser ([&answer] (PlimOnlineBrowser& b, juce::Component&)
-                                       { b.userChooseByCellSelector (answer, PlimOnlineBrowser::installCommand); });
-
     auto& soundCheck = browser->getPatchPanel().soundCheckButton;
     clickAndSettle (soundCheck);
     ASSERT_TRUE (browser->isSoundCheckActive());
 
-    clickAndSettle (browser->getPatchPanel().loadButton);
+    auto* chooser = openCellChooser();
+    ASSERT_NE (chooser, nullptr);
+    EXPECT_EQ (chooser->getRequestCode(), CommandIDs::installDownloadedPatch);
+    EXPECT_EQ (chooser->getRows().size(), device->getNumCells());
+    EXPECT_NE (chooser->findParentComponentOfClass<cmn::CallOutDialog>(), nullptr) << "shown in a call-out";
+    chooser->getCancelButton().triggerClick();
+    settle (300);
+    EXPECT_EQ (browser->getCellChooser(), nullptr) << "the chooser closed";
     EXPECT_TRUE (browser->isSoundCheckActive()) << "cancel leaves a sound check on";
     EXPECT_EQ (forum->getInstallCell(), -1);
     EXPECT_FALSE (commands.performed.contains (CommandIDs::installDownloadedPatch));
 
-    answer = 5;
-    clickAndSettle (browser->getPatchPanel().loadButton);
+    chooser = openCellChooser();
+    ASSERT_NE (chooser, nullptr);
+    chooser->getList().selectRow (5);
+    chooser->getOkButton().triggerClick();
+    settle (300);
+    EXPECT_EQ (browser->getCellChooser(), nullptr);
     EXPECT_FALSE (browser->isSoundCheckActive()) << "the pedal's patch is back first";
     EXPECT_EQ (forum->getInstallCell(), 5);
     EXPECT_EQ (forum->getInstallPatch(), downloaded);
     EXPECT_TRUE (commands.performed.contains (CommandIDs::installDownloadedPatch));
+}
+
+TEST_F (OnlineBrowser, ABrowserThatGoesClosesItsOpenCellChooser)
+{
+    startSignedIn();
+    openBrowser();
+    openThread();
+
+    juce::Component::SafePointer<PlimCellSelector> chooser (openCellChooser());
+    ASSERT_NE (chooser.getComponent(), nullptr);
+    browser.reset();
+    settle (300);
+    EXPECT_EQ (chooser.getComponent(), nullptr);
+    EXPECT_EQ (forum->getInstallCell(), -1);
+    EXPECT_FALSE (commands.performed.contains (CommandIDs::installDownloadedPatch));
 }
 
 TEST_F (OnlineBrowser, NewWindowsGoToTheCheckedLauncherAndNavigationIsPosted)
