@@ -138,7 +138,7 @@ ZxNPatchData::~ZxNPatchData() = default;
 std::shared_ptr<PlimEffectInfo> ZxNPatchData::lookUpEffect (int id) const
 {
     auto* factory = device != nullptr ? device->getPatchEffectFactory() : nullptr;
-    return factory != nullptr ? factory->getEffectInfo (id) : nullptr;
+    return factory != nullptr ? factory->findPatchEffect (id) : nullptr;
 }
 
 void ZxNPatchData::appendEmptyUnit (Units& list) const

@@ -36,13 +36,8 @@ TEST_P (ZxnFactoryList, MarksInstalledMissingAndNewerModulesAsThePedalHoldsThem)
         if (pedalEntry (id) && factory()->isEffectInstallable (id))
             (effect->getFileVersion().isNotEmpty() ? versioned : modulesOnList).push_back (effect);
 
-    if (modulesOnList.size() < 2)
-    {
-        // The catalogue holds no module effects of this model (the B1 Four): nothing to offer.
-        EXPECT_TRUE (factory()->getUpdatedEffects().empty());
-        EXPECT_LT (factory()->getEffects().size(), 10u);
-        return;
-    }
+    // Every model has module effects, the B1 Four those its pedal lists.
+    ASSERT_GE (modulesOnList.size(), 2u);
 
     const auto missing = modulesOnList[0];
     const auto notInstalled = modulesOnList[1];
