@@ -375,7 +375,19 @@ void PlimPresetEffectsEditor::updateDspMeter()
         return;
     }
 
-    dspPercent = (int)std::lround (device->getPresetDspLoad (device->getCurrentCell()));
+    const auto load = device->getPresetDspLoad (device->getCurrentCell());
+    if (load < 0.0)
+    {
+        // Not known (an effect carries no DSP figure): no figure and no meter rather than an invented one.
+        const auto meterArea = dspLabel.getBounds().translated (0, dspLabel.getHeight());
+        dspPercent = -1;
+        dspTextWidth = 0;
+        dspLabel.setText ({}, juce::dontSendNotification);
+        repaint (meterArea);
+        return;
+    }
+
+    dspPercent = (int)std::lround (load);
     const auto text = "DSP Load: " + juce::String (dspPercent) + "%";
     dspTextWidth = textWidth (text);
     dspLabel.setText (text, juce::dontSendNotification);

@@ -20,6 +20,7 @@
 
 const juce::StringArray ZxNEffectFactory::modelColumnNames{ "G5n", "G3Xn", "G3n", "B3n", "G1f", "G1Xf", "B1f", "B1Xf" };
 const char* const ZxNEffectFactory::unknownStateText = "Unknown";
+const char* const ZxNEffectFactory::unknownDspText = "unknown";
 
 namespace
 {
@@ -100,7 +101,11 @@ void ZxNEffectFactory::loadEffectInfos()
         if (fourModel && effect.getSlots() > 1)
             effect.setSingleDisplaySlot();
 
-        effect.setDsp (capacity > 0.0 ? effect.getDsp() * 100.0 / capacity : -1.0);
+        // A description without a DSP figure gives none (-1), rather than a share of 0 that nobody measured;
+        // the empty effect takes nothing.
+        const auto figure = effect.getDsp();
+        const bool known = figure > 0.0 || effect.getId() == 0;
+        effect.setDsp (capacity > 0.0 && known ? figure * 100.0 / capacity : -1.0);
 
         if (pictures != nullptr)
         {
@@ -141,6 +146,10 @@ void ZxNEffectFactory::loadEffectInfos()
 
     for (const auto& [id, effect] : familyEffects)
         prepare (*effect);
+
+    const auto hasFigure = [] (const auto& entry) { return entry.first != 0 && entry.second->getDsp() >= 0.0; };
+    dspFiguresKnown = std::any_of (effects.begin(), effects.end(), hasFigure) ||
+                      std::any_of (familyEffects.begin(), familyEffects.end(), hasFigure);
 
     if (zxnDevice->isConnected())
     {
@@ -194,7 +203,9 @@ ZxNEffectFactory::getEffectProperties (const std::shared_ptr<PlimEffectInfo>& ef
     properties->id = effect->getId();
     properties->name = effect->getName();
     properties->groupName = effect->getGroup() != nullptr ? effect->getGroup()->name : juce::String();
-    properties->dspText = juce::String (std::round (effect->getDsp() * 100.0) / 100.0, 2) + "%";
+    properties->dspText = effect->getDsp() < 0.0
+                              ? juce::String (unknownDspText)
+                              : juce::String (std::round (effect->getDsp() * 100.0) / 100.0, 2) + "%";
     properties->versionText = effect->getFileVersion();
 
     // The modules of effects outside the model's own table are not the program's to manage: no installed row.

@@ -43,15 +43,21 @@ public:
 
     /** The text shown for the installed state while the pedal's effect list could not be read. */
     static const char* const unknownStateText;
+    /** The text shown for the DSP need of an effect without a DSP figure. */
+    static const char* const unknownDspText;
 
     /** An empty catalogue for the device (not owned). */
     explicit ZxNEffectFactory (ZxNDevice* device);
     ~ZxNEffectFactory() override;
 
-    /** Reads the embedded ZxN effect description for the device's model, with pictures, DSP shares, the one-position display of wide effects on the Four models and the
+    /** Reads the embedded ZxN effect description for the device's model, with pictures, DSP shares (none for
+        an effect without a figure), the one-position display of wide effects on the Four models and the
         rhythm's own switch, and the descriptions other models give the ids the model's own table lacks (for
         patches that hold them); then, when the device is connected, the pedal's effect list. */
     void loadEffectInfos() override;
+    /** True when the family's descriptions give DSP figures at all; without them no patch has a known DSP
+        load, not even an empty one. */
+    bool hasDspFigures() const noexcept { return dspFiguresKnown; }
     /** A new effect block for the effect with its picture; none for an empty pointer or while no block maker
         is installed. */
     PlimEffectComp* createEffectComp (const std::shared_ptr<PlimEffectInfo>& effect) override;
@@ -59,7 +65,7 @@ public:
     std::shared_ptr<PlimRawPresetData> createDefaultPresetData (int familyId) override;
     /** True for the ZxN family. */
     bool acceptsDevice (int familyId) override;
-    /** The effect's property sheet: group, DSP share, module version, installed
+    /** The effect's property sheet: group, DSP share ("unknown" without a figure), module version, installed
         state (none for an effect outside the model's own table), favourite, the models that have it and the
         patches that use it. None for an empty pointer. */
     std::shared_ptr<PlimEffectProperties> getEffectProperties (const std::shared_ptr<PlimEffectInfo>& effect) override;
@@ -152,4 +158,5 @@ private:
     std::atomic<bool> operationRunning{ false };
     juce::uint32 ownDigitMask = 0;
     bool ownTableMissing = false;
+    bool dspFiguresKnown = false;
 };

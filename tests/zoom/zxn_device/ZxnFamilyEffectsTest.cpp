@@ -226,3 +226,23 @@ TEST_F (ZxnFamilyEffects, AB1FourOffersTheEffectsItsPedalListsDescribedFromTheOt
     factory()->getGroupIds (groupIds);
     EXPECT_GE (groupIds.size(), 5);
 }
+
+TEST_F (ZxnFamilyEffects, ZxnEffectsWithoutDspFiguresGiveNoFigureAnywhere)
+{
+    makePedal ("zg3n");
+    ASSERT_TRUE (openAndLoad());
+    ASSERT_NE (factory(), nullptr);
+
+    EXPECT_FALSE (factory()->hasDspFigures());
+    for (const auto& [id, effect] : factory()->getEffects())
+    {
+        if (id == 0)
+            continue;
+        EXPECT_LT (effect->getDsp(), 0.0) << effect->getName();
+        EXPECT_EQ (factory()->getEffectProperties (effect)->dspText, "unknown") << effect->getName();
+    }
+
+    // Neither a patch with effects nor an empty one (cell 7 holds the real empty patch) has a known load.
+    for (int cell = 0; cell < 10; ++cell)
+        EXPECT_LT (device->getPresetDspLoad (cell), 0.0) << cell;
+}
