@@ -232,7 +232,8 @@ public:
     virtual bool hasDspLoad() const;
     /** The DSP capacity of a patch; 0 by default. */
     virtual double getDspCapacity() const;
-    /** The DSP load of a cell's patch in percent; 0 by default. */
+    /** The DSP load of a cell's patch in percent, negative when it is not known (an effect of the patch has
+        no DSP figure); 0 by default. */
     virtual double getPresetDspLoad (int cell);
     /** Sends the universal identity request at once or queued. */
     virtual void sendIdentityRequest (bool immediate) = 0;

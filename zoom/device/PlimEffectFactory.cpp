@@ -45,11 +45,47 @@ void PlimEffectFactory::readCatalogue (const juce::XmlElement& root, juce::uint3
     }
 }
 
+void PlimEffectFactory::readFamilyDescriptions (const juce::XmlElement& root)
+{
+    // Every model's digit at every level: an effect is left out only when no model carries it.
+    constexpr auto everyModel = 0xFFFFFFFFu;
+
+    for (auto* groupElement : root.getChildWithTagNameIterator ("group"))
+    {
+        auto group = std::make_shared<PlimGroupInfo>();
+        group->fromXml (*groupElement, everyModel, everyModel);
+        bool used = false;
+
+        for (const auto& effect : group->effects.effects)
+        {
+            const auto id = effect->getId();
+            if (id == 0 || effects.count (id) != 0 || familyEffects.count (id) != 0)
+                continue;
+
+            familyEffects[id] = effect;
+            used = true;
+        }
+
+        if (used)
+            familyGroups.push_back (std::move (group));
+    }
+}
+
 const std::shared_ptr<PlimEffectInfo>& PlimEffectFactory::getEffectInfo (int id) const
 {
     static const std::shared_ptr<PlimEffectInfo> none;
     const auto found = effects.find (id);
     return found != effects.end() ? found->second : none;
+}
+
+const std::shared_ptr<PlimEffectInfo>& PlimEffectFactory::findPatchEffect (int id) const
+{
+    if (const auto& own = getEffectInfo (id))
+        return own;
+
+    static const std::shared_ptr<PlimEffectInfo> none;
+    const auto found = familyEffects.find (id);
+    return found != familyEffects.end() ? found->second : none;
 }
 
 const std::shared_ptr<PlimGroupInfo>& PlimEffectFactory::findGroup (int groupId) const

@@ -48,6 +48,11 @@ public:
 
     /** The catalogue effect with the id, or an empty pointer. */
     const std::shared_ptr<PlimEffectInfo>& getEffectInfo (int id) const;
+    /** The effect a patch's id stands for: the catalogue effect, else the description another model of the
+        family gives the id (see readFamilyDescriptions), else an empty pointer. */
+    const std::shared_ptr<PlimEffectInfo>& findPatchEffect (int id) const;
+    /** The descriptions of effects outside the catalogue that other models of the family carry, by id. */
+    const std::map<int, std::shared_ptr<PlimEffectInfo>>& getFamilyEffects() const noexcept { return familyEffects; }
     /** The first group with the id, or an empty pointer. */
     const std::shared_ptr<PlimGroupInfo>& findGroup (int groupId) const;
     /** The group's name; empty for an unknown group. */
@@ -102,6 +107,12 @@ protected:
         group 0; a later id replaces an earlier one). Family factories call it and then add pictures,
         DSP figures and the like to the entered effects. */
     void readCatalogue (const juce::XmlElement& root, juce::uint32 mask, juce::uint32 maximum);
+    /** Reads, from the same description, every effect the catalogue left out that some model of the family
+        carries: an effect id means the same effect on every model of the family, so a patch of this model
+        that holds such an id (written by another model, or a module the model's own list does not name) is
+        shown and edited as that effect. These effects are in no group list, menu or palette. Call it after
+        readCatalogue. */
+    void readFamilyDescriptions (const juce::XmlElement& root);
 
     /** The device that owns the factory (not owned). */
     PlimDevice* const device;
@@ -109,6 +120,10 @@ protected:
     std::vector<std::shared_ptr<PlimGroupInfo>> groups;
     /** Every catalogue effect by id. */
     std::map<int, std::shared_ptr<PlimEffectInfo>> effects;
+    /** Effects of other models of the family that the catalogue lacks, by id, and the groups they were read
+        in (kept for the effects' group links). */
+    std::map<int, std::shared_ptr<PlimEffectInfo>> familyEffects;
+    std::vector<std::shared_ptr<PlimGroupInfo>> familyGroups;
     /** Effect pictures by effect id. */
     std::map<int, juce::Image> images;
     /** The picture of an effect without one: 16 x 12, ARGB, transparent. */

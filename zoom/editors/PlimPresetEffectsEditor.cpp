@@ -375,8 +375,20 @@ void PlimPresetEffectsEditor::updateDspMeter()
         return;
     }
 
+    const auto load = device->getPresetDspLoad (device->getCurrentCell());
+    if (load < 0.0)
+    {
+        // Not known (an effect carries no DSP figure): no figure and no meter rather than an invented one.
+        const auto meterArea = dspLabel.getBounds().translated (0, dspLabel.getHeight());
+        dspPercent = -1;
+        dspTextWidth = 0;
+        dspLabel.setText ({}, juce::dontSendNotification);
+        repaint (meterArea);
+        return;
+    }
+
     // To the nearest percent, halves to even as every rounding of the editors (44.5 % reads 44 %).
-    dspPercent = PlimLayout::rnd ((float)device->getPresetDspLoad (device->getCurrentCell()));
+    dspPercent = PlimLayout::rnd ((float)load);
     const auto text = "DSP Load: " + juce::String (dspPercent) + "%";
     dspTextWidth = textWidth (text);
     dspLabel.setText (text, juce::dontSendNotification);

@@ -87,7 +87,7 @@ public:
     juce::Button& getSecondSwitch() noexcept { return secondSwitch; }
     juce::Label& getDspLabel() noexcept { return dspLabel; }
     juce::Label& getEffectTitle() noexcept { return effectTitle; }
-    /** The patch's DSP load in percent; -1 when the device has no DSP accounting. */
+    /** The patch's DSP load in percent; -1 when the device has no DSP accounting or the load is not known. */
     int getDspPercent() const noexcept { return dspPercent; }
     /** The meter segments a DSP load lights: one per started ten percent, all ten from 90 on, none at 0. */
     static int getLitSegments (int percent) noexcept;

@@ -76,6 +76,15 @@ juce::String PlimUploadPatchData::makePatchFileName (const juce::String& patchNa
     return safe + "." + modelId;
 }
 
+juce::String PlimUploadPatchData::dspText (PlimDevice& device, int cell)
+{
+    if (! device.hasDspLoad())
+        return {};
+
+    const auto load = device.getPresetDspLoad (cell);
+    return load >= 0.0 ? juce::String (juce::roundToInt (load)) : juce::String();
+}
+
 juce::String PlimUploadPatchData::describeEffects (const PlimEffectInfoSet& effects, PlimEffectFactory* factory)
 {
     const juce::String crlf ("\r\n");
@@ -219,8 +228,7 @@ juce::String PlimUploadPatchData::readFromDevice (PlimDevice* device)
     effectCount = (int)effects.effects.size();
     settings = describeEffects (effects, device->getEffectFactory().get());
     volume = device->hasPresetVolume() ? juce::String (effects.patchVolume) : juce::String();
-    dsp =
-        device->hasDspLoad() ? juce::String (juce::roundToInt (device->getPresetDspLoad (patchIndex))) : juce::String();
+    dsp = dspText (*device, patchIndex);
     chainImage = renderChainImage (device, patchIndex);
 
     {

@@ -33,6 +33,10 @@ public:
     /** The forum text (BB codes) describing each effect of the set and its parameter values. */
     static juce::String describeEffects (const PlimEffectInfoSet& effects, PlimEffectFactory* factory);
 
+    /** The "dsp" field of a shared patch: the cell's DSP load rounded to a whole percent; empty when the
+        device keeps no DSP account or the load is not known. */
+    static juce::String dspText (PlimDevice& device, int cell);
+
     /** The name the patch file goes by, on disk and on the forum: the patch name made safe for
         file systems, a dot and the model id. */
     static juce::String makePatchFileName (const juce::String& patchName, const juce::String& modelId);

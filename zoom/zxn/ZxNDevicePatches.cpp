@@ -6,6 +6,7 @@
 #include "cmn/core/AppServices.h"
 #include "zoom/device/PlimEffectInfoSet.h"
 #include "zoom/device/PlimRawPresetData.h"
+#include "zoom/zxn/ZxNEffectFactory.h"
 #include "zoom/zxn/ZxNPatchData.h"
 #include "zoom/zxn/ZxNUtils.h"
 
@@ -340,7 +341,12 @@ double ZxNDevice::getPresetDspLoad (int cell)
 {
     const juce::ScopedLock sl (getLock());
     const auto patch = slotOf (cell);
-    return patch != nullptr ? patch->getDspLoad() : 0.0;
+    if (patch == nullptr)
+        return -1.0; // nothing read, nothing known
+
+    // A parsed patch has looked its effects up, so the catalogue is there.
+    const auto* factory = dynamic_cast<const ZxNEffectFactory*> (getEffectFactory().get());
+    return factory != nullptr && ! factory->hasDspFigures() ? -1.0 : patch->getDspLoad();
 }
 
 //==============================================================================

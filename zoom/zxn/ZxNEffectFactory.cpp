@@ -20,6 +20,7 @@
 
 const juce::StringArray ZxNEffectFactory::modelColumnNames{ "G5n", "G3Xn", "G3n", "B3n", "G1f", "G1Xf", "B1f", "B1Xf" };
 const char* const ZxNEffectFactory::unknownStateText = "Unknown";
+const char* const ZxNEffectFactory::unknownDspText = "unknown";
 
 namespace
 {
@@ -79,47 +80,76 @@ void ZxNEffectFactory::loadEffectInfos()
     getModelMaskAndLevel (code, firmware, mask, level);
 
     if (const auto root = juce::parseXML (cmn::BinResManager::getString (PlimResources::effectsZxn)))
+    {
         readCatalogue (*root, mask, level);
+        readFamilyDescriptions (*root);
+    }
+
+    // A model whose own selection holds nothing but the empty effect has no table of its own: it offers the
+    // effects its pedal's effect list names, taken from the family's descriptions once the list is read.
+    ownDigitMask = mask;
+    ownTableMissing = mask != 0 && std::none_of (effects.begin(), effects.end(),
+                                                 [] (const auto& entry) { return entry.first != 0; });
 
     const auto pictures = cmn::BinResManager::getZipFile (PlimResources::zipZxnEffectPictures);
     const auto capacity = zxnDevice->getDspCapacity();
     const bool fourModel = code >= fourModelFirstCode && code <= fourModelLastCode;
     const bool rhythmOwnSwitch = zxnDevice->isRhythmSupported();
 
+    const auto prepare = [&] (PlimEffectInfo& effect)
+    {
+        if (fourModel && effect.getSlots() > 1)
+            effect.setSingleDisplaySlot();
+
+        // A description without a DSP figure gives none (-1), rather than a share of 0 that nobody measured;
+        // the empty effect takes nothing.
+        const auto figure = effect.getDsp();
+        const bool known = figure > 0.0 || effect.getId() == 0;
+        effect.setDsp (capacity > 0.0 && known ? figure * 100.0 / capacity : -1.0);
+
+        if (pictures != nullptr)
+        {
+            const auto name = juce::String::toHexString ((juce::uint32)effect.getId()) + ".png";
+            if (auto* entry = pictures->getEntry (name))
+            {
+                // Read whole first: the image formats probe back and forth in their input.
+                juce::MemoryBlock bytes;
+                if (std::unique_ptr<juce::InputStream> stream (pictures->createStreamForEntry (*entry)); stream)
+                    stream->readIntoMemoryBlock (bytes);
+                const auto picture = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+                if (picture.isValid())
+                    images[effect.getId()] = picture;
+            }
+        }
+
+        if (rhythmOwnSwitch && effect.getId() == rhythmEffectId)
+        {
+            effect.setDeviceSwitched (true);
+            effect.setDeviceOn (false);
+        }
+    };
+
     for (const auto& group : groups)
     {
         for (const auto& effect : group->effects.effects)
         {
-            if (fourModel && effect->getSlots() > 1)
-                effect->setSingleDisplaySlot();
-
             if (effect->getId() == 0 && group->id != 0)
+            {
+                if (fourModel && effect->getSlots() > 1)
+                    effect->setSingleDisplaySlot();
                 continue;
-
-            effect->setDsp (capacity > 0.0 ? effect->getDsp() * 100.0 / capacity : -1.0);
-
-            if (pictures != nullptr)
-            {
-                const auto name = juce::String::toHexString ((juce::uint32)effect->getId()) + ".png";
-                if (auto* entry = pictures->getEntry (name))
-                {
-                    // Read whole first: the image formats probe back and forth in their input.
-                    juce::MemoryBlock bytes;
-                    if (std::unique_ptr<juce::InputStream> stream (pictures->createStreamForEntry (*entry)); stream)
-                        stream->readIntoMemoryBlock (bytes);
-                    const auto picture = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
-                    if (picture.isValid())
-                        images[effect->getId()] = picture;
-                }
             }
 
-            if (rhythmOwnSwitch && effect->getId() == rhythmEffectId)
-            {
-                effect->setDeviceSwitched (true);
-                effect->setDeviceOn (false);
-            }
+            prepare (*effect);
         }
     }
+
+    for (const auto& [id, effect] : familyEffects)
+        prepare (*effect);
+
+    const auto hasFigure = [] (const auto& entry) { return entry.first != 0 && entry.second->getDsp() >= 0.0; };
+    dspFiguresKnown = std::any_of (effects.begin(), effects.end(), hasFigure) ||
+                      std::any_of (familyEffects.begin(), familyEffects.end(), hasFigure);
 
     if (zxnDevice->isConnected())
     {
@@ -173,17 +203,27 @@ ZxNEffectFactory::getEffectProperties (const std::shared_ptr<PlimEffectInfo>& ef
     properties->id = effect->getId();
     properties->name = effect->getName();
     properties->groupName = effect->getGroup() != nullptr ? effect->getGroup()->name : juce::String();
-    properties->dspText = juce::String (std::round (effect->getDsp() * 100.0) / 100.0, 2) + "%";
+    properties->dspText = effect->getDsp() < 0.0
+                              ? juce::String (unknownDspText)
+                              : juce::String (std::round (effect->getDsp() * 100.0) / 100.0, 2) + "%";
     properties->versionText = effect->getFileVersion();
-    properties->installedText = ! isModuleStateKnown()  ? juce::String (unknownStateText)
-                                : effect->isInstalled() ? juce::String ("Yes")
-                                                        : juce::String ("No");
+
+    // The modules of effects outside the model's own table are not the program's to manage: no installed row.
+    if (getEffectInfo (effect->getId()) != nullptr)
+        properties->installedText = ! isModuleStateKnown()  ? juce::String (unknownStateText)
+                                    : effect->isInstalled() ? juce::String ("Yes")
+                                                            : juce::String ("No");
 
     const auto& entry = getEffectInfo (effect->getId());
     properties->favouriteText = entry != nullptr && entry->getRank() > 0 ? "yes" : "no";
 
+    // A model without a table of its own has the effects its pedal lists.
+    auto versionMask = effect->getVersionMask();
+    if (ownTableMissing && getEffectInfo (effect->getId()) != nullptr)
+        versionMask |= ownDigitMask;
+
     for (int column = 0; column < modelColumnNames.size(); ++column)
-        if (((effect->getVersionMask() >> (4 * column)) & 0xF) != 0)
+        if (((versionMask >> (4 * column)) & 0xF) != 0)
             properties->availability.add (modelColumnNames[column]);
 
     const juce::ScopedLock sl (zxnDevice->getLock());

@@ -43,15 +43,21 @@ public:
 
     /** The text shown for the installed state while the pedal's effect list could not be read. */
     static const char* const unknownStateText;
+    /** The text shown for the DSP need of an effect without a DSP figure. */
+    static const char* const unknownDspText;
 
     /** An empty catalogue for the device (not owned). */
     explicit ZxNEffectFactory (ZxNDevice* device);
     ~ZxNEffectFactory() override;
 
-    /** Reads the embedded ZxN effect description for the device's model, with pictures, DSP shares, the
-        one-position display of wide effects on the Four models and the rhythm's own switch; then, when the
-        device is connected, the pedal's effect list. */
+    /** Reads the embedded ZxN effect description for the device's model, with pictures, DSP shares (none for
+        an effect without a figure), the one-position display of wide effects on the Four models and the
+        rhythm's own switch, and the descriptions other models give the ids the model's own table lacks (for
+        patches that hold them); then, when the device is connected, the pedal's effect list. */
     void loadEffectInfos() override;
+    /** True when the family's descriptions give DSP figures at all; without them no patch has a known DSP
+        load, not even an empty one. */
+    bool hasDspFigures() const noexcept { return dspFiguresKnown; }
     /** A new effect block for the effect with its picture; none for an empty pointer or while no block maker
         is installed. */
     PlimEffectComp* createEffectComp (const std::shared_ptr<PlimEffectInfo>& effect) override;
@@ -59,8 +65,9 @@ public:
     std::shared_ptr<PlimRawPresetData> createDefaultPresetData (int familyId) override;
     /** True for the ZxN family. */
     bool acceptsDevice (int familyId) override;
-    /** The effect's property sheet: group, DSP share, module version, installed state, favourite, the models
-        that have it and the patches that use it. None for an empty pointer. */
+    /** The effect's property sheet: group, DSP share ("unknown" without a figure), module version, installed
+        state (none for an effect outside the model's own table), favourite, the models that have it and the
+        patches that use it. None for an empty pointer. */
     std::shared_ptr<PlimEffectProperties> getEffectProperties (const std::shared_ptr<PlimEffectInfo>& effect) override;
     /** A patch record from a native single-patch file of a ZxN "n" model, standing for the model that wrote
         it; none for a file that is too long, cannot be decoded or was written by a Four model. */
@@ -78,7 +85,8 @@ public:
     std::shared_ptr<ZxNDevice> createTempDevice (int format, juce::int64 modelMask);
 
     /** Reads the pedal's effect list and marks the catalogue: which module effects are installed, which are
-        new (missing on the pedal) or updated (older there), and their favourite ranks. A list that is missing
+        new (missing on the pedal) or updated (older there), and their favourite ranks. A model without a table
+        of its own first takes the effects the list names into its catalogue. A list that is missing
         or cut short after an interrupted write of ours is first written back from the copy kept for it. On
         an error the module state becomes unknown and the error is returned. Message thread (or the thread
         that builds the catalogue). */
@@ -89,8 +97,8 @@ public:
     //==============================================================================
     // Effect modules
 
-    /** False for the empty effect, the rhythm and the loopers, which need no module, and for every effect
-        while the pedal's effect list is unknown. */
+    /** False for the empty effect, the rhythm and the loopers, which need no module, for effects outside the
+        model's own catalogue, and for every effect while the pedal's effect list is unknown. */
     bool isEffectInstallable (int id) const;
     /** Starts writing the effect's module and listing it on the pedal, behind a progress window; false when
         the effect is not installable, unknown, or another module operation runs. The handler (may be none)
@@ -139,6 +147,7 @@ public:
 private:
     bool launchSingle (int id, bool install, PlimDevice::IDeviceMemoryHandler* handler);
     void markFromList (const ZxNZdl& list);
+    void adoptListedEffects (const ZxNZdl& list);
     void forgetModuleState();
     juce::String restoreInterruptedList (ZxNZdl& list, bool listReadable, bool& restored);
 
@@ -147,4 +156,7 @@ private:
     std::shared_ptr<ZxNZdl> effectList;
     std::atomic<bool> moduleStateKnown{ false };
     std::atomic<bool> operationRunning{ false };
+    juce::uint32 ownDigitMask = 0;
+    bool ownTableMissing = false;
+    bool dspFiguresKnown = false;
 };

@@ -149,6 +149,38 @@ void ZxNEffectFactory::markFromList (const ZxNZdl& list)
     }
 }
 
+void ZxNEffectFactory::adoptListedEffects (const ZxNZdl& list)
+{
+    if (! ownTableMissing)
+        return;
+
+    // The listed effects join the catalogue in the family's group and effect order; the groups come after
+    // the empty effect's.
+    for (const auto& familyGroup : familyGroups)
+    {
+        for (const auto& effect : familyGroup->effects.effects)
+        {
+            const auto id = effect->getId();
+            const auto described = familyEffects.find (id);
+            if (described == familyEffects.end() || described->second != effect || list.findEntry (id) == nullptr)
+                continue;
+
+            auto group = findGroup (familyGroup->id);
+            if (group == nullptr)
+            {
+                group = std::make_shared<PlimGroupInfo>();
+                group->id = familyGroup->id;
+                group->name = familyGroup->name;
+                groups.push_back (group);
+            }
+
+            group->effects.effects.push_back (effect);
+            effects[id] = effect;
+            familyEffects.erase (described);
+        }
+    }
+}
+
 juce::String ZxNEffectFactory::restoreInterruptedList (ZxNZdl& list, bool listReadable, bool& restored)
 {
     restored = false;
@@ -218,6 +250,7 @@ juce::String ZxNEffectFactory::loadDeviceEffectList()
     }
 
     setEffectList (list);
+    adoptListedEffects (*list);
     markFromList (*list);
     moduleStateKnown.store (true);
     return {};
@@ -229,7 +262,7 @@ bool ZxNEffectFactory::isEffectInstallable (int id) const
     if (id == 0 || id == rhythmEffectId || id == 0x1f000010 || id == 0x1f000020 || id == 0x1f000030 || id == 0x1f000040)
         return false;
 
-    return isModuleStateKnown();
+    return isModuleStateKnown() && getEffectInfo (id) != nullptr;
 }
 
 juce::String ZxNEffectFactory::readEffectModuleFile (const std::shared_ptr<PlimEffectInfo>& effect,

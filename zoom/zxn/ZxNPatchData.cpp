@@ -54,7 +54,10 @@ std::shared_ptr<PlimEffectInfo> unknownEffectPrototype (int id, int width)
     auto& prototype = registry.prototypes[id];
 
     if (prototype == nullptr)
+    {
         prototype = makeEffect (id, "0x" + juce::String::toHexString (id).paddedLeft ('0', 8), juce::jmin (width, 2));
+        prototype->setDsp (-1.0); // nothing is known of its DSP need
+    }
 
     return prototype;
 }
@@ -138,7 +141,7 @@ ZxNPatchData::~ZxNPatchData() = default;
 std::shared_ptr<PlimEffectInfo> ZxNPatchData::lookUpEffect (int id) const
 {
     auto* factory = device != nullptr ? device->getPatchEffectFactory() : nullptr;
-    return factory != nullptr ? factory->getEffectInfo (id) : nullptr;
+    return factory != nullptr ? factory->findPatchEffect (id) : nullptr;
 }
 
 void ZxNPatchData::appendEmptyUnit (Units& list) const
@@ -237,6 +240,7 @@ juce::String ZxNPatchData::parseImage (const juce::uint8* bytes, int length)
     Units newUnits;
     std::vector<int> firstEntries;
     double newDsp = 0.0;
+    bool dspKnown = true;
 
     for (int i = 0; i < numEntries;)
     {
@@ -255,7 +259,10 @@ juce::String ZxNPatchData::parseImage (const juce::uint8* bytes, int length)
             if (ZxNUtils::isRhythmEffect (id) && device != nullptr)
                 unit->setDeviceOn (device->isRhythmOn());
 
-            newDsp += effect->getDsp();
+            if (effect->getDsp() >= 0.0)
+                newDsp += effect->getDsp();
+            else if (id != 0)
+                dspKnown = false;
 
             while (width < juce::jlimit (1, 2, effect->getSlots()) && isContinuation (i + width))
                 ++width;
@@ -269,6 +276,7 @@ juce::String ZxNPatchData::parseImage (const juce::uint8* bytes, int length)
                 ++width;
 
             unit = unknownEffectPrototype (id, width)->clone();
+            dspKnown = false;
         }
 
         juce::MemoryBlock stored ((size_t)width * recordSize, true);
@@ -284,7 +292,7 @@ juce::String ZxNPatchData::parseImage (const juce::uint8* bytes, int length)
     }
 
     units = std::move (newUnits);
-    dspLoad = newDsp;
+    dspLoad = dspKnown ? newDsp : -1.0;
 
     if (! textJ.found)
         return invalid;
@@ -747,6 +755,7 @@ bool ZxNPatchData::setEffects (const PlimEffectInfoSet& set, int selected, bool 
 
     const auto numSlots = device != nullptr ? device->getNumEffectSlots() : 0;
     double sum = 0.0;
+    bool sumKnown = true;
     int slotsTaken = 0;
     bool rhythmSeen = false, looperSeen = false, refused = false;
     Units taken;
@@ -779,7 +788,11 @@ bool ZxNPatchData::setEffects (const PlimEffectInfoSet& set, int selected, bool 
             looperSeen = true;
         }
 
-        sum += effect->getDsp();
+        // Without a figure the effect adds nothing known; the limit is checked on the figures there are.
+        if (effect->getDsp() >= 0.0)
+            sum += effect->getDsp();
+        else
+            sumKnown = false;
 
         if (sum >= 100.0)
         {
@@ -802,7 +815,7 @@ bool ZxNPatchData::setEffects (const PlimEffectInfoSet& set, int selected, bool 
 
     if (! refused)
     {
-        dspLoad = sum;
+        dspLoad = sumKnown ? sum : -1.0;
         units.clear();
 
         for (const auto& effect : taken)

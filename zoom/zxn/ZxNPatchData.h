@@ -104,7 +104,7 @@ public:
     const juce::String& getComment() const noexcept { return comment; }
     /** The chain; the device's live messages change the units' on states and values directly. */
     const Units& getUnits() const noexcept { return units; }
-    /** The sum of the units' DSP figures. */
+    /** The sum of the units' DSP figures; -1 when a unit (other than an empty one) has no figure. */
     double getDspLoad() const noexcept { return dspLoad; }
     /** The patch volume. */
     int getVolume() const noexcept { return volume; }

@@ -23,7 +23,8 @@ struct ZxnModel
     int numPatches = 150;
     /** Length of an image with its padding. */
     int patchDataSize = 736;
-    /** Digit of the catalogue's availability mask ("ver") that belongs to the model: 0 for the lowest. */
+    /** Digit of the catalogue's availability mask ("ver") whose effects the model lists and uses: 0 for the
+        lowest. */
     int catalogueDigit = 0;
 
     /** True for the Four models, whose chains always hold five units. */

@@ -253,6 +253,50 @@ TEST (ShippedCatalogues, ZxnSelectionsHoldTheirFactTablesWithTheirWidths)
     }
 }
 
+TEST (ShippedCatalogues, AZxnIdMeansOneEffectOnEveryModel)
+{
+    // A patch of one model may hold an id that only another model's table describes; the program then shows
+    // that description, which is sound only while every table that holds an id agrees on it.
+    auto root = shipped ("effects-zxn.xml");
+    ASSERT_NE (root, nullptr);
+    std::map<juce::uint32, juce::String> described;
+    for (auto* group : root->getChildWithTagNameIterator ("group"))
+        for (auto* effect : group->getChildWithTagNameIterator ("effect"))
+            EXPECT_TRUE (described.emplace (PlimXmlValues::getHex (*effect, "id"), effect->getStringAttribute ("name"))
+                             .second)
+                << "described twice: " << effect->getStringAttribute ("name");
+
+    const juce::File data (KZ_CATALOGUE_DATA);
+    if (! data.getChildFile ("zxn-g3n.tsv").existsAsFile())
+        GTEST_SKIP() << "the effect fact tables are not beside the repository";
+
+    // id -> name and parameters as the first table holding it gives them
+    std::map<int, std::pair<juce::String, juce::String>> first;
+    int shared = 0;
+    for (const auto* table : { "zxn-g3n.tsv", "zxn-b3n.tsv", "zxn-g1four.tsv", "zxn-g1xfour.tsv", "zxn-b1xfour.tsv" })
+    {
+        juce::StringArray lines;
+        data.getChildFile (table).readLines (lines);
+        for (const auto& line : lines)
+        {
+            if (line.startsWith ("#") || line.startsWith ("model\t") || line.trim().isEmpty())
+                continue;
+
+            const auto columns = juce::StringArray::fromTokens (line, "\t", {});
+            const auto id = (int)PlimXmlValues::parseHex (columns[3]);
+            const std::pair<juce::String, juce::String> facts{ columns[2], columns[5] };
+            const auto [held, added] = first.emplace (id, facts);
+            if (! added)
+            {
+                ++shared;
+                EXPECT_EQ (held->second, facts) << table << " " << columns[2];
+            }
+            EXPECT_EQ (described[(juce::uint32)id], columns[2]) << table;
+        }
+    }
+    EXPECT_GT (shared, 150) << "the tables share most of their effects";
+}
+
 TEST (ShippedCatalogues, G3nSelectionHoldsTheRhythmAndLoopers)
 {
     TestDevice device;

@@ -87,8 +87,9 @@ TEST_F (EffectProperties, AZxnEffectShowsEveryRowWithItsInstallButton)
 
     ASSERT_NE (sheet.getCategoryValue(), nullptr);
     EXPECT_EQ (sheet.getCategoryValue()->getText(), effect->getGroup()->name);
+    // The ZxN effects carry no DSP figure: the sheet says so rather than showing 0.00%.
     ASSERT_NE (sheet.getDspValue(), nullptr);
-    EXPECT_TRUE (sheet.getDspValue()->getText().endsWith ("%"));
+    EXPECT_EQ (sheet.getDspValue()->getText(), "unknown");
     ASSERT_NE (sheet.getVersionValue(), nullptr);
     EXPECT_EQ (sheet.getVersionValue()->getText(), effect->getFileVersion());
     ASSERT_NE (sheet.getInstalledValue(), nullptr);

@@ -115,6 +115,38 @@ TEST_F (EffectsEditor, DspLabelShowsTheLoadAndNothingWithoutDspAccounting)
     EXPECT_TRUE (plain.getDspLabel().getText().isEmpty());
 }
 
+TEST_F (EffectsEditor, AnUnknownLoadShowsNeitherFigureNorMeterAndALaterKnownOneComesBack)
+{
+    // The meter's row under the label, counted in the colour of its first segments.
+    auto meterPixels = [this]
+    {
+        const auto area = editor.getDspLabel().getBounds().translated (0, editor.getDspLabel().getHeight()).withHeight (2);
+        const auto image = editor.createComponentSnapshot (area);
+        int lit = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                lit += image.getPixelAt (x, y).getARGB() == 0xFF01E104 ? 1 : 0;
+        return lit;
+    };
+
+    device.load = 44.6;
+    editor.setEffects (setOf ({ 1, 2 }), 0);
+    EXPECT_EQ (editor.getDspLabel().getText(), "DSP Load: 45%");
+    EXPECT_GT (meterPixels(), 0);
+
+    // An effect without a DSP figure: the load is not known, and nothing stale stays behind.
+    device.load = -1.0;
+    editor.setEffects (setOf ({ 1, 3 }), 0);
+    EXPECT_EQ (editor.getDspPercent(), -1);
+    EXPECT_TRUE (editor.getDspLabel().getText().isEmpty());
+    EXPECT_EQ (meterPixels(), 0);
+
+    device.load = 0.0;
+    editor.setEffects (setOf ({ 4 }), 0);
+    EXPECT_EQ (editor.getDspLabel().getText(), "DSP Load: 0%") << "a known load of nothing is still shown";
+    EXPECT_EQ (meterPixels(), 0);
+}
+
 TEST_F (EffectsEditor, LoadingTheSameEffectsKeepsTheBlocksAndSwapsTheRecordsWithoutNotifying)
 {
     editor.setEffects (setOf ({ 1, 2, 3 }), 1);

@@ -130,7 +130,7 @@ TEST_F (EditorPanelsSnapshots, EffectsEditorDockedParametersAndRightSideBarInBot
                     showsNote = e->isShowing() && e->getValueText() != juce::String (p->getMaxValue()) &&
                                 ! e->getValueText().containsOnly ("0123456789");
             EXPECT_TRUE (showsNote) << "the tempo parameter shows a note";
-            EXPECT_FALSE (editor.getDspLabel().getText().isEmpty());
+            EXPECT_TRUE (editor.getDspLabel().getText().isEmpty()) << "the ZxN effects carry no DSP figure";
             EXPECT_EQ (countMagenta (editor.createComponentSnapshot (editor.getLocalBounds())), 0) << suffix;
             EXPECT_TRUE (kz::test::saveSnapshot (editor, "effects-editor-" + suffix).existsAsFile());
         }

@@ -28,6 +28,36 @@ class ForumFlow : public ForumFixture
 {
 };
 
+/** A device whose DSP account the test sets. */
+struct DspAccountDevice : link_test::TestDevice
+{
+    DspAccountDevice()
+        : TestDevice (nullptr, 0x6E, "Dsp Pedal", 4)
+    {
+    }
+    double getDspCapacity() const override { return capacity; }
+    double getPresetDspLoad (int) override { return load; }
+
+    double capacity = 250.0, load = 0.0;
+};
+
+TEST (ShareFields, TheDspFieldIsTheRoundedLoadAndLeftOutWhereTheLoadIsNotKnown)
+{
+    struct Case
+    {
+        double capacity, load;
+        const char* text;
+    };
+    for (const auto& c : { Case{ 250.0, 42.6, "43" }, Case{ 250.0, 0.0, "0" }, Case{ 250.0, -1.0, "" },
+                           Case{ 0.0, 40.0, "" } })
+    {
+        DspAccountDevice device;
+        device.capacity = c.capacity;
+        device.load = c.load;
+        EXPECT_EQ (PlimUploadPatchData::dspText (device, 1), c.text) << c.capacity << " " << c.load;
+    }
+}
+
 TEST_F (ForumFlow, SignInShareTheCurrentPatchAndSignOut)
 {
     start();
@@ -49,8 +79,9 @@ TEST_F (ForumFlow, SignInShareTheCurrentPatchAndSignOut)
                juce::StringArray ({ "auth", "user_info", "auth_refresh", "user_info", "share_patch" }));
     const auto requests = server.getRequests();
     const auto shareRequest = requests.back();
+    // No "dsp": the G3n's effects carry no DSP figure, so the patch's load is not known.
     EXPECT_EQ (shareRequest.names(),
-               juce::StringArray ({ "key", "action", "token", "share_id", "firmware", "cell_name", "volume", "dsp",
+               juce::StringArray ({ "key", "action", "token", "share_id", "firmware", "cell_name", "volume",
                                     "chain_img", "settings", "title", "optimized", "comments", "patch_file",
                                     "patch_data", "patch_hash" }));
     EXPECT_EQ (shareRequest.field ("share_id"), juce::String (device->getModelNumber()));

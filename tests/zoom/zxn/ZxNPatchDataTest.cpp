@@ -306,6 +306,37 @@ TEST (ZxNPatchData, HeaderEntriesDecideTheChain)
     }
 }
 
+TEST (ZxNPatchData, TheDspLoadIsKnownOnlyWhileEveryEffectHasAFigure)
+{
+    constexpr int unknownId = 0x0A000050;
+    auto image = ZxnPatchImage::emptyPatch (g3n());
+    image.units = { unit (compId, 1, 1), unit (unknownId, 1, 1), unit (wideId, 2, 1) };
+
+    TestHost host (g3n());
+    ZxNPatchData patch (&host);
+    ASSERT_EQ (patch.setRawData (rawOf (image.encode (736))), "");
+    EXPECT_LT (patch.getDspLoad(), 0.0) << "nothing is known of the unknown effect's need";
+
+    PlimEffectInfoSet set;
+    int selected = 0;
+    patch.getEffects (set, selected);
+    set.effects.erase (set.effects.begin() + 1);
+    ASSERT_TRUE (patch.setEffects (set, 0, true));
+    EXPECT_DOUBLE_EQ (patch.getDspLoad(), 32.0);
+
+    // An effect whose description gives no figure (-1) makes the load unknown again, and does not lower it.
+    auto noFigure = effect (bigId);
+    noFigure->setDsp (-1.0);
+    set.effects.push_back (noFigure);
+    ASSERT_TRUE (patch.setEffects (set, 0, true));
+    EXPECT_LT (patch.getDspLoad(), 0.0);
+
+    // The limit still holds for the figures there are: two halves reach 100 with the other between them.
+    patch.setEffects (setOf ({ effect (halfId), noFigure, effect (halfId) }, image.volume), 0, true);
+    EXPECT_EQ (patch.getUnits().size(), 3u) << "the chain stays";
+    EXPECT_EQ (host.warnings, juce::StringArray ({ "Unable to add 'Half' because the DSP load limit was exceeded." }));
+}
+
 TEST (ZxNPatchData, UnknownEffectsKeepTheirRecordsAndTheirNeighboursReadTheirOwn)
 {
     constexpr int unknownId = 0x0A000050;

@@ -1,6 +1,7 @@
 #include "RealPatchFixtures.h"
 #include "ZxnTestSupport.h"
 
+#include "zoom/device/PlimGroupInfo.h"
 #include "zoom/device/PlimParamInfo.h"
 
 #include <gtest/gtest.h>
@@ -87,12 +88,12 @@ struct Pieces
     }
 };
 
-/** The catalogue of a real patch's model. */
+/** The catalogue of a real patch's model, with the family's descriptions of the ids it lacks. */
 std::shared_ptr<TestFactory> catalogueOf (const std::string& model)
 {
     static const auto shipped = juce::File (KZ_SHIPPED_CATALOGUES).getChildFile ("effects-zxn.xml");
-    static const auto g3n = std::make_shared<TestFactory> (shipped, 0xF00, 0x200);
-    static const auto b1xFour = std::make_shared<TestFactory> (shipped, 0xF0000000, 0x10000000);
+    static const auto g3n = std::make_shared<TestFactory> (shipped, 0xF00, 0x200, true);
+    static const auto b1xFour = std::make_shared<TestFactory> (shipped, 0xF0000000, 0x10000000, true);
     return model == "zb1xf" ? b1xFour : g3n;
 }
 
@@ -133,7 +134,7 @@ size_t firstRecordOf (const Pieces& pieces, int index)
 /** Number of entries (first and continuation) of the unit whose first entry is at e. */
 size_t widthAt (const Pieces& pieces, size_t e, const PlimEffectFactory& catalogue)
 {
-    const auto effect = catalogue.getEffectInfo ((int)pieces.entries[e]);
+    const auto effect = catalogue.findPatchEffect ((int)pieces.entries[e]);
     size_t width = 1;
     const size_t slots = effect != nullptr ? (size_t)effect->getSlots() : 2;
 
@@ -256,22 +257,39 @@ TEST (ZxNRealPatches, WideEffectsReadAsOneUnitAndTheChainTakesThePedalsEntries)
     }
 }
 
-TEST (ZxNRealPatches, AnEffectTheCatalogueLacksIsShownAsUnknownAndKeptWhole)
+TEST (ZxNRealPatches, AnEffectTheModelsListLacksIsShownAsTheFamilyDescribesIt)
 {
     const auto real = realPatchesOf ("zb1xf")[3];
     ASSERT_EQ (real.label, "b1xfour-2.00/patch_27.syx");
     Parsed parsed (real);
     ASSERT_EQ (parsed.error, "");
 
+    const auto& catalogue = *catalogueOf ("zb1xf");
+    EXPECT_EQ (catalogue.getEffectInfo (0x07000010), nullptr) << "not in the B1X Four's own catalogue";
+
     const auto set = parsed.effects();
     ASSERT_EQ (set.effects.size(), 5u);
     const auto& bomber = *set.effects[4];
     EXPECT_EQ (bomber.getId(), 0x07000010);
-    EXPECT_EQ (bomber.getGroup(), nullptr) << "not a catalogue effect";
-    EXPECT_EQ (bomber.getName(), "0x07000010");
-    EXPECT_EQ (bomber.getNumParams(), 0);
-    EXPECT_NE (set.effects[3]->getGroup(), nullptr) << "its neighbour is a catalogue effect";
-    EXPECT_EQ (set.effects[3]->getOn(), 0) << "and reads its own record";
+    EXPECT_EQ (bomber.getName(), "Bomber");
+    ASSERT_NE (bomber.getGroup(), nullptr);
+    EXPECT_EQ (bomber.getGroup()->id, 7);
+
+    // Its parameters are read from its own record, as the pedal's reading gives them.
+    kz::emulator::ZxnPatchImage image;
+    ASSERT_TRUE (image.decode (real.image));
+    const auto& stored = image.units[4];
+    ASSERT_EQ (stored.id, 0x07000010);
+    juce::StringArray names;
+    for (int k = 0; k < bomber.getNumParams(); ++k)
+    {
+        names.add (bomber.getParams()[(size_t)k]->getName());
+        EXPECT_EQ (bomber.getParamValue (k), stored.params[(size_t)k]) << k;
+    }
+    EXPECT_EQ (names, juce::StringArray ({ "Decay", "Tone", "Mix", "ON/OFF" }));
+    EXPECT_EQ (bomber.getOn(), stored.on);
+    EXPECT_EQ (bomber.getStoredData().getSize(), 24u) << "its record goes with it";
+    EXPECT_EQ (set.effects[3]->getOn(), 0) << "its neighbour reads its own record";
 }
 
 TEST (ZxNRealPatches, AnEditChangesOnlyTheBytesOfThatEdit)
@@ -348,7 +366,7 @@ TEST (ZxNRealPatches, AnEditChangesOnlyTheBytesOfThatEdit)
         { "a 12-bit field to its top", "g3n-2.20/patch_041.ptcf", setParam (0, 1, 4095),
           paramBitsChanged (0, 1, 4095) },
         { "an equaliser band", "g3n-2.20/patch_007.ptcf", setParam (4, 2, 3), paramBitsChanged (4, 2, 3) },
-        { "a parameter next to an unknown effect", "b1xfour-2.00/patch_27.syx", setParam (3, 0, 2),
+        { "a parameter next to the effect the list lacks", "b1xfour-2.00/patch_27.syx", setParam (3, 0, 2),
           paramBitsChanged (3, 0, 2) },
         { "an effect switched off", "b1xfour-2.00/patch_05.syx",
           [] (ZxNPatchData&, PlimEffectInfoSet& set) { set.effects[1]->setOn (0); },
@@ -389,10 +407,13 @@ TEST (ZxNRealPatches, AnEditChangesOnlyTheBytesOfThatEdit)
         { "a wide effect removed", "g3n-2.20/patch_060.ptcf", removeEffect (0), withoutEntries (0, 2, false) },
         { "a wide equaliser removed", "g3n-2.20/patch_007.ptcf", removeEffect (4), withoutEntries (4, 2, false) },
         { "an effect of a Four removed", "b1xfour-2.00/patch_09.syx", removeEffect (1), withoutEntries (1, 1, true) },
-        { "the unknown effect removed", "b1xfour-2.00/patch_27.syx", removeEffect (4), withoutEntries (4, 1, true) },
+        { "a parameter of an effect the model's list lacks", "b1xfour-2.00/patch_27.syx", setParam (4, 1, 9),
+          paramBitsChanged (4, 1, 9) },
+        { "the effect the list lacks removed", "b1xfour-2.00/patch_27.syx", removeEffect (4),
+          withoutEntries (4, 1, true) },
         { "a wide effect moved later", "g3n-2.20/patch_000.ptcf", swapEffects (1), swappedEntries (1, 2, 1) },
         { "an effect moved before a wide one", "g3n-2.20/patch_060.ptcf", swapEffects (0), swappedEntries (0, 2, 1) },
-        { "the unknown effect moved", "b1xfour-2.00/patch_27.syx", swapEffects (3), swappedEntries (3, 1, 1) },
+        { "the effect the list lacks moved", "b1xfour-2.00/patch_27.syx", swapEffects (3), swappedEntries (3, 1, 1) },
         { "a wide amplifier moved on a Four", "b1xfour-2.00/patch_00.syx", swapEffects (1), swappedEntries (1, 1, 2) },
         { "an effect added", "g3n-2.20/patch_074.ptcf",
           [] (ZxNPatchData&, PlimEffectInfoSet& set)

@@ -29,15 +29,20 @@ constexpr int rhythmId = 0x1e000010;
 constexpr int looperMonoId = 0x1f000010;
 constexpr int looperStereoId = 0x1f000020;
 
-/** A catalogue read from a description file with a model's mask and level. */
+/** A catalogue read from a description file with a model's mask and level; with family, also the
+    descriptions other models give the ids the model lacks, as the program reads them. */
 class TestFactory : public PlimEffectFactory
 {
 public:
-    TestFactory (const juce::File& file, juce::uint32 mask, juce::uint32 maximum)
+    TestFactory (const juce::File& file, juce::uint32 mask, juce::uint32 maximum, bool family = false)
         : PlimEffectFactory (nullptr)
     {
         if (auto root = juce::parseXML (file))
+        {
             readCatalogue (*root, mask, maximum);
+            if (family)
+                readFamilyDescriptions (*root);
+        }
     }
 
     PlimEffectComp* createEffectComp (const std::shared_ptr<PlimEffectInfo>&) override { return nullptr; }

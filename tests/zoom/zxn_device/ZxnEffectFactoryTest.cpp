@@ -36,13 +36,8 @@ TEST_P (ZxnFactoryList, MarksInstalledMissingAndNewerModulesAsThePedalHoldsThem)
         if (pedalEntry (id) && factory()->isEffectInstallable (id))
             (effect->getFileVersion().isNotEmpty() ? versioned : modulesOnList).push_back (effect);
 
-    if (modulesOnList.size() < 2)
-    {
-        // The catalogue holds no module effects of this model (the B1 Four): nothing to offer.
-        EXPECT_TRUE (factory()->getUpdatedEffects().empty());
-        EXPECT_LT (factory()->getEffects().size(), 10u);
-        return;
-    }
+    // Every model has module effects, the B1 Four those its pedal lists.
+    ASSERT_GE (modulesOnList.size(), 2u);
 
     const auto missing = modulesOnList[0];
     const auto notInstalled = modulesOnList[1];
@@ -182,7 +177,8 @@ TEST_F (ZxnFactory, PropertySheetTexts)
         const char* text;
     };
     for (const auto& c :
-         std::initializer_list<Case>{ { 5.412, "5.41%" }, { 0.05, "0.05%" }, { 5.999, "6.00%" }, { 0.0, "0.00%" } })
+         std::initializer_list<Case>{
+             { 5.412, "5.41%" }, { 0.05, "0.05%" }, { 5.999, "6.00%" }, { 0.0, "0.00%" }, { -1.0, "unknown" } })
     {
         effect->setDsp (c.dsp);
         EXPECT_EQ (factory()->getEffectProperties (effect)->dspText, c.text);
