@@ -324,6 +324,11 @@ TEST_P (ZxnFaultMatrix, EachCellHoldsOldOrNewPatchAndTheUserIsTold)
     }();
     EXPECT_TRUE (error.isNotEmpty() || (allNew && deviceAgrees)) << "silent failure";
 
+    // ... and told once: no box is shown twice.
+    const auto texts = shownTexts();
+    for (const auto& text : texts)
+        EXPECT_EQ (std::count (texts.begin(), texts.end(), text), 1) << text;
+
     // No worker is left running.
     for (auto& run : runner->runs)
         EXPECT_TRUE (kz::test::waitUntil ([&] { return run->completed.load(); }, 20000));
