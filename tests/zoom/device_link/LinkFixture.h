@@ -168,7 +168,12 @@ public:
     struct Run : public ProgressTask
     {
         bool shouldExit() const override { return exitRequested.load(); }
-        void setProgressValue (double p) override { progress.store (p); }
+        void setProgressValue (double p) override
+        {
+            progress.store (p);
+            if (onProgress)
+                onProgress (*this);
+        }
         void setStatusMessage (const juce::String& text) override
         {
             const std::lock_guard<std::mutex> l (statusMutex);
@@ -181,6 +186,8 @@ public:
         }
 
         Job job;
+        /** Called on the worker at each progress report (set from the runner's progressHook at launch). */
+        std::function<void (Run&)> onProgress;
         std::mutex statusMutex;
         juce::StringArray statuses;
         std::thread thread;
@@ -200,6 +207,7 @@ public:
         EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
         auto run = std::make_shared<Run>();
         run->job = std::move (job);
+        run->onProgress = progressHook;
         runs.push_back (run);
 
         run->thread = std::thread (
@@ -248,6 +256,9 @@ public:
     std::shared_ptr<Run> last() const { return runs.empty() ? nullptr : runs.back(); }
 
     std::vector<std::shared_ptr<Run>> runs;
+    /** Given to each job launched from now on: called on its worker at every progress report, so that a
+        test can act at an exact point of the work. */
+    std::function<void (Run&)> progressHook;
 
 private:
     std::promise<void> startPromise;
