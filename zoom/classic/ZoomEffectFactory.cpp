@@ -420,10 +420,8 @@ juce::String ZoomEffectFactory::validatePreset (std::shared_ptr<PlimPresetInfo>&
     if (patchMajor < deviceMajor)
         return "Invalid patch data: incompatible version number  = " + record->getFirmware() + " in patch file";
 
-    for (const auto& slot : patch->getChain())
-        if (getEffectInfo (slot.effectId) == nullptr)
-            return "Invalid patch data: unknown effect id = " + juce::String (slot.effectId);
-
+    // An effect the catalogue does not describe is no reason to refuse a sound patch: the pedal knows its own
+    // effects, and its bytes are kept whole as when the patch is read from the pedal.
     return {};
 }
 } // namespace zoom
