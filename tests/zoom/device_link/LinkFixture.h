@@ -148,7 +148,11 @@ public:
     void registerFileTypes() override {}
 
     void onDeviceLost() override { events.push_back (PlimDevice::deviceLost); }
-    void notifyCurrentCellChanged() override { events.push_back (PlimDevice::currentCellChanged); }
+    void notifyCurrentCellChanged() override
+    {
+        events.push_back (PlimDevice::currentCellChanged);
+        PlimDeviceManager::notifyCurrentCellChanged();
+    }
     void notifyParameterChanged() override { events.push_back (PlimDevice::parameterChanged); }
 
     /** Makes a device the current one, so that its events count. */
