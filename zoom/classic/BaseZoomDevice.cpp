@@ -41,7 +41,7 @@ class BaseZoomDevice::TunerNotice : public juce::Component
 public:
     TunerNotice (BaseZoomDevice& owner)
         : device (&owner),
-          clock (owner.getClock())
+          clock (owner.getSharedClock())
     {
         const auto fontHeight = (double)baseFontHeight();
         setSize (juce::roundToInt (14.0 * fontHeight), juce::roundToInt (6.0 * fontHeight));
@@ -50,7 +50,7 @@ public:
     ~TunerNotice() override
     {
         // The closing time is stored first, so that the toggle below can only switch the tuner off.
-        noticeClosedAt.store (clock.now());
+        noticeClosedAt.store (clock->now());
         noticeHasClosed.store (true);
 
         if (auto* d = dynamic_cast<BaseZoomDevice*> (device.get()))
@@ -74,7 +74,8 @@ private:
     static int baseFontHeight() { return cmn::getDefaultTheme().fontHeightUnit; }
 
     juce::WeakReference<PlimDevice> device;
-    DeviceClock& clock;
+    // Shared: the notice can close after its device is gone, and still notes the time on the same clock.
+    std::shared_ptr<DeviceClock> clock;
 };
 
 //==============================================================================

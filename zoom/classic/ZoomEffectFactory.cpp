@@ -191,12 +191,14 @@ std::shared_ptr<PlimEffectProperties> ZoomEffectFactory::makeProperties (const s
         if (((effect->getVersionMask() >> (4 * nibble)) & 0xF) != 0)
             properties->availability.add (modelNames[nibble]);
 
-    // Read without the device lock, as the property sheet runs on the message thread like every edit.
+    // A restore replaces the patch records on its worker: read them under the device lock.
     if (auto* classic = dynamic_cast<BaseZoomDevice*> (device))
     {
+        const juce::ScopedLock sl (classic->getLock());
+
         for (int cell = 0; cell < classic->getNumCells(); ++cell)
         {
-            const auto& record = classic->getPatchSlot (cell);
+            const auto record = classic->getPatchSlot (cell);
 
             if (record == nullptr)
                 continue;
@@ -418,10 +420,8 @@ juce::String ZoomEffectFactory::validatePreset (std::shared_ptr<PlimPresetInfo>&
     if (patchMajor < deviceMajor)
         return "Invalid patch data: incompatible version number  = " + record->getFirmware() + " in patch file";
 
-    for (const auto& slot : patch->getChain())
-        if (getEffectInfo (slot.effectId) == nullptr)
-            return "Invalid patch data: unknown effect id = " + juce::String (slot.effectId);
-
+    // An effect the catalogue does not describe is no reason to refuse a sound patch: the pedal knows its own
+    // effects, and its bytes are kept whole as when the patch is read from the pedal.
     return {};
 }
 } // namespace zoom

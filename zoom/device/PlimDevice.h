@@ -330,6 +330,8 @@ public:
 
     /** The clock of every timed behaviour of the device. */
     DeviceClock& getClock() const noexcept { return *clock; }
+    /** The same clock, shared: for what may outlive the device and still read the time. */
+    std::shared_ptr<DeviceClock> getSharedClock() const noexcept { return clock; }
     /** Replaces the clock (the system's by default); set it before the device is used. */
     void setClock (std::shared_ptr<DeviceClock> newClock);
 

@@ -164,6 +164,10 @@ PlimOnlineBrowser::PlimOnlineBrowser (PlimForumManager* client, PlimDevice* d)
 
     saveDevicePatch();
 
+    deviceManager = client != nullptr ? client->getDeviceManager() : nullptr;
+    if (deviceManager != nullptr)
+        deviceManager->addListener (this);
+
     // The web view keeps its cookies to itself: nothing of the desktop's browsers needs clearing.
     webView = PlimWebView::create (*this);
     webView->setSize (10, 10);
@@ -202,6 +206,9 @@ void PlimOnlineBrowser::callAfter (int ms, std::function<void()> function)
 
 PlimOnlineBrowser::~PlimOnlineBrowser()
 {
+    if (deviceManager != nullptr)
+        deviceManager->removeListener (this);
+
     restoreDevicePatch();
 
     // A chooser still open would offer the cells of a pedal nobody installs into any more.
@@ -612,24 +619,44 @@ void PlimOnlineBrowser::saveDevicePatch()
         return;
 
     shareId = juce::String (d->getModelNumber());
-    backupCell = d->getCurrentCell();
-    const auto& data = d->getCellData (backupCell);
-    backupData = data != nullptr ? data->copy() : std::make_shared<PlimRawPresetData>();
-    backupDescription = d->getPresetDescription (backupCell);
+    copyShownCell (*d);
     backupValid = true;
+}
+
+void PlimOnlineBrowser::copyShownCell (PlimDevice& d)
+{
+    const juce::ScopedLock sl (d.getLock());
+    backupCell = d.getCurrentCell();
+    const auto& data = d.getCellData (backupCell);
+    backupData = data != nullptr ? data->copy() : std::make_shared<PlimRawPresetData>();
+    backupDescription = d.getPresetDescription (backupCell);
 }
 
 void PlimOnlineBrowser::soundCheckPatch (const PlimPresetInfo& patch)
 {
     auto* d = device.get();
 
-    if (d == nullptr || ! d->isConnected() || patch.getRawData() == nullptr)
+    // Only a browser that could copy the pedal's patch when it opened ever writes to the pedal.
+    if (d == nullptr || ! backupValid || ! d->isConnected() || patch.getRawData() == nullptr)
         return;
+
+    // A check still on is undone first, so that the copy below is of the pedal's own patch.
+    if (soundCheckActive)
+    {
+        restoreDevicePatch();
+        if (soundCheckActive)
+            return;
+    }
+
+    const juce::ScopedLock sl (d->getLock());
+
+    // The edit buffer belongs to the cell the pedal shows now, which may not be the one shown when the
+    // browser opened: the copy that undoes this check is of that cell, so the check is always reversible.
+    copyShownCell (*d);
 
     if ((unsigned int)backupCell >= (unsigned int)d->getNumCells() && backupCell != d->getExtraCellIndex())
         return;
 
-    const juce::ScopedLock sl (d->getLock());
     d->setCellData (backupCell, patch.getRawData()->copy());
     d->setPresetDescription (backupCell, patch.getDescription());
     d->loadPresetToEditBuffer (true, patch.getRawData()->copy());
@@ -643,22 +670,43 @@ void PlimOnlineBrowser::restoreDevicePatch()
     if (d == nullptr || ! backupValid || ! soundCheckActive)
         return;
 
-    const juce::ScopedLock sl (d->getLock());
+    bool storeTriedCell = false;
+    {
+        const juce::ScopedLock sl (d->getLock());
 
-    // A pedal that is not there keeps the tried patch marked, so that a later restore tries again.
-    if (! d->isConnected())
+        // A pedal that is not there keeps the tried patch marked, so that a later restore tries again.
+        if (! d->isConnected() || ! d->isCurrentCellValid())
+            return;
+
+        d->setCellData (backupCell, backupData->copy());
+        d->setPresetDescription (backupCell, backupDescription);
+
+        // While the tried cell is shown, its edit buffer takes the pedal's own patch back. After a patch
+        // change on the pedal the edit buffer is another cell's and stays alone; the tried cell is stored
+        // instead, as a pedal that keeps its edit buffer may already have written the tried patch into it.
+        if (d->getCurrentCell() == backupCell)
+            d->loadPresetToEditBuffer (true, backupData->copy());
+        else
+            storeTriedCell = true;
+
+        soundCheckActive = false;
+    }
+
+    if (storeTriedCell)
+        d->storePresetToCell (backupCell);
+}
+
+void PlimOnlineBrowser::currentCellChanged()
+{
+    auto* d = device.get();
+
+    if (d == nullptr || ! soundCheckActive || d->getCurrentCell() == backupCell)
         return;
 
-    // The program's copy of the tried cell always gets the pedal's own patch back; the edit buffer
-    // only while that cell is still the current one (after a patch change on the pedal it holds
-    // another cell's patch).
-    d->setCellData (backupCell, backupData->copy());
-    d->setPresetDescription (backupCell, backupDescription);
+    restoreDevicePatch();
 
-    if (d->getCurrentCell() == backupCell)
-        d->loadPresetToEditBuffer (true, backupData->copy());
-
-    soundCheckActive = false;
+    if (! soundCheckActive)
+        patchPanel->soundCheckButton.setToggleState (false, juce::dontSendNotification);
 }
 
 void PlimOnlineBrowser::toggleSoundCheck (juce::Button* button)

@@ -22,9 +22,11 @@ class PlimRawPresetData;
     the thread's first post and offers it in the panel, where it can be tried on the pedal ("Sound
     check") or loaded into a cell ("Load to device").
 
-    The browser keeps a copy of the pedal's current patch taken when it opened; a tried patch is
-    replaced by that copy whenever the browser changes state, before a cell is chosen, and when the
-    browser goes, so a tried patch never outlives the page it came from.
+    The browser keeps a copy of the pedal's current patch, taken when it opened and again at each
+    sound check (of the cell the pedal shows then, the one whose edit buffer takes the tried patch); a
+    tried patch is replaced by that copy whenever the browser changes state, before a cell is chosen,
+    when the pedal changes to another patch, and when the browser goes, so a tried patch never
+    outlives the page it came from.
 
     Everything runs on the message thread except the download, which runs on a thread of its own
     and hands its result back in a posted message tagged with its job; results of an older job are
@@ -32,7 +34,8 @@ class PlimRawPresetData;
 class PlimOnlineBrowser : public juce::Component,
                           public juce::ChangeListener,
                           public PlimCellSelector::Listener,
-                          private PlimWebView::Client
+                          private PlimWebView::Client,
+                          private PlimDeviceManager::Listener
 {
 public:
     /** Browser states. */
@@ -62,9 +65,11 @@ public:
     //==============================================================================
     // The device patch copy and the patch panel's actions.
     void saveDevicePatch();
-    /** Writes a downloaded patch into the copied cell and the pedal's edit buffer. */
+    /** Writes a downloaded patch into the cell the pedal shows and its edit buffer, after copying that
+        cell (a check still on is undone first). */
     void soundCheckPatch (const PlimPresetInfo& patch);
-    /** Puts the pedal's own patch back after a sound check. */
+    /** Puts the pedal's own patch back into the tried cell after a sound check: through the edit buffer
+        while that cell is shown, else by storing the cell, leaving the shown cell's edit buffer alone. */
     void restoreDevicePatch();
     void toggleSoundCheck (juce::Button* button);
     /** Opens the cell chooser (request code 10038) for "Load to device" in a call-out at the button;
@@ -115,6 +120,11 @@ private:
         belongs to the browser and goes with it. */
     void callAfter (int ms, std::function<void()> function);
 
+    /** The pedal changed to another patch: a tried patch goes back first. */
+    void currentCellChanged() override;
+    /** Copies the cell the device shows (under its lock) as the backup. */
+    void copyShownCell (PlimDevice& d);
+
     bool pageAboutToLoad (const juce::String& url) override;
     void pageFinishedLoading (const juce::String& url) override;
     bool pageLoadHadNetworkError (const juce::String& errorInfo) override;
@@ -132,6 +142,7 @@ private:
     void showBuiltInCellMenu (juce::Component& anchor);
 
     PlimForumManager* forumClient;
+    PlimDeviceManager* deviceManager = nullptr;
     juce::WeakReference<PlimDevice> device;
     std::unique_ptr<PlimOnlineToolbar> toolbar;
     std::shared_ptr<PlimPresetInfo> foundPatch;

@@ -11,7 +11,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <map>
+#include <vector>
 
 namespace
 {
@@ -205,37 +205,59 @@ public:
         if (! owner->isEditMode())
             owner->setEditMode (true);
 
+        // A request that went unanswered counts the pedal as lost: nothing more can reach it.
         const auto failuresBefore = owner->getFailures();
+        const auto answering = [&] { return owner->isConnected() && owner->getFailures() == failuresBefore; };
 
         if (task.shouldExit())
             return;
 
-        // Each position takes the patch carried from the one before; the patch at "to" comes from "from".
+        // The move is a row of exchanges with the moving patch's position: from "to" toward "from", each
+        // position j takes the patch now at "from" and "from" takes j's. After every exchange the pedal holds
+        // each of its patches exactly once, so a move that ends early (a quit, a store the pedal refused, a
+        // pedal lost between two exchanges) loses none; while the pedal answers, no exchange is left half done.
         const int step = to < from ? 1 : -1;
-        std::vector<int> touched;
-        std::map<int, std::shared_ptr<ZxNPatchData>> before;
-        auto carry = owner->getPatchSlot (from);
-        const auto count = std::abs (from - to) + 1;
+        const double writes = 2.0 * std::abs (from - to);
+        int written = 0;
+        std::vector<int> touched{ from };
 
-        for (int j = to, done = 0; done < count; j += step, ++done)
+        for (int j = to; j != from; j += step)
         {
-            auto kept = owner->getPatchSlot (j);
-            before[j] = kept;
             touched.push_back (j);
+            const auto moving = owner->getPatchSlot (from);
+            const auto displaced = owner->getPatchSlot (j);
 
-            owner->setPatchDataAt (j, carry);
-            error = owner->storePatchAt (j, carry != nullptr ? carry->getRawData() : nullptr);
-            task.setProgressValue ((double)(done + 1) / (double)count);
+            error = store (*owner, j, moving);
+            task.setProgressValue (++written / writes);
 
-            if (error.isNotEmpty() || task.shouldExit() || ! owner->isConnected())
+            // A failed store may still have been written (its answer lost): while the pedal answers, the
+            // exchange is undone by putting back what both positions held before it.
+            if (error.isNotEmpty())
+            {
+                if (answering())
+                    store (*owner, j, displaced);
                 break;
+            }
 
-            carry = kept;
+            error = store (*owner, from, displaced);
+            task.setProgressValue (++written / writes);
+
+            if (error.isNotEmpty())
+            {
+                if (answering())
+                {
+                    store (*owner, from, moving);
+                    store (*owner, j, displaced);
+                }
+                break;
+            }
+
+            if (task.shouldExit() || ! answering())
+                break;
         }
 
-        // A pedal that stopped answering has been declared lost; reading it again would only time out.
-        if (error.isNotEmpty() && owner->isConnected() && owner->getFailures() == failuresBefore)
-            readBack (*owner, touched, before);
+        if (error.isNotEmpty() && answering())
+            readBack (*owner, touched);
     }
 
     void completed()
@@ -261,25 +283,26 @@ public:
     }
 
 private:
-    // A failed store leaves the program's slots and the pedal out of step: the positions the move reached
-    // are read again from the pedal; one that cannot be read gets back the patch it held before the move.
-    void readBack (ZxNDevice& owner, const std::vector<int>& cells,
-                   const std::map<int, std::shared_ptr<ZxNPatchData>>& before)
+    // Writes a patch to a position of the pedal; the program's slot follows only a store the pedal took, so
+    // that the slots always hold what the pedal is known to hold.
+    static juce::String store (ZxNDevice& owner, int cell, const std::shared_ptr<ZxNPatchData>& patch)
+    {
+        auto result = owner.storePatchAt (cell, patch != nullptr ? patch->getRawData() : nullptr);
+        if (result.isEmpty())
+            owner.setPatchDataAt (cell, patch);
+        return result;
+    }
+
+    // A failed store may still have changed the pedal (a reply lost after the write): the positions the move
+    // reached are read again; one that cannot be read keeps the patch its last confirmed store left there.
+    static void readBack (ZxNDevice& owner, const std::vector<int>& cells)
     {
         for (auto cell : cells)
         {
             PatchAddress address;
             std::shared_ptr<PlimRawPresetData> data;
             if (owner.getPatchAddress (cell, address) && owner.readPatch (address, data).isEmpty() && data != nullptr)
-            {
                 owner.setCellData (cell, data);
-            }
-            else
-            {
-                const auto found = before.find (cell);
-                if (found != before.end())
-                    owner.setPatchDataAt (cell, found->second);
-            }
 
             if (! owner.isConnected())
                 break;
@@ -313,6 +336,8 @@ void ZxNDevice::insertCellToCurrentCellPos (int cell)
     ProgressRunner::Job work;
     work.title = "Moving patch...";
     work.cancelTimeOutMs = 10000;
+    // Cut short halfway, a move would leave patches out of place; a quit still stops it after an exchange.
+    work.canCancel = false;
     work.run = [job] (ProgressTask& task) { job->run (task); };
     work.completion = [job] (bool) { job->completed(); };
     ProgressRunner::get()->launch (std::move (work));

@@ -381,8 +381,9 @@ public:
     juce::String getCellLabel (int cell) const override;
     /** Exchanges the current patch with another cell inside a control-mode hold, then selects that cell. */
     void swapCurrentCellWith (int cell) override;
-    /** Moves the current patch to a cell on a worker behind "Moving patch...": the patches between move
-        one place toward the old position. */
+    /** Moves the current patch to a cell on a worker behind "Moving patch..." (no cancel button): the
+        patches between move one place toward the old position, by exchanges with the moving patch's
+        position, so that a move that ends early leaves every patch on the pedal once. */
     void insertCellToCurrentCellPos (int cell) override;
     /** Nothing: the pedal reports cell changes itself. */
     void requestCurrentCellIndex (bool immediate) override;

@@ -390,8 +390,9 @@ void ZxNDevice::storePresetToCell (int cell)
         lastStoreError = error;
     }
 
-    // A store that did not happen must not pass for one: the player is told.
-    if (error.isNotEmpty())
+    // A store that did not happen must not pass for one: the player is told, by the restore's own ending when
+    // a backup restore made the store.
+    if (error.isNotEmpty() && ! isRestoring())
         if (auto* services = cmn::AppServices::get())
             services->showErrorMessage (error);
 }

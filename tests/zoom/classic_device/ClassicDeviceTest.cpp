@@ -330,6 +330,38 @@ TEST_F (ClassicDevice, TunerTogglesThroughTheQueueAndIsGuardedAfterTheNoticeClos
     EXPECT_EQ (std::count (manager.events.begin(), manager.events.end(), (int)PlimDevice::tunerStateChanged), 3);
 }
 
+TEST_F (ClassicDevice, ATunerNoticeThatOutlivesItsDeviceKeepsItsClock)
+{
+    auto ownClock = std::make_shared<ManualDeviceClock> (50000);
+    std::weak_ptr<ManualDeviceClock> watched = ownClock;
+    auto g1on = std::make_shared<zoom::ZoomG1on> (&manager, "Zoom G1on");
+    g1on->setClock (ownClock);
+    ownClock.reset();
+
+    std::unique_ptr<juce::Component> notice;
+    zoom::BaseZoomDevice::setTunerNoticePresenter ([&] (std::unique_ptr<juce::Component> c)
+                                                   { notice = std::move (c); });
+    g1on->toggleTuner (nullptr);
+    ASSERT_NE (notice, nullptr);
+
+    // The device goes while its notice is still up: the notice closes later, on the same clock.
+    g1on.reset();
+    EXPECT_FALSE (watched.expired()) << "the notice holds its clock";
+    notice.reset();
+    EXPECT_TRUE (watched.expired());
+
+    // The closing time it noted was that clock's: the guard after a closing counts from 50000.
+    clock->set (50000 + 499);
+    open<zoom::ZoomG1on> (PlimModel::G1on);
+    clock->set (50000 + 499);
+    device->toggleTuner (nullptr);
+    EXPECT_FALSE (device->isTunerOn());
+    clock->set (50000 + 500);
+    device->toggleTuner (nullptr);
+    EXPECT_TRUE (device->isTunerOn());
+    notice.reset();
+}
+
 TEST_F (ClassicDevice, ASecondToggleReplacesTheWaitingTunerMessage)
 {
     open<zoom::ZoomMs50g> (PlimModel::Ms50g);

@@ -236,6 +236,31 @@ TEST_F (EffectFactory, PropertiesListModelsFavouriteAndOneRowPerUsingCell)
                juce::StringArray ({ "MS-50G", "MS-60B", "MS-70CDR" }));
 }
 
+TEST_F (EffectFactory, PropertiesReadThePatchRecordsUnderTheDeviceLock)
+{
+    auto b1on = std::make_shared<Identified<zoom::ZoomB1on>> (&manager, "1.30");
+    auto& factory = *b1on->getEffectFactory();
+    const auto comp = factory.getEffectInfo (0x006a0002);
+    ASSERT_NE (comp, nullptr);
+
+    // A restore holds the lock while it replaces the records: the property sheet waits for it.
+    std::atomic<bool> done{ false };
+    std::thread reader;
+    {
+        const juce::ScopedLock sl (b1on->getLock());
+        reader = std::thread (
+            [&]
+            {
+                factory.getEffectProperties (comp);
+                done.store (true);
+            });
+        juce::Thread::sleep (150);
+        EXPECT_FALSE (done.load()) << "the records were read while the lock was held";
+    }
+    reader.join();
+    EXPECT_TRUE (done.load());
+}
+
 TEST_F (EffectFactory, ModelIdentities)
 {
     struct Case

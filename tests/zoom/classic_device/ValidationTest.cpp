@@ -1,5 +1,6 @@
 #include "ClassicFixture.h"
 
+#include "zoom/classic/Zoom1onEffectFactory.h"
 #include "zoom/classic/ZoomB1on.h"
 #include "zoom/classic/ZoomEffectFactory.h"
 #include "zoom/classic/ZoomEmptyPatches.h"
@@ -8,6 +9,8 @@
 #include "zoom/classic/ZoomMs50g.h"
 #include "zoom/device/PlimDescManager.h"
 #include "zoom/device/PlimPresetInfo.h"
+
+#include <set>
 
 using namespace classic_test;
 
@@ -93,8 +96,8 @@ TEST_F (Validation, ErrorTexts)
         { g1xon, recordOf (0x64, g1, "1.30"), "Invalid patch data: unsupported version = 1.30" },
         { g1xon, recordOf (0x64, g1, "1.10"), "" },
         { g1xon, recordOf (0x64, g1, "0.90"), "Invalid patch data: incompatible version number  = 0.90 in patch file" },
-        { g1xon, recordOf (0x64, patchOf (0x64, "x", { b1onComp })),
-          "Invalid patch data: unknown effect id = 6946818" },
+        // An effect the catalogue lacks is kept, not refused (see ImportKeepsEffectsTheCatalogueLacks).
+        { g1xon, recordOf (0x64, patchOf (0x64, "x", { b1onComp })), "" },
         // The framing, the family byte and every data byte are checked before the bytes can reach the pedal.
         { ms50g, recordOf (0x58, withByte (ms, 60, 0x80)), "Invalid patch data: malformed patch message" },
         { ms50g, recordOf (0x58, withByte (ms, 145, 0x00)), "Invalid patch data: malformed patch message" },
@@ -109,6 +112,90 @@ TEST_F (Validation, ErrorTexts)
         EXPECT_EQ (factoryOf (*c.device).validatePreset (record, true), c.expected)
             << c.device->getName() << " " << record->getFirmware();
     }
+}
+
+/** A B1on whose catalogue lacks some effects, as a catalogue of an older program or of another firmware may. */
+struct B1onMissingEffects : Identified<zoom::ZoomB1on>
+{
+    struct Factory : zoom::Zoom1onEffectFactory
+    {
+        Factory (PlimDevice* d, const std::set<int>& removed)
+            : Zoom1onEffectFactory (d)
+        {
+            for (auto id : removed)
+                effects.erase (id);
+        }
+    };
+
+    B1onMissingEffects (PlimDeviceManager* manager, std::set<int> removedIds)
+        : Identified (manager, "Zoom B1on", "1.30"),
+          removed (std::move (removedIds))
+    {
+    }
+
+    std::shared_ptr<PlimEffectFactory> createEffectFactory() override
+    {
+        return std::make_shared<Factory> (this, removed);
+    }
+
+    std::set<int> removed;
+};
+
+TEST_F (Validation, ImportKeepsEffectsTheCatalogueLacks)
+{
+    // Real B1on patches, each offered to a B1on whose catalogue lacks every effect of the patch but Bypass.
+    const juce::File folder (juce::String (KZ_CLASSIC_REAL_PATCHES) + "/b1on-1.30");
+    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*.syx");
+    ASSERT_GE (files.size(), 3);
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::MemoryBlock block;
+        ASSERT_TRUE (file.loadFileAsData (block));
+        const auto bytes = bytesOf (block);
+
+        const auto onPedal = decodeOnPedalSide (0x65, bytes);
+        std::set<int> used;
+        for (int s = 0; s < onPedal.effectCount; ++s)
+            if (onPedal.slots[(size_t)s].effectId != 0)
+                used.insert (onPedal.slots[(size_t)s].effectId);
+        ASSERT_FALSE (used.empty());
+
+        auto b1on = std::make_shared<B1onMissingEffects> (&manager, used);
+        for (auto id : used)
+            ASSERT_EQ (b1on->getEffectFactory()->getEffectInfo (id), nullptr);
+
+        auto record = recordOf (0x65, bytes, "1.30");
+        EXPECT_EQ (factoryOf (*b1on).validatePreset (record, false), "");
+        EXPECT_EQ (bytesOf (record->getRawData()), bytes) << "the record is not touched";
+
+        // Written into a cell, the patch keeps every byte of the effects the program does not know.
+        b1on->setCellData (7, record->getRawData());
+        {
+            const juce::ScopedLock sl (b1on->getLock());
+            const auto& held = b1on->getPatchSlot (7);
+            ASSERT_NE (held, nullptr);
+            EXPECT_EQ (bytesOf (*held->getRawData()), bytes);
+        }
+        EXPECT_EQ (b1on->getPresetName (7).toStdString(), onPedal.name);
+
+        // The other checks stay: a newer firmware or a spoiled byte is still refused.
+        auto newer = recordOf (0x65, bytes, "1.40");
+        EXPECT_EQ (factoryOf (*b1on).validatePreset (newer, false), "Invalid patch data: unsupported version = 1.40");
+        auto spoiled = bytes;
+        spoiled[40] = 0x80;
+        auto broken = recordOf (0x65, spoiled, "1.30");
+        EXPECT_EQ (factoryOf (*b1on).validatePreset (broken, false), "Invalid patch data: malformed patch message");
+    }
+
+    // A G1on patch image: the G1on's shipped catalogue holds no effect but Bypass.
+    auto g1on = std::make_shared<Identified<zoom::ZoomG1on>> (&manager, "Zoom G1on", "1.21");
+    const auto g1 = patchOf (0x63, "Stack", { 0x006a0002, 0x00400010, 0 });
+    ASSERT_EQ (g1on->getEffectFactory()->getEffectInfo (0x006a0002), nullptr);
+    auto record = recordOf (0x63, g1);
+    EXPECT_EQ (factoryOf (*g1on).validatePreset (record, false), "");
+    EXPECT_EQ (bytesOf (record->getRawData()), g1);
 }
 
 TEST_F (Validation, AG1onPatchIsConvertedForAG1Xon)

@@ -148,7 +148,11 @@ public:
     void registerFileTypes() override {}
 
     void onDeviceLost() override { events.push_back (PlimDevice::deviceLost); }
-    void notifyCurrentCellChanged() override { events.push_back (PlimDevice::currentCellChanged); }
+    void notifyCurrentCellChanged() override
+    {
+        events.push_back (PlimDevice::currentCellChanged);
+        PlimDeviceManager::notifyCurrentCellChanged();
+    }
     void notifyParameterChanged() override { events.push_back (PlimDevice::parameterChanged); }
 
     /** Makes a device the current one, so that its events count. */
@@ -168,7 +172,12 @@ public:
     struct Run : public ProgressTask
     {
         bool shouldExit() const override { return exitRequested.load(); }
-        void setProgressValue (double p) override { progress.store (p); }
+        void setProgressValue (double p) override
+        {
+            progress.store (p);
+            if (onProgress)
+                onProgress (*this);
+        }
         void setStatusMessage (const juce::String& text) override
         {
             const std::lock_guard<std::mutex> l (statusMutex);
@@ -181,6 +190,8 @@ public:
         }
 
         Job job;
+        /** Called on the worker at each progress report (set from the runner's progressHook at launch). */
+        std::function<void (Run&)> onProgress;
         std::mutex statusMutex;
         juce::StringArray statuses;
         std::thread thread;
@@ -200,6 +211,7 @@ public:
         EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
         auto run = std::make_shared<Run>();
         run->job = std::move (job);
+        run->onProgress = progressHook;
         runs.push_back (run);
 
         run->thread = std::thread (
@@ -254,6 +266,9 @@ public:
     }
 
     std::vector<std::shared_ptr<Run>> runs;
+    /** Given to each job launched from now on: called on its worker at every progress report, so that a
+        test can act at an exact point of the work. */
+    std::function<void (Run&)> progressHook;
 
 private:
     std::promise<void> startPromise;

@@ -2,6 +2,11 @@
 #include "support/Bytes.h"
 
 #include "cmn/core/FileURL.h"
+#include "emulator/ClassicFactoryPatches.h"
+#include "emulator/ClassicProtocol.h"
+#include "zoom/classic/ClassicModels.h"
+#include "zoom/device/PlimHrdwDevice.h"
+#include "zoom/device/PlimModelRecord.h"
 #include "zoom/device/PlimFileManager.h"
 #include "zoom/device/PlimPresetInfo.h"
 #include "zoom/device/PlimRawPresetData.h"
@@ -108,6 +113,8 @@ protected:
     void TearDown() override
     {
         browser.reset();
+        if (classicDevice != nullptr)
+            classicDevice->close();
         kz::test::pump (50);
         PlimWebView::setFactory ({});
         app->getCommandManager().setFirstCommandTarget (nullptr);
@@ -175,10 +182,141 @@ protected:
         settle (ms);
     }
 
+    /** Opens an emulated classic pedal (a B1on holding its factory patches) as the current device, in
+        place of the G3n, with the forum client for it. */
+    void startClassic()
+    {
+        const auto setup = kz::emu::PedalSetup::forModel (PlimModel::B1on);
+        pedal = std::make_unique<kz::emu::PedalEmulator> (*ports, setup, clock);
+        kz::emu::ClassicProtocol::Options options;
+        options.factoryCatalogue =
+            kz::emu::ClassicFactoryPatches::catalogueFor (setup.familyId, juce::File (KZ_SHIPPED_CATALOGUES));
+        pedal->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (options));
+
+        classicDevice = zoom::createClassicModel (manager.get(), setup.familyId, "Zoom B1on");
+        ASSERT_NE (classicDevice, nullptr);
+        classicDevice->setPortSystem (ports);
+        classicDevice->setClock (clock);
+        manager->opened.clear();
+        ASSERT_EQ (classicDevice->open (outputIndex(), inputIndex(), false), "");
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return ! manager->opened.empty(); }, 30000));
+        ASSERT_EQ (manager->opened.back().error, "");
+        if (auto* hardware = dynamic_cast<PlimHrdwDevice*> (classicDevice.get()))
+            hardware->stopTimer();
+        manager->makeCurrent (classicDevice);
+        settle (100);
+        makeForum();
+    }
+
+    /** The player chooses a cell on the pedal, which tells the program as the family does. */
+    void pressOnPedal (PlimDevice& d, int cell)
+    {
+        if (&d == classicDevice.get())
+        {
+            pedal->pressCell (cell);
+        }
+        else
+        {
+            // A G3n: bank group and bank (3 patches a bank), then the patch.
+            pedal->setCurrentCell (cell);
+            pedal->reply ({ 0xB0, 0x00, (juce::uint8) (cell / 256) });
+            pedal->reply ({ 0xB0, 0x20, (juce::uint8) ((cell % 256) / 3) });
+            pedal->reply ({ 0xC0, (juce::uint8) (cell % 3) });
+        }
+        // A classic pedal that stored a cell leaves edit mode through a neighbour of the shown cell; the
+        // device's poll (its timer is stopped here) then finds the cell again.
+        if (! kz::test::waitUntil ([&] { return d.getCurrentCell() == cell; }, 3000))
+            d.requestCurrentCellIndex (true);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return d.getCurrentCell() == cell; }, 5000));
+        settle (200);
+    }
+
+    /** Every cell, as the pedal holds it and as the program holds it. */
+    struct Memory
+    {
+        std::vector<juce::MemoryBlock> pedal, program;
+    };
+
+    Memory memoryOf (PlimDevice& d)
+    {
+        Memory m;
+        for (int cell = 0; cell < pedal->getNumCells(); ++cell)
+        {
+            m.pedal.push_back (pedal->getCellImage (cell));
+            const juce::ScopedLock sl (d.getLock());
+            m.program.push_back (kz::test::blockOf (d.getCellData (cell)));
+        }
+        return m;
+    }
+
+    static void expectSame (const Memory& now, const Memory& before)
+    {
+        ASSERT_EQ (now.pedal.size(), before.pedal.size());
+        for (size_t cell = 0; cell < now.pedal.size(); ++cell)
+        {
+            EXPECT_TRUE (now.pedal[cell] == before.pedal[cell]) << "pedal cell " << cell;
+            EXPECT_TRUE (now.program[cell] == before.program[cell]) << "program cell " << cell;
+        }
+    }
+
+    /** Opens the browser on cell 3, changes to cell 7 on the pedal and tries cell 12's patch; then either
+        restores or changes to cell 9 on the pedal during the check. The pedal and the program end with every
+        cell as it was. */
+    void soundCheckAfterACellChange (PlimDevice& d, bool changeDuringCheck)
+    {
+        ASSERT_TRUE (forum->userAuthentication (FakeForumServer::userName, FakeForumServer::password, {}).wasOk());
+        pressOnPedal (d, 3);
+        const auto before = memoryOf (d);
+
+        browser = std::make_unique<PlimOnlineBrowser> (forum.get(), &d);
+        browser->setBounds (0, 0, 900, 600);
+        EXPECT_EQ (browser->getBackupCell(), 3);
+
+        pressOnPedal (d, 7);
+        const auto descriptionOf7 = d.getPresetDescription (7);
+        PlimPresetInfo tried;
+        {
+            const juce::ScopedLock sl (d.getLock());
+            tried.setRawData (d.getCellData (12)->copy());
+        }
+        tried.setDescription ("tried");
+        ASSERT_TRUE (before.program[12] != before.program[7]);
+
+        browser->soundCheckPatch (tried);
+        settle (200);
+        ASSERT_TRUE (browser->isSoundCheckActive());
+        EXPECT_EQ (browser->getBackupCell(), 7) << "the tried patch is in the shown cell's edit buffer";
+        EXPECT_TRUE (memoryOf (d).program[7] == before.program[12]);
+        EXPECT_TRUE (memoryOf (d).program[3] == before.program[3]) << "the cell shown at opening is untouched";
+        EXPECT_TRUE (memoryOf (d).pedal[3] == before.pedal[3]);
+
+        if (changeDuringCheck)
+        {
+            pressOnPedal (d, 9);
+            EXPECT_FALSE (browser->isSoundCheckActive()) << "the pedal's own patch is back at the change";
+            EXPECT_FALSE (browser->getPatchPanel().soundCheckButton.getToggleState());
+            EXPECT_EQ (d.getCurrentCell(), 9);
+            EXPECT_EQ (pedal->getCurrentCell(), 9) << "the pedal stays on the player's choice";
+        }
+        else
+        {
+            browser->restoreDevicePatch();
+            EXPECT_FALSE (browser->isSoundCheckActive());
+        }
+        settle (300);
+        expectSame (memoryOf (d), before);
+        EXPECT_EQ (d.getPresetDescription (7), descriptionOf7) << "no description of the tried patch is left";
+
+        browser.reset();
+        settle (100);
+        expectSame (memoryOf (d), before);
+    }
+
     CommandRecorder commands;
     std::unique_ptr<PlimOnlineBrowser> browser;
     FakeWebView* view = nullptr;
     juce::MemoryBlock attachment;
+    std::shared_ptr<PlimDevice> classicDevice;
 };
 
 TEST_F (OnlineBrowser, TopicIdsComeOnlyFromThreadPagesOfTheForumsDomains)
@@ -374,16 +512,40 @@ TEST_F (OnlineBrowser, ARestoreAfterAPatchChangeOnThePedalLeavesTheNewCellsEditB
     clickAndSettle (browser->getPatchPanel().soundCheckButton);
     ASSERT_TRUE (browser->isSoundCheckActive());
 
-    // The player steps to cell 6 on the pedal while the tried patch is in the first cell.
-    pedal->pressCell (6);
-    kz::test::waitUntil ([this] { return device->getCurrentCell() == 6; }, 5000);
-    settle (300);
-    const auto bufferOfCell6 = pedal->getEditBuffer();
-
-    clickAndSettle (browser->getPatchPanel().soundCheckButton);
+    // The player steps to cell 6 on the pedal while the tried patch is in the first cell: the change
+    // itself puts the pedal's own patch back.
+    const auto bufferOfCell6 = kz::test::bytesOf (pedal->getCellImage (6));
+    pressOnPedal (*device, 6);
     EXPECT_FALSE (browser->isSoundCheckActive());
+    EXPECT_FALSE (browser->getPatchPanel().soundCheckButton.getToggleState());
     EXPECT_EQ (cellBytes (cell), ownBytes) << "the program's copy of the tried cell is its own again";
-    EXPECT_EQ (pedal->getEditBuffer(), bufferOfCell6) << "cell 6's edit buffer is untouched";
+    EXPECT_EQ (kz::test::bytesOf (pedal->getCellImage (6)), bufferOfCell6) << "cell 6 is untouched";
+    EXPECT_EQ (kz::test::bytesOf (pedal->getEditBuffer()), bufferOfCell6) << "and so is its edit buffer";
+    EXPECT_EQ (pedal->getCurrentCell(), 6);
+}
+
+TEST_F (OnlineBrowser, ASoundCheckAfterACellChangeOnAZxnPedalIsUndoneCompletely)
+{
+    start();
+    soundCheckAfterACellChange (*device, false);
+}
+
+TEST_F (OnlineBrowser, ACellChangeDuringASoundCheckOnAZxnPedalRestoresFirst)
+{
+    start();
+    soundCheckAfterACellChange (*device, true);
+}
+
+TEST_F (OnlineBrowser, ASoundCheckAfterACellChangeOnAClassicPedalIsUndoneCompletely)
+{
+    startClassic();
+    soundCheckAfterACellChange (*classicDevice, false);
+}
+
+TEST_F (OnlineBrowser, ACellChangeDuringASoundCheckOnAClassicPedalRestoresFirst)
+{
+    startClassic();
+    soundCheckAfterACellChange (*classicDevice, true);
 }
 
 TEST_F (OnlineBrowser, LoadToDevicePicksTheCellInTheCellChooserAndCancelChangesNothing)

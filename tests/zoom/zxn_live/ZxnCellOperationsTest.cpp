@@ -1,5 +1,8 @@
 #include "ZxnLiveFixture.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace zxn_live_test
 {
 namespace
@@ -36,6 +39,7 @@ namespace
             device->insertCellToCurrentCellPos (to);
             ASSERT_EQ (runner->runs.size(), runs + 1);
             EXPECT_EQ (runner->last()->job.title, "Moving patch...");
+            EXPECT_FALSE (runner->last()->job.canCancel) << "no Cancel button";
             ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
             settle();
         }
@@ -216,7 +220,7 @@ namespace
         device->setCurrentCell (5);
         move (2);
         EXPECT_EQ (device->getLastMoveError(), "");
-        EXPECT_EQ (cellsWritten(), (std::vector<int>{ 2, 3, 4, 5 }));
+        EXPECT_EQ (cellsWritten(), (std::vector<int>{ 2, 5, 3, 5, 4, 5 })) << "one exchange with 5 per position";
 
         const std::vector<int> from{ 0, 1, 5, 2, 3, 4, 6 };
         for (int cell = 0; cell < 7; ++cell)
@@ -239,7 +243,7 @@ namespace
 
         device->setCurrentCell (2);
         move (5);
-        EXPECT_EQ (cellsWritten(), (std::vector<int>{ 5, 4, 3, 2 }));
+        EXPECT_EQ (cellsWritten(), (std::vector<int>{ 5, 2, 4, 2, 3, 2 }));
 
         const std::vector<int> from{ 0, 1, 3, 4, 5, 2, 6 };
         for (int cell = 0; cell < 7; ++cell)
@@ -267,10 +271,11 @@ namespace
         move (2);
 
         EXPECT_EQ (device->getLastMoveError(), "Device response error: Flash Write Error Defect");
-        EXPECT_EQ (cellsWritten(), (std::vector<int>{ 2, 3, 4 })) << "the move ends at the failed position";
+        EXPECT_EQ (cellsWritten(), (std::vector<int>{ 2, 5, 3, 5, 4, 4 }))
+            << "the move ends at the failed position, after trying to put back what 4 held";
 
-        // The pedal holds old 5 at 2 and old 2 at 3; 4 and 5 are as they were. The program agrees with it.
-        const std::vector<int> from{ 0, 1, 5, 2, 4, 5, 6 };
+        // Two exchanges were made: old 5 at 2, old 2 at 3 and old 3 at 5; 4 is as it was. The program agrees.
+        const std::vector<int> from{ 0, 1, 5, 2, 4, 3, 6 };
         for (int cell = 0; cell < 7; ++cell)
         {
             EXPECT_EQ (pedalImage (cell), old[(size_t)from[(size_t)cell]]) << cell;
@@ -280,9 +285,85 @@ namespace
         int reads = 0;
         for (auto& b : sent())
             reads += b.size() == 12 && b[4] == 0x46 ? 1 : 0;
-        EXPECT_EQ (reads, 3) << "positions 2, 3 and 4 are read again";
+        EXPECT_EQ (reads, 4) << "positions 5, 2, 3 and 4 are read again";
         EXPECT_EQ (device->getControlModeCount(), 0);
         EXPECT_EQ (protocol->getBrackets(), (std::vector<int>{ 0x56, 0x57 }));
     }
+
+    TEST_F (ZxnCells, ARefusedSecondHalfOfAnExchangeIsUndone)
+    {
+        open();
+        clock->advance (1000);
+        std::vector<Bytes> old;
+        for (int cell = 0; cell < 7; ++cell)
+            old.push_back (pedalImage (cell));
+
+        // The moving patch's own position refuses: position 2 has already taken it and gets its patch back.
+        actions->failStoreAt (5);
+        device->setCurrentCell (5);
+        move (2);
+
+        EXPECT_EQ (device->getLastMoveError(), "Device response error: Flash Write Error Defect");
+        EXPECT_EQ (cellsWritten(), (std::vector<int>{ 2, 5, 5, 2 }));
+        for (int cell = 0; cell < 7; ++cell)
+        {
+            EXPECT_EQ (pedalImage (cell), old[(size_t)cell]) << cell;
+            EXPECT_EQ (deviceImage (cell), old[(size_t)cell]) << cell;
+        }
+    }
+
+    /** Moving 5 to 2 and stopping after the move's second store, through the job's stop flag (a quit) or by
+        pulling the pedal out: the pedal and the program each still hold every patch of cells 0 to 6 once. */
+    class ZxnStoppedMove : public ZxnCells, public ::testing::WithParamInterface<bool>
+    {
+    };
+
+    TEST_P (ZxnStoppedMove, LosesNoPatchAndDuplicatesNone)
+    {
+        const bool unplug = GetParam();
+        open();
+        clock->advance (1000);
+        std::vector<Bytes> before;
+        for (int cell = 0; cell < 7; ++cell)
+            before.push_back (pedalImage (cell));
+
+        std::atomic<int> stores{ 0 };
+        runner->progressHook = [this, unplug, &stores] (HeadlessProgressRunner::Run& run)
+        {
+            if (++stores != 2)
+                return;
+            if (unplug)
+                pedal->unplug();
+            else
+                run.exitRequested.store (true);
+        };
+
+        device->setCurrentCell (5);
+        move (2);
+        runner->progressHook = nullptr;
+        EXPECT_GE (stores.load(), 2);
+
+        std::vector<Bytes> onPedal, inProgram;
+        for (int cell = 0; cell < 7; ++cell)
+        {
+            onPedal.push_back (pedalImage (cell));
+            inProgram.push_back (deviceImage (cell));
+        }
+        EXPECT_NE (onPedal, before) << "the move had begun";
+
+        const auto sorted = [] (std::vector<Bytes> v)
+        {
+            std::sort (v.begin(), v.end());
+            return v;
+        };
+        EXPECT_EQ (sorted (onPedal), sorted (before)) << "the pedal";
+        EXPECT_EQ (sorted (inProgram), sorted (before)) << "the program";
+        if (! unplug)
+            EXPECT_EQ (inProgram, onPedal);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (StopFlagAndUnplug, ZxnStoppedMove, ::testing::Values (false, true),
+                              [] (const ::testing::TestParamInfo<bool>& info)
+                              { return info.param ? std::string ("PedalUnplugged") : std::string ("StopFlag"); });
 } // namespace
 } // namespace zxn_live_test

@@ -6,6 +6,8 @@
 #include "support/TestApplication.h"
 #include "zoom/device/PlimFileManager.h"
 
+#include <algorithm>
+#include <iterator>
 #include <thread>
 
 namespace zxn_live_test
@@ -303,13 +305,31 @@ TEST_P (ZxnFaultMatrix, EachCellHoldsOldOrNewPatchAndTheUserIsTold)
     settle (200);
     clearFaults();
 
-    // Each pedal cell holds its old or its new patch, never a mixture.
     const auto now = pedalCells();
     bool allNew = true;
     for (size_t cell = 0; cell < now.size(); ++cell)
-    {
-        EXPECT_TRUE (now[cell] == before[cell] || now[cell] == after[cell]) << "cell " << cell;
         allNew = allNew && now[cell] == after[cell];
+
+    if (operation == Operation::patchMove)
+    {
+        // A move is made of exchanges: each pedal cell holds one of the pedal's own patches, never a
+        // mixture, and none is lost, except the one patch in flight when the pedal stopped answering (an
+        // unanswered request counts it as lost) in the middle of an exchange.
+        auto held = before, left = now;
+        std::sort (held.begin(), held.end());
+        std::sort (left.begin(), left.end());
+        std::vector<Bytes> missing;
+        std::set_difference (held.begin(), held.end(), left.begin(), left.end(), std::back_inserter (missing));
+        for (size_t cell = 0; cell < now.size(); ++cell)
+            EXPECT_TRUE (std::binary_search (held.begin(), held.end(), now[cell])) << "cell " << cell;
+        const bool pedalLost = ! device->isConnected() || device->getFailures() != 0;
+        EXPECT_LE (missing.size(), pedalLost ? 1u : 0u) << "patches lost";
+    }
+    else
+    {
+        // Each pedal cell holds its old or its new patch, never a mixture.
+        for (size_t cell = 0; cell < now.size(); ++cell)
+            EXPECT_TRUE (now[cell] == before[cell] || now[cell] == after[cell]) << "cell " << cell;
     }
 
     // The user is told whenever the operation did not do what was asked.
@@ -323,6 +343,11 @@ TEST_P (ZxnFaultMatrix, EachCellHoldsOldOrNewPatchAndTheUserIsTold)
         return true;
     }();
     EXPECT_TRUE (error.isNotEmpty() || (allNew && deviceAgrees)) << "silent failure";
+
+    // ... and told once: no box is shown twice.
+    const auto texts = shownTexts();
+    for (const auto& text : texts)
+        EXPECT_EQ (std::count (texts.begin(), texts.end(), text), 1) << text;
 
     // No worker is left running.
     for (auto& run : runner->runs)
