@@ -1,7 +1,7 @@
 #include "cmn/app/AppBaseServices.h"
 
 #include "cmn/app/AppBase.h"
-#include "cmn/app/ClientWndBase.h"
+#include "cmn/app/FrameWndBase.h"
 
 namespace cmn
 {
@@ -27,11 +27,7 @@ void AppBaseServices::showMessageSplash (const juce::String& text, float scale)
     app.showMessageSplash (text, 0, scale);
 }
 
-juce::PropertiesFile* AppBaseServices::getSettings()
-{
-    // A released application has closed its settings; asking for them would open them again.
-    return app.isReleased() ? nullptr : &app.getProperties();
-}
+juce::PropertiesFile* AppBaseServices::getSettings() { return &app.getProperties(); }
 void AppBaseServices::saveSettings() { app.saveSettings(); }
 
 juce::File AppBaseServices::getUserDataFile (const juce::String& name, const juce::String& suffix) const
@@ -73,6 +69,11 @@ void AppBaseServices::repaintMainWindow()
 
 juce::Component* AppBaseServices::getMainWindow() { return app.getMainWindow(); }
 juce::Component* AppBaseServices::getMainComponent() { return app.getMainComponent(); }
+bool AppBaseServices::isMainFrameWindow (const juce::Component* component)
+{
+    return dynamic_cast<const FrameWndBase*> (component) != nullptr;
+}
+
 bool AppBaseServices::isMainWindowMinimised() const { return app.isMainWindowMinimised(); }
 void AppBaseServices::getAllCommands (juce::Array<juce::CommandID>& commands) { app.getAllCommands (commands); }
 
@@ -80,15 +81,6 @@ void AppBaseServices::showFullClientDialog (const juce::String& title, std::uniq
                                             int buttons, float heightRatio)
 {
     app.showFullClientDialog (title, std::move (content), buttons, heightRatio);
-}
-
-void AppBaseServices::scheduleQuit()
-{
-    // The client window quits once its view switch is done; without one the application quits now.
-    if (auto* client = dynamic_cast<ClientWndBase*> (app.getMainComponent()))
-        client->scheduleQuit();
-    else
-        app.requestQuit();
 }
 
 juce::String AppBaseServices::getEditionSuffix() const { return app.getEditionSuffix(); }

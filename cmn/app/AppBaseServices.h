@@ -34,11 +34,11 @@ public:
     void repaintMainWindow() override;
     juce::Component* getMainWindow() override;
     juce::Component* getMainComponent() override;
+    bool isMainFrameWindow (const juce::Component* component) override;
     bool isMainWindowMinimised() const override;
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;
     void showFullClientDialog (const juce::String& title, std::unique_ptr<juce::Component> content, int buttons,
                                float heightRatio) override;
-    void scheduleQuit() override;
     juce::String getEditionSuffix() const override;
 
 protected:

@@ -20,6 +20,7 @@ class LobbyViewBase;
     editor view, which stays alive underneath; shortcuts are off while the lobby is shown. The
     product implements the view factories and the command table. */
 class ClientWndBase : public juce::Component,
+                      public ViewHost,
                       public juce::ChangeListener,
                       public juce::ApplicationCommandTarget,
                       public juce::OpenGLRenderer,
@@ -43,8 +44,7 @@ public:
         sizes it to 1366 x 768. */
     virtual bool initialise();
 
-    /** The next finished switch away from the lobby asks the application to quit. */
-    virtual void scheduleQuit();
+    void scheduleQuit() override;
     /** Runs and clears the scheduled action, if any. */
     virtual void runScheduledAction();
 

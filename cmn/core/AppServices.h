@@ -76,6 +76,12 @@ public:
         thread only. */
     virtual juce::Component* getMainWindow() { return nullptr; }
     virtual juce::Component* getMainComponent() { return nullptr; }
+    /** True for the program's main frame window (the window that closes a full-client dialog opened to
+        close from outside). */
+    virtual bool isMainFrameWindow (const juce::Component* component)
+    {
+        return component != nullptr && component == getMainWindow();
+    }
     /** True while the main window is minimised. */
     virtual bool isMainWindowMinimised() const { return false; }
     /** Adds the application's own commands (those it performs itself, not its windows'). */
@@ -86,8 +92,6 @@ public:
     {
         juce::ignoreUnused (title, content, buttons, heightRatio);
     }
-    /** Quits once the client window has finished the view switch under way. */
-    virtual void scheduleQuit() {}
     /** The suffix of the product's edition, added to the version text. */
     virtual juce::String getEditionSuffix() const { return {}; }
 };

@@ -234,8 +234,7 @@ void FullClientDialog::handleCommandMessage (int commandId)
 
 bool FullClientDialog::canModalEventBeSentToComponent (const juce::Component* target)
 {
-    if (closesFromOutside() && target != nullptr && AppServices::get() != nullptr &&
-        target == AppServices::get()->getMainWindow())
+    if (closesFromOutside() && AppServices::get() != nullptr && AppServices::get()->isMainFrameWindow (target))
         return true;
 
     return dynamic_cast<const juce::AlertWindow*> (target) != nullptr ||

@@ -1,7 +1,6 @@
 #include "cmn/ui/LobbyViewBase.h"
 
 #include "cmn/core/BinResManager.h"
-#include "cmn/core/AppServices.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 
 namespace cmn
@@ -238,8 +237,8 @@ void LobbyViewBase::selectedRowsChanged (int row)
                 self->backButtonClicked();
 
                 if (self != nullptr)
-                    if (auto* services = AppServices::get())
-                        services->scheduleQuit();
+                    if (auto* host = self->findParentComponentOfClass<ViewHost>())
+                        host->scheduleQuit();
             });
         return;
     }

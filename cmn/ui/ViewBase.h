@@ -26,4 +26,14 @@ public:
     /** Called on the new current view after it was laid out. */
     virtual void becameCurrent() {}
 };
+
+/** The window that shows the views: a view reaches it as its parent. */
+class ViewHost
+{
+public:
+    virtual ~ViewHost() = default;
+
+    /** The next finished switch away from the lobby asks the application to quit. */
+    virtual void scheduleQuit() = 0;
+};
 } // namespace cmn

@@ -12,15 +12,14 @@ namespace kz::test
 /** Raw MIDI bytes, compared and printed element by element in test failures. */
 using Bytes = std::vector<juce::uint8>;
 
-/** A pedal's system-exclusive frame: F0 52 00 <family> <body> F7. The space is reserved first: growing a
-    vector made from a short literal trips a false array-bounds warning of GCC 12. */
+/** A pedal's system-exclusive frame: F0 52 00 <family> <body> F7. Made at its full size and filled in:
+    growing a vector from a short literal trips false bounds warnings of GCC 12. */
 inline Bytes zoomFrame (juce::uint8 family, const Bytes& body)
 {
-    Bytes out;
-    out.reserve (body.size() + 5);
-    out.insert (out.end(), { 0xF0, 0x52, 0x00, family });
-    out.insert (out.end(), body.begin(), body.end());
-    out.push_back (0xF7);
+    Bytes out (body.size() + 5, 0xF7);
+    const juce::uint8 head[] = { 0xF0, 0x52, 0x00, family };
+    std::copy (std::begin (head), std::end (head), out.begin());
+    std::copy (body.begin(), body.end(), out.begin() + 4);
     return out;
 }
 

@@ -6,6 +6,8 @@
 #include "cmn/ui/DarkGrayLookAndFeel.h"
 #include "cmn/ui/StandardLookAndFeel.h"
 
+#include <cstdlib>
+
 /** What the toolkit asks of an application, answered by the test without any application code: a
     settings file under the test's config home, the two themes, a busy counter, a main window of the
     test's choosing and a count of quit requests. Installed as the program's services while it exists. */
@@ -52,7 +54,7 @@ public:
     void saveSettings() override { settings.saveIfNeeded(); }
     juce::File getUserDataFile (const juce::String& name, const juce::String& suffix) const override
     {
-        return folder().getChildFile (name).withFileExtension (suffix);
+        return folder() == juce::File() ? juce::File() : folder().getChildFile (name).withFileExtension (suffix);
     }
     void addRecentFile (const juce::String&, const cmn::FileURL&) override {}
     juce::File getRecentFolder (const juce::String&, const juce::File& fallback) override { return fallback; }
@@ -65,21 +67,30 @@ public:
     juce::Component* getMainWindow() override { return mainWindow; }
     juce::Component* getMainComponent() override { return mainWindow; }
     bool isMainWindowMinimised() const override { return minimised; }
-    void scheduleQuit() override { ++quitRequests; }
 
     int busy = 0;
-    int quitRequests = 0;
     bool minimised = false;
     juce::Component* mainWindow = nullptr;
 
 private:
+    /** Under the test's config home (JUCE's own lookup does not read XDG_CONFIG_HOME); in memory
+        only without one, so that no test writes into the user's real settings. */
     static juce::File folder()
     {
-        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Kestrum Zoom");
+        if (auto* configHome = std::getenv ("XDG_CONFIG_HOME"); configHome != nullptr && juce::File::isAbsolutePath (configHome))
+            return juce::File (configHome).getChildFile ("Kestrum Zoom");
+
+        return {};
+    }
+
+    static juce::File settingsPath()
+    {
+        const auto f = folder();
+        return f == juce::File() ? juce::File() : f.getChildFile ("Toolkit Tests.cfg");
     }
 
     AppServices* previous = get();
-    cmn::SettingsFile settings{ folder().getChildFile ("Toolkit Tests.cfg") };
+    cmn::SettingsFile settings{ settingsPath() };
     juce::ApplicationCommandManager commands;
     cmn::StandardLookAndFeel light;
     cmn::DarkGrayLookAndFeel dark;

@@ -16,10 +16,12 @@ namespace
 
     std::vector<uint8_t> frame (std::initializer_list<uint8_t> body)
     {
-        std::vector<uint8_t> out;
-        out.reserve (4 + body.size() + 1);
-        out.insert (out.end(), { 0xF0, 0x52, 0x00, family });
-        out.insert (out.end(), body.begin(), body.end());
+        // Made at its full size and filled in: growing a vector from a short literal trips false bounds
+        // warnings of GCC 12.
+        std::vector<uint8_t> out (4 + body.size());
+        const uint8_t head[] = { 0xF0, 0x52, 0x00, family };
+        std::copy (std::begin (head), std::end (head), out.begin());
+        std::copy (body.begin(), body.end(), out.begin() + 4);
         return out;
     }
 

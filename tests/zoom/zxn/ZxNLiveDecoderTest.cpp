@@ -38,10 +38,11 @@ std::vector<Bytes> capturedPatchMessages()
 /** The edit-buffer dump the pedal sends for a patch: 64 12 00, then the patch message from its size on. */
 Bytes editBufferDumpOf (const Bytes& patchMessage)
 {
-    Bytes dump;
-    dump.reserve (patchMessage.size());
-    dump.insert (dump.end(), { 0xF0, 0x52, 0x00, 0x6E, 0x64, 0x12, 0x00 });
-    dump.insert (dump.end(), patchMessage.begin() + 11, patchMessage.end());
+    // Made at its full size and filled in (see kz::test::zoomFrame).
+    const juce::uint8 head[] = { 0xF0, 0x52, 0x00, 0x6E, 0x64, 0x12, 0x00 };
+    Bytes dump (std::size (head) + patchMessage.size() - 11);
+    std::copy (std::begin (head), std::end (head), dump.begin());
+    std::copy (patchMessage.begin() + 11, patchMessage.end(), dump.begin() + (long)std::size (head));
     return dump;
 }
 } // namespace
