@@ -7,6 +7,7 @@
 namespace cmn
 {
 class AppBase;
+class QuitSignals;
 class SingleInstance;
 
 /** The framework application that JUCE creates at the program entry. It starts and stops the
@@ -59,6 +60,7 @@ private:
     bool appliedForeground = false;
     std::unique_ptr<UpdateAppForegroundStateDamper> damper;
     std::unique_ptr<SingleInstance> singleInstance;
+    std::unique_ptr<QuitSignals> quitSignals;
     bool secondInstance = false;
 };
 } // namespace cmn
