@@ -1,8 +1,9 @@
 #include "cmn/app/Application.h"
 
 #include "cmn/app/AppBase.h"
-#include "cmn/ui/FloatingWindow.h"
+#include "cmn/app/QuitSignals.h"
 #include "cmn/core/SingleInstance.h"
+#include "cmn/ui/FloatingWindow.h"
 
 namespace cmn
 {
@@ -51,6 +52,7 @@ Application::~Application()
     damper.reset();
     stopTimer();
     singleInstance.reset();
+    quitSignals.reset();
 }
 
 const juce::String Application::getApplicationName()
@@ -102,6 +104,15 @@ void Application::initialise (const juce::String& commandLine)
         });
 
     app->initialise();
+
+    // From here on a termination signal quits as the close button does, settings saved.
+    quitSignals = std::make_unique<QuitSignals> (
+        []
+        {
+            if (auto* application = juce::JUCEApplicationBase::getInstance())
+                application->systemRequestedQuit();
+        });
+
     app->startup (commandLine);
     startForegroundTracking();
 }
@@ -109,6 +120,9 @@ void Application::initialise (const juce::String& commandLine)
 void Application::shutdown()
 {
     stopTimer();
+
+    if (quitSignals != nullptr)
+        quitSignals->stopWatching();
 
     if (singleInstance != nullptr)
         singleInstance->stopListening();
@@ -178,6 +192,10 @@ void Application::systemRequestedQuit()
         app->requestQuit();
     else
         quit();
+
+    // The user kept the program running: a later signal asks again.
+    if (! juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+        QuitSignals::quitWasRefused();
 }
 
 juce::String Application::describeException (const std::exception* e)

@@ -7,6 +7,7 @@
 namespace cmn
 {
 class AppBase;
+class QuitSignals;
 class SingleInstance;
 
 /** The framework application that JUCE creates at the program entry. It starts and stops the
@@ -73,6 +74,7 @@ private:
     mutable juce::uint32 minimisedAskedAt = 0;
     std::unique_ptr<UpdateAppForegroundStateDamper> damper;
     std::unique_ptr<SingleInstance> singleInstance;
+    std::unique_ptr<QuitSignals> quitSignals;
     bool secondInstance = false;
 };
 } // namespace cmn

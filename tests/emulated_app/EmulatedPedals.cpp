@@ -5,6 +5,7 @@
 #include "emulator/zxn/ZxnModel.h"
 #include "emulator/zxn/ZxnPedalActions.h"
 #include "emulator/zxn/ZxnProtocol.h"
+#include "cmn/core/AppServices.h"
 #include "zoom/app/PlimAppAdapter.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 
@@ -88,6 +89,33 @@ private:
     juce::File readyFile;
 };
 
+/** Sets the "key=value" of a file in the settings once the file appears, then deletes the file. */
+class EmulatedApplication::SettingChanger : private juce::Timer
+{
+public:
+    explicit SettingChanger (juce::File watched)
+        : file (std::move (watched))
+    {
+        startTimer (50);
+    }
+
+private:
+    void timerCallback() override
+    {
+        auto* services = cmn::AppServices::get();
+
+        if (! file.existsAsFile() || services == nullptr || services->getSettings() == nullptr)
+            return;
+
+        const auto line = file.loadFileAsString().trim();
+        services->getSettings()->setValue (line.upToFirstOccurrenceOf ("=", false, false),
+                                           line.fromFirstOccurrenceOf ("=", false, false));
+        file.deleteFile();
+    }
+
+    juce::File file;
+};
+
 EmulatedApplication::EmulatedApplication()
     : ports (std::make_shared<VirtualMidiPortSystem>())
 {
@@ -118,13 +146,36 @@ void EmulatedApplication::initialise (const juce::String& commandLine)
             if (auto manager = adapter->getDeviceManager())
                 opener =
                     std::make_unique<FirstPedalOpener> (manager, juce::File (environment ("KZ_EMULATED_READY_FILE")));
+
+    if (const auto settingFile = environment ("KZ_EMULATED_SETTING_FILE"); settingFile.isNotEmpty())
+        settingChanger = std::make_unique<SettingChanger> (juce::File (settingFile));
 }
 
 void EmulatedApplication::shutdown()
 {
     opener.reset();
+    settingChanger.reset();
     PlimApplication::shutdown();
     // The pedals stay plugged in until the application object goes, so that a test can look at what the
     // program left them in.
+    writeExitReport (juce::File (environment ("KZ_EMULATED_EXIT_REPORT")));
+}
+
+void EmulatedApplication::writeExitReport (const juce::File& file) const
+{
+    if (file == juce::File())
+        return;
+
+    juce::String report;
+
+    for (size_t i = 0; i < pedals.size(); ++i)
+    {
+        report << "pedal " << (int)i << " edit-mode " << (pedals[i]->isEditMode() ? "on" : "off") << "\n";
+
+        for (auto& message : pedals[i]->getTraffic().getMessages (kz::emu::TrafficLog::Direction::toPedal))
+            report << "sent " << kz::emu::TrafficLog::toHex (message) << "\n";
+    }
+
+    file.replaceWithText (report);
 }
 } // namespace kz::emulated

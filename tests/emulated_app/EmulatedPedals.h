@@ -6,6 +6,10 @@
 //   KZ_EMULATED_PEDALS      model ids, comma separated (for example "zg3n,Ms50g"): the pedals plugged in
 //   KZ_EMULATED_OPEN        "first": opens the first pedal the scan finds
 //   KZ_EMULATED_READY_FILE  a file created once the opened pedal's cells are all read
+//   KZ_EMULATED_EXIT_REPORT a file written after the program has shut down: for each pedal a line
+//                           "pedal <index> edit-mode <on|off>", then "sent <hex>" for each message it got
+//   KZ_EMULATED_SETTING_FILE a file watched while the program runs: once it appears, its "key=value" is
+//                           set in the settings (as a preference change does, saved later) and it is deleted
 
 #include "emulator/PedalEmulator.h"
 #include "zoom/app/PlimApplication.h"
@@ -42,9 +46,13 @@ public:
 
 private:
     class FirstPedalOpener;
+    class SettingChanger;
+
+    void writeExitReport (const juce::File& file) const;
 
     std::shared_ptr<VirtualMidiPortSystem> ports;
     std::vector<std::unique_ptr<kz::emu::PedalEmulator>> pedals;
     std::unique_ptr<FirstPedalOpener> opener;
+    std::unique_ptr<SettingChanger> settingChanger;
 };
 } // namespace kz::emulated

@@ -101,13 +101,9 @@ public:
         return PlimForumManager::requestAuthorization (this, context, signIn);
     }
 
-    void takeResults (PlimForumManager& m) override
-    {
-        if (signIn.accessToken.isNotEmpty())
-            m.applySignIn (signIn);
-    }
-
 private:
+    const PlimForumManager::SignIn* getSignIn() const override { return &signIn; }
+
     PlimForumManager::SignIn signIn;
 };
 
@@ -126,16 +122,15 @@ public:
         return PlimForumManager::sendPatch (this, context, data, signIn, permalink);
     }
 
-    void takeResults (PlimForumManager& m) override
+    void takeResults (PlimForumManager&) override
     {
-        if (signIn.accessToken.isNotEmpty())
-            m.applySignIn (signIn);
-
         if (permalink.isNotEmpty())
             PlimForumManager::openForumPage (permalink);
     }
 
 private:
+    const PlimForumManager::SignIn* getSignIn() const override { return &signIn; }
+
     PlimUploadPatchData data;
     PlimForumManager::SignIn signIn;
     juce::String permalink;
@@ -316,10 +311,22 @@ void PlimForumManager::applySignIn (const SignIn& signIn)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // Results come back in any order (a stopped download may report after a newer sign-in); only the
+    // refresh token of the latest request is still good at the service.
+    if (signIn.accessToken.isEmpty() || signIn.sequence < appliedSignIn)
+        return;
+
+    appliedSignIn = signIn.sequence;
+
     {
         const juce::ScopedLock sl (sessionLock);
-        userName = signIn.userName;
-        avatar = signIn.avatar;
+
+        if (signIn.hasProfile)
+        {
+            userName = signIn.userName;
+            avatar = signIn.avatar;
+        }
+
         userId = signIn.userId;
         accessToken = signIn.accessToken;
         refreshToken = signIn.refreshToken;

@@ -48,11 +48,17 @@ public:
         juce::StringArray compatibleModels;
     };
 
-    /** The values of a successful sign-in, made by a worker and stored by the message thread. */
+    /** The values of a successful sign-in, made by a worker and stored by the message thread.
+        The tokens are filled as soon as the service has issued them, even when a later step of the
+        request fails or is stopped: the service has then already dropped the old refresh token. */
     struct SignIn
     {
         juce::String userName, userId, accessToken, refreshToken, scope;
         juce::Image avatar;
+        /** Set when userName and avatar were read too ("user_info"). */
+        bool hasProfile = false;
+        /** Taken when the sign-in request was sent: a later request's result is the newer one. */
+        juce::uint64 sequence = 0;
     };
 
     class WebTransaction;
@@ -126,7 +132,9 @@ public:
     /** True when a thread is given and it was told to stop. */
     static bool isCancelled (juce::Thread* thread) { return thread != nullptr && thread->threadShouldExit(); }
 
-    /** Stores a successful sign-in (message thread). */
+    /** Stores a successful sign-in (message thread), unless a sign-in sent later was stored already;
+        a result without tokens changes nothing. Every finished request hands its result here, also
+        one that was stopped or whose window was dismissed. */
     void applySignIn (const SignIn& signIn);
     /** What a worker signs in with now (the held user name and refresh token; no password). */
     RequestContext makeRequestContext (const juce::String& password = {}) const;
@@ -220,6 +228,8 @@ private:
     int installCell = -1;
     PlimBaseForumForm* openForm = nullptr;
     juce::Array<Listener*> listeners;
+    /** The sequence number of the sign-in stored last. */
+    juce::uint64 appliedSignIn = 0;
     /** Guards the sign-in values against the download thread's reads. */
     mutable juce::CriticalSection sessionLock;
 

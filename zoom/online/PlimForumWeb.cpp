@@ -10,6 +10,7 @@
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimFileManager.h"
 
+#include <atomic>
 #include <optional>
 
 namespace
@@ -82,6 +83,13 @@ std::optional<juce::String> callApi (juce::Thread* thread, const PlimForumManage
 }
 
 const juce::String expiredText ("Your sign-in has expired. Please sign in again.");
+
+/** Orders sign-in requests by the moment they are sent. */
+juce::uint64 nextSignInSequence()
+{
+    static std::atomic<juce::uint64> counter{ 0 };
+    return ++counter;
+}
 } // namespace
 
 juce::String PlimForumManager::hashText (const juce::String& text) { return juce::String (text.hashCode()); }
@@ -130,6 +138,8 @@ juce::String PlimForumManager::requestAuthorization (juce::Thread* thread, const
     bool refreshed = false;
     juce::var reply;
 
+    auto sequence = nextSignInSequence();
+
     if (context.refreshToken.isNotEmpty())
     {
         if (auto failure = callApi (thread, context,
@@ -152,6 +162,8 @@ juce::String PlimForumManager::requestAuthorization (juce::Thread* thread, const
         if (context.password.isEmpty())
             return expiredText;
 
+        sequence = nextSignInSequence();
+
         if (auto failure = callApi (thread, context,
                                     fieldsOf ({ { "key", context.apiKey },
                                                 { "action", "auth" },
@@ -165,6 +177,13 @@ juce::String PlimForumManager::requestAuthorization (juce::Thread* thread, const
             refusal.isNotEmpty())
             return refusal;
     }
+
+    // From here on the service holds the new tokens only: they go back whatever happens next.
+    result.userId = newUserId;
+    result.accessToken = newAccessToken;
+    result.refreshToken = newRefreshToken;
+    result.scope = newScope;
+    result.sequence = sequence;
 
     if (auto failure = callApi (thread, context,
                                 fieldsOf ({ { "key", context.apiKey },
@@ -208,10 +227,8 @@ juce::String PlimForumManager::requestAuthorization (juce::Thread* thread, const
 
     result.userName = infoUserName;
     result.userId = infoUserId.isNotEmpty() ? infoUserId : newUserId;
-    result.accessToken = newAccessToken;
-    result.refreshToken = newRefreshToken;
-    result.scope = newScope;
     result.avatar = picture;
+    result.hasProfile = true;
     return {};
 }
 

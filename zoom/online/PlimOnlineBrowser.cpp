@@ -55,10 +55,12 @@ struct PlimOnlineBrowser::DownloadJob
 class PlimOnlineBrowser::DownloadPatchThread : public juce::Thread
 {
 public:
-    DownloadPatchThread (std::shared_ptr<DownloadJob> j, juce::WeakReference<PlimOnlineBrowser> b)
+    DownloadPatchThread (std::shared_ptr<DownloadJob> j, juce::WeakReference<PlimOnlineBrowser> b,
+                         juce::WeakReference<PlimForumManager> f)
         : juce::Thread ("Download patch thread"),
           job (std::move (j)),
-          browser (std::move (b))
+          browser (std::move (b)),
+          forum (std::move (f))
     {
     }
 
@@ -69,13 +71,15 @@ public:
         job->error = PlimForumManager::downloadPatch (this, job->context, job->threadNumber, job->title,
                                                       job->attachments, job->signIn);
 
-        if (threadShouldExit())
-            return;
-
+        // The sign-in goes back even from a download nobody wants any more: the renewal at the
+        // service has made the refresh token held before useless.
         juce::MessageManager::callAsync (
-            [weak = browser, finished = job]
+            [weakBrowser = browser, weakForum = forum, finished = job, stopped = threadShouldExit()]
             {
-                if (auto* b = weak.get())
+                if (auto* f = weakForum.get())
+                    f->applySignIn (finished->signIn);
+
+                if (auto* b = weakBrowser.get(); b != nullptr && ! stopped)
                     b->downloadFinished (finished);
             });
     }
@@ -83,6 +87,7 @@ public:
 private:
     std::shared_ptr<DownloadJob> job;
     juce::WeakReference<PlimOnlineBrowser> browser;
+    juce::WeakReference<PlimForumManager> forum;
 };
 
 namespace
@@ -546,7 +551,8 @@ void PlimOnlineBrowser::startDownload()
         return;
 
     currentJob = job;
-    auto thread = std::make_unique<DownloadPatchThread> (job, juce::WeakReference<PlimOnlineBrowser> (this));
+    auto thread = std::make_unique<DownloadPatchThread> (job, juce::WeakReference<PlimOnlineBrowser> (this),
+                                                         juce::WeakReference<PlimForumManager> (forumClient));
     thread->startThread();
     DownloadReaper::getInstance()->adopt (std::move (thread), job.get());
 }
@@ -554,7 +560,7 @@ void PlimOnlineBrowser::startDownload()
 void PlimOnlineBrowser::cancelDownload()
 {
     // The job's thread sees its stop flag through the reaper; its result, should it still come,
-    // no longer matches the current job and is dropped.
+    // no longer matches the current job and is dropped (only its sign-in is kept).
     if (currentJob != nullptr)
         DownloadReaper::getInstance()->stopJob (currentJob.get());
 
@@ -567,10 +573,6 @@ void PlimOnlineBrowser::downloadFinished (const std::shared_ptr<DownloadJob>& jo
         return;
 
     currentJob = nullptr;
-
-    if (forumClient != nullptr && job->signIn.accessToken.isNotEmpty())
-        forumClient->applySignIn (job->signIn);
-
     downloadedPatches.clear();
     downloadedTitle.clear();
     auto error = job->error;

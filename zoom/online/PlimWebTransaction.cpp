@@ -25,10 +25,22 @@ juce::String PlimForumManager::WebTransaction::runTransaction (const juce::Strin
 
     runThread();
 
-    if (cancelled || manager == nullptr)
+    if (manager == nullptr)
         return cancelText;
 
-    const juce::ScopedLock sl (lock);
+    // The worker has ended here; only one that had to be killed would still hold the lock.
+    const juce::ScopedTryLock sl (lock);
+
+    if (! sl.isLocked())
+        return cancelText;
+
+    // A renewal the service made is kept even when the request failed afterwards or its window was
+    // dismissed: the service no longer accepts the refresh token held before.
+    if (auto* signIn = getSignIn())
+        manager->applySignIn (*signIn);
+
+    if (cancelled)
+        return cancelText;
 
     if (result.isEmpty())
         takeResults (*manager);

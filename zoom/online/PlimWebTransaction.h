@@ -6,7 +6,8 @@
     Cancel button, Escape ignored), while the caller waits on the message thread and keeps
     dispatching messages. The window can still be dismissed from outside (when the program closes
     its modal windows): the worker is then told to stop, its request in flight is cancelled at once,
-    and the caller gets the cancel text whatever the worker produced. */
+    and the caller gets the cancel text whatever the worker produced (a sign-in renewal it made is
+    still kept). */
 class PlimForumManager::WebTransaction : public juce::ThreadWithProgressWindow
 {
 public:
@@ -24,6 +25,8 @@ public:
     virtual juce::String performTransaction() = 0;
     /** Takes the worker's results on the message thread after a successful request. */
     virtual void takeResults (PlimForumManager&) {}
+    /** The sign-in the request made, if any; the manager stores it whatever became of the request. */
+    virtual const SignIn* getSignIn() const { return nullptr; }
 
     /** Time the worker gets to stop when the window is dismissed. */
     static constexpr int stopTimeoutMs = 10000;

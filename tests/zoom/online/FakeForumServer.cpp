@@ -181,6 +181,9 @@ Reply FakeForumServer::answerAction (const juce::String& action, const Recorded&
         reply.body.setSize (9 * 1024 * 1024, true);
         return reply;
     }
+    case Mode::held:
+        held.wait (20000);
+        break;
     case Mode::normal:
         break;
     }

@@ -28,6 +28,9 @@ public:
         notFound,
         redirect,
         slow,
+        /** Answers like normal, but only once release() is called (at most 20 s later); the
+            server answers nothing else meanwhile. */
+        held,
         oversized
     };
 
@@ -83,6 +86,8 @@ public:
     juce::String getStartUrl() const { return server.getUrl ("/forums/browser.php"); }
 
     void setMode (const juce::String& action, Mode mode);
+    /** Lets held answers go. */
+    void release() { held.signal(); }
     /** The answer body for an action in normal mode (replaces the built-in one). */
     void setBody (const juce::String& action, const juce::String& body);
     /** The first attachment's file name of "thread_info" answers. */
@@ -118,6 +123,7 @@ private:
     juce::MemoryBlock attachmentData;
     int tokenCounter = 0;
     juce::String accessToken, refreshToken;
+    juce::WaitableEvent held;
     kz::test::LocalHttpServer server;
 };
 } // namespace online_test

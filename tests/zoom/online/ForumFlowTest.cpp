@@ -314,6 +314,32 @@ TEST_F (ForumFlow, DismissingTheProgressWindowCancelsAtOnce)
     ASSERT_NE (dismissedAt, 0u);
     EXPECT_LT (juce::Time::getMillisecondCounter() - dismissedAt, 3000u) << "the worker was waited for, not stopped";
     EXPECT_EQ (device->getBusyCount(), busyBefore) << "the worker let go of the pedal";
+    EXPECT_EQ (forum->getRefreshToken(), server.lastRefreshToken()) << "the renewal made before the dismissal is kept";
+}
+
+TEST_F (ForumFlow, ASignInResultOlderThanTheOneHeldDoesNotReplaceIt)
+{
+    start();
+    auto context = forum->makeRequestContext (FakeForumServer::password);
+    context.userName = FakeForumServer::userName;
+    PlimForumManager::SignIn older, newer;
+    ASSERT_EQ (PlimForumManager::requestAuthorization (nullptr, context, older), "");
+    ASSERT_EQ (PlimForumManager::requestAuthorization (nullptr, context, newer), "");
+    ASSERT_EQ (newer.refreshToken, server.lastRefreshToken());
+
+    // The later request's answer is stored first; the earlier one comes back late (a stopped download).
+    forum->applySignIn (newer);
+    forum->applySignIn (older);
+    EXPECT_EQ (forum->getRefreshToken(), newer.refreshToken);
+    EXPECT_EQ (forum->getAccessToken(), newer.accessToken);
+
+    // A result without tokens (a refused request) changes nothing either.
+    forum->applySignIn ({});
+    EXPECT_EQ (forum->getRefreshToken(), newer.refreshToken);
+
+    server.clear();
+    EXPECT_TRUE (forum->userAuthentication (forum->getUserName(), {}, forum->getRefreshToken()).wasOk());
+    EXPECT_EQ (server.getActions(), juce::StringArray ({ "auth_refresh", "user_info" }));
 }
 
 TEST_F (ForumFlow, ATransactionWhoseClientIsGoneReportsCancellation)

@@ -89,6 +89,48 @@ TEST_F (ForumWeb, ARefusedRenewalFallsBackToThePasswordOnlyWhenOneIsGiven)
     EXPECT_TRUE (none.accessToken.isEmpty());
 }
 
+TEST_F (ForumWeb, TokensTheServiceIssuedStayInTheResultWhenALaterStepFails)
+{
+    auto first = signIn();
+
+    for (auto mode : { Mode::refuseMessage, Mode::notJson, Mode::held })
+    {
+        server.setMode ("user_info", mode);
+        auto c = context ({});
+        c.refreshToken = server.lastRefreshToken();
+        PlimForumManager::SignIn result;
+
+        // The held answer is left by stopping the thread, as leaving a page does.
+        struct Stopper : juce::Thread
+        {
+            Stopper (const PlimForumManager::RequestContext& rc, PlimForumManager::SignIn& out)
+                : juce::Thread ("sign-in"),
+                  c (rc),
+                  r (out)
+            {
+            }
+            void run() override { PlimForumManager::requestAuthorization (this, c, r); }
+            const PlimForumManager::RequestContext& c;
+            PlimForumManager::SignIn& r;
+        } worker (c, result);
+
+        worker.startThread();
+        kz::test::waitUntil ([this] { return server.getActions().contains ("user_info"); }, 5000);
+        if (mode == Mode::held)
+            worker.signalThreadShouldExit();
+        ASSERT_TRUE (worker.waitForThreadToExit (5000));
+
+        EXPECT_EQ (result.refreshToken, server.lastRefreshToken()) << (int)mode;
+        EXPECT_EQ (result.accessToken, server.lastAccessToken()) << (int)mode;
+        EXPECT_NE (result.refreshToken, first.refreshToken) << (int)mode;
+        EXPECT_FALSE (result.hasProfile) << (int)mode;
+        EXPECT_GT (result.sequence, first.sequence) << (int)mode;
+        if (mode == Mode::held)
+            server.release();
+        server.clear();
+    }
+}
+
 TEST_F (ForumWeb, ARenewalAnswerThatIsNotJsonEndsTheSignIn)
 {
     server.setMode ("auth_refresh", Mode::notJson);
@@ -121,7 +163,13 @@ TEST_P (ForumWebFailures, GiveTheTextTheUserSees)
     server.setMode (GetParam().action, GetParam().mode);
     PlimForumManager::SignIn result;
     EXPECT_EQ (PlimForumManager::requestAuthorization (nullptr, context(), result), juce::String (GetParam().expected));
-    EXPECT_TRUE (result.accessToken.isEmpty()) << "nothing of a failed sign-in is handed back";
+    EXPECT_FALSE (result.hasProfile);
+
+    // Tokens the service issued before a later step failed are handed back: the old ones are dead.
+    if (juce::String (GetParam().action) == "auth")
+        EXPECT_TRUE (result.accessToken.isEmpty()) << "nothing of a refused sign-in is handed back";
+    else
+        EXPECT_EQ (result.refreshToken, server.lastRefreshToken());
 }
 
 INSTANTIATE_TEST_SUITE_P (Shapes, ForumWebFailures,

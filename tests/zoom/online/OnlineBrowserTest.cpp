@@ -469,6 +469,40 @@ TEST_F (OnlineBrowser, DownloadsThatFailOrComeTooLateOfferNothing)
     EXPECT_EQ (forum->getInstallPatch(), nullptr);
 }
 
+TEST_F (OnlineBrowser, ARenewalByADownloadThatWasLeftServesTheNextDownloadAndAShare)
+{
+    startSignedIn();
+    openBrowser();
+
+    // The download renews the sign-in, then waits for the thread's answer while the user leaves.
+    server.setMode ("thread_info", FakeForumServer::Mode::held);
+    server.clear();
+    view->load (server.getThreadUrl ("night-drive.77"));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return server.getActions().contains ("thread_info"); }, 10000));
+    ASSERT_TRUE (server.getActions().contains ("auth_refresh"));
+    view->load (server.getBoardUrl());
+    EXPECT_FALSE (browser->isDownloading());
+    server.setMode ("thread_info", FakeForumServer::Mode::normal);
+    server.release();
+    EXPECT_TRUE (kz::test::waitUntil ([this] { return forum->getRefreshToken() == server.lastRefreshToken(); }, 5000))
+        << "the renewed sign-in was dropped";
+    EXPECT_EQ (browser->getState(), PlimOnlineBrowser::nothingToOffer) << "the left download offers nothing";
+
+    openThread ("other.78");
+    EXPECT_EQ (browser->getState(), PlimOnlineBrowser::patchDownloaded);
+    ASSERT_NE (browser->getFoundPatch(), nullptr);
+
+    forum->sharePatch();
+    auto* share = waitForForm<PlimUploadPatchForm>();
+    ASSERT_NE (share, nullptr) << "a sign-in form came instead";
+    share->titleEditor.setText ("Night Drive again");
+    share->shareButton.triggerClick();
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return forum->getOpenForm() == nullptr; }, 10000));
+    EXPECT_TRUE (server.getActions().contains ("share_patch"));
+    EXPECT_TRUE (presenter->texts().isEmpty()) << presenter->texts().joinIntoString ("|");
+    EXPECT_EQ (launcher->opened.size(), 1);
+}
+
 TEST_F (OnlineBrowser, SoundCheckTriesThePatchAndPressingAgainPutsThePedalsOwnBack)
 {
     startSignedIn();

@@ -70,6 +70,70 @@ int closeWindowsOf (pid_t pid)
     return asked;
 }
 
+TEST (EmulatedProgram, ATerminationSignalQuitsAsTheCloseButtonDoesSavingTheSettingsAndFreeingThePedal)
+{
+    const auto binary = kz::test::builtProgram ("KestrumZoomEmulated");
+    ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
+
+    kz::test::ScopedConfigHome config;
+    kz::test::TempFolder runtime, dataHome, scratch;
+    kz::test::ScopedEnvironment runtimeVariable{ "XDG_RUNTIME_DIR", runtime.get() };
+    kz::test::ScopedEnvironment dataVariable{ "XDG_DATA_HOME", dataHome.get() };
+    kz::test::ScopedEnvironment pedals{ "KZ_EMULATED_PEDALS", juce::String ("zg3n") };
+    kz::test::ScopedEnvironment open{ "KZ_EMULATED_OPEN", juce::String ("first") };
+    const auto ready = scratch.get().getChildFile ("ready");
+    const auto report = scratch.get().getChildFile ("report");
+    kz::test::ScopedEnvironment readyVariable{ "KZ_EMULATED_READY_FILE", ready };
+    kz::test::ScopedEnvironment reportVariable{ "KZ_EMULATED_EXIT_REPORT", report };
+    kz::test::ScopedEnvironment changeVariable{ "KZ_EMULATED_SETTING_FILE", scratch.get().getChildFile ("change") };
+
+    const pid_t pid = kz::test::spawnProcess ({ binary.getFullPathName() });
+    ASSERT_GT (pid, 0);
+    const auto readyInTime = kz::test::waitUntil ([&] { return ready.existsAsFile() || ! isRunning (pid); }, 60000);
+    EXPECT_TRUE (readyInTime && ready.existsAsFile());
+
+    // A preference changed while the program runs; the settings file saves it a few seconds later, so
+    // the signal comes before that.
+    const auto change = scratch.get().getChildFile ("change");
+    change.replaceWithText ("backup.name.template=%dev signalled");
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return ! change.existsAsFile(); }, 5000)) << "the change was taken";
+
+    ::kill (pid, SIGTERM);
+    const auto signalledAt = juce::Time::getMillisecondCounter();
+    const int code = kz::test::waitForExit (pid, 5000);
+    if (code < 0)
+    {
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, nullptr, 0);
+    }
+
+    EXPECT_EQ (code, 0) << "the program quits by itself with status 0";
+    EXPECT_LT (juce::Time::getMillisecondCounter() - signalledAt, 5000u);
+
+    const auto settingsFile = config.get().getChildFile ("Kestrum Zoom").getChildFile ("Kestrum Zoom.cfg");
+    const auto settings = juce::parseXML (settingsFile);
+    ASSERT_NE (settings, nullptr) << "the settings were written";
+    juce::String changed;
+    for (auto* value : settings->getChildWithTagNameIterator ("VALUE"))
+        if (value->getStringAttribute ("name") == "backup.name.template")
+            changed = value->getStringAttribute ("val");
+    EXPECT_EQ (changed, "%dev signalled") << "the settings file holds the change";
+
+    // The pedal was put in edit mode while the program ran and taken out of it on the way out.
+    const auto lines = juce::StringArray::fromLines (report.loadFileAsString());
+    EXPECT_TRUE (lines.contains ("pedal 0 edit-mode off")) << lines.joinIntoString ("\n");
+    juce::StringArray editModeMessages;
+    for (auto& line : lines)
+    {
+        const auto bytes = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf ("sent ", false, false), " ", {});
+        if (line.startsWith ("sent ") && bytes.size() == 6 && bytes[0] == "F0" && bytes[1] == "52" &&
+            (bytes[4] == "50" || bytes[4] == "51"))
+            editModeMessages.add (bytes[4]);
+    }
+    EXPECT_TRUE (editModeMessages.contains ("50")) << editModeMessages.joinIntoString (" ");
+    EXPECT_EQ (editModeMessages[editModeMessages.size() - 1], "51") << editModeMessages.joinIntoString (" ");
+}
+
 TEST (EmulatedProgram, ReadsEveryCellOfTheFirstPedalAndEndsCleanlyWhenItsWindowIsClosed)
 {
     const auto binary = kz::test::builtProgram ("KestrumZoomEmulated");
