@@ -359,7 +359,9 @@ namespace
         EXPECT_EQ (sorted (onPedal), sorted (before)) << "the pedal";
         EXPECT_EQ (sorted (inProgram), sorted (before)) << "the program";
         if (! unplug)
+        {
             EXPECT_EQ (inProgram, onPedal);
+        }
     }
 
     INSTANTIATE_TEST_SUITE_P (StopFlagAndUnplug, ZxnStoppedMove, ::testing::Values (false, true),
