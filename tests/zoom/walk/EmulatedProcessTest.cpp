@@ -70,20 +70,34 @@ int closeWindowsOf (pid_t pid)
     return asked;
 }
 
-TEST (EmulatedProgram, ATerminationSignalQuitsAsTheCloseButtonDoesSavingTheSettingsAndFreeingThePedal)
+/** The test build started on user folders of its own with the given emulated pedals, opening the first;
+    it writes the ready file once every cell of that pedal is read. */
+struct EmulatedRun
 {
-    const auto binary = kz::test::builtProgram ("KestrumZoomEmulated");
-    ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
+    explicit EmulatedRun (const juce::String& pedalList)
+        : pedals{ "KZ_EMULATED_PEDALS", pedalList }
+    {
+    }
 
+    const juce::File binary = kz::test::builtProgram ("KestrumZoomEmulated");
     kz::test::ScopedConfigHome config;
     kz::test::TempFolder runtime, dataHome, scratch;
     kz::test::ScopedEnvironment runtimeVariable{ "XDG_RUNTIME_DIR", runtime.get() };
     kz::test::ScopedEnvironment dataVariable{ "XDG_DATA_HOME", dataHome.get() };
-    kz::test::ScopedEnvironment pedals{ "KZ_EMULATED_PEDALS", juce::String ("zg3n") };
+    kz::test::ScopedEnvironment pedals;
     kz::test::ScopedEnvironment open{ "KZ_EMULATED_OPEN", juce::String ("first") };
-    const auto ready = scratch.get().getChildFile ("ready");
-    const auto report = scratch.get().getChildFile ("report");
+    const juce::File ready = scratch.get().getChildFile ("ready");
     kz::test::ScopedEnvironment readyVariable{ "KZ_EMULATED_READY_FILE", ready };
+};
+
+TEST (EmulatedProgram, ATerminationSignalQuitsAsTheCloseButtonDoesSavingTheSettingsAndFreeingThePedal)
+{
+    EmulatedRun run ("zg3n");
+    const auto &binary = run.binary, &ready = run.ready;
+    const auto& config = run.config;
+    const auto& scratch = run.scratch;
+    ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
+    const auto report = scratch.get().getChildFile ("report");
     kz::test::ScopedEnvironment reportVariable{ "KZ_EMULATED_EXIT_REPORT", report };
     kz::test::ScopedEnvironment changeVariable{ "KZ_EMULATED_SETTING_FILE", scratch.get().getChildFile ("change") };
 
@@ -136,17 +150,10 @@ TEST (EmulatedProgram, ATerminationSignalQuitsAsTheCloseButtonDoesSavingTheSetti
 
 TEST (EmulatedProgram, ReadsEveryCellOfTheFirstPedalAndEndsCleanlyWhenItsWindowIsClosed)
 {
-    const auto binary = kz::test::builtProgram ("KestrumZoomEmulated");
+    EmulatedRun run ("zg3n,Ms50g");
+    const auto &binary = run.binary, &ready = run.ready;
+    const auto& config = run.config;
     ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
-
-    kz::test::ScopedConfigHome config;
-    kz::test::TempFolder runtime, dataHome, scratch;
-    kz::test::ScopedEnvironment runtimeVariable{ "XDG_RUNTIME_DIR", runtime.get() };
-    kz::test::ScopedEnvironment dataVariable{ "XDG_DATA_HOME", dataHome.get() };
-    kz::test::ScopedEnvironment pedals{ "KZ_EMULATED_PEDALS", juce::String ("zg3n,Ms50g") };
-    kz::test::ScopedEnvironment open{ "KZ_EMULATED_OPEN", juce::String ("first") };
-    const auto ready = scratch.get().getChildFile ("ready");
-    kz::test::ScopedEnvironment readyVariable{ "KZ_EMULATED_READY_FILE", ready };
 
     const pid_t pid = kz::test::spawnProcess ({ binary.getFullPathName() });
     ASSERT_GT (pid, 0);
