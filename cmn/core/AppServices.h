@@ -87,8 +87,8 @@ public:
     /** Adds the application's own commands (those it performs itself, not its windows'). */
     virtual void getAllCommands (juce::Array<juce::CommandID>& commands) { juce::ignoreUnused (commands); }
     /** Shows a dialog over the whole client area of the main window (see cmn::FullClientDialog). */
-    virtual void showFullClientDialog (const juce::String& title, std::unique_ptr<juce::Component> content,
-                                       int buttons, float heightRatio)
+    virtual void showFullClientDialog (const juce::String& title, std::unique_ptr<juce::Component> content, int buttons,
+                                       float heightRatio)
     {
         juce::ignoreUnused (title, content, buttons, heightRatio);
     }

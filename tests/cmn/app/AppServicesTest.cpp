@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestApp.h"
-#include "cmn/app/ClientWndBase.h"
+#include "StubClient.h"
 #include "cmn/ui/FloatingWindow.h"
 #include "cmn/app/FrameWndBase.h"
 #include "cmn/app/MessageBoxes.h"
@@ -120,18 +120,7 @@ TEST (Splash, FadesOutAfterThreeSeconds)
 }
 
 //==============================================================================
-struct Client : cmn::ClientWndBase
-{
-    juce::String getLatestVersionUrl() override { return {}; }
-    std::shared_ptr<cmn::LobbyViewBase> createLobbyView() override { return nullptr; }
-    std::shared_ptr<cmn::ViewBase> createWelcomeView() override { return std::make_shared<cmn::ViewBase>(); }
-    std::shared_ptr<cmn::EditorViewBase> createEditorView (const std::shared_ptr<cmn::DocBase>&) override
-    {
-        return nullptr;
-    }
-    void documentActivated (const std::shared_ptr<cmn::DocBase>&) override {}
-    void viewActivated (const std::shared_ptr<cmn::ViewBase>&) override {}
-};
+using Client = StubClient;
 
 //==============================================================================
 TEST (Commands, AsyncInvocationReachesTheMainComponent)

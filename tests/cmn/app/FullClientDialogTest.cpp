@@ -1,4 +1,4 @@
-#include "cmn/app/ClientWndBase.h"
+#include "StubClient.h"
 #include "cmn/app/FrameWndBase.h"
 #include "TestApp.h"
 #include "cmn/ui/BaseLookAndFeel.h"
@@ -189,18 +189,7 @@ TEST_F (FullClientDialogs, DimsTheOwnerByAQuarterOnlyWhenAsked)
 
 TEST_F (FullClientDialogs, ModalEventsReachTheFrameWindowOnlyWhenItClosesFromOutside)
 {
-    struct Client : cmn::ClientWndBase
-    {
-        juce::String getLatestVersionUrl() override { return {}; }
-        std::shared_ptr<cmn::LobbyViewBase> createLobbyView() override { return nullptr; }
-        std::shared_ptr<cmn::ViewBase> createWelcomeView() override { return std::make_shared<cmn::ViewBase>(); }
-        std::shared_ptr<cmn::EditorViewBase> createEditorView (const std::shared_ptr<cmn::DocBase>&) override
-        {
-            return nullptr;
-        }
-        void documentActivated (const std::shared_ptr<cmn::DocBase>&) override {}
-        void viewActivated (const std::shared_ptr<cmn::ViewBase>&) override {}
-    };
+    using Client = StubClient;
 
     app.initialise();
     auto client = std::make_shared<Client>();
@@ -237,18 +226,7 @@ TEST_F (FullClientDialogs, ModalEventsReachTheFrameWindowOnlyWhenItClosesFromOut
 // The application's own dialog: over the main client, with a call-out inside that closes alone.
 TEST (Dialogs, CallOutInsideAFullClientDialogClosesAlone)
 {
-    struct Client : cmn::ClientWndBase
-    {
-        juce::String getLatestVersionUrl() override { return {}; }
-        std::shared_ptr<cmn::LobbyViewBase> createLobbyView() override { return nullptr; }
-        std::shared_ptr<cmn::ViewBase> createWelcomeView() override { return std::make_shared<cmn::ViewBase>(); }
-        std::shared_ptr<cmn::EditorViewBase> createEditorView (const std::shared_ptr<cmn::DocBase>&) override
-        {
-            return nullptr;
-        }
-        void documentActivated (const std::shared_ptr<cmn::DocBase>&) override {}
-        void viewActivated (const std::shared_ptr<cmn::ViewBase>&) override {}
-    };
+    using Client = StubClient;
 
     TestApp app;
     app.setTheme (0);

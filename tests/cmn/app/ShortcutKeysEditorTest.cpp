@@ -1,4 +1,4 @@
-#include "cmn/app/ClientWndBase.h"
+#include "StubClient.h"
 #include "cmn/core/SettingsFile.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/FullClientDialog.h"
@@ -33,18 +33,8 @@ const juce::KeyPress ctrl (int key, int more = 0)
 }
 
 /** The main window's client with a small command table of its own. */
-struct Client : cmn::ClientWndBase
+struct Client : StubClient
 {
-    juce::String getLatestVersionUrl() override { return {}; }
-    std::shared_ptr<cmn::LobbyViewBase> createLobbyView() override { return nullptr; }
-    std::shared_ptr<cmn::ViewBase> createWelcomeView() override { return std::make_shared<cmn::ViewBase>(); }
-    std::shared_ptr<cmn::EditorViewBase> createEditorView (const std::shared_ptr<cmn::DocBase>&) override
-    {
-        return nullptr;
-    }
-    void documentActivated (const std::shared_ptr<cmn::DocBase>&) override {}
-    void viewActivated (const std::shared_ptr<cmn::ViewBase>&) override {}
-
     void getAllCommands (juce::Array<juce::CommandID>& c) override
     {
         c.addArray ({ storePatch, copyPatch, pastePatch, secretCommand, zoomIn, hiddenOnly });

@@ -77,7 +77,8 @@ private:
         only without one, so that no test writes into the user's real settings. */
     static juce::File folder()
     {
-        if (auto* configHome = std::getenv ("XDG_CONFIG_HOME"); configHome != nullptr && juce::File::isAbsolutePath (configHome))
+        if (auto* configHome = std::getenv ("XDG_CONFIG_HOME");
+            configHome != nullptr && juce::File::isAbsolutePath (configHome))
             return juce::File (configHome).getChildFile ("Kestrum Zoom");
 
         return {};
