@@ -1,6 +1,7 @@
 #include "cmn/app/AppBase.h"
 
 #include "cmn/app/Application.h"
+#include "cmn/core/AppLog.h"
 #include "cmn/core/FileURL.h"
 #include "cmn/app/ClientWndBase.h"
 #include "cmn/app/FrameWndBase.h"
@@ -14,6 +15,8 @@
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/DarkGrayLookAndFeel.h"
 #include "cmn/ui/StandardLookAndFeel.h"
+
+#include <juce_analytics/juce_analytics.h>
 
 namespace cmn
 {
@@ -50,11 +53,18 @@ namespace
         bool counted = false;
     };
 
-    void postMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
-                         juce::StringArray buttons, std::function<void (int)> onResult = {})
+    void postMessageBox (const char* analyticsEvent, juce::MessageBoxIconType icon, const juce::String& title,
+                         const juce::String& text, juce::StringArray buttons, std::function<void (int)> onResult = {})
     {
         if (text.isEmpty())
             return;
+
+        if (AppLog::isActive())
+        {
+            juce::StringPairArray parameters;
+            parameters.set ("text", text);
+            AppBase::logAnalyticsEvent (analyticsEvent, parameters);
+        }
 
         juce::MessageManager::callAsync (
             [=]
@@ -347,17 +357,18 @@ void AppBase::invokeCommandAsync (juce::CommandID commandID)
 //==============================================================================
 void AppBase::showErrorMessage (const juce::String& text)
 {
-    postMessageBox (juce::MessageBoxIconType::WarningIcon, "Error", text, { "Ok" });
+    postMessageBox ("app_err_msg", juce::MessageBoxIconType::WarningIcon, "Error", text, { "Ok" });
 }
 
 void AppBase::showWarningMessage (const juce::String& text)
 {
-    postMessageBox (juce::MessageBoxIconType::InfoIcon, "Warning", text, { "Ok" });
+    postMessageBox ("app_warn_msg", juce::MessageBoxIconType::InfoIcon, "Warning", text, { "Ok" });
 }
 
 void AppBase::showInfoMessage (const juce::String& text)
 {
-    postMessageBox (juce::MessageBoxIconType::InfoIcon, Version::current().getProductName(), text, { "Ok" });
+    postMessageBox ("app_info_msg", juce::MessageBoxIconType::InfoIcon, Version::current().getProductName(), text,
+                    { "Ok" });
 }
 
 void AppBase::askQuestion (const juce::String& text, juce::ModalComponentManager::Callback* callback,
@@ -368,13 +379,19 @@ void AppBase::askQuestion (const juce::String& text, juce::ModalComponentManager
     if (text.isEmpty())
         return;
 
-    postMessageBox (juce::MessageBoxIconType::QuestionIcon, Version::current().getProductName(), text,
+    postMessageBox ("app_ask_msg", juce::MessageBoxIconType::QuestionIcon, Version::current().getProductName(), text,
                     { okText, "Cancel" },
                     [owned] (int result)
                     {
                         if (owned != nullptr)
                             owned->modalStateFinished (result);
                     });
+}
+
+void AppBase::logAnalyticsEvent (const juce::String& eventName, const juce::StringPairArray& parameters)
+{
+    if (AppLog::getInstance() != nullptr)
+        juce::Analytics::getInstance()->logEvent (eventName, parameters);
 }
 
 void AppBase::showMessageSplash (const juce::String& text, int, float scale)

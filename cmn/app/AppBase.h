@@ -124,6 +124,11 @@ public:
     void askQuestion (const juce::String& text, juce::ModalComponentManager::Callback* callback,
                       const juce::String& okText);
 
+    /** While an AppLog exists, passes the event to the framework's analytics logger (made on first
+        use); otherwise does nothing. The message boxes log theirs ("app_err_msg", "app_warn_msg",
+        "app_info_msg", "app_ask_msg", with the shown text as "text") only while the AppLog is active. */
+    static void logAnalyticsEvent (const juce::String& eventName, const juce::StringPairArray& parameters);
+
     /** Shows a transient message centred on the main window for 3000 ms (empty text removes
         it). Scale multiplies the base font height (below 0.1 counts as 1). */
     void showMessageSplash (const juce::String& text, int unused = 0, float scale = 1.0f);

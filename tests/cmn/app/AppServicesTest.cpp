@@ -5,12 +5,15 @@
 #include "cmn/ui/FloatingWindow.h"
 #include "cmn/app/FrameWndBase.h"
 #include "cmn/app/MessageBoxes.h"
+#include "cmn/core/AppLog.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/CallOutDialog.h"
 #include "cmn/ui/DarkGrayLookAndFeel.h"
 #include "cmn/ui/StandardLookAndFeel.h"
 #include "cmn/ui/SplashMessageComponent.h"
 #include "support/TestSupport.h"
+
+#include <juce_analytics/juce_analytics.h>
 
 namespace
 {
@@ -87,6 +90,86 @@ TEST_F (MessageBoxes, QuestionPassesTheAnswerToItsCallback)
     EXPECT_EQ (answer, 0);
     q.onResult (1);
     EXPECT_EQ (answer, 1);
+}
+
+/** Records the events that reach the analytics logger. */
+struct RecordingDestination : juce::AnalyticsDestination
+{
+    void logEvent (const AnalyticsEvent& event) override { events.push_back ({ event.name, event.parameters }); }
+
+    std::vector<std::pair<juce::String, juce::StringPairArray>> events;
+};
+
+TEST_F (MessageBoxes, AnalyticsRecordShownBoxesOnlyWhileAnAppLogWithAnIdentifierExists)
+{
+    auto* destination = new RecordingDestination();
+    juce::Analytics::getInstance()->addDestination (destination); // owned by the logger
+    ASSERT_EQ (cmn::AppLog::getInstance(), nullptr) << "the program makes none";
+
+    const struct
+    {
+        const char* identifier; // null: no AppLog at all
+        bool boxesLogged, directEventsLogged;
+    } cases[] = { { nullptr, false, false }, { "", false, true }, { "edition-7", true, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.identifier == nullptr ? "no AppLog" : c.identifier);
+        destination->events.clear();
+        presenter->requests.clear();
+
+        if (c.identifier != nullptr)
+            cmn::AppLog::create (c.identifier);
+
+        EXPECT_EQ (cmn::AppLog::isActive(), c.boxesLogged);
+
+        app.showErrorMessage ("Device \"Zoom G3n\": connection lost.");
+        app.showWarningMessage ("Careful");
+        app.showInfoMessage ("Done");
+        app.askQuestion ("Save?", nullptr, "Save");
+        app.showErrorMessage ({}); // shows nothing, so logs nothing
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return presenter->requests.size() == 4; }, 2000));
+
+        juce::StringPairArray extra;
+        extra.set ("page", "backup");
+        cmn::AppBase::logAnalyticsEvent ("page_shown", extra);
+
+        std::vector<std::pair<juce::String, juce::String>> expected;
+
+        if (c.boxesLogged)
+            expected = { { "app_err_msg", "Device \"Zoom G3n\": connection lost." },
+                         { "app_warn_msg", "Careful" },
+                         { "app_info_msg", "Done" },
+                         { "app_ask_msg", "Save?" } };
+
+        ASSERT_EQ (destination->events.size(), expected.size() + (c.directEventsLogged ? 1u : 0u));
+
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ (destination->events[i].first, expected[i].first);
+            EXPECT_EQ (destination->events[i].second.size(), 1);
+            EXPECT_EQ (destination->events[i].second["text"], expected[i].second);
+        }
+
+        if (c.directEventsLogged)
+        {
+            EXPECT_EQ (destination->events.back().first, "page_shown");
+            EXPECT_EQ (destination->events.back().second["page"], "backup");
+        }
+
+        delete cmn::AppLog::getInstance();
+        EXPECT_EQ (cmn::AppLog::getInstance(), nullptr);
+    }
+}
+
+TEST (AppLog, AtMostOneExistsAndASecondCreateAnswersTheFirst)
+{
+    auto& first = cmn::AppLog::create ("one");
+    auto& second = cmn::AppLog::create ("two");
+    EXPECT_EQ (&first, &second);
+    EXPECT_EQ (second.getIdentifier(), "one");
+    delete &first;
+    EXPECT_FALSE (cmn::AppLog::isActive());
 }
 
 //==============================================================================
