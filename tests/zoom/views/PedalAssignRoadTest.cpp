@@ -15,6 +15,7 @@
 #include "zoom/editors/PlimParamEditorBase.h"
 #include "zoom/editors/PlimParamEditorNum.h"
 #include "zoom/editors/PlimPedalAssignEditor.h"
+#include "zoom/editors/ZoomEffect.h"
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimClientWnd.h"
 #include "zoom/walk/WalkSupport.h"
@@ -96,6 +97,7 @@ protected:
     {
         EditorViewOnPedal::SetUp();
         PlimParamEditorBase::installEditorHooks();
+        ZoomEffect::installMaker(); // the classic effect blocks, as the program installs them at start-up
         manager->setModelFactory (
             [] (PlimHrdwDeviceManager& m, int familyId, int subType,
                 const juce::String& name) -> std::shared_ptr<PlimDevice>
@@ -118,6 +120,7 @@ protected:
             client.reset();
         }
         EditorViewOnPedal::TearDown();
+        zoom::ZoomEffectFactory::setEffectCompMaker (nullptr);
     }
 
     /** Plugs the model in with the catalogue above on both sides, opens it in the product's client window and
