@@ -750,6 +750,11 @@ bool PlimEditorManager::isPatchModified()
     if (set.patchVolume != snapshot.effects.patchVolume || set.effects.size() != snapshot.effects.effects.size())
         return true;
 
+    // The expression-pedal assignment is part of the patch: an edit of it alone is a change to ask about.
+    if (set.pedalTarget != snapshot.effects.pedalTarget || set.pedalParameter != snapshot.effects.pedalParameter ||
+        set.pedalMinimum != snapshot.effects.pedalMinimum || set.pedalMaximum != snapshot.effects.pedalMaximum)
+        return true;
+
     for (size_t i = 0; i < set.effects.size(); ++i)
         if (set.effects[i] == nullptr || ! set.effects[i]->equals (snapshot.effects.effects[i]))
             return true;

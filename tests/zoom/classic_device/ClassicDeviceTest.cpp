@@ -1,4 +1,6 @@
 #include "cmn/ui/BaseLookAndFeel.h"
+#include "cmn/ui/CallOutDialog.h"
+#include "cmn/ui/PeerInput.h"
 #include "ClassicFixture.h"
 
 #include "zoom/classic/ZoomG1on.h"
@@ -388,12 +390,41 @@ TEST_F (ClassicDevice, TheTunerNoticeSaysTheTunerIsOn)
     const int u = cmn::getDefaultTheme().fontHeightUnit;
     EXPECT_EQ (notice->getWidth(), 14 * u);
     EXPECT_EQ (notice->getHeight(), 6 * u);
-    kz::test::saveSnapshot (*notice, "classic-tuner-notice");
 
     // A lost device: the notice only stores its closing time.
     device->close();
     device.reset();
     notice.reset();
+}
+
+TEST_F (ClassicDevice, TheTunerNoticeShowsInItsCallOutInBothThemes)
+{
+    open<zoom::ZoomG1on> (PlimModel::G1on);
+
+    for (const bool dark : { false, true })
+    {
+        kz::test::ScopedTheme theme (dark);
+        device->toggleTuner (nullptr); // no presenter: the program's own call-out
+        juce::Component::SafePointer<cmn::CallOutDialog> callOut;
+        ASSERT_TRUE (kz::test::waitUntil (
+            [&]
+            {
+                callOut = dynamic_cast<cmn::CallOutDialog*> (juce::Component::getCurrentlyModalComponent());
+                return callOut != nullptr;
+            },
+            2000));
+        EXPECT_EQ (callOut->getName(), "Tuner");
+        EXPECT_TRUE (callOut->getContent().isShowing()) << "the notice shows in its call-out";
+        kz::test::pump (50);
+        EXPECT_TRUE (
+            kz::test::saveSnapshot (*callOut, juce::String ("classic-tuner-notice-") + (dark ? "dark" : "standard"))
+                .existsAsFile());
+
+        callOut->dismiss();
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return callOut == nullptr; }, 2000));
+        EXPECT_FALSE (device->isTunerOn()) << "closing the notice switches the tuner off";
+        clock->advance (zoom::BaseZoomDevice::tunerGuardMs + 1);
+    }
 }
 
 TEST_F (ClassicDevice, StoringAnImageDecodesOnlyNewObjects)

@@ -289,8 +289,17 @@ TEST_F (CellSelector, SnapshotsInBothThemes)
     for (auto* lf : { static_cast<cmn::BaseLookAndFeel*> (&theme.theme), static_cast<cmn::BaseLookAndFeel*> (&dark) })
     {
         DefaultTheme asDefault (*lf);
-        auto chooser = makeShown();
-        kz::test::saveSnapshot (*chooser, juce::String ("cell_chooser_") + (lf == &dark ? "dark" : "light"));
+        // Shown as the program shows it: in its call-out, under the call-out's title.
+        auto owned = std::make_unique<PlimCellSelector> (manager, PlimCellSelector::saveEffectsSetRequest);
+        juce::Component::SafePointer<PlimCellSelector> chooser (owned.get());
+        cmn::CallOutDialog::launchModal ("Select a preset cell to save FX set", std::move (owned), {});
+        kz::test::pump (50);
+        ASSERT_NE (chooser, nullptr);
+        juce::Component::SafePointer<cmn::CallOutDialog> callOut (
+            chooser->findParentComponentOfClass<cmn::CallOutDialog>());
+        ASSERT_NE (callOut, nullptr);
+        EXPECT_TRUE (chooser->isShowing());
+        kz::test::saveSnapshot (*callOut, juce::String ("cell_chooser_") + (lf == &dark ? "dark" : "light"));
 
         EXPECT_GT (chooser->getOkButton().getX(), 0);
         EXPECT_LT (chooser->getOkButton().getRight(), chooser->getCancelButton().getX());
@@ -315,6 +324,7 @@ TEST_F (CellSelector, SnapshotsInBothThemes)
             };
             EXPECT_LT (darkest (19) + 0.2f, darkest (21));
         }
-        window.removeChildComponent (chooser.get());
+        callOut->dismiss();
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return chooser == nullptr; }, 2000));
     }
 }

@@ -46,11 +46,12 @@ std::shared_ptr<PlimEffectProperties> record (int id, const juce::String& instal
 /** A sheet shown in a modal call-out, as the editor view opens it. */
 struct ShownSheet
 {
-    ShownSheet (PlimEditorViewHost* host, std::shared_ptr<PlimEffectProperties> properties)
+    ShownSheet (PlimEditorViewHost* host, std::shared_ptr<PlimEffectProperties> properties,
+                const juce::String& title = "\"Phaser\" properties")
     {
         auto content = std::make_unique<PlimEffectPropertiesComp> (host, std::move (properties));
         sheet = content.get();
-        cmn::CallOutDialog::launchModal ("Phaser", std::move (content), {});
+        cmn::CallOutDialog::launchModal (title, std::move (content), {});
         kz::test::pump (30);
     }
 
@@ -345,17 +346,18 @@ TEST_F (EffectProperties, SnapshotsOfAZxnAndAClassicEffectInBothThemes)
             properties->uses.add ({ 31, pedal->device->getCellLabel (31), "Ambient Swell" });
 
             FakeEditorViewHost host (pedal->device.get());
-            kz::test::TestWindow window (420, 600);
-            PlimEffectPropertiesComp sheet (&host, properties);
-            window.addAndMakeVisible (sheet);
-            sheet.setTopLeftPosition (20, 20);
-            sheet.getPatchList()->selectRow (1);
+            ShownSheet shown (&host, properties, "\"" + effect->getName() + "\" properties");
+            ASSERT_NE (shown.sheet, nullptr);
+            auto* callOut = shown.sheet->findParentComponentOfClass<cmn::CallOutDialog>();
+            ASSERT_NE (callOut, nullptr);
+            shown.sheet->getPatchList()->selectRow (1);
             kz::test::pump (50);
+            EXPECT_TRUE (shown.sheet->isShowing());
 
             const auto name = juce::String ("effect-properties-") + (zxn ? "zxn-" : "classic-") + suffix;
-            EXPECT_TRUE (kz::test::saveSnapshot (sheet, name).existsAsFile());
+            EXPECT_TRUE (kz::test::saveSnapshot (*callOut, name).existsAsFile());
 
-            const auto image = sheet.createComponentSnapshot (sheet.getLocalBounds());
+            const auto image = callOut->createComponentSnapshot (callOut->getLocalBounds());
             EXPECT_EQ (kz::test::countMagenta (image), 0) << name;
         }
     }

@@ -1,3 +1,4 @@
+#include "cmn/ui/Canvas.h"
 #include "EditorsTestSupport.h"
 #include "cmn/ui/CallOutDialog.h"
 #include "support/TestSupport.h"
@@ -9,6 +10,8 @@
 #include "zoom/editors/PlimPedalAssignEditor.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace editors_test;
 
@@ -195,7 +198,21 @@ TEST_F (PedalAssign, EntriesOfAnEffectOverTheLimitCannotBeChosenAndSixthEffectSh
     EXPECT_EQ (list.getItemText (list.indexOfItemId (4101)), "[ Boost ] : Gain");
 }
 
-TEST (PedalAssignSnapshots, CallOutInBothThemes)
+namespace
+{
+/** The number of different colours in an area of a picture. */
+int coloursIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::set<juce::uint32> colours;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return (int)colours.size();
+}
+} // namespace
+
+TEST (PedalAssignSnapshots, CallOutShowsThePanelAsLaunchedInBothThemes)
 {
     PlimParamEditorBase::installEditorHooks();
     cmn::StandardLookAndFeel standard;
@@ -208,19 +225,36 @@ TEST (PedalAssignSnapshots, CallOutInBothThemes)
         chain.push_back (
             makeEffect ("<effect id=\"4\" name=\"Delay\"><param name=\"Time\" type=\"1\" max=\"2019\" "
                         "p=\"1\" tempo=\"2\"/><param name=\"Mix\" type=\"1\" max=\"100\" p=\"1\"/></effect>"));
-        PlimPedalAssignEditor editor (nullptr, chain, 1);
-        editor.setAssignment (6, 2, 40, 2014); // the delay time, up to a tempo-synced value
-        cmn::CallOutDialog callOut ("Expression pedal assignment", editor, {});
-        callOut.setVisible (true);
+        auto owned = std::make_unique<PlimPedalAssignEditor> (nullptr, chain, 1);
+        owned->setAssignment (6, 2, 40, 2014); // the delay time, up to a tempo-synced value
+        juce::Component::SafePointer<PlimPedalAssignEditor> editor (owned.get());
+
+        // Shown as the effects editor shows it: the call-out owns the panel and carries command 10025's
+        // description as its title.
+        cmn::CallOutDialog::launchModal ("Setup of the expression pedal parameters", std::move (owned), {});
+        ASSERT_NE (editor, nullptr);
+        juce::Component::SafePointer<cmn::CallOutDialog> callOut (
+            editor->findParentComponentOfClass<cmn::CallOutDialog>());
+        ASSERT_NE (callOut, nullptr);
         kz::test::pump (100);
 
-        // The values sit below their labels, inside the panel.
-        ASSERT_NE (editor.getMaximumEditor(), nullptr);
-        EXPECT_TRUE (editor.getLocalBounds().contains (editor.getMaximumEditor()->getBounds()));
-        EXPECT_GE (editor.getMaximumEditor()->getY(), editor.getMaximumLabel().getBottom());
-        EXPECT_NE (editor.getMaximumEditor()->getValueText(), "2014") << "a tempo value shows its note";
-        ASSERT_TRUE (kz::test::saveSnapshot (callOut, juce::String ("pedal-assign-") +
-                                                          (theme->isDarkScheme() ? "dark" : "standard"))
-                         .existsAsFile());
+        EXPECT_TRUE (editor->isShowing()) << "the panel shows in its call-out";
+        ASSERT_NE (editor->getMaximumEditor(), nullptr);
+        EXPECT_TRUE (editor->getLocalBounds().contains (editor->getMaximumEditor()->getBounds()));
+        EXPECT_GE (editor->getMaximumEditor()->getY(), editor->getMaximumLabel().getBottom());
+        EXPECT_NE (editor->getMaximumEditor()->getValueText(), "2014") << "a tempo value shows its note";
+
+        // The picture holds the panel's caption, list and values, not an empty bubble under the title.
+        const auto picture = callOut->createComponentSnapshot (callOut->getLocalBounds());
+        const auto inCallOut = [&] (juce::Component& c) { return callOut->getLocalArea (&c, c.getLocalBounds()); };
+        EXPECT_GT (coloursIn (picture, inCallOut (editor->getTargetList())), 4) << "the target list is drawn";
+        EXPECT_GT (coloursIn (picture, inCallOut (*editor->getMaximumEditor())), 4) << "the maximum knob is drawn";
+        EXPECT_EQ (kz::test::countMagenta (picture), 0);
+
+        const auto name = juce::String ("pedal-assign-") + (theme->isDarkScheme() ? "dark" : "standard");
+        ASSERT_TRUE (kz::test::saveSnapshot (picture, name).existsAsFile());
+
+        callOut->dismiss();
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return editor == nullptr; }, 2000)) << "closing ends the panel";
     }
 }
