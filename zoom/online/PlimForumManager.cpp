@@ -318,13 +318,18 @@ void PlimForumManager::applySignIn (const SignIn& signIn)
 
     appliedSignIn = signIn.sequence;
 
+    // The service's own name for the account once the profile was read, else the name it was asked for.
+    const auto owner = signIn.hasProfile && signIn.userName.isNotEmpty() ? signIn.userName : signIn.account;
+    const bool anotherAccount = owner != userName;
+
     {
         const juce::ScopedLock sl (sessionLock);
 
-        if (signIn.hasProfile)
+        // Name and picture always belong to the tokens held: never one account's face on another's session.
+        if (signIn.hasProfile || anotherAccount)
         {
-            userName = signIn.userName;
-            avatar = signIn.avatar;
+            userName = owner;
+            avatar = signIn.hasProfile ? signIn.avatar : juce::Image();
         }
 
         userId = signIn.userId;
@@ -333,9 +338,17 @@ void PlimForumManager::applySignIn (const SignIn& signIn)
         scope = signIn.scope;
     }
 
+    // The remembered sign-in belongs to the account that saved it; another account's tokens are
+    // remembered only when its own sign-in is saved, and never in the first one's entry.
+    if (anotherAccount)
+        sessionRemembered = false;
+
     // Every sign-in renews the refresh token; a remembered one keeps the newest.
     if (sessionRemembered && rememberMe && userName.isNotEmpty())
         PlimSecretStore::get()->store (secretAccount (userName), refreshToken);
+
+    if (anotherAccount && openForm != nullptr)
+        openForm->repaint();
 }
 
 PlimForumManager::RequestContext PlimForumManager::makeRequestContext (const juce::String& password) const

@@ -53,6 +53,9 @@ public:
         request fails or is stopped: the service has then already dropped the old refresh token. */
     struct SignIn
     {
+        /** The account the request signed in to: the user name it sent with the password, or the
+            one whose refresh token it renewed. */
+        juce::String account;
         juce::String userName, userId, accessToken, refreshToken, scope;
         juce::Image avatar;
         /** Set when userName and avatar were read too ("user_info"). */
@@ -133,8 +136,10 @@ public:
     static bool isCancelled (juce::Thread* thread) { return thread != nullptr && thread->threadShouldExit(); }
 
     /** Stores a successful sign-in (message thread), unless a sign-in sent later was stored already;
-        a result without tokens changes nothing. Every finished request hands its result here, also
-        one that was stopped or whose window was dismissed. */
+        a result without tokens changes nothing. A result for another account than the one held
+        replaces the name and the picture too (no picture when its profile was not read), and is
+        remembered only once that account's own sign-in is saved. Every finished request hands its
+        result here, also one that was stopped or whose window was dismissed. */
     void applySignIn (const SignIn& signIn);
     /** What a worker signs in with now (the held user name and refresh token; no password). */
     RequestContext makeRequestContext (const juce::String& password = {}) const;

@@ -179,6 +179,7 @@ juce::String PlimForumManager::requestAuthorization (juce::Thread* thread, const
     }
 
     // From here on the service holds the new tokens only: they go back whatever happens next.
+    result.account = context.userName;
     result.userId = newUserId;
     result.accessToken = newAccessToken;
     result.refreshToken = newRefreshToken;
