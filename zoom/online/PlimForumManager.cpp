@@ -188,7 +188,15 @@ void PlimForumManager::login (int purpose)
                 return;
             }
 
-            continueLogin (purpose);
+            // A renewal still on its way (a download that was left) would make the held token
+            // worthless: the silent sign-in starts from its result.
+            juce::WeakReference<PlimForumManager> weak (this);
+            whenSignInsSettled (
+                [weak, purpose]
+                {
+                    if (auto* self = weak.get())
+                        self->continueLogin (purpose);
+                });
         });
 }
 
@@ -349,6 +357,38 @@ void PlimForumManager::applySignIn (const SignIn& signIn)
 
     if (anotherAccount && openForm != nullptr)
         openForm->repaint();
+}
+
+void PlimForumManager::signInFinished (const SignIn* signIn)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (signIn != nullptr)
+        applySignIn (*signIn);
+
+    if (signInsInFlight > 0)
+        --signInsInFlight;
+
+    if (signInsInFlight > 0)
+        return;
+
+    // A step may start a sign-in of its own; it then waits for nothing but itself.
+    auto steps = std::move (afterSignIns);
+    afterSignIns.clear();
+
+    for (auto& step : steps)
+        if (step)
+            step();
+}
+
+void PlimForumManager::whenSignInsSettled (std::function<void()> step)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (signInsInFlight == 0)
+        step();
+    else
+        afterSignIns.push_back (std::move (step));
 }
 
 PlimForumManager::RequestContext PlimForumManager::makeRequestContext (const juce::String& password) const
