@@ -188,7 +188,15 @@ void PlimForumManager::login (int purpose)
                 return;
             }
 
-            continueLogin (purpose);
+            // A renewal still on its way (a download that was left) would make the held token
+            // worthless: the silent sign-in starts from its result.
+            juce::WeakReference<PlimForumManager> weak (this);
+            whenSignInsSettled (
+                [weak, purpose]
+                {
+                    if (auto* self = weak.get())
+                        self->continueLogin (purpose);
+                });
         });
 }
 
@@ -318,13 +326,18 @@ void PlimForumManager::applySignIn (const SignIn& signIn)
 
     appliedSignIn = signIn.sequence;
 
+    // The service's own name for the account once the profile was read, else the name it was asked for.
+    const auto owner = signIn.hasProfile && signIn.userName.isNotEmpty() ? signIn.userName : signIn.account;
+    const bool anotherAccount = owner != userName;
+
     {
         const juce::ScopedLock sl (sessionLock);
 
-        if (signIn.hasProfile)
+        // Name and picture always belong to the tokens held: never one account's face on another's session.
+        if (signIn.hasProfile || anotherAccount)
         {
-            userName = signIn.userName;
-            avatar = signIn.avatar;
+            userName = owner;
+            avatar = signIn.hasProfile ? signIn.avatar : juce::Image();
         }
 
         userId = signIn.userId;
@@ -333,9 +346,49 @@ void PlimForumManager::applySignIn (const SignIn& signIn)
         scope = signIn.scope;
     }
 
+    // The remembered sign-in belongs to the account that saved it; another account's tokens are
+    // remembered only when its own sign-in is saved, and never in the first one's entry.
+    if (anotherAccount)
+        sessionRemembered = false;
+
     // Every sign-in renews the refresh token; a remembered one keeps the newest.
     if (sessionRemembered && rememberMe && userName.isNotEmpty())
         PlimSecretStore::get()->store (secretAccount (userName), refreshToken);
+
+    if (anotherAccount && openForm != nullptr)
+        openForm->repaint();
+}
+
+void PlimForumManager::signInFinished (const SignIn* signIn)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (signIn != nullptr)
+        applySignIn (*signIn);
+
+    if (signInsInFlight > 0)
+        --signInsInFlight;
+
+    if (signInsInFlight > 0)
+        return;
+
+    // A step may start a sign-in of its own; it then waits for nothing but itself.
+    auto steps = std::move (afterSignIns);
+    afterSignIns.clear();
+
+    for (auto& step : steps)
+        if (step)
+            step();
+}
+
+void PlimForumManager::whenSignInsSettled (std::function<void()> step)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (signInsInFlight == 0)
+        step();
+    else
+        afterSignIns.push_back (std::move (step));
 }
 
 PlimForumManager::RequestContext PlimForumManager::makeRequestContext (const juce::String& password) const

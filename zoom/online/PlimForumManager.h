@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
         request fails or is stopped: the service has then already dropped the old refresh token. */
     struct SignIn
     {
+        /** The account the request signed in to: the user name it sent with the password, or the
+            one whose refresh token it renewed. */
+        juce::String account;
         juce::String userName, userId, accessToken, refreshToken, scope;
         juce::Image avatar;
         /** Set when userName and avatar were read too ("user_info"). */
@@ -111,7 +115,8 @@ public:
 
     /** Signs in: "auth_refresh" with the context's refresh token, else "auth" with user name and
         password (only when a password is given), then "user_info" and the user's picture. Fills
-        result on success; returns an error text (empty on success or when told to stop). */
+        result on success; returns an error text (empty on success or when told to stop). A stop
+        never cuts off a token request already sent: its tokens still go into result. */
     static juce::String requestAuthorization (juce::Thread* thread, const RequestContext& context, SignIn& result);
     /** Signs in, then sends the patch ("share_patch"). The thread's permalink is returned for the
         message thread to open. */
@@ -133,9 +138,20 @@ public:
     static bool isCancelled (juce::Thread* thread) { return thread != nullptr && thread->threadShouldExit(); }
 
     /** Stores a successful sign-in (message thread), unless a sign-in sent later was stored already;
-        a result without tokens changes nothing. Every finished request hands its result here, also
-        one that was stopped or whose window was dismissed. */
+        a result without tokens changes nothing. A result for another account than the one held
+        replaces the name and the picture too (no picture when its profile was not read), and is
+        remembered only once that account's own sign-in is saved. */
     void applySignIn (const SignIn& signIn);
+
+    /** A worker that signs in is about to start (message thread). */
+    void signInStarted() noexcept { ++signInsInFlight; }
+    /** Such a worker has ended: its sign-in (if any) is stored, and what waited for it runs. Every
+        started sign-in ends here, also one that was stopped or whose window was dismissed. */
+    void signInFinished (const SignIn* signIn);
+    /** Runs a step that signs in with the held tokens once no sign-in is in flight (at once when
+        none is): a renewal in flight makes the held refresh token worthless. Dropped with this
+        client. */
+    void whenSignInsSettled (std::function<void()> step);
     /** What a worker signs in with now (the held user name and refresh token; no password). */
     RequestContext makeRequestContext (const juce::String& password = {}) const;
 
@@ -230,6 +246,9 @@ private:
     juce::Array<Listener*> listeners;
     /** The sequence number of the sign-in stored last. */
     juce::uint64 appliedSignIn = 0;
+    /** Workers started whose sign-in has not come back yet, and the steps that wait for them. */
+    int signInsInFlight = 0;
+    std::vector<std::function<void()>> afterSignIns;
     /** Guards the sign-in values against the download thread's reads. */
     mutable juce::CriticalSection sessionLock;
 

@@ -138,23 +138,29 @@ juce::String PlimForumManager::requestAuthorization (juce::Thread* thread, const
     bool refreshed = false;
     juce::var reply;
 
+    // A token request that has been sent is never cut off: the service replaces the account's
+    // tokens when it receives it, so its answer holds the only refresh token still good. It ends
+    // within the request time-out; a stop is honoured before it is sent and after it has answered.
+    if (isCancelled (thread))
+        return {};
+
     auto sequence = nextSignInSequence();
 
     if (context.refreshToken.isNotEmpty())
     {
-        if (auto failure = callApi (thread, context,
+        if (auto failure = callApi (nullptr, context,
                                     fieldsOf ({ { "key", context.apiKey },
                                                 { "action", "auth_refresh" },
                                                 { "refresh_token", context.refreshToken } }),
                                     {}, getMaintenanceText(), reply))
-            return *failure;
+            return isCancelled (thread) ? juce::String() : *failure;
 
         refreshed =
             PlimForumReplies::parseAuthReply (reply, newUserId, newAccessToken, newRefreshToken, newScope).isEmpty();
 
         // No password is kept between sign-ins: a refused renewal without one ends here.
         if (! refreshed && context.password.isEmpty())
-            return PlimForumReplies::parseErrorReply (reply);
+            return isCancelled (thread) ? juce::String() : PlimForumReplies::parseErrorReply (reply);
     }
 
     if (! refreshed)
@@ -162,28 +168,35 @@ juce::String PlimForumManager::requestAuthorization (juce::Thread* thread, const
         if (context.password.isEmpty())
             return expiredText;
 
+        if (isCancelled (thread))
+            return {};
+
         sequence = nextSignInSequence();
 
-        if (auto failure = callApi (thread, context,
+        if (auto failure = callApi (nullptr, context,
                                     fieldsOf ({ { "key", context.apiKey },
                                                 { "action", "auth" },
                                                 { "username", context.userName },
                                                 { "password", context.password } }),
                                     {}, getMaintenanceText(), reply))
-            return *failure;
+            return isCancelled (thread) ? juce::String() : *failure;
 
         if (const auto refusal =
                 PlimForumReplies::parseAuthReply (reply, newUserId, newAccessToken, newRefreshToken, newScope);
             refusal.isNotEmpty())
-            return refusal;
+            return isCancelled (thread) ? juce::String() : refusal;
     }
 
     // From here on the service holds the new tokens only: they go back whatever happens next.
+    result.account = context.userName;
     result.userId = newUserId;
     result.accessToken = newAccessToken;
     result.refreshToken = newRefreshToken;
     result.scope = newScope;
     result.sequence = sequence;
+
+    if (isCancelled (thread))
+        return {};
 
     if (auto failure = callApi (thread, context,
                                 fieldsOf ({ { "key", context.apiKey },

@@ -12,6 +12,7 @@
 #include "zoom/device/PlimPresetInfo.h"
 #include "zoom/device/PlimRawPresetData.h"
 #include "zoom/online/PlimAttachmentInfo.h"
+#include "zoom/online/PlimForumRequest.h"
 #include "zoom/online/PlimPrivateTempFolder.h"
 #include "zoom/views/CommandIDs.h"
 
@@ -64,7 +65,9 @@ public:
     {
     }
 
-    ~DownloadPatchThread() override { stopThread (5000); }
+    // A renewal already sent is let finish (it ends within the request time-out), so the thread is
+    // given longer than that before it would be killed.
+    ~DownloadPatchThread() override { stopThread (2 * PlimForumRequest::timeoutMs + 1000); }
 
     void run() override
     {
@@ -77,7 +80,7 @@ public:
             [weakBrowser = browser, weakForum = forum, finished = job, stopped = threadShouldExit()]
             {
                 if (auto* f = weakForum.get())
-                    f->applySignIn (finished->signIn);
+                    f->signInFinished (&finished->signIn);
 
                 if (auto* b = weakBrowser.get(); b != nullptr && ! stopped)
                     b->downloadFinished (finished);
@@ -545,15 +548,44 @@ void PlimOnlineBrowser::startDownload()
     auto job = std::make_shared<DownloadJob>();
     job->id = ++jobCounter;
     job->threadNumber = threadId;
-    job->context = forumClient->makeRequestContext();
+    currentJob = job;
 
-    if (job->context.device != current)
+    // A renewal still on its way (a download that was left) makes the held refresh token worthless:
+    // this download signs in with the renewal's result.
+    juce::WeakReference<PlimOnlineBrowser> weak (this);
+    forumClient->whenSignInsSettled (
+        [weak, job]
+        {
+            if (auto* b = weak.get())
+                b->launchDownload (job);
+        });
+}
+
+void PlimOnlineBrowser::launchDownload (const std::shared_ptr<DownloadJob>& job)
+{
+    if (job != currentJob || forumClient == nullptr)
         return;
 
-    currentJob = job;
+    auto current = lockDevice();
+    job->context = forumClient->makeRequestContext();
+
+    if (current == nullptr || job->context.device != current)
+    {
+        currentJob = nullptr;
+        return;
+    }
+
     auto thread = std::make_unique<DownloadPatchThread> (job, juce::WeakReference<PlimOnlineBrowser> (this),
                                                          juce::WeakReference<PlimForumManager> (forumClient));
-    thread->startThread();
+    forumClient->signInStarted();
+
+    if (! thread->startThread())
+    {
+        currentJob = nullptr;
+        forumClient->signInFinished (nullptr);
+        return;
+    }
+
     DownloadReaper::getInstance()->adopt (std::move (thread), job.get());
 }
 

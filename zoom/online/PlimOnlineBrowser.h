@@ -132,6 +132,8 @@ private:
 
     void setFoundPatch (const juce::String& text, std::shared_ptr<PlimPresetInfo> patch);
     void startDownload();
+    /** Starts a job's worker once no sign-in is in flight, unless the job was dropped meanwhile. */
+    void launchDownload (const std::shared_ptr<DownloadJob>& job);
     void cancelDownload();
     void downloadFinished (const std::shared_ptr<DownloadJob>& job);
     void showOfflinePage();

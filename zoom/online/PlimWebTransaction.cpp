@@ -10,7 +10,8 @@ PlimForumManager::WebTransaction::WebTransaction (PlimForumManager* m, const juc
 
 PlimForumManager::WebTransaction::~WebTransaction()
 {
-    // The worker cancels its request as soon as it is told to stop, so this returns quickly.
+    // The worker cancels its request as soon as it is told to stop (a token request already sent
+    // ends within the request time-out), so this returns in time.
     stopThread (stopTimeoutMs);
 }
 
@@ -23,6 +24,7 @@ juce::String PlimForumManager::WebTransaction::runTransaction (const juce::Strin
     if (managerGone)
         return cancelText;
 
+    manager->signInStarted();
     runThread();
 
     if (manager == nullptr)
@@ -31,13 +33,12 @@ juce::String PlimForumManager::WebTransaction::runTransaction (const juce::Strin
     // The worker has ended here; only one that had to be killed would still hold the lock.
     const juce::ScopedTryLock sl (lock);
 
-    if (! sl.isLocked())
-        return cancelText;
-
     // A renewal the service made is kept even when the request failed afterwards or its window was
     // dismissed: the service no longer accepts the refresh token held before.
-    if (auto* signIn = getSignIn())
-        manager->applySignIn (*signIn);
+    manager->signInFinished (sl.isLocked() ? getSignIn() : nullptr);
+
+    if (manager == nullptr || ! sl.isLocked())
+        return cancelText;
 
     if (cancelled)
         return cancelText;

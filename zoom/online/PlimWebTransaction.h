@@ -5,9 +5,9 @@
 /** One forum request on a worker thread behind a modal progress window (endless busy bar, no
     Cancel button, Escape ignored), while the caller waits on the message thread and keeps
     dispatching messages. The window can still be dismissed from outside (when the program closes
-    its modal windows): the worker is then told to stop, its request in flight is cancelled at once,
-    and the caller gets the cancel text whatever the worker produced (a sign-in renewal it made is
-    still kept). */
+    its modal windows): the worker is then told to stop, its request in flight is cancelled at once
+    (a token request already sent is let finish within the request time-out), and the caller gets
+    the cancel text whatever the worker produced (a sign-in renewal it made is still kept). */
 class PlimForumManager::WebTransaction : public juce::ThreadWithProgressWindow
 {
 public:

@@ -7,13 +7,20 @@ using Reply = kz::test::LocalHttpServer::Reply;
 FakeForumServer::FakeForumServer()
     : server ([this] (const kz::test::LocalHttpServer::Request& request) { return answer (request); })
 {
-    avatarAddress = getAvatarUrl();
+    accounts[userName] = { password, getAvatarUrl(), {}, {} };
+    accounts[otherUserName] = { otherPassword, getOtherAvatarUrl(), {}, {} };
 }
 
 void FakeForumServer::setMode (const juce::String& action, Mode mode)
 {
     const juce::ScopedLock sl (lock);
     modes[action] = mode;
+}
+
+void FakeForumServer::setDelay (const juce::String& action, int delayMs)
+{
+    const juce::ScopedLock sl (lock);
+    delays[action] = delayMs;
 }
 
 void FakeForumServer::setBody (const juce::String& action, const juce::String& body)
@@ -34,10 +41,10 @@ void FakeForumServer::setAttachmentData (const juce::MemoryBlock& data)
     attachmentData = data;
 }
 
-void FakeForumServer::setAvatarAddress (const juce::String& address)
+void FakeForumServer::setAvatarAddress (const juce::String& address, const juce::String& user)
 {
     const juce::ScopedLock sl (lock);
-    avatarAddress = address;
+    accounts[user].avatarAddress = address;
 }
 
 std::vector<FakeForumServer::Recorded> FakeForumServer::getRequests() const
@@ -73,10 +80,25 @@ juce::String FakeForumServer::lastRefreshToken() const
     return refreshToken;
 }
 
-juce::MemoryBlock FakeForumServer::makePng (int width, int height)
+juce::String FakeForumServer::refreshTokenOf (const juce::String& user) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto found = accounts.find (user);
+    return found != accounts.end() ? found->second.refreshToken : juce::String();
+}
+
+const juce::String* FakeForumServer::ownerOfAccessToken (const juce::String& token) const
+{
+    for (auto& account : accounts)
+        if (token.isNotEmpty() && account.second.accessToken == token)
+            return &account.first;
+    return nullptr;
+}
+
+juce::MemoryBlock FakeForumServer::makePng (int width, int height, juce::uint32 colour)
 {
     juce::Image image (juce::Image::RGB, width, height, true);
-    juce::Graphics (image).fillAll (juce::Colour (0xff2a6fb0));
+    juce::Graphics (image).fillAll (juce::Colour (colour));
     juce::MemoryOutputStream out;
     juce::PNGImageFormat().writeImageToStream (image, out);
     return out.getMemoryBlock();
@@ -104,10 +126,10 @@ Reply FakeForumServer::answer (const kz::test::LocalHttpServer::Request& request
     if (request.path.startsWith ("/probe"))
         return Reply::text ("ok");
 
-    if (request.path.startsWith ("/avatar.png"))
+    if (request.path.startsWith ("/avatar.png") || request.path.startsWith ("/avatar-other.png"))
     {
         Reply reply;
-        reply.body = makePng (96, 96);
+        reply.body = makePng (96, 96, request.path.startsWith ("/avatar.png") ? avatarColour : otherAvatarColour);
         reply.headers = "Content-Type: image/png\r\n";
         return reply;
     }
@@ -135,6 +157,17 @@ Reply FakeForumServer::answer (const kz::test::LocalHttpServer::Request& request
 }
 
 Reply FakeForumServer::answerAction (const juce::String& action, const Recorded& recorded)
+{
+    auto reply = answerActionNow (action, recorded);
+    const juce::ScopedLock sl (lock);
+
+    if (auto found = delays.find (action); found != delays.end())
+        reply.delayMs = juce::jmax (reply.delayMs, found->second);
+
+    return reply;
+}
+
+Reply FakeForumServer::answerActionNow (const juce::String& action, const Recorded& recorded)
 {
     Mode mode = Mode::normal;
     juce::String body;
@@ -193,37 +226,54 @@ Reply FakeForumServer::answerAction (const juce::String& action, const Recorded&
 
     if (action == "auth" || action == "auth_refresh")
     {
-        const bool good = action == "auth"
-                              ? recorded.field ("username") == userName && recorded.field ("password") == password
-                              : recorded.field ("refresh_token") == lastRefreshToken();
-        if (! good)
+        const juce::ScopedLock sl (lock);
+        Account* account = nullptr;
+
+        for (auto& candidate : accounts)
+        {
+            const bool good = action == "auth" ? recorded.field ("username") == candidate.first &&
+                                                     recorded.field ("password") == candidate.second.password
+                                               : recorded.field ("refresh_token").isNotEmpty() &&
+                                                     recorded.field ("refresh_token") == candidate.second.refreshToken;
+            if (good)
+                account = &candidate.second;
+        }
+
+        if (account == nullptr)
             return Reply::text (R"({"errors":["Incorrect user name or password"]})");
 
-        const juce::ScopedLock sl (lock);
+        // New tokens replace the account's old ones at once, before the answer has gone out.
         ++tokenCounter;
         accessToken = "access-" + juce::String (tokenCounter) + "-tok";
         refreshToken = "refresh-" + juce::String (tokenCounter) + "-tok";
+        account->accessToken = accessToken;
+        account->refreshToken = refreshToken;
         return Reply::text (R"({"user_id":" 42 ","access_token":")" + accessToken + R"(","refresh_token":")" +
                             refreshToken + R"(","scope":"share"})");
     }
 
     if (action == "user_info")
     {
-        if (recorded.field ("token") != lastAccessToken())
-            return Reply::text (R"({"errors":["Invalid token"]})");
-
-        juce::String picture;
+        juce::String name, picture;
         {
             const juce::ScopedLock sl (lock);
-            picture = avatarAddress;
+            if (auto* owner = ownerOfAccessToken (recorded.field ("token")))
+            {
+                name = *owner;
+                picture = accounts[name].avatarAddress;
+            }
         }
-        return Reply::text (R"({"user":{"user_id":"42","username":")" + juce::String (userName) +
-                            R"(","links":{"avatar":")" + picture + R"("}}})");
+
+        if (name.isEmpty())
+            return Reply::text (R"({"errors":["Invalid token"]})");
+
+        return Reply::text (R"({"user":{"user_id":"42","username":")" + name + R"(","links":{"avatar":")" + picture +
+                            R"("}}})");
     }
 
     if (action == "share_patch" || action == "thread_info")
     {
-        if (recorded.field ("token") != lastAccessToken())
+        if (const juce::ScopedLock sl (lock); ownerOfAccessToken (recorded.field ("token")) == nullptr)
             return Reply::text (R"({"errors":["Invalid token"]})");
 
         juce::String name;
@@ -240,9 +290,9 @@ Reply FakeForumServer::answerAction (const juce::String& action, const Recorded&
 
     if (action == "attachment_data")
     {
-        if (recorded.field ("token") != lastAccessToken() || recorded.field ("id") != "501")
-            return Reply::text ("no", 403);
         const juce::ScopedLock sl (lock);
+        if (ownerOfAccessToken (recorded.field ("token")) == nullptr || recorded.field ("id") != "501")
+            return Reply::text ("no", 403);
         Reply reply;
         reply.body = attachmentData.isEmpty() ? juce::MemoryBlock ("PATCH-BYTES", 11) : attachmentData;
         return reply;

@@ -66,6 +66,9 @@ public:
 
     static constexpr const char* userName = "night.owl";
     static constexpr const char* password = "s3cret pass&word";
+    /** A second account, whose picture differs from the first one's. */
+    static constexpr const char* otherUserName = "day.lark";
+    static constexpr const char* otherPassword = "lark&song 2";
     static constexpr const char* apiKey = "0123456789abcdef0123456789abcdef";
 
     FakeForumServer();
@@ -74,6 +77,9 @@ public:
     juce::String getSiteUrl() const { return server.getUrl (""); }
     juce::String getProbeUrl() const { return server.getUrl ("/probe"); }
     juce::String getAvatarUrl() const { return server.getUrl ("/avatar.png"); }
+    juce::String getOtherAvatarUrl() const { return server.getUrl ("/avatar-other.png"); }
+    /** The colours of the two accounts' pictures. */
+    static constexpr juce::uint32 avatarColour = 0xff2a6fb0, otherAvatarColour = 0xffc0392b;
     /** Forum pages: a thread ("<title>.<number>"), a board, the browser's start page. Pages show
         "Signed in" once the start page was posted a valid token (a session cookie), else "Guest". */
     juce::String getThreadUrl (const juce::String& slug) const
@@ -86,6 +92,9 @@ public:
     juce::String getStartUrl() const { return server.getUrl ("/forums/browser.php"); }
 
     void setMode (const juce::String& action, Mode mode);
+    /** Answers an action this much later (its tokens are issued when the request arrives, as a
+        service would); the server answers nothing else meanwhile. */
+    void setDelay (const juce::String& action, int delayMs);
     /** Lets held answers go. */
     void release() { held.signal(); }
     /** The answer body for an action in normal mode (replaces the built-in one). */
@@ -94,32 +103,45 @@ public:
     void setAttachmentName (const juce::String& name);
     /** The bytes "attachment_data" answers with (by default a short text that is no patch). */
     void setAttachmentData (const juce::MemoryBlock& data);
-    /** Where "user_info" says the picture is (empty: no picture). */
-    void setAvatarAddress (const juce::String& address);
+    /** Where "user_info" says an account's picture is (empty: no picture). */
+    void setAvatarAddress (const juce::String& address, const juce::String& user = userName);
 
     std::vector<Recorded> getRequests() const;
     /** The actions of the recorded API requests in order. */
     juce::StringArray getActions() const;
     void clear();
 
-    /** The tokens the service hands out (each sign-in gives new ones). */
+    /** The tokens the service handed out last, to any account (each sign-in gives new ones). */
     juce::String lastAccessToken() const;
     juce::String lastRefreshToken() const;
+    /** The refresh token the service accepts for an account now (empty before its first sign-in). */
+    juce::String refreshTokenOf (const juce::String& user) const;
 
     /** A small PNG picture. */
-    static juce::MemoryBlock makePng (int width, int height);
+    static juce::MemoryBlock makePng (int width, int height, juce::uint32 colour = avatarColour);
 
 private:
     kz::test::LocalHttpServer::Reply answer (const kz::test::LocalHttpServer::Request& request);
     kz::test::LocalHttpServer::Reply answerPage (const Recorded& recorded);
     kz::test::LocalHttpServer::Reply answerAction (const juce::String& action, const Recorded& recorded);
+    kz::test::LocalHttpServer::Reply answerActionNow (const juce::String& action, const Recorded& recorded);
+
+    /** One account of the service, with the tokens it accepts for it now. */
+    struct Account
+    {
+        juce::String password, avatarAddress, accessToken, refreshToken;
+    };
+
+    /** The account whose current access token this is (null when none). */
+    const juce::String* ownerOfAccessToken (const juce::String& token) const;
 
     mutable juce::CriticalSection lock;
     std::vector<Recorded> requests;
     std::map<juce::String, Mode> modes;
+    std::map<juce::String, int> delays;
     std::map<juce::String, juce::String> bodies;
     juce::String attachmentName{ "Night Drive.zg3n" };
-    juce::String avatarAddress;
+    std::map<juce::String, Account> accounts;
     juce::MemoryBlock attachmentData;
     int tokenCounter = 0;
     juce::String accessToken, refreshToken;

@@ -4,6 +4,9 @@
 #include "zoom/device/PlimEffectInfoSet.h"
 #include "zoom/online/PlimWebTransaction.h"
 
+#include "cmn/core/BinResManager.h"
+#include "zoom/shared/PlimResources.h"
+
 using namespace online_test;
 using Mode = FakeForumServer::Mode;
 
@@ -340,6 +343,220 @@ TEST_F (ForumFlow, ASignInResultOlderThanTheOneHeldDoesNotReplaceIt)
     server.clear();
     EXPECT_TRUE (forum->userAuthentication (forum->getUserName(), {}, forum->getRefreshToken()).wasOk());
     EXPECT_EQ (server.getActions(), juce::StringArray ({ "auth_refresh", "user_info" }));
+}
+
+/** How the profile step of a sign-in to the second account goes wrong. */
+enum class ProfileFailure
+{
+    userInfoRefused,
+    pictureUnreachable,
+    windowDismissed
+};
+
+void PrintTo (ProfileFailure f, std::ostream* os)
+{
+    const char* names[] = { "UserInfoRefused", "PictureUnreachable", "WindowDismissed" };
+    *os << names[(int)f];
+}
+
+/** Dismisses the modal window on top once a condition holds, as the program does when it quits. */
+struct DismissWhen : juce::Timer
+{
+    explicit DismissWhen (std::function<bool()> c)
+        : condition (std::move (c))
+    {
+        startTimer (20);
+    }
+    void timerCallback() override
+    {
+        if (! condition())
+            return;
+        if (auto* modal = juce::Component::getCurrentlyModalComponent())
+            modal->exitModalState (0);
+        stopTimer();
+    }
+    std::function<bool()> condition;
+};
+
+class AnotherAccount : public ForumFixture, public ::testing::WithParamInterface<ProfileFailure>
+{
+protected:
+    /** The colour in the middle of a picture. */
+    static juce::Colour middleOf (const juce::Image& image)
+    {
+        return image.isValid() ? image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2) : juce::Colour();
+    }
+};
+
+TEST_P (AnotherAccount, WhoseProfileStepFailsNeverShowsTheFirstAndLeavesItsRememberedSignIn)
+{
+    start();
+    const auto accountA = PlimForumManager::secretAccount (FakeForumServer::userName);
+    const juce::Colour blueOfA (FakeForumServer::avatarColour);
+
+    // A signs in with "Remember me": name and picture go to the settings, the refresh token to the secret store.
+    forum->sharePatch();
+    auto* login = waitForForm<PlimLoginForm>();
+    ASSERT_NE (login, nullptr);
+    ASSERT_TRUE (login->rememberToggle.getToggleState());
+    signInThroughForm (*login);
+    ASSERT_NE (waitForForm<PlimUploadPatchForm>(), nullptr);
+    closeModals();
+    const auto storedA = secrets->load (accountA);
+    ASSERT_EQ (storedA, server.refreshTokenOf (FakeForumServer::userName));
+    ASSERT_EQ (middleOf (forum->getAvatar()), blueOfA);
+    auto& settings = app->getProperties();
+    const auto storedNameBefore = settings.getValue ("forum.token1");
+    const auto storedPictureBefore = settings.getValue ("forum.avatar");
+    const auto storesBefore = secrets->stored;
+
+    // A's renewal is refused, so the sign-in form asks; the user signs in as B there.
+    server.setMode ("auth_refresh", Mode::refuseMessage);
+    forum->sharePatch();
+    login = waitForForm<PlimLoginForm>();
+    ASSERT_NE (login, nullptr);
+    EXPECT_EQ (login->userEditor.getText(), FakeForumServer::userName);
+    server.setMode ("auth_refresh", Mode::normal);
+
+    server.clear();
+    std::unique_ptr<DismissWhen> dismiss;
+    switch (GetParam())
+    {
+    case ProfileFailure::userInfoRefused:
+        server.setMode ("user_info", Mode::refuseMessage);
+        break;
+    case ProfileFailure::pictureUnreachable:
+        server.setAvatarAddress (kz::test::LocalHttpServer::unusedUrl() + "b.png", FakeForumServer::otherUserName);
+        break;
+    case ProfileFailure::windowDismissed:
+        server.setMode ("user_info", Mode::held);
+        dismiss = std::make_unique<DismissWhen> ([this] { return server.getActions().contains ("user_info"); });
+        break;
+    }
+
+    signInThroughForm (*login, FakeForumServer::otherUserName, FakeForumServer::otherPassword);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return ! presenter->shown.empty(); }, 10000));
+    server.release();
+    EXPECT_EQ (presenter->shown.back().title, "Error");
+    ASSERT_EQ (forum->getOpenForm(), login) << "the form stays open with the error";
+    const auto tokenOfB = server.refreshTokenOf (FakeForumServer::otherUserName);
+    ASSERT_TRUE (tokenOfB.isNotEmpty());
+
+    // The session is B's, as the last round decided, and so is the face the program shows: B's name and,
+    // its picture not being read, the standard picture, never A's.
+    EXPECT_EQ (forum->getRefreshToken(), tokenOfB);
+    EXPECT_EQ (forum->getAccessToken(), server.lastAccessToken());
+    EXPECT_EQ (forum->getUserName(), FakeForumServer::otherUserName) << "A's name shown with B's session";
+    juce::Image standard;
+    cmn::BinResManager::getImage (standard, PlimResources::defaultAvatar);
+    ASSERT_TRUE (standard.isValid());
+    EXPECT_EQ (middleOf (forum->getAvatar()), middleOf (standard));
+    EXPECT_NE (middleOf (forum->getAvatar()), blueOfA) << "A's picture shown with B's session";
+
+    const auto area = login->getAvatarArea();
+    ASSERT_FALSE (area.isEmpty());
+    const auto painted = login->createComponentSnapshot (login->getLocalBounds());
+    EXPECT_NE (painted.getPixelAt (area.getCentreX(), area.getCentreY()), blueOfA)
+        << "the open form paints A's picture";
+
+    // A's remembered sign-in is untouched: the same secret, the same name and picture in the settings.
+    EXPECT_EQ (secrets->load (accountA), storedA) << "B's token went into A's entry";
+    EXPECT_EQ (secrets->stored, storesBefore) << "B's sign-in did not complete, so nothing is remembered";
+    EXPECT_EQ (settings.getValue ("forum.token1"), storedNameBefore);
+    EXPECT_EQ (settings.getValue ("forum.avatar"), storedPictureBefore);
+
+    // The next share renews B's kept session without a form, and then shows B's own picture.
+    closeModals();
+    server.setMode ("user_info", Mode::normal);
+    server.setAvatarAddress (server.getOtherAvatarUrl(), FakeForumServer::otherUserName);
+    server.clear();
+    forum->sharePatch();
+    ASSERT_NE (waitForForm<PlimUploadPatchForm>(), nullptr) << presenter->texts().joinIntoString ("|");
+    EXPECT_EQ (server.getActions(), juce::StringArray ({ "auth_refresh", "user_info" }));
+    for (auto& r : server.getRequests())
+    {
+        if (r.field ("action") == "auth_refresh")
+        {
+            EXPECT_EQ (r.field ("refresh_token"), tokenOfB);
+        }
+    }
+    EXPECT_EQ (forum->getUserName(), FakeForumServer::otherUserName);
+    EXPECT_EQ (middleOf (forum->getAvatar()), juce::Colour (FakeForumServer::otherAvatarColour));
+    EXPECT_EQ (secrets->load (accountA), storedA);
+
+    // A's stored sign-in still works at the service.
+    auto context = forum->makeRequestContext();
+    context.userName = FakeForumServer::userName;
+    context.refreshToken = storedA;
+    PlimForumManager::SignIn signInOfA;
+    EXPECT_EQ (PlimForumManager::requestAuthorization (nullptr, context, signInOfA), "");
+    EXPECT_EQ (signInOfA.userName, FakeForumServer::userName);
+}
+
+INSTANTIATE_TEST_SUITE_P (ProfileStep, AnotherAccount,
+                          ::testing::Values (ProfileFailure::userInfoRefused, ProfileFailure::pictureUnreachable,
+                                             ProfileFailure::windowDismissed));
+
+TEST_F (ForumFlow, ASignInResultKeepsOrReplacesTheFaceByTheAccountItBelongsTo)
+{
+    start();
+    auto contextFor = [this] (const char* user, const char* password)
+    {
+        auto c = forum->makeRequestContext (password);
+        c.userName = user;
+        return c;
+    };
+    auto signInAs = [] (const PlimForumManager::RequestContext& c)
+    {
+        PlimForumManager::SignIn s;
+        EXPECT_EQ (PlimForumManager::requestAuthorization (nullptr, c, s), "");
+        return s;
+    };
+
+    forum->applySignIn (signInAs (contextFor (FakeForumServer::userName, FakeForumServer::password)));
+    ASSERT_EQ (forum->getUserName(), FakeForumServer::userName);
+    ASSERT_EQ (forum->getAvatar().getPixelAt (48, 48), juce::Colour (FakeForumServer::avatarColour));
+
+    struct Case
+    {
+        const char* what;
+        const char* user;
+        const char* password;
+        bool withProfile;
+        const char* shownName;
+        juce::uint32 shownColour; // 0: not a picture the service gave
+    };
+
+    for (const auto& c :
+         { Case{ "the same account without its profile keeps its face", FakeForumServer::userName,
+                 FakeForumServer::password, false, FakeForumServer::userName, FakeForumServer::avatarColour },
+           Case{ "another account without its profile shows its name and no picture", FakeForumServer::otherUserName,
+                 FakeForumServer::otherPassword, false, FakeForumServer::otherUserName, 0 },
+           Case{ "another account with its profile shows its own face", FakeForumServer::userName,
+                 FakeForumServer::password, true, FakeForumServer::userName, FakeForumServer::avatarColour } })
+    {
+        auto result = signInAs (contextFor (c.user, c.password));
+        if (! c.withProfile)
+        {
+            result.hasProfile = false;
+            result.userName = {};
+            result.avatar = {};
+        }
+        forum->applySignIn (result);
+        EXPECT_EQ (forum->getUserName(), c.shownName) << c.what;
+        EXPECT_EQ (forum->getRefreshToken(), result.refreshToken) << c.what;
+        const auto shown = forum->getAvatar().getPixelAt (48, 48);
+        if (c.shownColour != 0)
+        {
+            EXPECT_EQ (shown, juce::Colour (c.shownColour)) << c.what;
+        }
+        else
+        {
+            EXPECT_TRUE (shown != juce::Colour (FakeForumServer::avatarColour) &&
+                         shown != juce::Colour (FakeForumServer::otherAvatarColour))
+                << c.what;
+        }
+    }
 }
 
 TEST_F (ForumFlow, ATransactionWhoseClientIsGoneReportsCancellation)

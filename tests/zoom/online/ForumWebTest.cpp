@@ -223,30 +223,71 @@ TEST_F (ForumWeb, APictureThatIsNotAPictureIsLeftOut)
     EXPECT_EQ (PlimForumManager::requestAuthorization (nullptr, context(), result), "Unexpected server response");
 }
 
-TEST_F (ForumWeb, AStopRequestCancelsTheRequestInFlightAtOnce)
+TEST_F (ForumWeb, AStopLetsATokenRequestAlreadySentFinishAndCutsOffTheProfileStepAtOnce)
 {
-    server.setMode ("auth", Mode::slow);
-    juce::String error = "unset";
-    PlimForumManager::SignIn result;
-    auto c = context();
-    struct Worker : juce::Thread
+    struct Case
     {
-        std::function<void (juce::Thread*)> body;
-        Worker()
-            : juce::Thread ("forum worker")
-        {
-        }
-        void run() override { body (this); }
-    } worker;
-    worker.body = [&] (juce::Thread* t) { error = PlimForumManager::requestAuthorization (t, c, result); };
+        const char* action;
+        bool tokenRequest;
+    };
 
-    worker.startThread();
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return server.getRequests().size() == 1; }, 5000));
-    const auto started = juce::Time::getMillisecondCounter();
-    EXPECT_TRUE (worker.stopThread (5000)) << "the worker would have been killed";
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
-    EXPECT_EQ (error, "");
-    EXPECT_TRUE (result.accessToken.isEmpty());
+    // The slow profile answer goes last: the server answers nothing else while it waits.
+    for (const auto& c : { Case{ "auth", true }, Case{ "auth_refresh", true }, Case{ "user_info", false } })
+    {
+        const auto first = signIn();
+        auto ctx = context();
+
+        if (juce::String (c.action) == "auth_refresh")
+        {
+            ctx = context ({});
+            ctx.refreshToken = first.refreshToken;
+        }
+
+        if (c.tokenRequest)
+            server.setDelay (c.action, 1500);
+        else
+            server.setMode (c.action, Mode::slow);
+
+        juce::String error = "unset";
+        PlimForumManager::SignIn result;
+        struct Worker : juce::Thread
+        {
+            std::function<void (juce::Thread*)> body;
+            Worker()
+                : juce::Thread ("forum worker")
+            {
+            }
+            void run() override { body (this); }
+        } worker;
+        worker.body = [&] (juce::Thread* t) { error = PlimForumManager::requestAuthorization (t, ctx, result); };
+
+        worker.startThread();
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return server.getActions().contains (c.action); }, 5000)) << c.action;
+        const auto started = juce::Time::getMillisecondCounter();
+        EXPECT_TRUE (worker.stopThread (5000)) << c.action << ": the worker would have been killed";
+        const auto waited = juce::Time::getMillisecondCounter() - started;
+        EXPECT_EQ (error, "") << c.action;
+
+        // Whatever was stopped, the tokens the service issued come back, and nothing is sent after the stop.
+        EXPECT_EQ (result.accessToken, server.lastAccessToken()) << c.action;
+        EXPECT_EQ (result.refreshToken, server.refreshTokenOf (FakeForumServer::userName)) << c.action;
+        EXPECT_NE (result.refreshToken, first.refreshToken) << c.action;
+        EXPECT_FALSE (result.hasProfile) << c.action;
+        EXPECT_EQ (server.getActions().joinIntoString (","),
+                   c.tokenRequest ? juce::String (c.action) : juce::String ("auth,user_info"));
+
+        if (c.tokenRequest)
+        {
+            EXPECT_GE (waited, 1000u) << c.action << ": the answer was waited for";
+        }
+        else
+        {
+            EXPECT_LT (waited, 3000u) << c.action << ": the profile step is cut off at once";
+        }
+
+        server.setDelay (c.action, 0);
+        server.clear();
+    }
 }
 
 struct DownloadCase

@@ -503,6 +503,46 @@ TEST_F (OnlineBrowser, ARenewalByADownloadThatWasLeftServesTheNextDownloadAndASh
     EXPECT_EQ (launcher->opened.size(), 1);
 }
 
+TEST_F (OnlineBrowser, ARenewalOnItsWayWhenItsDownloadIsLeftIsKeptAndWaitedForByTheNextDownload)
+{
+    startSignedIn();
+    openBrowser();
+
+    // The service renews the tokens at once but its answer is slow; the user leaves the thread and opens
+    // another one while the answer is on its way.
+    server.setDelay ("auth_refresh", 1500);
+    server.clear();
+    view->load (server.getThreadUrl ("night-drive.77"));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return server.getActions().contains ("auth_refresh"); }, 5000));
+    view->load (server.getBoardUrl());
+    view->load (server.getThreadUrl ("other.78"));
+    EXPECT_TRUE (browser->isDownloading());
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return ! browser->isDownloading(); }, 15000));
+    server.setDelay ("auth_refresh", 0);
+
+    EXPECT_EQ (browser->getState(), PlimOnlineBrowser::patchDownloaded);
+    ASSERT_NE (browser->getFoundPatch(), nullptr);
+    EXPECT_EQ (forum->getRefreshToken(), server.lastRefreshToken());
+
+    // The second download renewed with the token the first renewal brought, not with the one it replaced.
+    juce::StringArray renewedWith;
+    for (auto& r : server.getRequests())
+        if (r.field ("action") == "auth_refresh")
+            renewedWith.add (r.field ("refresh_token"));
+    ASSERT_EQ (renewedWith.size(), 2) << renewedWith.joinIntoString (",");
+    EXPECT_NE (renewedWith[0], renewedWith[1]);
+
+    forum->sharePatch();
+    auto* share = waitForForm<PlimUploadPatchForm>();
+    ASSERT_NE (share, nullptr) << "a sign-in form came instead";
+    share->titleEditor.setText ("Night Drive once more");
+    share->shareButton.triggerClick();
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return forum->getOpenForm() == nullptr; }, 10000));
+    EXPECT_TRUE (server.getActions().contains ("share_patch"));
+    EXPECT_TRUE (presenter->texts().isEmpty()) << presenter->texts().joinIntoString ("|");
+    EXPECT_EQ (launcher->opened.size(), 1);
+}
+
 TEST_F (OnlineBrowser, SoundCheckTriesThePatchAndPressingAgainPutsThePedalsOwnBack)
 {
     startSignedIn();
