@@ -337,9 +337,9 @@ TEST (ShippedCatalogues, OnlyTheRhythmIsAlwaysOn)
             for (auto* effect : group->getChildWithTagNameIterator ("effect"))
                 if (PlimXmlValues::getBool (*effect, "always_on", false))
                     alwaysOn.add (effect->getStringAttribute ("id"));
-        const auto expected =
-            std::string (file) == "effects-zxn.xml" ? juce::StringArray ("0x1e000010") : juce::StringArray();
-        EXPECT_EQ (alwaysOn, expected) << file;
+        EXPECT_EQ (alwaysOn.joinIntoString (", ").toStdString(),
+                   std::string (file) == "effects-zxn.xml" ? "0x1e000010" : "")
+            << file;
     }
 }
 
