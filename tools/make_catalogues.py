@@ -6,8 +6,8 @@
 Reads the fact tables in ../shared/data/ beside the repository (see the README there) and writes
 resources/catalogues/effects-1on.xml, effects-ms.xml and effects-zxn.xml in the effect
 description format. Everything the tables do not state (parameter kinds, display offsets,
-tempo kinds, value names, the rhythm and looper parameters) is chosen in the section
-"Authored choices" below, so that the choices stay in one readable place.
+tempo kinds, value names, the rhythm and looper parameters, the effects that are always on) is
+chosen in the section "Authored choices" below, so that the choices stay in one readable place.
 
 Only what a table states becomes an effect: an effect is offered to a model only when a table
 says the model carries it. Python 3 standard library only.
@@ -54,6 +54,9 @@ RHYTHM_PARAMS = [
 ]
 
 RHYTHM_ID = 0x1E000010
+# Effects marked always on: the pedal's rhythm function starts and stops the rhythm, not an on/off
+# switch of the effect, so the editor shows the rhythm's own switch in place of the ordinary one.
+ALWAYS_ON_IDS = {RHYTHM_ID}
 LOOPER_IDS = {0x1F000010, 0x1F000020, 0x1F000030, 0x1F000040}
 
 # ---------------------------------------------------------------------------------------------
@@ -179,6 +182,8 @@ def format_effect(e):
     attrs = [("id", "0x%08x" % e["id"]), ("name", e["name"]), ("ver", "0x%08x" % e["ver"])]
     if e.get("hidden"):
         attrs.append(("vis", 0))
+    if e.get("always_on"):
+        attrs.append(("always_on", 1))
     if e.get("dsp"):
         attrs.append(("dsp", e["dsp"]))
     if e.get("slots", 1) != 1:
@@ -256,6 +261,8 @@ def make_zxn(data, out, notes):
                 pass  # the table's looper parameters carry no meaning
             else:
                 effect["params"] = [shape_param(p) for p in parse_params(row["params"])]
+            if effect_id in ALWAYS_ON_IDS:
+                effect["always_on"] = True
             if row["effect"] == "Output VP":
                 # A placeholder of the pedal's output volume, not an effect to offer.
                 effect["hidden"] = True

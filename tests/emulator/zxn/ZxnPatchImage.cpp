@@ -145,6 +145,26 @@ int ZxnPatchImage::slotPosition (size_t index) const
     return position;
 }
 
+void ZxnPatchImage::putRhythmFirst (int on, int pattern, int volume, int effectPositions)
+{
+    Unit rhythm;
+    rhythm.id = 0x1e000010;
+    rhythm.on = on;
+    rhythm.params[0] = pattern;
+    rhythm.params[3] = volume;
+    units.insert (units.begin(), rhythm);
+    unitFlags = (unitFlags << 1) & 0x1ff;
+
+    while (units.size() > 1 && slotPosition (units.size()) - 1 > effectPositions)
+        units.pop_back();
+
+    rhythmPosition = slotPosition (0);
+    looperPosition = 0;
+    for (size_t i = 0; i < units.size(); ++i)
+        if (units[i].id >= 0x1f000010 && units[i].id <= 0x1f000040 && (units[i].id & 0xf) == 0 && looperPosition == 0)
+            looperPosition = slotPosition (i);
+}
+
 std::vector<uint8_t> ZxnPatchImage::encode (int dataSize) const
 {
     std::vector<uint8_t> out;

@@ -76,6 +76,10 @@ struct ZxnPatchImage
     static ZxnPatchImage emptyPatch (const ZxnModel& model);
     /** Slot position of unit index: 1 plus the widths of the units before it. */
     int slotPosition (size_t index) const;
+    /** Puts a rhythm unit (effect 0x1e000010: pattern in field 0, volume in field 3) in front of the chain, as a
+        player adds one on the pedal: units at the end go until the chain fits the positions; the rhythm and
+        looper positions and the unit flags follow the units. */
+    void putRhythmFirst (int on, int pattern, int volume, int effectPositions);
 
     /** Field runs of the slot record: start bit and bit count of parameter k (0..16). */
     static std::pair<int, int> paramBits (int k);

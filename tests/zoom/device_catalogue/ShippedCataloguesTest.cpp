@@ -312,14 +312,35 @@ TEST (ShippedCatalogues, G3nSelectionHoldsTheRhythmAndLoopers)
     ASSERT_EQ (rhythm->getNumParams(), 4);
     EXPECT_EQ (rhythm->getParams()[0]->getName(), "Pattern");
     EXPECT_EQ (rhythm->getParams()[3]->getName(), "Volume");
+    EXPECT_TRUE (rhythm->isAlwaysOn()) << "the rhythm is started by the pedal's rhythm function, not a switch";
+    EXPECT_FALSE (rhythm->hasOnOffSwitch());
 
     for (const int looper : { 0x1f000010, 0x1f000020, 0x1f000030, 0x1f000040 })
     {
         ASSERT_NE (factory.getEffectInfo (looper), nullptr) << looper;
         EXPECT_EQ (factory.getEffectInfo (looper)->getGroup()->id, 20);
+        EXPECT_FALSE (factory.getEffectInfo (looper)->isAlwaysOn()) << looper;
     }
 
     EXPECT_EQ (factory.getEffectInfo (0)->getGroup()->id, 0);
+}
+
+TEST (ShippedCatalogues, OnlyTheRhythmIsAlwaysOn)
+{
+    // Every other effect keeps the on/off switch its patches carry.
+    for (const auto* file : { "effects-zxn.xml", "effects-ms.xml", "effects-1on.xml" })
+    {
+        auto root = shipped (file);
+        ASSERT_NE (root, nullptr) << file;
+        juce::StringArray alwaysOn;
+        for (auto* group : root->getChildWithTagNameIterator ("group"))
+            for (auto* effect : group->getChildWithTagNameIterator ("effect"))
+                if (PlimXmlValues::getBool (*effect, "always_on", false))
+                    alwaysOn.add (effect->getStringAttribute ("id"));
+        EXPECT_EQ (alwaysOn.joinIntoString (", ").toStdString(),
+                   std::string (file) == "effects-zxn.xml" ? "0x1e000010" : "")
+            << file;
+    }
 }
 
 #include "cmn/core/BinResManager.h"

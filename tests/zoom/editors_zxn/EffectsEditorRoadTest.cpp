@@ -339,16 +339,38 @@ protected:
         }
     }
 
-    /** Clicks the second switch and plays the client window's part in command 10044: the rhythm popup of
-        the device opens or closes at the rhythm block. */
+    /** Clicks the second switch with the mouse; the switch posts command 10044, and the test plays the
+        client window's part: the device's rhythm popup opens at the rhythm block. */
     void clickSecondSwitch (PlimPresetEffectsEditor& editor)
     {
+        auto& button = editor.getSecondSwitch();
+        ASSERT_TRUE (button.isShowing()) << "the rhythm's own switch is on the screen";
         app.takeCommands();
-        editor.getSecondSwitch().triggerClick();
+        kz::test::PeerInput().click (button);
         kz::test::pump (30);
         ASSERT_EQ (app.takeCommands(), juce::Array<int> ({ 10044 })) << "the switch only posts the command";
         pedal->device->toggleRhythm (editor.getChain()->findRhythmItem());
         runFor (300);
+    }
+
+    /** Clicks the editor beside the open (modal) rhythm popup, which closes it and stops the rhythm. */
+    void clickBesidePopup (PlimPresetEffectsEditor& editor)
+    {
+        runFor (600); // past the popup's guard against the click that opened it
+        auto* popup = dynamic_cast<juce::Component*> (dynamic_cast<ZxNDevice&> (*pedal->device).getOpenPopup());
+        ASSERT_NE (popup, nullptr);
+        const auto popupArea = popup->getTopLevelComponent()->getScreenBounds();
+        const auto inside = editor.getLocalBounds().reduced (4);
+        for (auto corner : { inside.getTopLeft(), inside.getBottomLeft(), inside.getTopRight() })
+        {
+            if (! popupArea.contains (editor.localPointToGlobal (corner)))
+            {
+                kz::test::PeerInput().click (editor, corner);
+                runFor (300);
+                return;
+            }
+        }
+        FAIL() << "the popup covers the editor";
     }
 
     kz::test::ScopedConfigHome configHome;
@@ -407,7 +429,7 @@ TEST_F (EffectsEditorRhythm, ClosingTheRhythmWritesItsPatternAndVolumeIntoThePat
 
     // Off: the pattern and volume go into the patch, which is marked changed and reaches the pedal.
     const int writes = view.writes;
-    clickSecondSwitch (editor);
+    clickBesidePopup (editor);
     ASSERT_FALSE (device.isRhythmOn());
     EXPECT_FALSE (editor.getSecondSwitch().getToggleState());
     ASSERT_TRUE (kz::test::waitUntil ([&] { return view.writes > writes; }, 3000)) << "the editor reported an edit";

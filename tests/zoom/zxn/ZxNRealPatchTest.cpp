@@ -467,3 +467,52 @@ TEST (ZxNRealPatches, AnEditChangesOnlyTheBytesOfThatEdit)
         EXPECT_TRUE (parsed.host.warnings.isEmpty()) << parsed.host.warnings.joinIntoString ("; ");
     }
 }
+
+TEST (ZxNRealPatches, ARhythmKeepsTheOnBitItsRecordHolds)
+{
+    // The catalogue marks the rhythm always on (the editor shows no on/off switch for it), yet its record in
+    // a patch carries an on bit like any unit: the codec reads and writes that bit as the bytes hold it.
+    const auto& model = ZxnModel::byId ("zg3n");
+
+    for (const auto& real : realPatchesOf ("zg3n"))
+    {
+        for (const int on : { 0, 1 })
+        {
+            SCOPED_TRACE (real.label + (on != 0 ? ", rhythm bit set" : ", rhythm bit clear"));
+            ZxnPatchImage pedalSide;
+            ASSERT_TRUE (pedalSide.decode (real.image));
+            pedalSide.putRhythmFirst (on, 12, 70, model.effectSlots);
+            const auto image = pedalSide.encode ((int)real.image.size());
+
+            Parsed parsed (RealPatch{ real.label, real.model, image });
+            ASSERT_EQ (parsed.error, "");
+            auto set = parsed.effects();
+            ASSERT_FALSE (set.effects.empty());
+            const auto& rhythm = set.effects[0];
+            ASSERT_EQ (rhythm->getId(), 0x1e000010);
+            EXPECT_TRUE (rhythm->isAlwaysOn());
+            EXPECT_EQ (rhythm->getOn(), on);
+            EXPECT_EQ (rhythm->getParamValue (0), 12);
+            EXPECT_EQ (rhythm->getParamValue (3), 70);
+
+            ASSERT_TRUE (parsed.patch.writeImage());
+            EXPECT_EQ (imageOf (parsed.patch), image) << "written back unchanged";
+            EXPECT_FALSE (parsed.patch.setEffects (set, 0, true)) << "offered back unchanged";
+            EXPECT_EQ (imageOf (parsed.patch), image);
+
+            // A pattern chosen changes its field and nothing else, the on bit included.
+            rhythm->setParamValue (0, 31);
+            parsed.patch.setEffects (set, 0, true);
+            auto expected = pedalSide;
+            expected.units[0].params[0] = 31;
+            EXPECT_EQ (imageOf (parsed.patch), expected.encode ((int)real.image.size())) << "the pattern";
+
+            // The record's on bit is the unit's, written as it is set.
+            rhythm->setOn (1 - on);
+            parsed.patch.setEffects (set, 0, true);
+            expected.units[0].on = 1 - on;
+            EXPECT_EQ (imageOf (parsed.patch), expected.encode ((int)real.image.size())) << "the on bit";
+            EXPECT_TRUE (parsed.host.warnings.isEmpty()) << parsed.host.warnings.joinIntoString ("; ");
+        }
+    }
+}
