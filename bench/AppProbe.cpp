@@ -22,6 +22,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -95,6 +96,8 @@ struct Sample
     double cpuSeconds = 0;
     long wakeUps = 0;
     long messageThreadWakeUps = 0;
+    // Voluntary context switches by thread id, with the thread's name.
+    std::map<std::string, std::pair<std::string, long>> threads;
     Clock::time_point time;
 };
 
@@ -135,6 +138,15 @@ Sample sample (pid_t pid)
             s.wakeUps += switches;
             if (std::to_string (pid) == entry->d_name)
                 s.messageThreadWakeUps = switches;
+
+            auto name = readFile (tasks + "/" + entry->d_name + "/comm");
+            while (! name.empty() && (name.back() == '\n' || name.back() == ' '))
+                name.pop_back();
+            for (auto& c : name)
+                if (c == '"' || c == '\\' || (unsigned char)c < 0x20)
+                    c = '_';
+            s.threads[entry->d_name] = { std::to_string (pid) == entry->d_name ? std::string ("message thread") : name,
+                                         switches };
         }
         closedir (dir);
     }
@@ -325,6 +337,17 @@ int main (int argc, char** argv)
     printFigure (label, "idle wake-ups", (double)(after.wakeUps - before.wakeUps) / seconds, "/s");
     printFigure (label, "idle message-thread wake-ups",
                  (double)(after.messageThreadWakeUps - before.messageThreadWakeUps) / seconds, "/s");
+
+    // The same by thread, threads of one name added up: which of them still wakes with nothing to do.
+    std::map<std::string, long> byName;
+    for (const auto& [tid, thread] : after.threads)
+    {
+        const auto earlier = before.threads.find (tid);
+        byName[thread.first] += thread.second - (earlier != before.threads.end() ? earlier->second.second : 0);
+    }
+    for (const auto& [name, wakeUps] : byName)
+        if (wakeUps > 0)
+            printFigure (label, "idle wake-ups, thread " + name, (double)wakeUps / seconds, "/s");
 
     stopProgram (pid);
     XCloseDisplay (display);

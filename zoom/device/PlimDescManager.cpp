@@ -22,23 +22,8 @@ PlimDescManager::PlimDescManager (PlimDevice* deviceToUse)
     for (int i = 0; i < numCells; ++i)
         descriptions.add ({});
 
-    // Weak references may be taken on the message thread below; make the master on this thread.
+    // Weak references may be taken on the message thread; make the master on this thread.
     masterReference.getSharedPointer (this);
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        startTimer (saveIntervalMs);
-    }
-    else
-    {
-        juce::WeakReference<PlimDescManager> weakThis (this);
-        juce::MessageManager::callAsync (
-            [weakThis]
-            {
-                if (auto* manager = weakThis.get())
-                    manager->startTimer (saveIntervalMs);
-            });
-    }
 }
 
 PlimDescManager::~PlimDescManager()
@@ -55,6 +40,28 @@ void PlimDescManager::timerCallback()
 {
     if (isDirty())
         save();
+
+    // Saved (or nothing to save): sleep until the next change. A failed save tries again later.
+    if (! isDirty())
+        stopTimer();
+}
+
+void PlimDescManager::startSaveTimer()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (! isTimerRunning())
+            startTimer (saveIntervalMs);
+        return;
+    }
+
+    juce::WeakReference<PlimDescManager> weakThis (this);
+    juce::MessageManager::callAsync (
+        [weakThis]
+        {
+            if (auto* manager = weakThis.get())
+                manager->startSaveTimer();
+        });
 }
 
 void PlimDescManager::importUidMap (const juce::String& xmlText)
@@ -202,10 +209,14 @@ void PlimDescManager::setDescription (int cell, const juce::String& text)
         return;
 
     // An unchanged text must not clear a change still waiting to be saved.
-    if (descriptions[cell] != text)
+    const bool changed = descriptions[cell] != text;
+    if (changed)
         dirty = true;
 
     descriptions.set (cell, text);
+
+    if (changed)
+        startSaveTimer();
 }
 
 bool PlimDescManager::isDirty() const

@@ -23,7 +23,8 @@ public:
     static constexpr int saveIntervalMs = 120000;
 
     /** One empty description per cell of the device (not owned) as it is now. The save timer runs on
-        the message thread: made on another thread, the manager starts it there by a posted call. */
+        the message thread, only while a change waits to be written: a change made on another thread
+        starts it there by a posted call. */
     explicit PlimDescManager (PlimDevice* device);
     /** Stops the timer, then writes the file whatever the dirty flag (unless writesFileWhenDestroyed is
         cleared). */
@@ -56,6 +57,8 @@ public:
 
     /** True while a change waits to be written. */
     bool isDirty() const;
+    /** True while the save timer runs (a change waits for it). */
+    bool isSaveTimerRunning() const noexcept { return isTimerRunning(); }
     /** The number of descriptions (the device's cell count when the manager was made). */
     int getNumDescriptions() const;
     /** The built-in descriptions by key. */
@@ -77,6 +80,8 @@ protected:
 
 private:
     bool writeFile();
+    /** Starts the save timer on the message thread unless it runs. */
+    void startSaveTimer();
 
     juce::StringArray descriptions;
     std::map<juce::uint64, juce::String> uidMap;

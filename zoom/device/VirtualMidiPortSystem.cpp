@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 namespace
@@ -42,9 +43,15 @@ struct InFlight
 class DeliveryThread
 {
 public:
-    explicit DeliveryThread (std::shared_ptr<InFlight> inFlightToUse)
+    /** The name (at most 15 characters) shows which direction's thread wakes in a profile. */
+    DeliveryThread (std::shared_ptr<InFlight> inFlightToUse, const char* name)
         : core (std::make_shared<Core> (std::move (inFlightToUse))),
-          thread ([c = core] { run (*c); })
+          thread (
+              [c = core, name]
+              {
+                  pthread_setname_np (pthread_self(), name);
+                  run (*c);
+              })
     {
     }
 
@@ -155,8 +162,8 @@ struct VirtualMidiPortSystem::State
     std::vector<std::shared_ptr<Pair>> pluggedPairs;
     int nextIdentifier = 1;
     std::shared_ptr<InFlight> inFlight = std::make_shared<InFlight>();
-    DeliveryThread towardsHost{ inFlight };
-    DeliveryThread towardsPedals{ inFlight };
+    DeliveryThread towardsHost{ inFlight, "MIDI to program" };
+    DeliveryThread towardsPedals{ inFlight, "MIDI to pedals" };
 };
 
 struct VirtualMidiPortSystem::Pair::Inner

@@ -14,11 +14,12 @@ void ZxNMemoryLoadDamper::start()
     quietMs.store (activeQuietMs);
     pendingCell.store (-1);
     lastRequestTime.store (owner.getClock().now());
-    startTimer (tickMs);
+    started.store (true);
 }
 
 void ZxNMemoryLoadDamper::stop()
 {
+    started.store (false);
     stopTimer();
     pendingCell.store (-1);
 }
@@ -28,6 +29,13 @@ void ZxNMemoryLoadDamper::request (int cell, bool notify)
     lastRequestTime.store (owner.getClock().now());
     notifyAfterLoad.store (notify);
     pendingCell.store (cell);
+    tickWhilePending();
+}
+
+void ZxNMemoryLoadDamper::tickWhilePending()
+{
+    if (started.load() && pendingCell.load() >= 0 && ! isTimerRunning())
+        startTimer (tickMs);
 }
 
 void ZxNMemoryLoadDamper::timerCallback()
@@ -38,9 +46,17 @@ void ZxNMemoryLoadDamper::timerCallback()
         return;
     }
 
-    const auto cell = pendingCell.load();
+    auto cell = pendingCell.load();
     if (cell < 0 || cell >= owner.getNumCells())
+    {
+        // Nothing the pedal can load: forget it and sleep until the next request (one that came in
+        // meanwhile restarts the ticks).
+        if (cell >= 0)
+            pendingCell.compare_exchange_strong (cell, -1);
+        stopTimer();
+        tickWhilePending();
         return;
+    }
 
     if ((juce::int32) (owner.getClock().now() - lastRequestTime.load()) < quietMs.load())
         return;
@@ -50,4 +66,10 @@ void ZxNMemoryLoadDamper::timerCallback()
 
     if (notifyAfterLoad.exchange (false))
         owner.sendChangeMessage();
+
+    if (pendingCell.load() < 0)
+    {
+        stopTimer();
+        tickWhilePending();
+    }
 }

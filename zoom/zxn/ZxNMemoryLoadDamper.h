@@ -10,8 +10,9 @@ class ZxNDevice;
     the pending one, and the load is sent once the requests have been quiet for the quiet time, so a
     burst of edits sends one load with the last state.
 
-    Ticks every 50 ms on the message thread; times are read from the device's clock, so tests tick it
-    themselves in virtual time. */
+    Once started it ticks every 50 ms on the message thread, but only while a load is pending: an idle
+    pedal wakes nothing. Times are read from the device's clock, so tests tick it themselves in virtual
+    time. */
 class ZxNMemoryLoadDamper : public juce::Timer
 {
 public:
@@ -27,21 +28,28 @@ public:
     /** Stops the timer. */
     ~ZxNMemoryLoadDamper() override;
 
-    /** Starts ticking with the 200 ms quiet time and nothing pending. */
+    /** Takes requests from now on, with the 200 ms quiet time and nothing pending. */
     void start();
-    /** Stops ticking and forgets the pending cell. */
+    /** Stops ticking, takes no more requests and forgets the pending cell. */
     void stop();
-    /** Asks for the cell's load: it replaces a pending request; notify sends a change message after it. */
+    /** Asks for the cell's load: it replaces a pending request; notify sends a change message after it.
+        A started damper ticks until the load is sent (any thread). */
     void request (int cell, bool notify);
+    /** True between start and stop. */
+    bool isStarted() const noexcept { return started.load(); }
     /** The pending cell, -1 when nothing is pending. */
     int getPendingCell() const noexcept { return pendingCell.load(); }
     /** The quiet time in use. */
     int getQuietTime() const noexcept { return quietMs.load(); }
 
-    /** One tick: sends the pending load once the quiet time has passed (message thread). */
+    /** One tick: sends the pending load once the quiet time has passed, and stops ticking when nothing
+        is left pending (message thread). */
     void timerCallback() override;
 
 private:
+    void tickWhilePending();
+
+    std::atomic<bool> started{ false };
     ZxNDevice& owner;
     std::atomic<int> pendingCell{ -1 };
     std::atomic<int> quietMs{ initialQuietMs };

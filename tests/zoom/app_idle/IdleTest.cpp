@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "cmn/ui/PointerInput.h"
 #include "emulated_app/EmulatedPedals.h"
+#include "support/Bytes.h"
 #include "support/TestSupport.h"
 #include "zoom/app/PlimAppAdapter.h"
 #include "zoom/app/PlimMain.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/device/VirtualMidiPortSystem.h"
+#include "zoom/editors/PlimParamEditorNum.h"
+#include "zoom/editors/PlimPresetEffectsEditor.h"
 #include "zoom/views/PlimClientWnd.h"
+#include "zoom/views/PlimEditorManager.h"
+#include "zoom/zxn/ZxNDevice.h"
 
 #include <atomic>
 
@@ -139,15 +145,71 @@ TEST_F (IdleProgramWithAPedal, TheOpenEditorKeepsNoTimerLookingForWhatNeverChang
     ASSERT_TRUE (kz::test::waitUntil ([&] { return client->isDeviceEditorShown(); }, 20000));
 
     // The editor settles, the window gives its back buffer up three seconds after its last paint.
-    kz::test::pump (4000);
+    kz::test::pump (6000);
     const auto before = kz::test::threadWakeUps ("JUCE Timer");
     ASSERT_GE (before, 0);
-    kz::test::pump (2000);
+    kz::test::pump (3000);
     const auto wakeUps = kz::test::threadWakeUps ("JUCE Timer") - before;
 
-    // What stays with a pedal open wakes the timer thread about 105 times a second: the ZxN edit-buffer
-    // damper's 50 ms tick, the device's 250 ms link check, the 1000 ms scan, the thread's own look every
-    // 100 ms, each firing waking it more than once. The hidden bottom side bar's tab container looking
-    // every 20 ms for a first show that never comes added some 150 more.
-    EXPECT_LT (wakeUps, 2 * 150);
+    // What stays with a pedal open and nothing to do wakes the timer thread about 21 times a second: the
+    // device's 250 ms link check and the 1000 ms scan (each firing wakes it twice: the due time and the
+    // callback's end) and the thread's own look at the clock every 100 ms. The ZxN edit-buffer damper's
+    // 50 ms tick with nothing pending added 40 more; the hidden bottom side bar's tab container looking
+    // every 20 ms for a first show that never comes added some 75.
+    EXPECT_LT (wakeUps, 3 * 35) << "timer thread wake-ups in 3 s";
+}
+
+TEST_F (IdleProgramWithAPedal, TheEditBufferDamperSleepsUntilAnEditAndSendsItPromptly)
+{
+    auto* window = app->getMainWindow();
+    ASSERT_NE (window, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return window->isShowing(); }, 10000));
+    auto manager = app->getProductAdapter().getDeviceManager();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! manager->getDeviceNames().isEmpty(); }, 10000));
+    manager->openDevice (0);
+    auto* client = dynamic_cast<PlimClientWnd*> (app->getMainComponent());
+    ASSERT_NE (client, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return client->isDeviceEditorShown(); }, 20000));
+    kz::test::pump (1000);
+
+    auto device = std::dynamic_pointer_cast<ZxNDevice> (manager->getDevice());
+    ASSERT_NE (device, nullptr);
+    auto& damper = device->getLoadDamper();
+    EXPECT_FALSE (damper.isTimerRunning()) << "nothing pending: the damper does not tick";
+
+    // The user turns the first knob of the chain with the mouse.
+    auto* view = client->getShownPedalEditor();
+    ASSERT_NE (view, nullptr);
+    PlimParamEditorNum* knobEditor = nullptr;
+    for (auto& editor : view->getEffectsEditor()->getParamEditors())
+        if (knobEditor == nullptr)
+            knobEditor = dynamic_cast<PlimParamEditorNum*> (editor.get());
+    ASSERT_NE (knobEditor, nullptr) << "the shown patch has a numeric parameter";
+    auto& knob = knobEditor->getKnob();
+    ASSERT_TRUE (knob.isShowing());
+
+    const auto loads = [&]
+    {
+        return pedal->getTraffic().count (kz::emu::TrafficLog::Direction::toPedal,
+                                          [&] (const juce::MidiMessage& m) { return pedal->isOwnCommand (m, 0x28); });
+    };
+    const int loadsBefore = loads();
+    const double valueBefore = knob.getValue();
+    const auto from = knob.getScreenBounds().getCentre();
+    kz::test::PointerInput::drag (*window, from,
+                                  from + juce::Point<int> (0, valueBefore < knob.getMaximum() ? -40 : 40));
+    const auto released = juce::Time::getMillisecondCounter();
+    ASSERT_NE (knob.getValue(), valueBefore) << "the drag turned the knob";
+
+    // The edit reaches the pedal's edit buffer once edits have been quiet for 200 ms, one tick later at most.
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return loads() > loadsBefore; }, 3000));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - released, 1000u) << "the edit went out promptly";
+    const int cell = device->getCurrentCell();
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&] { return pedal->getEditBuffer() == kz::test::blockOf (device->getCellData (cell)); }, 2000))
+        << "the pedal holds the edited patch";
+
+    // Sent, the damper goes back to sleep.
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return ! damper.isTimerRunning(); }, 1000))
+        << "the damper keeps ticking with nothing to send";
 }

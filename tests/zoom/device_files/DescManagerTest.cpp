@@ -154,17 +154,33 @@ TEST_F (Descriptions, BuiltInTextsApplyToUnchangedFactoryPatches)
     EXPECT_EQ (manager->getDescription (5), "mine");
 }
 
-TEST_F (Descriptions, MadeOnAWorkerTheSaveTimerStillRuns)
+TEST_F (Descriptions, TheSaveTimerRunsOnlyWhileAChangeWaits)
 {
+    // Made on a worker, as the cell loader makes it; changed on a worker, as a restore changes it.
     std::shared_ptr<PlimDescManager> made;
     std::thread worker ([&] { made = device->getDescManager(); });
     worker.join();
-
     ASSERT_NE (made, nullptr);
     kz::test::pump (50);
-    made->setDescription (0, "from a worker");
-    made.reset();
-    device.reset();
+    EXPECT_FALSE (made->isSaveTimerRunning()) << "nothing to save, nothing ticks";
+
+    std::thread changer ([&] { made->setDescription (0, "from a worker"); });
+    changer.join();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return made->isSaveTimerRunning(); }, 2000));
+
+    made->runTimedSave();
+    EXPECT_FALSE (made->isDirty());
+    EXPECT_FALSE (made->isSaveTimerRunning()) << "saved, it sleeps until the next change";
     ASSERT_NE (stored(), nullptr);
     EXPECT_EQ (stored()->getChildElement (0)->getStringAttribute ("name"), "from a worker");
+
+    made->setDescription (0, "from a worker");
+    kz::test::pump (50);
+    EXPECT_FALSE (made->isSaveTimerRunning()) << "an unchanged text starts nothing";
+
+    made->setDescription (1, "on the message thread");
+    EXPECT_TRUE (made->isSaveTimerRunning());
+    made.reset();
+    device.reset();
+    EXPECT_EQ (stored()->getChildElement (1)->getStringAttribute ("name"), "on the message thread");
 }

@@ -116,7 +116,7 @@ protected:
         ASSERT_TRUE (openAndLoad());
         device->activate();
         device->stopTimer();
-        device->getLoadDamper().stopTimer();
+        device->getLoadDamper().stop();
         settle (100);
         makeForum();
     }

@@ -168,7 +168,7 @@ TEST_F (ZxnPatches, TenEditsFiftyMsApartSendOneLoad)
     makePedal();
     ASSERT_TRUE (openAndLoad());
     device->activate();
-    device->getLoadDamper().stopTimer();
+    device->getLoadDamper().stop();
     clock->setAutoAdvance (false);
     settle();
     pedal->getTraffic().clear();
@@ -206,6 +206,45 @@ TEST_F (ZxnPatches, TenEditsFiftyMsApartSendOneLoad)
         damper.timerCallback();
     }
     EXPECT_EQ (editBufferLoads(), 1);
+}
+
+TEST_F (ZxnPatches, TheDamperTicksOnlyWhileALoadIsPending)
+{
+    makePedal();
+    ASSERT_TRUE (openAndLoad());
+    auto& damper = device->getLoadDamper();
+    device->activate();
+    clock->setAutoAdvance (false);
+    settle();
+    pedal->getTraffic().clear();
+    EXPECT_FALSE (damper.isTimerRunning()) << "started with nothing pending, it does not tick";
+
+    device->setPresetName (device->getCurrentCell(), "EDITED");
+    device->loadPresetToEditBuffer (false, nullptr);
+    EXPECT_TRUE (damper.isTimerRunning()) << "an edit wakes it";
+    clock->advance (100);
+    damper.timerCallback();
+    EXPECT_TRUE (damper.isTimerRunning()) << "it ticks on through the quiet time";
+    EXPECT_EQ (editBufferLoads(), 0);
+
+    clock->advance (100);
+    damper.timerCallback();
+    EXPECT_EQ (editBufferLoads(), 1);
+    EXPECT_FALSE (damper.isTimerRunning()) << "the load sent, it sleeps again";
+
+    // A tick with nothing to send puts it to sleep as well, and a cell the pedal does not have is dropped.
+    device->loadPresetToEditBuffer (false, nullptr);
+    damper.request (device->getNumCells(), false);
+    clock->advance (300);
+    damper.timerCallback();
+    EXPECT_FALSE (damper.isTimerRunning());
+    EXPECT_EQ (damper.getPendingCell(), -1);
+    EXPECT_EQ (editBufferLoads(), 1);
+
+    // Stopped (the device closes or is lost), it takes no more requests.
+    damper.stop();
+    device->loadPresetToEditBuffer (false, nullptr);
+    EXPECT_FALSE (damper.isTimerRunning());
 }
 
 TEST_F (ZxnPatches, NoCurrentCellLoadsNothing)

@@ -149,7 +149,7 @@ protected:
         device->stopTimer();
 
         device->activate();
-        device->getLoadDamper().stopTimer();
+        device->getLoadDamper().stop();
         settle();
         ASSERT_EQ (device->getCurrentCell(), 0);
         device->addChangeListener (&changes);
