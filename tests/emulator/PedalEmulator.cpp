@@ -86,8 +86,19 @@ void PedalEmulator::setCurrentCell (int cell)
     if (! juce::isPositiveAndBelow (cell, setup.numCells))
         return;
 
+    // An edit buffer that never took a patch has nothing to keep.
+    if (storeOnLeave && cell != currentCell && juce::isPositiveAndBelow (currentCell, setup.numCells) &&
+        ! editBuffer.isEmpty())
+        cells[(size_t)currentCell] = editBuffer;
+
     currentCell = cell;
     editBuffer = cells[(size_t)cell];
+}
+
+void PedalEmulator::setStoreEditBufferOnLeave (bool on)
+{
+    const juce::ScopedLock sl (lock);
+    storeOnLeave = on;
 }
 
 void PedalEmulator::pressCell (int cell)

@@ -86,7 +86,8 @@ public:
     /** The pedal's current cell. */
     int getCurrentCell() const;
     /** Selects a cell on the pedal without telling the program: the edit buffer takes its image.
-        Cells outside the pedal are ignored. */
+        Cells outside the pedal are ignored. A pedal that stores on leaving first keeps its edit buffer in
+        the cell it leaves. */
     void setCurrentCell (int cell);
     /** Selects a cell as a player on the pedal does: like setCurrentCell, then sends the program
         change C0 cell to the program. */
@@ -101,6 +102,9 @@ public:
     juce::MemoryBlock getEditBuffer() const;
     /** Replaces the edit buffer's image. */
     void setEditBuffer (const juce::MemoryBlock& image);
+    /** Makes the pedal store its edit buffer into the current cell whenever it changes to another cell, as
+        a pedal set to save edits on its own does; nothing tells the program (off by default). */
+    void setStoreEditBufferOnLeave (bool on);
     /** True while the tuner is on. */
     bool isTunerOn() const;
     /** Sets the tuner state. */
@@ -161,6 +165,7 @@ private:
     juce::MemoryBlock editBuffer;
     int currentCell = 0;
     bool editMode = false;
+    bool storeOnLeave = false;
     bool tunerOn = false;
     int received = 0;
     int muteFrom = 0;

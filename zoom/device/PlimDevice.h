@@ -165,6 +165,10 @@ public:
     /** True when the current cell is a cell of the pedal, or when the device works on an edit
         buffer only. */
     virtual bool isCurrentCellValid() const;
+    /** How often the current cell has changed since the device was made. A change and a change back
+        between two looks at the current cell still add two, so a holder of an earlier count can tell
+        whether the pedal left a cell at any moment, whatever cell it shows now. */
+    juce::uint32 getCellChangeCount() const noexcept { return cellChangeCount.load(); }
     /** The index of an extra cell; -100 (none) by default. */
     virtual int getExtraCellIndex() const;
     /** True for an extra cell; false by default. */
@@ -356,6 +360,9 @@ protected:
         empty error when the device is ready, else the text to show. device is this device's shared
         pointer. Nothing without a manager. */
     void reportDeviceOpened (const std::shared_ptr<PlimDevice>& device, const juce::String& error);
+    /** Counts a change of the current cell (getCellChangeCount); every writer of the current cell calls it
+        when the cell it writes differs from the one held. */
+    void noteCellChange() noexcept { ++cellChangeCount; }
     /** Stamps the last-send time. */
     void setLastSendTime (juce::uint32 time) noexcept { lastSendTime.store (time); }
     /** Stamps the last-enqueue time. */
@@ -388,6 +395,7 @@ private:
     std::atomic<bool> restoring{ false };
     std::atomic<juce::uint32> lastSendTime{ 0 };
     std::atomic<juce::uint32> lastEnqueueTime{ 0 };
+    std::atomic<juce::uint32> cellChangeCount{ 0 };
     juce::uint32 lastActivityTime = 0;
     int busyCount = 0;
     juce::CriticalSection busyLock;

@@ -153,7 +153,8 @@ void PlimHrdwDevice::close()
 
     const juce::ScopedLock sl (getLock());
     cells.clear();
-    currentCell.store (-1);
+    if (currentCell.exchange (-1) != -1)
+        noteCellChange();
 }
 
 void PlimHrdwDevice::stopDeviceTimer()
@@ -179,7 +180,8 @@ int PlimHrdwDevice::getCurrentCell() const { return currentCell.load(); }
 void PlimHrdwDevice::setCurrentCell (int cell)
 {
     const juce::ScopedLock sl (getLock());
-    currentCell.store (cell);
+    if (currentCell.exchange (cell) != cell)
+        noteCellChange();
 
     // Another patch in the edit buffer: no edit of the program waits to reach it.
     loadedEditStamp = editStamp;
@@ -510,6 +512,7 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
     {
         const juce::ScopedLock sl (getLock());
         currentCell.store (cell);
+        noteCellChange();
         loadedEditStamp = editStamp;
         pendingChange = true;
     }

@@ -686,6 +686,8 @@ void PlimOnlineBrowser::soundCheckPatch (const PlimPresetInfo& patch)
 
     // The edit buffer belongs to the cell the pedal shows now, which may not be the one shown when the
     // browser opened: the copy that undoes this check is of that cell, so the check is always reversible.
+    // The count is taken first: a change between the two then makes the undo store, never skip the store.
+    checkCellChanges = d->getCellChangeCount();
     copyShownCell (*d);
 
     if ((unsigned int)backupCell >= (unsigned int)d->getNumCells() && backupCell != d->getExtraCellIndex())
@@ -716,12 +718,13 @@ void PlimOnlineBrowser::restoreDevicePatch()
         d->setPresetDescription (backupCell, backupDescription);
 
         // While the tried cell is shown, its edit buffer takes the pedal's own patch back. After a patch
-        // change on the pedal the edit buffer is another cell's and stays alone; the tried cell is stored
-        // instead, as a pedal that keeps its edit buffer may already have written the tried patch into it.
+        // change on the pedal the edit buffer is another cell's and stays alone.
         if (d->getCurrentCell() == backupCell)
             d->loadPresetToEditBuffer (true, backupData->copy());
-        else
-            storeTriedCell = true;
+
+        // A pedal that left the tried cell at any moment, even one that is back on it by now, may have
+        // written the tried patch into it as it left: the cell is stored as well.
+        storeTriedCell = d->getCurrentCell() != backupCell || wasCheckedCellLeft (*d);
 
         soundCheckActive = false;
     }
@@ -734,13 +737,19 @@ void PlimOnlineBrowser::currentCellChanged()
 {
     auto* d = device.get();
 
-    if (d == nullptr || ! soundCheckActive || d->getCurrentCell() == backupCell)
+    // A change and a change back before this call still left the tried cell.
+    if (d == nullptr || ! soundCheckActive || (d->getCurrentCell() == backupCell && ! wasCheckedCellLeft (*d)))
         return;
 
     restoreDevicePatch();
 
     if (! soundCheckActive)
         patchPanel->soundCheckButton.setToggleState (false, juce::dontSendNotification);
+}
+
+bool PlimOnlineBrowser::wasCheckedCellLeft (const PlimDevice& d) const
+{
+    return d.getCellChangeCount() != checkCellChanges;
 }
 
 void PlimOnlineBrowser::toggleSoundCheck (juce::Button* button)

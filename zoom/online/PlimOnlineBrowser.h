@@ -69,7 +69,8 @@ public:
         cell (a check still on is undone first). */
     void soundCheckPatch (const PlimPresetInfo& patch);
     /** Puts the pedal's own patch back into the tried cell after a sound check: through the edit buffer
-        while that cell is shown, else by storing the cell, leaving the shown cell's edit buffer alone. */
+        while that cell is shown, leaving another shown cell's edit buffer alone, and by storing the cell
+        when the pedal left it at any moment of the check. */
     void restoreDevicePatch();
     void toggleSoundCheck (juce::Button* button);
     /** Opens the cell chooser (request code 10038) for "Load to device" in a call-out at the button;
@@ -120,10 +121,13 @@ private:
         belongs to the browser and goes with it. */
     void callAfter (int ms, std::function<void()> function);
 
-    /** The pedal changed to another patch: a tried patch goes back first. */
+    /** The pedal changed to another patch, or left the tried one and came back: a tried patch goes back
+        first. */
     void currentCellChanged() override;
     /** Copies the cell the device shows (under its lock) as the backup. */
     void copyShownCell (PlimDevice& d);
+    /** True when the device's current cell changed at any moment since the sound check began. */
+    bool wasCheckedCellLeft (const PlimDevice& d) const;
 
     bool pageAboutToLoad (const juce::String& url) override;
     void pageFinishedLoading (const juce::String& url) override;
@@ -156,6 +160,8 @@ private:
     bool backupValid = false;
     bool soundCheckActive = false;
     int backupCell = -1;
+    /** The device's count of cell changes when the sound check began. */
+    juce::uint32 checkCellChanges = 0;
     std::shared_ptr<PlimRawPresetData> backupData;
     juce::String backupDescription;
     juce::String downloadedTitle;

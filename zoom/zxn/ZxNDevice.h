@@ -406,7 +406,8 @@ public:
     /** Reads the cell on the message thread inside a control-mode hold; a caller on another thread (the
         cell loader) waits until that read has ended, so the request time-out is the one bound per cell. */
     void handleCellDataRequest (int cell, bool immediate) override;
-    /** Asks the pedal for its edit buffer (64 13). */
+    /** Asks the pedal for its edit buffer (64 13). An answer that arrives after the program loaded the edit
+        buffer itself is dropped: it shows the patch that load replaced. */
     void requestCurrentCellData (bool immediate) override;
     /** Nothing: replies are taken on the input thread. */
     void handleDeviceResponseAsync (const juce::MidiMessage& message, bool checkConnection) override;
@@ -486,6 +487,9 @@ private:
     std::atomic<int> receivedBankGroup{ 0 }, receivedBank{ 0 };
     std::atomic<bool> rhythmEcho{ false };
     std::atomic<bool> selectionPending{ false };
+    // Edit-buffer loads sent, and their count when the edit buffer was last asked for: a dump that comes after
+    // a later load shows the edit buffer as that load replaced it.
+    std::atomic<juce::uint32> editBufferLoads{ 0 }, loadsAtEditBufferRequest{ 0 };
     std::unique_ptr<ChangeCurrCellDempher> debouncer;
     juce::uint32 lastSelectionTime = 0;
     mutable juce::CriticalSection moveErrorLock;

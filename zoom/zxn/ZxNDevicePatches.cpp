@@ -190,6 +190,9 @@ juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
     std::vector<juce::uint8> body{ 0x28 };
     append (body, ZxNUtils::pack7Bit (image->getData(), image->getSize()));
 
+    // Counted before it goes: an edit-buffer dump asked for earlier may arrive while this load is on its way.
+    ++editBufferLoads;
+
     juce::MidiMessage reply;
     const auto error = sendAndWait (makeCommand (body), reply, ZxNReplyPattern::status());
     if (error.isNotEmpty())

@@ -141,6 +141,11 @@ void ZxNDevice::handleEditBufferDump (const juce::MidiMessage& message)
         ! isDumpLengthValid (message, ZxNLiveDecoder::editBufferDumpHeaderSize))
         return;
 
+    // Asked for before the program's latest load, the dump shows what that load replaced. Answers to requests
+    // made after it come later, so the last answer still brings the pedal's edit buffer.
+    if (editBufferLoads.load() != loadsAtEditBufferRequest.load())
+        return;
+
     PatchAddress address;
     if (! getPatchAddress (getCurrentCell(), address))
         return;
@@ -335,7 +340,11 @@ void ZxNDevice::sendTempo (int bpm)
 
 void ZxNDevice::sendDeviceTuner (bool on) { sendNow (makeCommand ({ 0x64, (juce::uint8) (on ? 0x0B : 0x0C) })); }
 
-void ZxNDevice::requestCurrentCellData (bool) { sendNow (makeCommand ({ 0x64, 0x13 })); }
+void ZxNDevice::requestCurrentCellData (bool)
+{
+    loadsAtEditBufferRequest.store (editBufferLoads.load());
+    sendNow (makeCommand ({ 0x64, 0x13 }));
+}
 
 //==============================================================================
 void ZxNDevice::dismissOpenPopup() { popups.dismissOpen(); }

@@ -213,6 +213,39 @@ TEST (PedalEmulator, EditBufferWritesCanStayOutOfTheCellAndGoUnacknowledged)
     EXPECT_EQ (pedal.getCellImage (0), before);
 }
 
+TEST (PedalEmulator, APedalThatStoresOnLeavingKeepsItsEditBufferInTheCellItLeaves)
+{
+    for (const bool storeOnLeave : { false, true })
+    {
+        SCOPED_TRACE (storeOnLeave ? "stores on leaving" : "keeps its cells");
+        VirtualMidiPortSystem ports;
+        PedalEmulator pedal (ports, PedalSetup::forModel (PlimModel::G1on, "ZOOM G Series"));
+        ClassicProtocol::Options options;
+        options.storeEditBufferWrites = false;
+        pedal.addProtocol (std::make_unique<ClassicProtocol> (options));
+        pedal.setStoreEditBufferOnLeave (storeOnLeave);
+        pedal.setCurrentCell (3);
+        const auto own3 = pedal.getCellImage (3);
+        const auto own7 = pedal.getCellImage (7);
+
+        HostRecorder host;
+        ASSERT_TRUE (host.open (ports, "ZOOM G Series"));
+        const Bytes edited{ 0xF0, 0x52, 0x00, 0x63, 0x28, 0x01, 0x02, 0xF7 };
+        host.send ({ 0xF0, 0x52, 0x00, 0x63, 0x28, 0x01, 0x02, 0xF7 });
+        host.send ({ 0xC0, 7 });
+        ASSERT_TRUE (waitForCondition ([&] { return pedal.getNumReceived() >= 2; }));
+
+        EXPECT_EQ (pedal.getCellImage (3), storeOnLeave ? juce::MemoryBlock (edited.data(), edited.size()) : own3);
+        EXPECT_EQ (pedal.getCellImage (7), own7);
+        EXPECT_EQ (pedal.getEditBuffer(), own7);
+
+        // Back on cell 3 the edit buffer holds what the cell holds; leaving an unchanged cell stores the same.
+        pedal.pressCell (3);
+        EXPECT_EQ (pedal.getEditBuffer(), pedal.getCellImage (3));
+        EXPECT_EQ (pedal.getCellImage (7), own7);
+    }
+}
+
 TEST_F (ClassicPedalFixture, TunerFollowsControlChange74)
 {
     host.send ({ 0xB0, 0x4A, 0x41 });

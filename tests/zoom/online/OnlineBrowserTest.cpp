@@ -217,11 +217,7 @@ protected:
         }
         else
         {
-            // A G3n: bank group and bank (3 patches a bank), then the patch.
-            pedal->setCurrentCell (cell);
-            pedal->reply ({ 0xB0, 0x00, (juce::uint8) (cell / 256) });
-            pedal->reply ({ 0xB0, 0x20, (juce::uint8) ((cell % 256) / 3) });
-            pedal->reply ({ 0xC0, (juce::uint8) (cell % 3) });
+            stepOnG3n (cell);
         }
         // A classic pedal that stored a cell leaves edit mode through a neighbour of the shown cell; the
         // device's poll (its timer is stopped here) then finds the cell again.
@@ -229,6 +225,15 @@ protected:
             d.requestCurrentCellIndex (true);
         ASSERT_TRUE (kz::test::waitUntil ([&] { return d.getCurrentCell() == cell; }, 5000));
         settle (200);
+    }
+
+    /** The player chooses a cell on a G3n: bank group and bank (3 patches a bank), then the patch. */
+    void stepOnG3n (int cell)
+    {
+        pedal->setCurrentCell (cell);
+        pedal->reply ({ 0xB0, 0x00, (juce::uint8) (cell / 256) });
+        pedal->reply ({ 0xB0, 0x20, (juce::uint8) ((cell % 256) / 3) });
+        pedal->reply ({ 0xC0, (juce::uint8) (cell % 3) });
     }
 
     /** Every cell, as the pedal holds it and as the program holds it. */
@@ -620,6 +625,86 @@ TEST_F (OnlineBrowser, ACellChangeDuringASoundCheckOnAClassicPedalRestoresFirst)
 {
     startClassic();
     soundCheckAfterACellChange (*classicDevice, true);
+}
+
+TEST_F (OnlineBrowser, ASoundCheckWhoseCellThePedalLeftAndCameBackToIsUndoneInThePedalsMemory)
+{
+    start();
+    ASSERT_TRUE (forum->userAuthentication (FakeForumServer::userName, FakeForumServer::password, {}).wasOk());
+    settle (50);
+    server.setAttachmentData (writePatchOfCell (12));
+    server.setAttachmentName ("Night Drive.zg3n");
+    pressOnPedal (*device, 3);
+
+    // A G3n set to save edits on its own: stepping off a patch stores what its edit buffer holds.
+    pedal->setStoreEditBufferOnLeave (true);
+    const auto before = memoryOf (*device);
+    const auto ownBuffer = pedal->getEditBuffer();
+    const auto ownDescription = device->getPresetDescription (3);
+    openBrowser();
+    openThread();
+    ASSERT_EQ (browser->getState(), PlimOnlineBrowser::patchDownloaded);
+    auto& button = browser->getPatchPanel().soundCheckButton;
+
+    // The player steps 3 -> 7 -> 3 on the pedal faster than the program looks at its messages: either
+    // pressing "Sound check" again at the same time (the program turns the check off before it has told
+    // anyone of the change) or leaving the undo to the change.
+    for (const bool pressedAgain : { true, false })
+    {
+        SCOPED_TRACE (pressedAgain ? "check off at once" : "undone by the change");
+        clickAndSettle (button);
+        ASSERT_TRUE (browser->isSoundCheckActive());
+        ASSERT_EQ (browser->getBackupCell(), 3);
+        ASSERT_NE (pedal->getEditBuffer(), ownBuffer);
+
+        if (pressedAgain)
+            button.triggerClick();
+        stepOnG3n (7);
+        stepOnG3n (3);
+        ASSERT_TRUE (ports->waitUntilDelivered());
+        ASSERT_NE (pedal->getCellImage (3), before.pedal[3]) << "the pedal stored the tried patch as it left";
+        settle (500);
+
+        EXPECT_FALSE (button.getToggleState());
+        EXPECT_FALSE (browser->isSoundCheckActive());
+        EXPECT_EQ (device->getCurrentCell(), 3);
+        EXPECT_EQ (pedal->getCurrentCell(), 3);
+        expectSame (memoryOf (*device), before);
+        EXPECT_EQ (pedal->getEditBuffer(), ownBuffer);
+        EXPECT_EQ (device->getPresetDescription (3), ownDescription);
+    }
+}
+
+TEST_F (OnlineBrowser, AClassicPedalThatLeftTheTriedCellAndCameBackGetsItsOwnPatchBack)
+{
+    startClassic();
+    ASSERT_TRUE (forum->userAuthentication (FakeForumServer::userName, FakeForumServer::password, {}).wasOk());
+    pressOnPedal (*classicDevice, 3);
+    pedal->setStoreEditBufferOnLeave (true);
+    const auto before = memoryOf (*classicDevice);
+    browser = std::make_unique<PlimOnlineBrowser> (forum.get(), classicDevice.get());
+    browser->setBounds (0, 0, 900, 600);
+
+    PlimPresetInfo tried;
+    {
+        const juce::ScopedLock sl (classicDevice->getLock());
+        tried.setRawData (classicDevice->getCellData (12)->copy());
+    }
+    tried.setDescription ("tried");
+    browser->soundCheckPatch (tried);
+    settle (200);
+    ASSERT_TRUE (browser->isSoundCheckActive());
+    ASSERT_EQ (browser->getBackupCell(), 3);
+
+    pedal->pressCell (7);
+    pedal->pressCell (3);
+    ASSERT_TRUE (ports->waitUntilDelivered());
+    settle (500);
+
+    EXPECT_FALSE (browser->isSoundCheckActive()) << "the change undid the check";
+    EXPECT_EQ (classicDevice->getCurrentCell(), 3);
+    expectSame (memoryOf (*classicDevice), before);
+    EXPECT_EQ (pedal->getEditBuffer(), before.pedal[3]);
 }
 
 TEST_F (OnlineBrowser, LoadToDevicePicksTheCellInTheCellChooserAndCancelChangesNothing)

@@ -62,6 +62,39 @@ namespace
         EXPECT_EQ (deviceImage (4), before);
     }
 
+    TEST_F (ZxnLive, AnEditBufferDumpAskedForBeforeTheProgramsOwnLoadLeavesTheLoadedPatch)
+    {
+        open();
+        std::shared_ptr<PlimRawPresetData> other;
+        {
+            const juce::ScopedLock sl (device->getLock());
+            ASSERT_FALSE (device->getPatchSlot (0)->hasSameEffects (*device->getPatchSlot (5)));
+            other = device->getCellData (5)->copy();
+        }
+
+        // The pedal answers the request before it takes the load: its answer shows the patch the load replaced.
+        device->requestCurrentCellData (true);
+        device->loadPresetToEditBuffer (true, other);
+        settle (200);
+        ASSERT_EQ (countSent (zxn ({ 0x64, 0x13 })), 1);
+
+        EXPECT_EQ (deviceImage (0), deviceImage (5));
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), deviceImage (5));
+
+        // A request made after the load still brings the pedal's edit buffer as it is.
+        const auto patch = currentPatch();
+        {
+            kz::emulator::ZxnPatchImage image;
+            ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
+            image.units[0].params[0] += 1;
+            const auto bytes = image.encode (736);
+            pedal->setEditBuffer (juce::MemoryBlock (bytes.data(), bytes.size()));
+        }
+        device->requestCurrentCellData (true);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return currentPatch() != patch; }, 2000));
+        EXPECT_EQ (deviceImage (0), bytesOf (pedal->getEditBuffer()));
+    }
+
     TEST_F (ZxnLive, SelectionOutsideThePedalIsIgnored)
     {
         open();
