@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P (DesktopEvents, EmulatedProgramSignals,
                           ::testing::Values (SignalCase{ "shutdown", { SIGTERM }, 0 },
                                              SignalCase{ "logout", { SIGTERM, SIGHUP }, 5 },
                                              SignalCase{ "closedTerminal", { SIGHUP, SIGHUP }, 5 },
-                                             SignalCase{ "ctrlCTwiceQuickly", { SIGINT, SIGINT }, 200 }),
+                                             SignalCase{ "ctrlCTwiceQuickly", { SIGINT, SIGINT }, 20 }),
                           [] (const ::testing::TestParamInfo<SignalCase>& info)
                           { return std::string (info.param.event); });
 
