@@ -18,6 +18,21 @@ namespace kz::emulated
 namespace
 {
     juce::String environment (const char* name) { return juce::SystemStats::getEnvironmentVariable (name, {}); }
+
+    /** Writes the pedal's cells to a file, one line "<cell> <hex>" each; replaced whole, so a reader never sees
+        half of it. */
+    void writePedalMemory (const kz::emu::PedalEmulator& pedal, const juce::File& file)
+    {
+        juce::String text;
+
+        for (int cell = 0; cell < pedal.getNumCells(); ++cell)
+        {
+            const auto image = pedal.getCellImage (cell);
+            text << cell << " " << juce::String::toHexString (image.getData(), (int)image.getSize(), 0) << "\n";
+        }
+
+        file.replaceWithText (text);
+    }
 } // namespace
 
 const PlimModelRecord* findModel (const juce::String& modelId)
@@ -155,21 +170,6 @@ private:
 
     juce::File file;
 };
-
-/** Writes the pedal's cells to a file, one line "<cell> <hex>" each; replaced whole, so a reader never sees
-    half of it. */
-static void writePedalMemory (const kz::emu::PedalEmulator& pedal, const juce::File& file)
-{
-    juce::String text;
-
-    for (int cell = 0; cell < pedal.getNumCells(); ++cell)
-    {
-        const auto image = pedal.getCellImage (cell);
-        text << cell << " " << juce::String::toHexString (image.getData(), (int)image.getSize(), 0) << "\n";
-    }
-
-    file.replaceWithText (text);
-}
 
 EmulatedApplication::EmulatedApplication()
     : ports (std::make_shared<VirtualMidiPortSystem>())
