@@ -163,6 +163,9 @@ void Application::systemRequestedQuit()
 {
     auto* app = getAppObject();
 
+    // From here until the user keeps the program, a signal joins this quit instead of starting another.
+    QuitSignals::quitStarted();
+
     // Ending modal components is the one place a quit could cut a running operation short (its
     // progress window is modal): wait for the operation instead.
     if (app != nullptr && app->isOperationInProgress())

@@ -1,10 +1,13 @@
 #include "cmn/app/QuitSignals.h"
 
+#include "cmn/core/UncuttableStep.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,23 +19,77 @@ namespace
 
     // The handler may touch nothing but these (lock-free atomics are safe inside a signal handler).
     std::atomic<int> pipeWriteEnd{ -1 };
-    std::atomic<bool> signalPending{ false };
-    static_assert (std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+    // True from the start of a quit until it is refused.
+    std::atomic<bool> quitUnderWay{ false };
+    // When the first signal of the quit under way came (monotonic milliseconds, never 0), or 0.
+    std::atomic<long long> firstSignalAtMs{ 0 };
+    std::atomic<int> forceEndDelay{ QuitSignals::forceEndDelayMs };
+    std::atomic<bool> stepWaitBounded{ false };
+    static_assert (std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+                   std::atomic<long long>::is_always_lock_free);
+
+    long long monotonicMs() noexcept
+    {
+        timespec now{};
+        ::clock_gettime (CLOCK_MONOTONIC, &now);
+        return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000 + 1;
+    }
+
+    // A step that must not be cut and does not finish in time is cut after all: a forced end is bounded.
+    void onStepWaitOver (int)
+    {
+        const int status = UncuttableStep::getPendingEndStatus();
+        _exit (status >= 0 ? status : QuitSignals::exitStatusFor (SIGINT));
+    }
+
+    void forceEnd (int status)
+    {
+        // Returns only when a step is under way; its end ends the process.
+        UncuttableStep::endProcessAfterSteps (status);
+
+        if (stepWaitBounded.exchange (true))
+            return;
+
+        struct sigaction action
+        {
+        };
+        action.sa_handler = onStepWaitOver;
+        sigemptyset (&action.sa_mask);
+        ::sigaction (SIGALRM, &action, nullptr);
+        ::alarm (QuitSignals::stepWaitLimitSeconds);
+    }
 
     void onQuitSignal (int signalNumber)
     {
-        if (signalPending.exchange (true))
-            _exit (QuitSignals::exitStatusFor (signalNumber));
-
         const int savedErrno = errno;
-        const char byte = 1;
+        const auto now = monotonicMs();
+        long long first = 0;
 
-        if (const int fd = pipeWriteEnd.load(); fd >= 0)
+        if (firstSignalAtMs.compare_exchange_strong (first, now))
         {
-            [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
+            // The first signal of a quit starts it, unless the close button already has.
+            if (! quitUnderWay.exchange (true))
+            {
+                const char byte = 1;
+
+                if (const int fd = pipeWriteEnd.load(); fd >= 0)
+                {
+                    [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
+                }
+            }
+        }
+        else if (signalNumber == SIGINT && now - first > forceEndDelay.load())
+        {
+            forceEnd (QuitSignals::exitStatusFor (signalNumber));
         }
 
         errno = savedErrno;
+    }
+
+    void resetQuitState() noexcept
+    {
+        firstSignalAtMs = 0;
+        quitUnderWay = false;
     }
 
     bool isIgnored (int signalNumber)
@@ -69,7 +126,7 @@ QuitSignals::QuitSignals (std::function<void()> onQuit)
 
     readEnd = fds[0];
     pipeWriteEnd = fds[1];
-    signalPending = false;
+    resetQuitState();
 
     juce::LinuxEventLoop::registerFdCallback (readEnd, [this] (int) { readPending(); });
     watching = true;
@@ -86,18 +143,30 @@ QuitSignals::~QuitSignals()
         return;
 
     stopWatching();
+    ::close (pipeWriteEnd.exchange (-1));
+    ::close (readEnd);
+    readEnd = -1;
+
+    // The program is on its way out after a quit: everything is saved, and a late signal of the pair must
+    // not end it with a signal's status now. The handler keeps nothing but atomics that outlive this object.
+    if (quitUnderWay)
+        return;
 
     for (auto s : handledSignals)
         if (! isIgnored (s))
             setHandler (s, SIG_DFL);
 
-    ::close (pipeWriteEnd.exchange (-1));
-    ::close (readEnd);
-    readEnd = -1;
-    signalPending = false;
+    resetQuitState();
 }
 
-void QuitSignals::quitWasRefused() noexcept { signalPending = false; }
+void QuitSignals::quitStarted() noexcept { quitUnderWay = true; }
+
+void QuitSignals::quitWasRefused() noexcept { resetQuitState(); }
+
+void QuitSignals::setForceEndDelayForTests (int milliseconds) noexcept
+{
+    forceEndDelay = milliseconds >= 0 ? milliseconds : forceEndDelayMs;
+}
 
 void QuitSignals::stopWatching()
 {

@@ -8,32 +8,53 @@ namespace cmn
     request on the message thread, so that the program leaves as its window's close button makes it
     leave: the same question about unsaved work, the settings saved, the pedal let go.
 
-    The signal handler only writes a byte into a pipe that the message loop watches. A signal that
-    arrives while an earlier one is still being handled ends the process at once: a user pressing
-    Ctrl+C twice, or a session that has stopped waiting, is not kept waiting by a question. Only
-    one object of this class may exist at a time. */
+    The signal handler only writes a byte into a pipe that the message loop watches. Ordinary desktop
+    events send signals in pairs (a log-out stops the session with SIGTERM and then SIGHUP; a closed
+    terminal sends SIGHUP twice), so a signal that arrives while a quit is pending or under way — asked
+    for by a signal or by the close button, waiting for an operation, or showing the leave question —
+    joins that quit and changes nothing.
+
+    A user can still force an end: a SIGINT that comes more than forceEndDelayMs after the first
+    signal of the quit ends the process at once with exitStatusFor (SIGINT). When the pedal is being
+    written in a step that must not be cut (an UncuttableStep is alive), the process ends as soon as
+    that step completes instead, and at the latest stepWaitLimitSeconds after the forced end.
+
+    The handler uses nothing but lock-free atomics, clock_gettime, write, sigaction, alarm and _exit.
+    Only one object of this class may exist at a time. */
 class QuitSignals
 {
 public:
-    /** Installs the handlers; onQuitRequest is called (posted, on the message thread) once per
-        signal that does not end the process. */
+    /** How long after the first signal a SIGINT forces the end instead of joining the quit. */
+    static constexpr int forceEndDelayMs = 3000;
+    /** The longest a forced end waits for a step that must not be cut. */
+    static constexpr unsigned stepWaitLimitSeconds = 2;
+
+    /** Installs the handlers; onQuitRequest is called (posted, on the message thread) for each signal
+        that starts a quit. */
     explicit QuitSignals (std::function<void()> onQuitRequest);
-    /** Stops watching and puts the default handlers back. */
+    /** Stops watching and puts the default handlers back, unless a quit is under way: then the program is
+        ending, and the signals that still come join that end (or force it) as before. */
     ~QuitSignals();
 
     /** True when the handlers are installed. */
     bool isActive() const noexcept { return readEnd >= 0; }
 
-    /** Called once a quit that a signal asked for was refused (the user kept unsaved work): the
-        next signal asks again instead of ending the process. */
+    /** Called whenever a quit starts, whatever asked for it: signals from now on join it. */
+    static void quitStarted() noexcept;
+
+    /** Called once a quit was refused (the user kept unsaved work): the next signal asks again. */
     static void quitWasRefused() noexcept;
 
-    /** Stops watching the pipe (the message loop is about to end); a further signal still ends the
-        process at once. */
+    /** Stops watching the pipe (the message loop is about to end); further signals join the quit
+        under way. */
     void stopWatching();
 
-    /** The process's exit status when a second signal ends it. */
+    /** The process's exit status when a forced end ends it. */
     static int exitStatusFor (int signalNumber) noexcept { return 128 + signalNumber; }
+
+    /** Replaces forceEndDelayMs, so that tests need not wait seconds; a negative value brings the
+        default back. */
+    static void setForceEndDelayForTests (int milliseconds) noexcept;
 
 private:
     void readPending();

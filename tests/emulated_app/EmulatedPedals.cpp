@@ -7,15 +7,32 @@
 #include "emulator/zxn/ZxnProtocol.h"
 #include "cmn/core/AppServices.h"
 #include "zoom/app/PlimAppAdapter.h"
+#include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace kz::emulated
 {
 namespace
 {
     juce::String environment (const char* name) { return juce::SystemStats::getEnvironmentVariable (name, {}); }
+
+    /** Writes the pedal's cells to a file, one line "<cell> <hex>" each; replaced whole, so a reader never sees
+        half of it. */
+    void writePedalMemory (const kz::emu::PedalEmulator& pedal, const juce::File& file)
+    {
+        juce::String text;
+
+        for (int cell = 0; cell < pedal.getNumCells(); ++cell)
+        {
+            const auto image = pedal.getCellImage (cell);
+            text << cell << " " << juce::String::toHexString (image.getData(), (int)image.getSize(), 0) << "\n";
+        }
+
+        file.replaceWithText (text);
+    }
 } // namespace
 
 const PlimModelRecord* findModel (const juce::String& modelId)
@@ -63,9 +80,11 @@ std::unique_ptr<kz::emu::PedalEmulator> makePedal (VirtualMidiPortSystem& ports,
 class EmulatedApplication::FirstPedalOpener : public PlimDeviceManager::Listener
 {
 public:
-    FirstPedalOpener (std::shared_ptr<PlimHrdwDeviceManager> managerToWatch, juce::File ready)
+    FirstPedalOpener (std::shared_ptr<PlimHrdwDeviceManager> managerToWatch, juce::File ready,
+                      std::function<void()> whenReady)
         : manager (std::move (managerToWatch)),
-          readyFile (std::move (ready))
+          readyFile (std::move (ready)),
+          onReady (std::move (whenReady))
     {
         manager->addListener (this);
     }
@@ -80,13 +99,20 @@ public:
 
     void currentDeviceChanged() override
     {
-        if (manager->isDeviceConnected() && readyFile != juce::File())
+        if (! manager->isDeviceConnected())
+            return;
+
+        if (onReady)
+            std::exchange (onReady, nullptr)();
+
+        if (readyFile != juce::File())
             readyFile.create();
     }
 
 private:
     std::shared_ptr<PlimHrdwDeviceManager> manager;
     juce::File readyFile;
+    std::function<void()> onReady;
 };
 
 /** Sets the "key=value" of a file in the settings once the file appears, then deletes the file. */
@@ -116,6 +142,35 @@ private:
     juce::File file;
 };
 
+/** Moves the open pedal's current patch to the position a file names once the file appears, then deletes
+    the file. */
+class EmulatedApplication::MoveStarter : private juce::Timer
+{
+public:
+    explicit MoveStarter (juce::File watched)
+        : file (std::move (watched))
+    {
+        startTimer (50);
+    }
+
+private:
+    void timerCallback() override
+    {
+        auto* adapter = PlimMain::getAdapterIfReady();
+        auto manager = adapter != nullptr ? adapter->getDeviceManager() : nullptr;
+
+        if (! file.existsAsFile() || manager == nullptr || manager->getDevice() == nullptr)
+            return;
+
+        const auto target = file.loadFileAsString().trim().getIntValue();
+        file.deleteFile();
+        stopTimer();
+        manager->getDevice()->insertCellToCurrentCellPos (target);
+    }
+
+    juce::File file;
+};
+
 EmulatedApplication::EmulatedApplication()
     : ports (std::make_shared<VirtualMidiPortSystem>())
 {
@@ -138,23 +193,42 @@ void EmulatedApplication::initialise (const juce::String& commandLine)
         }
     }
 
+    if (const auto memoryFile = environment ("KZ_EMULATED_MEMORY_FILE"); memoryFile.isNotEmpty() && ! pedals.empty())
+    {
+        auto& first = *pedals.front();
+        const juce::File file (memoryFile);
+        writePedalMemory (first, file);
+        first.setCellWrittenCallback ([&first, file] (int) { writePedalMemory (first, file); });
+    }
+
     PlimAppAdapter::setPortSystem (ports);
     PlimApplication::initialise (commandLine);
 
     if (environment ("KZ_EMULATED_OPEN") == "first")
         if (auto* adapter = PlimMain::getAdapterIfReady())
             if (auto manager = adapter->getDeviceManager())
-                opener =
-                    std::make_unique<FirstPedalOpener> (manager, juce::File (environment ("KZ_EMULATED_READY_FILE")));
+                opener = std::make_unique<FirstPedalOpener> (
+                    manager, juce::File (environment ("KZ_EMULATED_READY_FILE")),
+                    [this]
+                    {
+                        // Slowed only once the cells are read, so that a slow pedal does not make a slow start.
+                        if (const auto latency = environment ("KZ_EMULATED_LATENCY_MS").getIntValue(); latency > 0)
+                            for (auto& pedal : pedals)
+                                pedal->setLatency (latency);
+                    });
 
     if (const auto settingFile = environment ("KZ_EMULATED_SETTING_FILE"); settingFile.isNotEmpty())
         settingChanger = std::make_unique<SettingChanger> (juce::File (settingFile));
+
+    if (const auto moveFile = environment ("KZ_EMULATED_MOVE_FILE"); moveFile.isNotEmpty())
+        moveStarter = std::make_unique<MoveStarter> (juce::File (moveFile));
 }
 
 void EmulatedApplication::shutdown()
 {
     opener.reset();
     settingChanger.reset();
+    moveStarter.reset();
     PlimApplication::shutdown();
     // The pedals stay plugged in until the application object goes, so that a test can look at what the
     // program left them in.

@@ -10,6 +10,14 @@
 //                           "pedal <index> edit-mode <on|off>", then "sent <hex>" for each message it got
 //   KZ_EMULATED_SETTING_FILE a file watched while the program runs: once it appears, its "key=value" is
 //                           set in the settings (as a preference change does, saved later) and it is deleted
+//   KZ_EMULATED_MOVE_FILE   a file watched while the program runs: once it appears, the open pedal's current
+//                           patch is moved to the position it holds (as a drag in the patch list does), and
+//                           it is deleted
+//   KZ_EMULATED_LATENCY_MS  every pedal answers this many milliseconds late (a slow pedal) once the opened
+//                           pedal's cells are read
+//   KZ_EMULATED_MEMORY_FILE the first pedal's cells, one line "<cell> <hex>" each, written at start and again
+//                           whenever a cell changes, before the pedal answers: what a real pedal would keep
+//                           when the program ends in any way
 
 #include "emulator/PedalEmulator.h"
 #include "zoom/app/PlimApplication.h"
@@ -47,6 +55,7 @@ public:
 private:
     class FirstPedalOpener;
     class SettingChanger;
+    class MoveStarter;
 
     void writeExitReport (const juce::File& file) const;
 
@@ -54,5 +63,6 @@ private:
     std::vector<std::unique_ptr<kz::emu::PedalEmulator>> pedals;
     std::unique_ptr<FirstPedalOpener> opener;
     std::unique_ptr<SettingChanger> settingChanger;
+    std::unique_ptr<MoveStarter> moveStarter;
 };
 } // namespace kz::emulated

@@ -120,8 +120,18 @@ juce::MemoryBlock PedalEmulator::getCellImage (int cell) const
 void PedalEmulator::setCellImage (int cell, const juce::MemoryBlock& image)
 {
     const juce::ScopedLock sl (lock);
-    if (juce::isPositiveAndBelow (cell, setup.numCells))
-        cells[(size_t)cell] = image;
+    if (! juce::isPositiveAndBelow (cell, setup.numCells))
+        return;
+
+    cells[(size_t)cell] = image;
+    if (cellWritten)
+        cellWritten (cell);
+}
+
+void PedalEmulator::setCellWrittenCallback (std::function<void (int)> callback)
+{
+    const juce::ScopedLock sl (lock);
+    cellWritten = std::move (callback);
 }
 
 juce::MemoryBlock PedalEmulator::getEditBuffer() const

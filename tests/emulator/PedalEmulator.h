@@ -7,6 +7,7 @@
 #include "zoom/device/PlimModelRecord.h"
 #include "zoom/device/VirtualMidiPortSystem.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -98,6 +99,9 @@ public:
     juce::MemoryBlock getCellImage (int cell) const;
     /** Replaces a cell's image; cells outside the pedal are ignored. */
     void setCellImage (int cell, const juce::MemoryBlock& image);
+    /** Called with the cell after every change of a cell's image, under the pedal's lock and so before the
+        pedal answers the message that changed it (none: nothing is called). */
+    void setCellWrittenCallback (std::function<void (int cell)> callback);
     /** The edit buffer's image. */
     juce::MemoryBlock getEditBuffer() const;
     /** Replaces the edit buffer's image. */
@@ -162,6 +166,7 @@ private:
     juce::CriticalSection lock;
     std::vector<std::unique_ptr<EmulatorProtocol>> protocols;
     std::vector<juce::MemoryBlock> cells;
+    std::function<void (int)> cellWritten;
     juce::MemoryBlock editBuffer;
     int currentCell = 0;
     bool editMode = false;

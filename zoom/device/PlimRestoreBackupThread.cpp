@@ -1,6 +1,7 @@
 #include "zoom/device/PlimRestoreBackupThread.h"
 
 #include "cmn/core/AppServices.h"
+#include "cmn/core/UncuttableStep.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimPresetInfo.h"
 #include "zoom/device/PlimRawPresetData.h"
@@ -202,7 +203,11 @@ void PlimRestoreBackupThread::run (ProgressTask& progress)
             if (! pause (timing.stepPauseMs))
                 return;
 
-            d.storeCurrentCell (true);
+            {
+                // A forced end of the program waits for the store of the cell under way.
+                const cmn::UncuttableStep cellStore;
+                d.storeCurrentCell (true);
+            }
             const auto storeError = d.getLastStoreError();
 
             // A cell the pedal refused must not end in "successfully restored".

@@ -4,6 +4,7 @@
 #include "zoom/zxn/ZxNDevice.h"
 
 #include "cmn/core/AppServices.h"
+#include "cmn/core/UncuttableStep.h"
 #include "zoom/device/PlimModelRecord.h"
 #include "zoom/device/PlimRawPresetData.h"
 #include "zoom/device/ProgressRunner.h"
@@ -155,7 +156,9 @@ void ZxNDevice::swapCurrentCellWith (int cell)
         }
 
         // The current cell takes the other patch and stores it, then the other cell becomes current and takes
-        // the first one; the pedal's edit buffer follows each step.
+        // the first one; the pedal's edit buffer follows each step. Cut between the two stores, the pedal
+        // would hold one patch twice and the other not at all.
+        const cmn::UncuttableStep exchange;
         loadPresetToEditBuffer (true, b);
         storeCurrentCell (true);
 
@@ -227,6 +230,8 @@ public:
             const auto moving = owner->getPatchSlot (from);
             const auto displaced = owner->getPatchSlot (j);
 
+            // Even a forced end of the program waits for both stores of the exchange (or for its undoing).
+            const cmn::UncuttableStep exchange;
             error = store (*owner, j, moving);
             task.setProgressValue (++written / writes);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cmn/core/AppServices.h"
+#include "cmn/core/UncuttableStep.h"
 #include "zoom/device/PlimEffectInfo.h"
 #include "zoom/device/ProgressRunner.h"
 #include "zoom/zxn/ZxNDevice.h"
@@ -161,6 +162,10 @@ juce::String ZxNModuleInstaller::saveList (ZxNZdl& next, ZxNModuleOutcome& outco
     previousListBack = false;
     if (! next.isDirty())
         return {};
+
+    // From the journal to its clearing the list is rewritten as one step, which even a forced end of the
+    // program waits for.
+    const cmn::UncuttableStep listRewrite;
 
     // Kept until the new list is whole on the pedal: a pedal lost in the middle gets it at its next connection.
     journal.store (next, *held);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "cmn/app/QuitSignals.h"
+#include "cmn/core/UncuttableStep.h"
 #include "support/TestSupport.h"
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <thread>
 
 namespace
 {
@@ -66,16 +70,171 @@ TEST (QuitSignals, ASignalIgnoredByWhoeverStartedTheProgramStaysIgnored)
     std::signal (SIGHUP, SIG_DFL);
 }
 
-TEST (QuitSignalsDeathTest, ASecondSignalWhileTheFirstIsHandledEndsTheProcessAtOnce)
+TEST (QuitSignals, ASignalWhileAQuitIsUnderWayJoinsItInsteadOfEndingTheProgram)
 {
-    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    // The pairs that desktop events send a few milliseconds apart, and Ctrl+C pressed twice quickly.
+    const struct
+    {
+        const char* event;
+        int first, second;
+    } cases[] = {
+        { "log-out", SIGTERM, SIGHUP },
+        { "closed terminal", SIGHUP, SIGHUP },
+        { "Ctrl+C twice", SIGINT, SIGINT },
+        { "Ctrl+C, then log-out", SIGINT, SIGTERM },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.event);
+        int requests = 0;
+        cmn::QuitSignals signals ([&] { ++requests; });
+
+        ::raise (c.first);
+        ::raise (c.second);
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return requests == 1; }, 2000));
+        kz::test::pump (50);
+        EXPECT_EQ (requests, 1) << "one quit, asked once";
+
+        // Still joined while that quit waits (for an operation, or on the leave question).
+        ::raise (c.second);
+        kz::test::pump (50);
+        EXPECT_EQ (requests, 1);
+
+        // Kept running: the next signal asks again.
+        cmn::QuitSignals::quitWasRefused();
+        ::raise (c.second);
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return requests == 2; }, 2000));
+        cmn::QuitSignals::quitWasRefused();
+    }
+}
+
+TEST (QuitSignals, ASignalWhileAQuitAskedForByTheCloseButtonIsUnderWayJoinsIt)
+{
+    int requests = 0;
+    cmn::QuitSignals signals ([&] { ++requests; });
+
+    cmn::QuitSignals::quitStarted();
+    ::raise (SIGTERM);
+    ::raise (SIGHUP);
+    kz::test::pump (100);
+    EXPECT_EQ (requests, 0) << "the quit under way answers for them";
+
+    cmn::QuitSignals::quitWasRefused();
+    ::raise (SIGHUP);
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return requests == 1; }, 2000));
+    cmn::QuitSignals::quitWasRefused();
+}
+
+class QuitSignalsDeathTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ::testing::FLAGS_gtest_death_test_style = "threadsafe"; }
+
+    /** Starts a quit with a signal and lets the time after which a SIGINT forces the end pass. */
+    static void startQuitAndWait()
+    {
+        cmn::QuitSignals::setForceEndDelayForTests (100);
+        ::raise (SIGTERM);
+        juce::Thread::sleep (150);
+    }
+};
+
+TEST_F (QuitSignalsDeathTest, ASigintLongAfterTheFirstSignalEndsTheProcessAtOnce)
+{
     EXPECT_EXIT (
         {
             cmn::QuitSignals signals ([] {});
+            startQuitAndWait();
+            // Only a SIGINT forces: a session manager's signals keep joining the quit.
+            ::raise (SIGHUP);
             ::raise (SIGTERM);
+            std::fprintf (stderr, "still running;");
             ::raise (SIGINT);
             std::_Exit (99);
         },
+        ::testing::ExitedWithCode (cmn::QuitSignals::exitStatusFor (SIGINT)), "still running;");
+}
+
+TEST_F (QuitSignalsDeathTest, ASignalAfterTheQuitHasShutTheProgramDownStillJoinsIt)
+{
+    // The second signal of a pair may come after the message loop has ended and everything is saved.
+    EXPECT_EXIT (
+        {
+            {
+                cmn::QuitSignals signals ([] {});
+                ::raise (SIGINT);
+            }
+            ::raise (SIGHUP);
+            ::raise (SIGINT);
+            std::_Exit (0);
+        },
+        ::testing::ExitedWithCode (0), "");
+}
+
+TEST_F (QuitSignalsDeathTest, AForcedEndWaitsForTheLastStepThatMustNotBeCut)
+{
+    EXPECT_EXIT (
+        {
+            cmn::QuitSignals signals ([] {});
+            startQuitAndWait();
+            {
+                const cmn::UncuttableStep outer;
+                {
+                    const cmn::UncuttableStep inner;
+                    ::raise (SIGINT);
+                    std::fprintf (stderr, "inner done;");
+                }
+                std::fprintf (stderr, "outer done;");
+            }
+            std::fprintf (stderr, "after the steps;");
+            std::_Exit (99);
+        },
+        ::testing::ExitedWithCode (cmn::QuitSignals::exitStatusFor (SIGINT)), "inner done;outer done;$");
+}
+
+TEST_F (QuitSignalsDeathTest, AForcedEndWaitsForAStepOnAnotherThread)
+{
+    EXPECT_EXIT (
+        {
+            cmn::QuitSignals signals ([] {});
+            startQuitAndWait();
+            std::atomic<bool> stepStarted{ false };
+            std::thread worker (
+                [&]
+                {
+                    const cmn::UncuttableStep step;
+                    stepStarted = true;
+                    juce::Thread::sleep (300);
+                    std::fprintf (stderr, "step done;");
+                });
+            while (! stepStarted)
+                juce::Thread::sleep (1);
+            ::raise (SIGINT);
+            std::fprintf (stderr, "waiting;");
+            worker.join();
+            juce::Thread::sleep (1000);
+            std::_Exit (99);
+        },
+        ::testing::ExitedWithCode (cmn::QuitSignals::exitStatusFor (SIGINT)), "waiting;step done;$");
+}
+
+TEST_F (QuitSignalsDeathTest, AStepThatDoesNotEndIsCutAfterTheWaitLimit)
+{
+    const auto started = juce::Time::getMillisecondCounter();
+    EXPECT_EXIT (
+        {
+            cmn::QuitSignals signals ([] {});
+            startQuitAndWait();
+            const cmn::UncuttableStep step;
+            ::raise (SIGINT);
+            for (int i = 0; i < 100; ++i)
+                juce::Thread::sleep (100);
+            std::_Exit (99);
+        },
         ::testing::ExitedWithCode (cmn::QuitSignals::exitStatusFor (SIGINT)), "");
+    const auto took = juce::Time::getMillisecondCounter() - started;
+    EXPECT_GE (took, cmn::QuitSignals::stepWaitLimitSeconds * 1000 - 200);
+    EXPECT_LT (took, cmn::QuitSignals::stepWaitLimitSeconds * 1000 + 3000);
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "FilesFixture.h"
 
+#include "cmn/core/UncuttableStep.h"
+
 #include "zoom/device/ManualDeviceClock.h"
 #include "zoom/device/PlimRestoreBackupThread.h"
 
@@ -279,6 +281,28 @@ TEST_F (Restore, CancelBetweenWriteAndStore)
     EXPECT_EQ (destroyed.load(), 1);
     EXPECT_FALSE (device->isRestoring());
     EXPECT_TRUE (device->isEditMode()); // edit mode stays on
+}
+
+TEST_F (Restore, EachCellsStoreIsOneStepThatAForcedEndOfTheProgramWaitsFor)
+{
+    std::atomic<int> storesInStep{ 0 }, storesOutside{ 0 }, loadsInStep{ 0 };
+    device->current = 0;
+    device->onCall = [&] (const FakeDevice::Call& call)
+    {
+        const bool inStep = cmn::UncuttableStep::isAnyUnderWay();
+        if (call.what == "store")
+            ++(inStep ? storesInStep : storesOutside);
+        else if (inStep)
+            ++loadsInStep;
+    };
+
+    request (writeBackup (10));
+    ASSERT_TRUE (runner->waitForCompletion());
+
+    EXPECT_EQ (storesInStep.load(), 10);
+    EXPECT_EQ (storesOutside.load(), 0);
+    EXPECT_EQ (loadsInStep.load(), 0) << "only the stores: the rest of the run may be cut";
+    EXPECT_FALSE (cmn::UncuttableStep::isAnyUnderWay());
 }
 
 TEST_F (Restore, UnpluggedPedalEndsTheRunWithAMessage)

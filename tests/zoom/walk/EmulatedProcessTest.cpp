@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "cmn/app/QuitSignals.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 // After the other headers: Xlib defines macros (None, Bool, Status) that clash with their names.
 #include "support/ProcessWindows.h"
 
+#include <algorithm>
 #include <csignal>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,8 +93,33 @@ struct EmulatedRun
     kz::test::ScopedEnvironment readyVariable{ "KZ_EMULATED_READY_FILE", ready };
 };
 
-TEST (EmulatedProgram, ATerminationSignalQuitsAsTheCloseButtonDoesSavingTheSettingsAndFreeingThePedal)
+/** Ends a process that is still running and reaps it. */
+void killIfRunning (pid_t pid, int code)
 {
+    if (code < 0)
+    {
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, nullptr, 0);
+    }
+}
+
+/** Signals as desktop events send them: each after the one before by the gap. */
+struct SignalCase
+{
+    const char* event;
+    std::vector<int> signals;
+    int gapMs;
+};
+
+void PrintTo (const SignalCase& signalCase, std::ostream* out) { *out << signalCase.event; }
+
+class EmulatedProgramSignals : public ::testing::TestWithParam<SignalCase>
+{
+};
+
+TEST_P (EmulatedProgramSignals, QuitAsTheCloseButtonDoesSavingTheSettingsAndFreeingThePedal)
+{
+    const auto& signalCase = GetParam();
     EmulatedRun run ("zg3n");
     const auto &binary = run.binary, &ready = run.ready;
     const auto& config = run.config;
@@ -107,19 +135,21 @@ TEST (EmulatedProgram, ATerminationSignalQuitsAsTheCloseButtonDoesSavingTheSetti
     EXPECT_TRUE (readyInTime && ready.existsAsFile());
 
     // A preference changed while the program runs; the settings file saves it a few seconds later, so
-    // the signal comes before that.
+    // the signals come before that.
     const auto change = scratch.get().getChildFile ("change");
     change.replaceWithText ("backup.name.template=%dev signalled");
     EXPECT_TRUE (kz::test::waitUntil ([&] { return ! change.existsAsFile(); }, 5000)) << "the change was taken";
 
-    ::kill (pid, SIGTERM);
     const auto signalledAt = juce::Time::getMillisecondCounter();
-    const int code = kz::test::waitForExit (pid, 5000);
-    if (code < 0)
+    for (size_t i = 0; i < signalCase.signals.size(); ++i)
     {
-        ::kill (pid, SIGKILL);
-        ::waitpid (pid, nullptr, 0);
+        if (i > 0)
+            ::usleep ((useconds_t)signalCase.gapMs * 1000);
+        ::kill (pid, signalCase.signals[i]);
     }
+
+    const int code = kz::test::waitForExit (pid, 5000);
+    killIfRunning (pid, code);
 
     EXPECT_EQ (code, 0) << "the program quits by itself with status 0";
     EXPECT_LT (juce::Time::getMillisecondCounter() - signalledAt, 5000u);
@@ -146,6 +176,87 @@ TEST (EmulatedProgram, ATerminationSignalQuitsAsTheCloseButtonDoesSavingTheSetti
     }
     EXPECT_TRUE (editModeMessages.contains ("50")) << editModeMessages.joinIntoString (" ");
     EXPECT_EQ (editModeMessages[editModeMessages.size() - 1], "51") << editModeMessages.joinIntoString (" ");
+}
+
+INSTANTIATE_TEST_SUITE_P (DesktopEvents, EmulatedProgramSignals,
+                          ::testing::Values (SignalCase{ "shutdown", { SIGTERM }, 0 },
+                                             SignalCase{ "logout", { SIGTERM, SIGHUP }, 5 },
+                                             SignalCase{ "closedTerminal", { SIGHUP, SIGHUP }, 5 },
+                                             SignalCase{ "ctrlCTwiceQuickly", { SIGINT, SIGINT }, 20 }),
+                          [] (const ::testing::TestParamInfo<SignalCase>& info)
+                          { return std::string (info.param.event); });
+
+/** The pedal's memory as the test build writes it: each cell's image, in cell order. */
+std::vector<juce::String> readPedalMemory (const juce::File& file)
+{
+    std::vector<juce::String> cells;
+    for (auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+        if (line.isNotEmpty())
+            cells.push_back (line.fromFirstOccurrenceOf (" ", false, false));
+    return cells;
+}
+
+std::vector<juce::String> sorted (std::vector<juce::String> cells)
+{
+    std::sort (cells.begin(), cells.end());
+    return cells;
+}
+
+TEST (EmulatedProgram, CtrlCPressedAgainDuringAPatchMoveEndsTheProgramOnlyBetweenTwoExchanges)
+{
+    EmulatedRun run ("zg3n");
+    const auto &binary = run.binary, &ready = run.ready;
+    const auto& scratch = run.scratch;
+    ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
+    const auto memory = scratch.get().getChildFile ("memory");
+    const auto move = scratch.get().getChildFile ("move");
+    kz::test::ScopedEnvironment memoryVariable{ "KZ_EMULATED_MEMORY_FILE", memory };
+    kz::test::ScopedEnvironment moveVariable{ "KZ_EMULATED_MOVE_FILE", move };
+    // Slow enough that moving a patch 40 places takes far longer than the two signals.
+    kz::test::ScopedEnvironment latency{ "KZ_EMULATED_LATENCY_MS", juce::String (200) };
+
+    const pid_t pid = kz::test::spawnProcess ({ binary.getFullPathName() });
+    ASSERT_GT (pid, 0);
+    const auto readyInTime = kz::test::waitUntil ([&] { return ready.existsAsFile() || ! isRunning (pid); }, 60000);
+    ASSERT_TRUE (readyInTime && ready.existsAsFile());
+
+    const auto before = readPedalMemory (memory);
+    ASSERT_GT (before.size(), 40u);
+    const auto patches = sorted (before);
+
+    // The patch at the first position goes to position 40: 40 exchanges of two stores each.
+    move.replaceWithText ("40");
+    const auto moving = kz::test::waitUntil ([&] { return readPedalMemory (memory) != before; }, 10000);
+    ASSERT_TRUE (moving) << "the move reached the pedal";
+
+    ::kill (pid, SIGINT);
+    const auto firstAt = juce::Time::getMillisecondCounter();
+    juce::Thread::sleep (4000);
+    ASSERT_TRUE (isRunning (pid)) << "a first Ctrl+C waits for the move";
+
+    // The second Ctrl+C lands between the two stores of an exchange: one patch is on the pedal twice and
+    // the one it displaced nowhere, until the second store.
+    const auto halfDone = kz::test::waitUntil (
+        [&]
+        {
+            const auto now = readPedalMemory (memory);
+            return now.size() == before.size() && sorted (now) != patches;
+        },
+        5000);
+    ASSERT_TRUE (halfDone);
+    ASSERT_GT (juce::Time::getMillisecondCounter() - firstAt, 4000u);
+    ASSERT_TRUE (isRunning (pid)) << "the move still runs";
+    ::kill (pid, SIGINT);
+    const auto secondAt = juce::Time::getMillisecondCounter();
+
+    const int code = kz::test::waitForExit (pid, 5000);
+    killIfRunning (pid, code);
+    EXPECT_EQ (code, cmn::QuitSignals::exitStatusFor (SIGINT)) << "a forced end";
+    EXPECT_LT (juce::Time::getMillisecondCounter() - secondAt, 2500u) << "within the wait for one exchange";
+
+    const auto after = readPedalMemory (memory);
+    EXPECT_NE (after, before) << "the move had begun";
+    EXPECT_TRUE (sorted (after) == patches) << "every patch that was on the pedal is there exactly once";
 }
 
 TEST (EmulatedProgram, ReadsEveryCellOfTheFirstPedalAndEndsCleanlyWhenItsWindowIsClosed)

@@ -3,6 +3,8 @@
 #include "zoom/zxn/ZxNModels.h"
 #include "zoom/zxn/ZxNModuleInstaller.h"
 
+#include "cmn/core/UncuttableStep.h"
+
 using namespace zxn_device_test;
 
 namespace
@@ -242,6 +244,28 @@ TEST_F (ZxnModules, ADeviceLetGoWhileItsModulesAreWrittenLivesUntilTheWorkHasEnd
     EXPECT_EQ (pedalInconsistencies(), "");
     EXPECT_TRUE (shownTexts().isEmpty());
     EXPECT_TRUE (watched.expired()) << "and lets it go when done";
+}
+
+TEST_F (ZxnModules, TheListRewriteIsOneStepThatAForcedEndOfTheProgramWaitsForAndTheModuleWriteIsNot)
+{
+    // The pedal falls silent in the middle of a write; what the program holds then is what a forced end
+    // of the program would find.
+    for (const bool inList : { false, true })
+    {
+        SCOPED_TRACE (inList ? "list" : "module");
+        reconnect();
+        files().setSilentAtWriteOf (inList ? listName : fresh->getFileName().toStdString(), 1);
+        const auto jobsBefore = runner->runs.size();
+        ASSERT_TRUE (factory()->installEffect (fresh->getId(), nullptr));
+
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return files().hasFallenSilent(); }, 20000));
+        EXPECT_EQ (cmn::UncuttableStep::isAnyUnderWay(), inList);
+
+        pedal->unplug();
+        clock->advance (ZxNDevice::requestTimeoutMs + 100);
+        ASSERT_TRUE (waitForJob (jobsBefore + 1));
+        EXPECT_FALSE (cmn::UncuttableStep::isAnyUnderWay());
+    }
 }
 
 TEST_F (ZxnModules, RemovingTakesTheEffectOffTheListThenDeletesItsModule)
