@@ -656,11 +656,14 @@ void PlimFileManager::restoreFromFile (const cmn::FileURL& file)
 }
 
 //==============================================================================
-void PlimFileManager::registerFileAssociations (const juce::String& displayName, const juce::String& modelId,
-                                                int iconNumber)
+PlimFileAssociations::Changes PlimFileManager::registerFileAssociations (const juce::String& displayName,
+                                                                         const juce::String& modelId, int iconNumber)
 {
+    // A file that could not be written leaves the program without that association; it runs on all the same.
+    PlimFileAssociations::Changes changes;
     PlimFileAssociations::registerModel (displayName, modelId, iconNumber,
-                                         juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+                                         juce::File::getSpecialLocation (juce::File::currentExecutableFile), &changes);
+    return changes;
 }
 
 void PlimFileManager::addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }
