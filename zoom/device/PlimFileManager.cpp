@@ -1,6 +1,7 @@
 #include "zoom/device/PlimFileManager.h"
 
 #include "cmn/core/AppServices.h"
+#include "cmn/core/UserFolders.h"
 #include "zoom/shared/PlimSettings.h"
 #include "zoom/device/FileDialogPresenter.h"
 #include "zoom/device/PlimDevice.h"
@@ -21,6 +22,12 @@ const char* const backupCategory = "backup";
 juce::String quotedMessage (const char* text, const juce::String& path)
 {
     return juce::String (text) + " \"" + path + "\"";
+}
+
+/** The system's text of a failed open with the file it was about, so the box tells which file failed. */
+juce::String namingTheFile (const juce::String& systemText, const juce::String& path)
+{
+    return systemText.trimEnd().trimCharactersAtEnd (".:") + ": \"" + path + "\"";
 }
 
 void showError (const juce::String& text)
@@ -237,14 +244,14 @@ juce::String PlimFileManager::writePatchFile (cmn::FileURL url, const Presets& p
 {
     const PlimDevice::BusyGuard busy (*device);
 
-    const auto writeError =
-        quotedMessage ("Unable to write the file:", url.isLocalFile() ? url.getFullPathName() : url.toString (true));
+    const auto path = url.isLocalFile() ? url.getFullPathName() : url.toString (true);
+    const auto writeError = quotedMessage ("Unable to write the file:", path);
 
     // The target is replaced only when the new file is complete, so a failed write keeps the old one.
     std::unique_ptr<cmn::SafeFileOutputStream> stream;
 
     if (const auto opened = url.openForWriting (stream); opened.failed())
-        return opened.getErrorMessage();
+        return namingTheFile (opened.getErrorMessage(), path);
 
     try
     {
@@ -318,8 +325,10 @@ void PlimFileManager::browseForFile (bool forOpening, bool forBackup, const juce
     juce::File folder;
     if (auto* app = cmn::AppServices::get())
         folder = app->getRecentFolder (forBackup ? backupCategory : presetCategory, {});
-    else
-        folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    // A dialog starts where the file can be written: a folder that exists.
+    if (! folder.isDirectory())
+        folder = cmn::UserFolders::getDocumentsFolder();
 
     const auto name = juce::File::createLegalFileName (defaultName).trim();
     request.initialFile = name.isNotEmpty() ? folder.getChildFile (name) : folder;
@@ -521,8 +530,13 @@ void PlimFileManager::createBackup()
                    });
 }
 
-void PlimFileManager::writeBackupTo (const cmn::FileURL& url)
+void PlimFileManager::writeBackupTo (cmn::FileURL url)
 {
+    // A name typed without extension gets the backup's own, so that the restore dialog lists the file and the
+    // desktop opens it with the program; another extension is the user's choice and stays.
+    if (url.getFileExtension().isEmpty())
+        url = url.withFileExtension (getBackupExtension());
+
     Presets presets;
     {
         const juce::ScopedLock sl (device->getLock());

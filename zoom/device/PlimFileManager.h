@@ -105,7 +105,8 @@ public:
     /** True for an existing file (not a folder) that reads as a patch file of this device. */
     bool isPatchFile (const juce::String& path);
     /** Asks where to write a backup (the name from the "backup.name.template" setting) and writes all
-        cells. Refused with an error when a cell holds no patch data. */
+        cells; a name without extension gets the backup extension. Refused with an error when a cell holds
+        no patch data. */
     void createBackup();
     /** The template with "%dev" replaced by the device name, formatted as a time format with the
         current local time, then sanitised. */
@@ -154,7 +155,7 @@ private:
     juce::String validateRecord (std::shared_ptr<PlimPresetInfo>& record, bool allowConversion, int expectedSize);
     int getExpectedPatchSize();
     bool takeCurrentPatch (PlimPresetInfo& record, juce::String& presetName);
-    void writeBackupTo (const cmn::FileURL& url);
+    void writeBackupTo (cmn::FileURL url);
     void notifyPatchImported();
     juce::Time now() const;
 
