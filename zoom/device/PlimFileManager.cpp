@@ -48,6 +48,33 @@ void addRecent (const char* category, const cmn::FileURL& url)
         app->addRecentFile (category, url);
 }
 
+/** The file with the extension added when its name has none; a name with any extension is kept as typed. */
+cmn::FileURL withExtensionIfNone (const cmn::FileURL& url, const juce::String& extension)
+{
+    return url.getFileExtension().isEmpty() ? url.withFileExtension (extension) : url;
+}
+
+/** Writes at once, unless adding the extension named an existing file that the save dialog did not warn about:
+    that file is replaced only when the user agrees. */
+void writeUnlessReplacingUnasked (const cmn::FileURL& chosen, const cmn::FileURL& target, std::function<void()> write)
+{
+    if (target == chosen || ! target.existsAsFile())
+    {
+        write();
+        return;
+    }
+
+    if (auto* app = cmn::AppServices::get())
+        app->askQuestion ("There's already a file called \"" + target.getFileName() + "\". Do you want to replace it?",
+                          juce::ModalCallbackFunction::create (
+                              [write = std::move (write)] (int result)
+                              {
+                                  if (result == 1)
+                                      write();
+                              }),
+                          "Replace");
+}
+
 /** The text after the last "." of a path when that "." belongs to the file name. */
 juce::String extensionOf (const juce::String& path)
 {
@@ -424,8 +451,17 @@ void PlimFileManager::exportPatch()
     browseForFile (false, false, name,
                    [weakThis] (const cmn::FileURL& chosen)
                    {
-                       if (auto self = weakThis.lock(); self != nullptr && ! chosen.isEmpty())
-                           self->writeCurrentPatch (chosen, false);
+                       auto self = weakThis.lock();
+                       if (self == nullptr || chosen.isEmpty())
+                           return;
+
+                       const auto target = withExtensionIfNone (chosen, self->device->getModelId());
+                       writeUnlessReplacingUnasked (chosen, target,
+                                                    [weakThis, target]
+                                                    {
+                                                        if (auto files = weakThis.lock())
+                                                            files->writeCurrentPatch (target, false);
+                                                    });
                    });
 }
 
@@ -434,8 +470,7 @@ void PlimFileManager::writeCurrentPatch (cmn::FileURL url, bool noRecent)
     if (url.isEmpty())
         return;
 
-    if (url.getFileExtension().isEmpty())
-        url = url.withFileExtension (device->getModelId());
+    url = withExtensionIfNone (url, device->getModelId());
 
     auto record = std::make_shared<PlimPresetInfo>();
     juce::String name;
@@ -525,8 +560,17 @@ void PlimFileManager::createBackup()
     browseForFile (false, true, defaultName,
                    [weakThis] (const cmn::FileURL& chosen)
                    {
-                       if (auto self = weakThis.lock(); self != nullptr && ! chosen.isEmpty())
-                           self->writeBackupTo (chosen);
+                       auto self = weakThis.lock();
+                       if (self == nullptr || chosen.isEmpty())
+                           return;
+
+                       const auto target = withExtensionIfNone (chosen, self->getBackupExtension());
+                       writeUnlessReplacingUnasked (chosen, target,
+                                                    [weakThis, target]
+                                                    {
+                                                        if (auto files = weakThis.lock())
+                                                            files->writeBackupTo (target);
+                                                    });
                    });
 }
 
@@ -534,8 +578,7 @@ void PlimFileManager::writeBackupTo (cmn::FileURL url)
 {
     // A name typed without extension gets the backup's own, so that the restore dialog lists the file and the
     // desktop opens it with the program; another extension is the user's choice and stays.
-    if (url.getFileExtension().isEmpty())
-        url = url.withFileExtension (getBackupExtension());
+    url = withExtensionIfNone (url, getBackupExtension());
 
     Presets presets;
     {

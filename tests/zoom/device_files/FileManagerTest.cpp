@@ -278,6 +278,41 @@ TEST_F (FileManager, ABackupNameWithAnExtensionIsKeptAsTyped)
     }
 }
 
+TEST_F (FileManager, AnExtensionAddedToATypedNameReplacesAnExistingFileOnlyWhenTheUserAgrees)
+{
+    const struct
+    {
+        bool backup;
+        const char* typed;
+        const char* target;
+    } cases[] = { { false, "song", "song.G1on" }, { true, "all", "all.G1on_Backup" } };
+
+    for (const auto& c : cases)
+    {
+        for (const int answer : { 0, 1 })
+        {
+            // The dialog warned about nothing: no file has the typed name.
+            const auto target = file (c.target);
+            ASSERT_TRUE (target.replaceWithText ("older file"));
+            boxes->requests.clear();
+            boxes->answer = answer;
+            dialogs->answer = cmn::FileURL (file (c.typed));
+
+            if (c.backup)
+                files().createBackup();
+            else
+                files().exportPatch();
+
+            const auto texts = shownTexts();
+            ASSERT_FALSE (texts.isEmpty()) << c.typed;
+            EXPECT_EQ (texts[0],
+                       "There's already a file called \"" + juce::String (c.target) + "\". Do you want to replace it?");
+            EXPECT_EQ (target.loadFileAsString() == "older file", answer == 0) << c.typed << " " << answer;
+            EXPECT_FALSE (file (c.typed).exists());
+        }
+    }
+}
+
 TEST_F (FileManager, AFailedSaveNamesTheFileWithTheSystemsReason)
 {
     const auto missing = folder.get().getChildFile ("no such folder");
