@@ -10,6 +10,7 @@
 #include "cmn/ui/FullClientDialog.h"
 #include "cmn/ui/SplashMessageComponent.h"
 #include "cmn/core/SettingsFile.h"
+#include "cmn/core/UserFolders.h"
 #include "cmn/core/SysErrorHandler.h"
 #include "cmn/core/Version.h"
 #include "cmn/ui/BaseLookAndFeel.h"
@@ -573,7 +574,7 @@ juce::File AppBase::getRecentFolder (const juce::String& category, const juce::F
     if (fallback != juce::File() && fallback.exists())
         return fallback;
 
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return UserFolders::getDocumentsFolder();
 }
 
 //==============================================================================

@@ -181,7 +181,8 @@ public:
     void removeRecentFile (const juce::String& category, const FileURL& url);
     /** Recent files of a category, newest first (a shared empty list for unknown ones). */
     const juce::StringArray& getRecentFiles (const juce::String& category) const;
-    /** The newest recent folder that still exists, else the fallback, else the documents folder. */
+    /** The newest recent folder that still exists, else the fallback, else the documents folder (the home
+        folder when there is none). */
     juce::File getRecentFolder (const juce::String& category, const juce::File& fallback);
 
     void saveWindowState (juce::ResizableWindow* window = nullptr);

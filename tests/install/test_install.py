@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """`cmake --install` into a temporary prefix: the program, its desktop entry, the mime packages of the
-patch and backup files and every icon they name, in the icon theme's layout.
+patch and backup files and every icon they name, in the icon theme's layout, with no cache of the desktop's
+databases (the packager builds those).
 
 Usage: test_install.py CMAKE BUILD_DIR
 """
@@ -71,6 +72,12 @@ def main():
                     faults.append("%s: %s names no icon" % (package, mime_type.get("type")))
                     continue
                 faults += ["missing " + p for p in missing_icons(theme, "mimetypes", icon.get("name"))]
+
+        # The caches of the desktop's databases are the packager's to build, after the files are in place.
+        for root, _, names in os.walk(share):
+            for cache in ("icon-theme.cache", "mime.cache", "mimeinfo.cache"):
+                if cache in names:
+                    faults.append("installed a cache: " + os.path.join(root, cache))
 
         listed = re.search(r"^MimeType=(.*)$", entry, re.M)
         listed = set(filter(None, listed.group(1).split(";"))) if listed else set()

@@ -16,10 +16,17 @@ juce::String productName() { return cmn::Version ("4.3.1").getProductName(); }
 /** The product name as a file or icon name: lower case, blanks as "-". */
 juce::String productSlug() { return productName().toLowerCase().replaceCharacter (' ', '-'); }
 
-bool writeText (const juce::File& file, const juce::String& text)
+/** Writes the text unless the file holds it already, which leaves the file and its time alone; written is
+    set when the file was written. */
+bool writeText (const juce::File& file, const juce::String& text, bool& written)
 {
+    if (file.existsAsFile() && file.loadFileAsString() == text)
+        return true;
+
     if (! file.getParentDirectory().createDirectory())
         return false;
+
+    written = true;
 
     // The old file stays until the new one is complete.
     cmn::SafeFileOutputStream out (file);
@@ -58,10 +65,15 @@ juce::File PlimFileAssociations::getDataHome()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
 }
 
-juce::File PlimFileAssociations::getDesktopFile()
+namespace
 {
-    return getDataHome().getChildFile ("applications").getChildFile (productSlug() + ".desktop");
+juce::File desktopFileIn (const juce::File& dataHome)
+{
+    return dataHome.getChildFile ("applications").getChildFile (productSlug() + ".desktop");
 }
+} // namespace
+
+juce::File PlimFileAssociations::getDesktopFile() { return desktopFileIn (getDataHome()); }
 
 juce::File PlimFileAssociations::getMimePackageFile (const juce::String& modelId)
 {
@@ -101,9 +113,20 @@ juce::String PlimFileAssociations::quoteExecArgument (const juce::String& path)
     return "\"" + quoted.replace ("\\", "\\\\").replace ("\n", "\\n").replace ("%", "%%") + "\"";
 }
 
-bool PlimFileAssociations::registerModel (const juce::String& displayName, const juce::String& modelId, int iconNumber,
-                                          const juce::File& executable)
+PlimFileAssociations::Changes& PlimFileAssociations::Changes::operator|= (const Changes& other) noexcept
 {
+    mimePackages = mimePackages || other.mimePackages;
+    desktopEntry = desktopEntry || other.desktopEntry;
+    icons = icons || other.icons;
+    return *this;
+}
+
+bool PlimFileAssociations::registerModel (const juce::String& displayName, const juce::String& modelId, int iconNumber,
+                                          const juce::File& executable, Changes* changes)
+{
+    Changes ignored;
+    auto& changed = changes != nullptr ? *changes : ignored;
+
     const auto product = productName();
     const auto patchType = product + "." + displayName + ".patch";
     const auto backupType = product + "." + displayName + ".back-up";
@@ -113,7 +136,7 @@ bool PlimFileAssociations::registerModel (const juce::String& displayName, const
     addMimeType (root, patchType, displayName + " patch", modelId, iconNumber);
     addMimeType (root, backupType, displayName + " back-up", modelId + "_Backup", iconNumber + 1);
 
-    if (! writeText (getMimePackageFile (modelId), root.toString()))
+    if (! writeText (getMimePackageFile (modelId), root.toString(), changed.mimePackages))
         return false;
 
     const auto desktopFile = getDesktopFile();
@@ -132,7 +155,7 @@ bool PlimFileAssociations::registerModel (const juce::String& displayName, const
           << "Categories=AudioVideo;Audio;\n"
           << "MimeType=" << mimeTypes.joinIntoString (";") << ";\n";
 
-    return writeText (desktopFile, entry);
+    return writeText (desktopFile, entry, changed.desktopEntry);
 }
 
 juce::File PlimFileAssociations::getIconThemeFolder (const juce::File& dataHome)
@@ -140,12 +163,12 @@ juce::File PlimFileAssociations::getIconThemeFolder (const juce::File& dataHome)
     return dataHome.getChildFile ("icons").getChildFile ("hicolor");
 }
 
-bool PlimFileAssociations::writeIcons (const juce::File& dataHome, const std::function<bool()>& shouldStop)
+bool PlimFileAssociations::writeIcons (const juce::File& dataHome, const std::function<bool()>& shouldStop, bool* wrote)
 {
     const auto theme = getIconThemeFolder (dataHome);
     const auto stopped = [&shouldStop] { return shouldStop != nullptr && shouldStop(); };
 
-    if (! PlimFileIcons::writeIcon (theme, "apps", programIconName(), PlimFileIcons::Kind::program, false))
+    if (! PlimFileIcons::writeIcon (theme, "apps", programIconName(), PlimFileIcons::Kind::program, false, wrote))
         return false;
 
     for (const auto* model : PlimModelRecord::getRegistrationOrder())
@@ -154,9 +177,9 @@ bool PlimFileAssociations::writeIcons (const juce::File& dataHome, const std::fu
 
         if (stopped()
             || ! PlimFileIcons::writeIcon (theme, "mimetypes", iconName (model->iconIndex), PlimFileIcons::Kind::patch,
-                                           bass)
+                                           bass, wrote)
             || ! PlimFileIcons::writeIcon (theme, "mimetypes", iconName (model->iconIndex + 1),
-                                           PlimFileIcons::Kind::backup, bass))
+                                           PlimFileIcons::Kind::backup, bass, wrote))
             return false;
     }
 
@@ -165,13 +188,56 @@ bool PlimFileAssociations::writeIcons (const juce::File& dataHome, const std::fu
 
 namespace
 {
-/** Writes the icons, then runs the desktop's cache tools one after the other; each tool gets ten seconds. */
+/** Starts the tool with its argument list (no shell sees the arguments) and waits for it in short slices. */
+void runTool (const juce::StringArray& command, const std::function<bool()>& shouldStop)
+{
+    juce::ChildProcess process;
+
+    if (! process.start (command, 0))
+        return;
+
+    for (int slice = 0; ! process.waitForProcessToFinish (100); ++slice)
+    {
+        if (shouldStop() || slice == 99)
+        {
+            process.kill();
+            return;
+        }
+    }
+}
+
+PlimFileAssociations::ToolRunner& toolRunner()
+{
+    static PlimFileAssociations::ToolRunner runner;
+    return runner;
+}
+
+/** True when the database was built before one of the files it is built from was written. A missing
+    database means the tool never ran here (or is not installed): nothing to catch up on. */
+bool isOlderThan (const juce::File& database, const juce::Array<juce::File>& sources)
+{
+    if (! database.existsAsFile())
+        return false;
+
+    const auto built = database.getLastModificationTime();
+
+    for (const auto& source : sources)
+        if (source.existsAsFile() && source.getLastModificationTime() > built)
+            return true;
+
+    return false;
+}
+
+/** Writes the icons, then tells the desktop what changed; each tool gets ten seconds. */
 class DesktopUpdateThread : public juce::Thread
 {
 public:
-    explicit DesktopUpdateThread (juce::File folder)
+    DesktopUpdateThread (juce::File folder, const PlimFileAssociations::Changes& registered,
+                         PlimFileAssociations::ToolRunner runnerToUse)
         : juce::Thread ("Desktop registration"),
-          dataHome (std::move (folder))
+          dataHome (std::move (folder)),
+          changes (registered),
+          runner (runnerToUse != nullptr ? std::move (runnerToUse) : PlimFileAssociations::ToolRunner (runTool))
     {
     }
 
@@ -179,45 +245,48 @@ public:
 
     void run() override
     {
-        // Icons that could not be written leave the theme as it was; the other caches are still refreshed.
-        PlimFileAssociations::writeIcons (dataHome, [this] { return threadShouldExit(); });
+        // Icons that could not be written leave the theme as it was; the rest is still refreshed.
+        const auto stopped = [this] { return threadShouldExit(); };
+        PlimFileAssociations::writeIcons (dataHome, stopped, &changes.icons);
 
-        if (threadShouldExit())
-            return;
+        const auto theme = PlimFileAssociations::getIconThemeFolder (dataHome);
 
-        const auto themeFolder = PlimFileAssociations::getIconThemeFolder (dataHome).getFullPathName();
-        const juce::StringArray commands[] = {
-            { "update-mime-database", dataHome.getChildFile ("mime").getFullPathName() },
-            { "update-desktop-database", dataHome.getChildFile ("applications").getFullPathName() },
-            // The user's theme folder has no index of its own: -t builds the cache without one.
-            { "gtk-update-icon-cache", "-q", "-t", "-f", themeFolder },
-            { "xdg-icon-resource", "forceupdate", "--mode", "user" },
-        };
+        // The desktop sees a changed theme by the time of its folder, as the freedesktop tools tell it for a
+        // user's theme; no icon cache is built there, so icons other programs add later show as well.
+        if (changes.icons && theme.isDirectory())
+            theme.setLastModificationTime (juce::Time::getCurrentTime());
 
-        // Arguments go to the tools as they are; no shell sees them.
+        const auto mime = dataHome.getChildFile ("mime");
+        const auto applications = dataHome.getChildFile ("applications");
+        const auto packages =
+            mime.getChildFile ("packages").findChildFiles (juce::File::findFiles, false, productSlug() + "-*.xml");
+
+        juce::Array<juce::StringArray> commands;
+
+        if (changes.mimePackages || isOlderThan (mime.getChildFile ("mime.cache"), packages))
+            commands.add ({ "update-mime-database", mime.getFullPathName() });
+
+        if (changes.desktopEntry ||
+            isOlderThan (applications.getChildFile ("mimeinfo.cache"), { desktopFileIn (dataHome) }))
+            commands.add ({ "update-desktop-database", applications.getFullPathName() });
+
+        // Refreshes a cache only where the user has one, and tells the desktops that keep their own.
+        if (changes.icons)
+            commands.add ({ "xdg-icon-resource", "forceupdate", "--mode", "user" });
+
         for (const auto& command : commands)
         {
-            juce::ChildProcess process;
-
-            if (! process.start (command, 0))
-                continue;
-
-            for (int slice = 0; ! process.waitForProcessToFinish (100); ++slice)
-            {
-                if (threadShouldExit() || slice == 99)
-                {
-                    process.kill();
-                    break;
-                }
-            }
-
             if (threadShouldExit())
                 return;
+
+            runner (command, stopped);
         }
     }
 
 private:
     const juce::File dataHome;
+    PlimFileAssociations::Changes changes;
+    const PlimFileAssociations::ToolRunner runner;
 };
 
 /** The one worker of updateDatabases. */
@@ -228,12 +297,20 @@ std::unique_ptr<juce::Thread>& desktopUpdate()
 }
 } // namespace
 
-void PlimFileAssociations::updateDatabases()
+void PlimFileAssociations::updateDatabases (const Changes& registered)
 {
     auto& thread = desktopUpdate();
     thread.reset();
-    thread = std::make_unique<DesktopUpdateThread> (getDataHome());
+    thread = std::make_unique<DesktopUpdateThread> (getDataHome(), registered, toolRunner());
     thread->startThread (juce::Thread::Priority::background);
 }
 
 void PlimFileAssociations::stopDatabaseUpdate() { desktopUpdate().reset(); }
+
+bool PlimFileAssociations::waitForDatabaseUpdate (int timeoutMs)
+{
+    auto& thread = desktopUpdate();
+    return thread == nullptr || thread->waitForThreadToExit (timeoutMs);
+}
+
+void PlimFileAssociations::setToolRunner (ToolRunner runner) { toolRunner() = std::move (runner); }

@@ -21,29 +21,57 @@ public:
     /** The mime package of a model. */
     static juce::File getMimePackageFile (const juce::String& modelId);
 
+    /** What a registration changed in the user's data folder; the desktop's databases need a refresh
+        only for what changed. */
+    struct Changes
+    {
+        bool mimePackages = false;
+        bool desktopEntry = false;
+        bool icons = false;
+
+        bool any() const noexcept { return mimePackages || desktopEntry || icons; }
+        Changes& operator|= (const Changes& other) noexcept;
+    };
+
     /** Registers the single-patch type ("." + model id; type name "<product>.<display name>.patch",
         description "<display name> patch", icon k) and the backup type ("." + model id + "_Backup";
         "<product>.<display name>.back-up", "<display name> back-up", icon k + 1), opened by the
-        executable. Registering again writes the same files. False when a file could not be written. */
+        executable. A file that already holds the same text is left as it is; changes (when given) tells
+        what was written. False when a file could not be written. */
     static bool registerModel (const juce::String& displayName, const juce::String& modelId, int iconNumber,
-                               const juce::File& executable);
+                               const juce::File& executable, Changes* changes = nullptr);
 
     /** The icon theme folder the icons go to: icons/hicolor under a data folder. */
     static juce::File getIconThemeFolder (const juce::File& dataHome);
 
     /** Writes the program's icon (apps) and the patch and backup icons of every registered model
         (mimetypes) into the icon theme under the data folder, leaving icons that are up to date as they
-        are. Stops early, returning false, once shouldStop answers true. False when a file could not be
-        written. */
-    static bool writeIcons (const juce::File& dataHome, const std::function<bool()>& shouldStop = {});
+        are; wrote (when given) is set when a file was written. Stops early, returning false, once
+        shouldStop answers true. False when a file could not be written. No icon cache is made: the
+        desktop reads a user's theme folder as it is. */
+    static bool writeIcons (const juce::File& dataHome, const std::function<bool()>& shouldStop = {},
+                            bool* wrote = nullptr);
 
-    /** Writes the icons into the user's data folder and then rebuilds the desktop's caches there (mime
-        database, desktop entries, icon theme) where the tools exist, on a worker thread. A new call
-        stops the worker of the previous one first. Message thread only. */
-    static void updateDatabases();
+    /** Writes the icons into the user's data folder, then tells the desktop what changed, on a worker
+        thread: written icons touch the theme folder and run "xdg-icon-resource forceupdate"; changed
+        mime packages run update-mime-database, a changed desktop entry update-desktop-database. A
+        database older than the files this program keeps in it is refreshed as well (a refresh cut short
+        by the end of an earlier run). With nothing changed no tool runs. A new call stops the worker of
+        the previous one first. Message thread only. */
+    static void updateDatabases (const Changes& registered);
     /** Stops the worker of updateDatabases early, waiting for it (the registering device manager does
         when it goes). Message thread only. */
     static void stopDatabaseUpdate();
+    /** Waits for the worker of updateDatabases to finish; false when it still runs after the time-out.
+        Message thread only. */
+    static bool waitForDatabaseUpdate (int timeoutMs);
+
+    /** Runs one desktop tool: the program name and its arguments, started without a shell, waiting until
+        it ends, at most ten seconds, or until shouldStop answers true. Called on the worker thread. */
+    using ToolRunner = std::function<void (const juce::StringArray& command, const std::function<bool()>& shouldStop)>;
+    /** Replaces the tool runner for the workers started from now on (tests watch what would run); none
+        brings back the real one. Message thread only. */
+    static void setToolRunner (ToolRunner runner);
 
     /** The MIME type for a type name: "application/x-" and the name in lower case with every character
         that a MIME name cannot hold replaced by "-". */

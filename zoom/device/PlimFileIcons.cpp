@@ -169,7 +169,7 @@ juce::Image PlimFileIcons::render (Kind kind, bool bass, int size)
 }
 
 bool PlimFileIcons::writeIcon (const juce::File& themeFolder, const juce::String& context, const juce::String& name,
-                               Kind kind, bool bass)
+                               Kind kind, bool bass, bool* wrote)
 {
     const auto svg = createSvg (kind, bass);
     const auto svgFile = themeFolder.getChildFile ("scalable").getChildFile (context).getChildFile (name + ".svg");
@@ -187,6 +187,9 @@ bool PlimFileIcons::writeIcon (const juce::File& themeFolder, const juce::String
 
     if (upToDate)
         return true;
+
+    if (wrote != nullptr)
+        *wrote = true;
 
     // The PNGs go first: an SVG that matches means every PNG beside it was written from the same shapes.
     for (auto size : pngSizes)

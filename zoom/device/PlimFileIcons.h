@@ -30,8 +30,8 @@ public:
 
     /** Writes one icon into a theme folder (the "hicolor" folder) under the context ("apps" or "mimetypes"):
         scalable/<context>/<name>.svg and <size>x<size>/<context>/<name>.png for every size. An icon whose
-        SVG is unchanged and whose PNGs are all there is left as it is. False when a file could not be
-        written. */
+        SVG is unchanged and whose PNGs are all there is left as it is; wrote (when given) is set when a
+        file was written. False when a file could not be written. */
     static bool writeIcon (const juce::File& themeFolder, const juce::String& context, const juce::String& name,
-                           Kind kind, bool bass);
+                           Kind kind, bool bass, bool* wrote = nullptr);
 };

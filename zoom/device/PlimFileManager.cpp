@@ -1,6 +1,7 @@
 #include "zoom/device/PlimFileManager.h"
 
 #include "cmn/core/AppServices.h"
+#include "cmn/core/UserFolders.h"
 #include "zoom/shared/PlimSettings.h"
 #include "zoom/device/FileDialogPresenter.h"
 #include "zoom/device/PlimDevice.h"
@@ -23,6 +24,12 @@ juce::String quotedMessage (const char* text, const juce::String& path)
     return juce::String (text) + " \"" + path + "\"";
 }
 
+/** The system's text of a failed open with the file it was about, so the box tells which file failed. */
+juce::String namingTheFile (const juce::String& systemText, const juce::String& path)
+{
+    return systemText.trimEnd().trimCharactersAtEnd (".:") + ": \"" + path + "\"";
+}
+
 void showError (const juce::String& text)
 {
     if (auto* app = cmn::AppServices::get())
@@ -39,6 +46,33 @@ void addRecent (const char* category, const cmn::FileURL& url)
 {
     if (auto* app = cmn::AppServices::get())
         app->addRecentFile (category, url);
+}
+
+/** The file with the extension added when its name has none; a name with any extension is kept as typed. */
+cmn::FileURL withExtensionIfNone (const cmn::FileURL& url, const juce::String& extension)
+{
+    return url.getFileExtension().isEmpty() ? url.withFileExtension (extension) : url;
+}
+
+/** Writes at once, unless adding the extension named an existing file that the save dialog did not warn about:
+    that file is replaced only when the user agrees. */
+void writeUnlessReplacingUnasked (const cmn::FileURL& chosen, const cmn::FileURL& target, std::function<void()> write)
+{
+    if (target == chosen || ! target.existsAsFile())
+    {
+        write();
+        return;
+    }
+
+    if (auto* app = cmn::AppServices::get())
+        app->askQuestion ("There's already a file called \"" + target.getFileName() + "\". Do you want to replace it?",
+                          juce::ModalCallbackFunction::create (
+                              [write = std::move (write)] (int result)
+                              {
+                                  if (result == 1)
+                                      write();
+                              }),
+                          "Replace");
 }
 
 /** The text after the last "." of a path when that "." belongs to the file name. */
@@ -237,14 +271,14 @@ juce::String PlimFileManager::writePatchFile (cmn::FileURL url, const Presets& p
 {
     const PlimDevice::BusyGuard busy (*device);
 
-    const auto writeError =
-        quotedMessage ("Unable to write the file:", url.isLocalFile() ? url.getFullPathName() : url.toString (true));
+    const auto path = url.isLocalFile() ? url.getFullPathName() : url.toString (true);
+    const auto writeError = quotedMessage ("Unable to write the file:", path);
 
     // The target is replaced only when the new file is complete, so a failed write keeps the old one.
     std::unique_ptr<cmn::SafeFileOutputStream> stream;
 
     if (const auto opened = url.openForWriting (stream); opened.failed())
-        return opened.getErrorMessage();
+        return namingTheFile (opened.getErrorMessage(), path);
 
     try
     {
@@ -318,8 +352,10 @@ void PlimFileManager::browseForFile (bool forOpening, bool forBackup, const juce
     juce::File folder;
     if (auto* app = cmn::AppServices::get())
         folder = app->getRecentFolder (forBackup ? backupCategory : presetCategory, {});
-    else
-        folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    // A dialog starts where the file can be written: a folder that exists.
+    if (! folder.isDirectory())
+        folder = cmn::UserFolders::getDocumentsFolder();
 
     const auto name = juce::File::createLegalFileName (defaultName).trim();
     request.initialFile = name.isNotEmpty() ? folder.getChildFile (name) : folder;
@@ -415,8 +451,17 @@ void PlimFileManager::exportPatch()
     browseForFile (false, false, name,
                    [weakThis] (const cmn::FileURL& chosen)
                    {
-                       if (auto self = weakThis.lock(); self != nullptr && ! chosen.isEmpty())
-                           self->writeCurrentPatch (chosen, false);
+                       auto self = weakThis.lock();
+                       if (self == nullptr || chosen.isEmpty())
+                           return;
+
+                       const auto target = withExtensionIfNone (chosen, self->device->getModelId());
+                       writeUnlessReplacingUnasked (chosen, target,
+                                                    [weakThis, target]
+                                                    {
+                                                        if (auto files = weakThis.lock())
+                                                            files->writeCurrentPatch (target, false);
+                                                    });
                    });
 }
 
@@ -425,8 +470,7 @@ void PlimFileManager::writeCurrentPatch (cmn::FileURL url, bool noRecent)
     if (url.isEmpty())
         return;
 
-    if (url.getFileExtension().isEmpty())
-        url = url.withFileExtension (device->getModelId());
+    url = withExtensionIfNone (url, device->getModelId());
 
     auto record = std::make_shared<PlimPresetInfo>();
     juce::String name;
@@ -516,13 +560,26 @@ void PlimFileManager::createBackup()
     browseForFile (false, true, defaultName,
                    [weakThis] (const cmn::FileURL& chosen)
                    {
-                       if (auto self = weakThis.lock(); self != nullptr && ! chosen.isEmpty())
-                           self->writeBackupTo (chosen);
+                       auto self = weakThis.lock();
+                       if (self == nullptr || chosen.isEmpty())
+                           return;
+
+                       const auto target = withExtensionIfNone (chosen, self->getBackupExtension());
+                       writeUnlessReplacingUnasked (chosen, target,
+                                                    [weakThis, target]
+                                                    {
+                                                        if (auto files = weakThis.lock())
+                                                            files->writeBackupTo (target);
+                                                    });
                    });
 }
 
-void PlimFileManager::writeBackupTo (const cmn::FileURL& url)
+void PlimFileManager::writeBackupTo (cmn::FileURL url)
 {
+    // A name typed without extension gets the backup's own, so that the restore dialog lists the file and the
+    // desktop opens it with the program; another extension is the user's choice and stays.
+    url = withExtensionIfNone (url, getBackupExtension());
+
     Presets presets;
     {
         const juce::ScopedLock sl (device->getLock());
@@ -656,11 +713,14 @@ void PlimFileManager::restoreFromFile (const cmn::FileURL& file)
 }
 
 //==============================================================================
-void PlimFileManager::registerFileAssociations (const juce::String& displayName, const juce::String& modelId,
-                                                int iconNumber)
+PlimFileAssociations::Changes PlimFileManager::registerFileAssociations (const juce::String& displayName,
+                                                                         const juce::String& modelId, int iconNumber)
 {
+    // A file that could not be written leaves the program without that association; it runs on all the same.
+    PlimFileAssociations::Changes changes;
     PlimFileAssociations::registerModel (displayName, modelId, iconNumber,
-                                         juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+                                         juce::File::getSpecialLocation (juce::File::currentExecutableFile), &changes);
+    return changes;
 }
 
 void PlimFileManager::addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }

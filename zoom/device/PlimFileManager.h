@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cmn/core/FileURL.h"
+#include "zoom/device/PlimFileAssociations.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -104,7 +105,8 @@ public:
     /** True for an existing file (not a folder) that reads as a patch file of this device. */
     bool isPatchFile (const juce::String& path);
     /** Asks where to write a backup (the name from the "backup.name.template" setting) and writes all
-        cells. Refused with an error when a cell holds no patch data. */
+        cells; a name without extension gets the backup extension. Refused with an error when a cell holds
+        no patch data. */
     void createBackup();
     /** The template with "%dev" replaced by the device name, formatted as a time format with the
         current local time, then sanitised. */
@@ -130,8 +132,10 @@ public:
     std::unique_ptr<juce::Component> takeRestoreContext() { return std::move (restoreContext); }
 
     //==============================================================================
-    /** Registers the single-patch and backup file types of a model for the current user. */
-    static void registerFileAssociations (const juce::String& displayName, const juce::String& modelId, int iconNumber);
+    /** Registers the single-patch and backup file types of a model for the current user; answers what
+        the registration changed, for the refresh of the desktop's databases. */
+    static PlimFileAssociations::Changes registerFileAssociations (const juce::String& displayName,
+                                                                   const juce::String& modelId, int iconNumber);
 
     //==============================================================================
     /** Adds a listener unless it is already listed. */
@@ -151,7 +155,7 @@ private:
     juce::String validateRecord (std::shared_ptr<PlimPresetInfo>& record, bool allowConversion, int expectedSize);
     int getExpectedPatchSize();
     bool takeCurrentPatch (PlimPresetInfo& record, juce::String& presetName);
-    void writeBackupTo (const cmn::FileURL& url);
+    void writeBackupTo (cmn::FileURL url);
     void notifyPatchImported();
     juce::Time now() const;
 

@@ -202,10 +202,13 @@ void PlimHrdwDeviceManager::stopScanning() { stopTimer(); }
 
 void PlimHrdwDeviceManager::registerFileTypes()
 {
-    for (const auto* model : PlimModelRecord::getRegistrationOrder())
-        PlimFileManager::registerFileAssociations (model->displayName, model->modelId, model->iconIndex);
+    PlimFileAssociations::Changes changes;
 
-    PlimFileAssociations::updateDatabases();
+    for (const auto* model : PlimModelRecord::getRegistrationOrder())
+        changes |= PlimFileManager::registerFileAssociations (model->displayName, model->modelId, model->iconIndex);
+
+    // The worker writes the icons and runs the desktop's tools only for what changed.
+    PlimFileAssociations::updateDatabases (changes);
 }
 
 bool PlimHrdwDeviceManager::applicationIsIdle()

@@ -165,7 +165,45 @@ TEST_F (AppObject, RecentFilesAndFolders)
     EXPECT_EQ (app.getRecentFolder ("backup", {}), b.getParentDirectory());
     b.getParentDirectory().deleteRecursively();
     EXPECT_EQ (app.getRecentFolder ("backup", files.get()), files.get());
-    EXPECT_EQ (app.getRecentFolder ("backup", {}), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+}
+
+TEST_F (AppObject, WithoutARecentFolderTheDocumentsFolderIsProposedElseTheHomeFolder)
+{
+    auto& app = start();
+
+    const struct
+    {
+        const char* userDirs; // the desktop's list of user folders; none when empty
+        const char* folder;   // made in the home folder; none when empty
+        const char* proposed; // relative to the home folder
+    } cases[] = {
+        { "", "", "" },
+        { "", "Documents", "Documents" },
+        { "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", "Papers", "Papers" },
+        { "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        kz::test::TempFolder home;
+        kz::test::ScopedEnvironment homeVariable{ "HOME", home.get() };
+
+        if (*c.userDirs != 0)
+        {
+            const auto userDirs = home.get().getChildFile (".config/user-dirs.dirs");
+            ASSERT_TRUE (userDirs.getParentDirectory().createDirectory() && userDirs.replaceWithText (c.userDirs));
+        }
+        if (*c.folder != 0)
+        {
+            ASSERT_TRUE (home.get().getChildFile (c.folder).createDirectory());
+        }
+
+        const auto expected = *c.proposed != 0 ? home.get().getChildFile (c.proposed) : home.get();
+        EXPECT_EQ (app.getRecentFolder ("backup", {}).getFullPathName(), expected.getFullPathName())
+            << c.userDirs << " " << c.folder;
+        EXPECT_EQ (app.getRecentFolder ("backup", home.get().getChildFile ("gone")).getFullPathName(),
+                   expected.getFullPathName());
+    }
 }
 
 TEST_F (AppObject, RecentListsAreReadBackAtStart)

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 #include "zoom/app/PlimApplication.h"
 #include "cmn/core/DesktopLauncher.h"
+#include "zoom/device/PlimFileAssociations.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/device/PlimPresetInfo.h"
 #include "zoom/online/PlimForumManager.h"
@@ -132,6 +133,14 @@ TEST_F (RunningApplication, MainWindowRegistersThePatchFileTypes)
     auto packages = dataHome.get().getChildFile ("mime/packages");
     EXPECT_EQ (packages.getNumberOfChildFiles (juce::File::findFiles, "*.xml"), 15);
     EXPECT_TRUE (dataHome.get().getChildFile ("applications").isDirectory());
+
+    // The icons go into the user's theme as files, with the desktop's own tools run on them (those installed
+    // here); no icon cache is built in the user's theme, where it would hide icons other programs add later.
+    ASSERT_TRUE (PlimFileAssociations::waitForDatabaseUpdate (60000));
+    const auto theme = PlimFileAssociations::getIconThemeFolder (dataHome.get());
+    EXPECT_TRUE (theme.getChildFile ("scalable/apps/kestrum-zoom.svg").existsAsFile());
+    EXPECT_TRUE (theme.getChildFile ("48x48/mimetypes/kestrum-zoom-13.png").existsAsFile());
+    EXPECT_TRUE (dataHome.get().findChildFiles (juce::File::findFiles, true, "icon-theme.cache").isEmpty());
 }
 } // namespace
 

@@ -3,11 +3,14 @@
 #include "zoom/device/PlimFileAssociations.h"
 #include "zoom/device/PlimFileIcons.h"
 #include "zoom/device/PlimFileManager.h"
+#include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/device/PlimModelRecord.h"
+#include "zoom/device/VirtualMidiPortSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace
 {
@@ -238,4 +241,86 @@ TEST_F (FileAssociations, IconsTellPatchFromBackupAndGuitarFromBass)
     ASSERT_EQ (svg->getNumChildElements(), 3);
     EXPECT_EQ (svg->getChildElement (2)->getStringAttribute ("transform"), "matrix(0.45 0 0 0.45 140.8 154.8)");
     EXPECT_EQ (svg->getChildElement (1)->getStringAttribute ("fill"), "#e07020");
+}
+
+namespace
+{
+/** Keeps the desktop tools the registration starts, in place of starting them. */
+class RecordedTools
+{
+public:
+    RecordedTools()
+    {
+        PlimFileAssociations::setToolRunner (
+            [this] (const juce::StringArray& command, const std::function<bool()>&)
+            {
+                const std::lock_guard<std::mutex> l (mutex);
+                commands.add (command.joinIntoString (" "));
+            });
+    }
+
+    ~RecordedTools()
+    {
+        PlimFileAssociations::stopDatabaseUpdate();
+        PlimFileAssociations::setToolRunner (nullptr);
+    }
+
+    /** The tools started since the last call, one command line each. */
+    juce::String take()
+    {
+        const std::lock_guard<std::mutex> l (mutex);
+        const auto taken = commands.joinIntoString ("\n");
+        commands.clear();
+        return taken;
+    }
+
+private:
+    std::mutex mutex;
+    juce::StringArray commands;
+};
+} // namespace
+
+TEST_F (FileAssociations, AStartWritesTheIconsWithoutAnIconCacheAndRefreshesOnlyWhatChanged)
+{
+    RecordedTools tools;
+    PlimHrdwDeviceManager manager (std::make_shared<VirtualMidiPortSystem>());
+    const auto theme = PlimFileAssociations::getIconThemeFolder (dataHome.get());
+    const auto mime = dataHome.get().getChildFile ("mime");
+    const juce::String iconRefresh = "xdg-icon-resource forceupdate --mode user";
+    const juce::Time past (2020, 0, 1, 0, 0);
+
+    // The first start writes everything and tells the desktop about all of it.
+    manager.registerFileTypes();
+    ASSERT_TRUE (PlimFileAssociations::waitForDatabaseUpdate (30000));
+    EXPECT_EQ (tools.take(), "update-mime-database " + mime.getFullPathName() + "\nupdate-desktop-database " +
+                                 dataHome.get().getChildFile ("applications").getFullPathName() + "\n" + iconRefresh);
+    EXPECT_EQ (missingIconFiles (theme, "apps", "kestrum-zoom"), juce::StringArray());
+    EXPECT_EQ (missingIconFiles (theme, "mimetypes", "kestrum-zoom-14"), juce::StringArray());
+    EXPECT_TRUE (dataHome.get().findChildFiles (juce::File::findFiles, true, "icon-theme.cache").isEmpty());
+
+    // Nothing changed since: no tool runs and the theme folder keeps its time.
+    const auto desktopTime = PlimFileAssociations::getDesktopFile().getLastModificationTime();
+    ASSERT_TRUE (theme.setLastModificationTime (past));
+    manager.registerFileTypes();
+    ASSERT_TRUE (PlimFileAssociations::waitForDatabaseUpdate (30000));
+    EXPECT_EQ (tools.take(), "");
+    EXPECT_EQ (theme.getLastModificationTime(), past);
+    EXPECT_EQ (PlimFileAssociations::getDesktopFile().getLastModificationTime(), desktopTime) << "not rewritten";
+
+    // An icon gone: it is written again, the theme folder touched and only the icon refresh runs.
+    ASSERT_TRUE (theme.getChildFile ("16x16/mimetypes/kestrum-zoom-14.png").deleteFile());
+    manager.registerFileTypes();
+    ASSERT_TRUE (PlimFileAssociations::waitForDatabaseUpdate (30000));
+    EXPECT_EQ (tools.take(), iconRefresh);
+    EXPECT_GT (theme.getLastModificationTime(), past);
+    EXPECT_EQ (missingIconFiles (theme, "mimetypes", "kestrum-zoom-14"), juce::StringArray());
+
+    // A mime database built before the packages (a refresh cut short when the program ended) is built again.
+    const auto mimeCache = mime.getChildFile ("mime.cache");
+    ASSERT_TRUE (mimeCache.replaceWithText ("cache"));
+    ASSERT_TRUE (mimeCache.setLastModificationTime (past));
+    manager.registerFileTypes();
+    ASSERT_TRUE (PlimFileAssociations::waitForDatabaseUpdate (30000));
+    EXPECT_EQ (tools.take(), "update-mime-database " + mime.getFullPathName());
+    EXPECT_TRUE (dataHome.get().findChildFiles (juce::File::findFiles, true, "icon-theme.cache").isEmpty());
 }

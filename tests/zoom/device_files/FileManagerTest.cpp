@@ -231,13 +231,14 @@ TEST_F (FileManager, BackupOfAHundredCells)
 {
     device = std::make_shared<FakeDevice> (100);
     fixClock();
-    const auto target = file ("all");
-    dialogs->answer = cmn::FileURL (target);
+    const auto target = file ("all.G1on_Backup");
+    dialogs->answer = cmn::FileURL (file ("all"));
 
     files().createBackup();
 
-    // Written under the chosen name, without an extension added; it still reads back.
+    // A name typed without extension gets the backup extension, so that the restore dialog lists it.
     ASSERT_TRUE (target.existsAsFile());
+    EXPECT_FALSE (file ("all").exists());
     PlimFileManager::Presets read;
     ASSERT_EQ (files().readPatchFileFromURL (cmn::FileURL (target), read, false), "");
     ASSERT_EQ (read.size(), 100u);
@@ -250,6 +251,85 @@ TEST_F (FileManager, BackupOfAHundredCells)
     EXPECT_TRUE (app().getProperties().getBoolValue ("have.any.backup", false));
     EXPECT_EQ (app().getRecentFiles ("backup")[0], target.getFullPathName());
     EXPECT_EQ (shownTexts(), juce::StringArray{ "The backup \"all\" is complete." });
+}
+
+TEST_F (FileManager, ABackupNameWithAnExtensionIsKeptAsTyped)
+{
+    const struct
+    {
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        { "mine.G1on_Backup", "mine.G1on_Backup" },
+        { "mine.bak", "mine.bak" },
+        { "before 1.5", "before 1.5" },
+        { "mine.G1on", "mine.G1on" },
+    };
+
+    for (const auto& c : cases)
+    {
+        dialogs->answer = cmn::FileURL (file (c.typed));
+        files().createBackup();
+        EXPECT_TRUE (file (c.written).existsAsFile()) << c.typed;
+        EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 1) << c.typed;
+        EXPECT_EQ (app().getRecentFiles ("backup")[0], file (c.written).getFullPathName());
+        folder.get().deleteRecursively();
+        folder.get().createDirectory();
+    }
+}
+
+TEST_F (FileManager, AnExtensionAddedToATypedNameReplacesAnExistingFileOnlyWhenTheUserAgrees)
+{
+    const struct
+    {
+        bool backup;
+        const char* typed;
+        const char* target;
+    } cases[] = { { false, "song", "song.G1on" }, { true, "all", "all.G1on_Backup" } };
+
+    for (const auto& c : cases)
+    {
+        for (const int answer : { 0, 1 })
+        {
+            // The dialog warned about nothing: no file has the typed name.
+            const auto target = file (c.target);
+            ASSERT_TRUE (target.replaceWithText ("older file"));
+            boxes->requests.clear();
+            boxes->answer = answer;
+            dialogs->answer = cmn::FileURL (file (c.typed));
+
+            if (c.backup)
+                files().createBackup();
+            else
+                files().exportPatch();
+
+            const auto texts = shownTexts();
+            ASSERT_FALSE (texts.isEmpty()) << c.typed;
+            EXPECT_EQ (texts[0],
+                       "There's already a file called \"" + juce::String (c.target) + "\". Do you want to replace it?");
+            EXPECT_EQ (target.loadFileAsString() == "older file", answer == 0) << c.typed << " " << answer;
+            EXPECT_FALSE (file (c.typed).exists());
+        }
+    }
+}
+
+TEST_F (FileManager, AFailedSaveNamesTheFileWithTheSystemsReason)
+{
+    const auto missing = folder.get().getChildFile ("no such folder");
+
+    // Export and backup alike; the name gets its extension before the write.
+    dialogs->answer = cmn::FileURL (missing.getChildFile ("song"));
+    files().exportPatch();
+    dialogs->answer = cmn::FileURL (missing.getChildFile ("all"));
+    files().createBackup();
+
+    const auto path = [&] (const char* name) { return "\"" + missing.getChildFile (name).getFullPathName() + "\""; };
+    const juce::StringArray expected{ "No such file or directory: " + path ("song.G1on"),
+                                      "No such file or directory: " + path ("all.G1on_Backup") };
+    EXPECT_EQ (shownTexts(), expected);
+    EXPECT_FALSE (missing.exists());
+    EXPECT_TRUE (app().getRecentFiles ("backup").isEmpty());
+    EXPECT_FALSE (app().getProperties().getBoolValue ("have.any.backup", false));
 }
 
 TEST_F (FileManager, BackupWithACellWithoutDataWritesNothing)

@@ -161,6 +161,97 @@ TEST_F (ClientOnPedal, RestoreBackupSuspendsTheEditorUntilTheRequestEnds)
     EXPECT_FALSE (view->isRefreshSuspended()) << "cancelled: the editors follow the pedal again";
 }
 
+namespace
+{
+/** The client on a pedal for a user whose home folder has no documents folder, as on many desktops. */
+class ClientOnPedalWithoutDocuments : public ClientOnPedal
+{
+protected:
+    /** The files of a folder that the dialog shows for a request: those its patterns let through, filtered as
+        the system's dialog filters them. */
+    static juce::StringArray listedBy (const FileDialogRequest& request, const juce::File& folder)
+    {
+        const juce::WildcardFileFilter filter (request.getPatterns().joinIntoString (";"), "*", "shown");
+        juce::StringArray listed;
+
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+            if (filter.isFileSuitable (file))
+                listed.add (file.getFileName());
+
+        return listed;
+    }
+
+    kz::test::TempFolder home;
+    kz::test::ScopedEnvironment homeVariable{ "HOME", home.get() };
+};
+} // namespace
+
+TEST_F (ClientOnPedalWithoutDocuments, ExportAndBackupStartInTheHomeFolderAndTheRestoreDialogListsATypedBackup)
+{
+    ASSERT_FALSE (home.get().getChildFile ("Documents").exists());
+    ASSERT_TRUE (openG3nInClient());
+    const int cell = device->getCurrentCell();
+
+    // Export: the dialog starts in the home folder with the patch's name; the user takes it as proposed.
+    EXPECT_TRUE (perform (CommandIDs::exportPatch));
+    ASSERT_EQ (dialogs->callbacks.size(), 1u);
+    EXPECT_FALSE (dialogs->requests[0].forOpening);
+    const auto proposed = dialogs->requests[0].initialFile;
+    EXPECT_EQ (proposed.getParentDirectory().getFullPathName(), home.get().getFullPathName());
+    EXPECT_EQ (proposed.getFileName(), device->getPresetName (cell).trim());
+    dialogs->callbacks[0](cmn::FileURL (proposed));
+
+    const auto exported = home.get().findChildFiles (juce::File::findFiles, false, "*.zg3n");
+    ASSERT_EQ (exported.size(), 1);
+    PlimFileManager::Presets read;
+    ASSERT_EQ (device->getFileManager()->readPatchFileFromURL (cmn::FileURL (exported[0]), read, false), "");
+    ASSERT_EQ (read.size(), 1u);
+    EXPECT_EQ (bytesOf (read[0]->getRawData()), bytesOf (device->getCellData (cell)));
+
+    // Backup: the dialog starts in the home folder too; the user types a bare name.
+    EXPECT_TRUE (perform (CommandIDs::createBackup));
+    ASSERT_EQ (dialogs->callbacks.size(), 2u);
+    EXPECT_EQ (dialogs->requests[1].initialFile.getParentDirectory().getFullPathName(), home.get().getFullPathName());
+    dialogs->callbacks[1](cmn::FileURL (home.get().getChildFile ("mybackup")));
+
+    const auto backup = home.get().getChildFile ("mybackup.zg3n_Backup");
+    EXPECT_TRUE (backup.existsAsFile());
+    EXPECT_FALSE (home.get().getChildFile ("mybackup").exists());
+    EXPECT_TRUE (
+        kz::test::waitUntil ([&] { return boxes->texts.contains ("The backup \"mybackup\" is complete."); }, 5000))
+        << boxes->texts.joinIntoString (" | ");
+
+    // Restore: the dialog starts where the backup went and lists it, and nothing else there.
+    EXPECT_TRUE (perform (CommandIDs::restoreBackup));
+    ASSERT_EQ (dialogs->callbacks.size(), 3u);
+    const auto& restore = dialogs->requests[2];
+    EXPECT_TRUE (restore.forOpening);
+    EXPECT_EQ (restore.initialFile.getFullPathName(), home.get().getFullPathName());
+    EXPECT_EQ (listedBy (restore, restore.initialFile), juce::StringArray ("mybackup.zg3n_Backup"));
+    dialogs->callbacks[2](cmn::FileURL());
+}
+
+TEST_F (ClientOnPedalWithoutDocuments, AFailedExportNamesTheFileAndTheNextDialogStartsWhereItCanWrite)
+{
+    ASSERT_TRUE (openG3nInClient());
+
+    // The user picks a folder that is gone by the time the file is written.
+    const auto gone = home.get().getChildFile ("usb stick");
+    EXPECT_TRUE (perform (CommandIDs::exportPatch));
+    ASSERT_EQ (dialogs->callbacks.size(), 1u);
+    dialogs->callbacks[0](cmn::FileURL (gone.getChildFile ("lead")));
+
+    const auto target = gone.getChildFile ("lead.zg3n").getFullPathName();
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&] { return boxes->texts.contains ("No such file or directory: \"" + target + "\""); }, 5000))
+        << boxes->texts.joinIntoString (" | ");
+
+    EXPECT_TRUE (perform (CommandIDs::exportPatch));
+    ASSERT_EQ (dialogs->callbacks.size(), 2u);
+    EXPECT_EQ (dialogs->requests[1].initialFile.getParentDirectory().getFullPathName(), home.get().getFullPathName());
+    dialogs->callbacks[1](cmn::FileURL());
+}
+
 TEST_F (ClientOnPedal, TheEditorCommandsDoNothingWithoutAnEditor)
 {
     client = std::make_shared<PlimClientWnd> (manager);
