@@ -446,9 +446,13 @@ void PlimFileManager::exportPatch()
         return;
     }
 
+    // Proposed with its extension, as a backup is: the dialog adds none, and a patch name such as "Vol.2"
+    // would otherwise be taken as a name with an extension and be saved without the model's.
+    const auto legalName = juce::File::createLegalFileName (name).trim();
+    const auto proposed = legalName.isEmpty() ? legalName : legalName + "." + device->getModelId();
     std::weak_ptr<PlimFileManager> weakThis = weak_from_this();
 
-    browseForFile (false, false, name,
+    browseForFile (false, false, proposed,
                    [weakThis] (const cmn::FileURL& chosen)
                    {
                        auto self = weakThis.lock();

@@ -195,11 +195,11 @@ TEST_F (FileManager, ExportAndDragOutNames)
     device->current = 3;
     device->names[3] = " a/b?c ";
 
-    // The dialog proposes the name without the characters a file name cannot hold.
+    // The dialog proposes the name without the characters a file name cannot hold, with the extension.
     dialogs->answer = cmn::FileURL (file ("typed"));
     files().exportPatch();
     ASSERT_EQ (dialogs->requests.size(), 1u);
-    EXPECT_EQ (dialogs->requests[0].initialFile.getFileName(), "abc");
+    EXPECT_EQ (dialogs->requests[0].initialFile.getFileName(), "abc.G1on");
 
     // A name typed without extension gets the model id.
     const auto written = file ("typed.G1on");
@@ -225,6 +225,24 @@ TEST_F (FileManager, ExportAndDragOutNames)
     EXPECT_FALSE (files().isPatchFile (file ("missing.G1on").getFullPathName()));
     file ("text.G1on").replaceWithText ("not a patch");
     EXPECT_FALSE (files().isPatchFile (file ("text.G1on").getFullPathName()));
+}
+
+TEST_F (FileManager, APatchNameWithADotTakenAsProposedIsExportedWithTheModelsExtension)
+{
+    device->current = 3;
+    device->names[3] = "Vol.2";
+
+    // The user presses Save on the name the dialog proposes.
+    const auto proposed = file ("Vol.2.G1on");
+    dialogs->answer = cmn::FileURL (proposed);
+    files().exportPatch();
+    ASSERT_EQ (dialogs->requests.size(), 1u);
+    EXPECT_EQ (dialogs->requests[0].initialFile.getFileName(), "Vol.2.G1on");
+
+    // Written as proposed, so the patch filter of the open dialog and the file manager find it.
+    EXPECT_TRUE (proposed.existsAsFile());
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles, "*.G1on"), 1);
+    EXPECT_TRUE (files().isPatchFile (proposed.getFullPathName()));
 }
 
 TEST_F (FileManager, BackupOfAHundredCells)

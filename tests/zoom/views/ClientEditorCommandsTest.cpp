@@ -33,8 +33,9 @@ protected:
         client->setVisible (true);
         client->toFront (true);
 
-        pedal = &*pedals.emplace_back (kz::emulator::makeZxnLivePedal (
-            *ports, kz::emulator::ZxnModel::byId ("zg3n"), catalogue ("effects-zxn.xml"), {}, &zxnActions, &zxnProtocol));
+        pedal = &*pedals.emplace_back (kz::emulator::makeZxnLivePedal (*ports, kz::emulator::ZxnModel::byId ("zg3n"),
+                                                                       catalogue ("effects-zxn.xml"), {}, &zxnActions,
+                                                                       &zxnProtocol));
         zxnProtocol->getFiles().fillForModel (kz::emulator::ZxnModel::byId ("zg3n"), catalogue ("effects-zxn.xml"));
         scan();
         manager->openDevice (0);
@@ -156,7 +157,7 @@ TEST_F (ClientOnPedal, RestoreBackupSuspendsTheEditorUntilTheRequestEnds)
     ASSERT_EQ (dialogs->callbacks.size(), 1u) << "the backup file is asked for";
     EXPECT_TRUE (dialogs->requests[0].forOpening);
 
-    dialogs->callbacks[0] (cmn::FileURL());
+    dialogs->callbacks[0](cmn::FileURL());
     kz::test::pump (100);
     EXPECT_FALSE (view->isRefreshSuspended()) << "cancelled: the editors follow the pedal again";
 }
@@ -198,7 +199,7 @@ TEST_F (ClientOnPedalWithoutDocuments, ExportAndBackupStartInTheHomeFolderAndThe
     EXPECT_FALSE (dialogs->requests[0].forOpening);
     const auto proposed = dialogs->requests[0].initialFile;
     EXPECT_EQ (proposed.getParentDirectory().getFullPathName(), home.get().getFullPathName());
-    EXPECT_EQ (proposed.getFileName(), device->getPresetName (cell).trim());
+    EXPECT_EQ (proposed.getFileName(), device->getPresetName (cell).trim() + ".zg3n");
     dialogs->callbacks[0](cmn::FileURL (proposed));
 
     const auto exported = home.get().findChildFiles (juce::File::findFiles, false, "*.zg3n");
@@ -257,10 +258,10 @@ TEST_F (ClientOnPedal, TheEditorCommandsDoNothingWithoutAnEditor)
     client = std::make_shared<PlimClientWnd> (manager);
     ASSERT_TRUE (client->initialise());
 
-    for (auto id : { CommandIDs::cutPatch, CommandIDs::copyPatch, CommandIDs::pastePatch, CommandIDs::clearPatch,
-                     CommandIDs::revertChanges, CommandIDs::applyChanges, CommandIDs::nextPatch, CommandIDs::prevPatch,
-                     CommandIDs::editorMode, CommandIDs::appendEffect, CommandIDs::removeEffect,
-                     CommandIDs::effectOptions })
+    for (auto id :
+         { CommandIDs::cutPatch, CommandIDs::copyPatch, CommandIDs::pastePatch, CommandIDs::clearPatch,
+           CommandIDs::revertChanges, CommandIDs::applyChanges, CommandIDs::nextPatch, CommandIDs::prevPatch,
+           CommandIDs::editorMode, CommandIDs::appendEffect, CommandIDs::removeEffect, CommandIDs::effectOptions })
         EXPECT_TRUE (perform (id)) << id;
 
     EXPECT_EQ (client->getShownPedalEditor(), nullptr);
@@ -286,12 +287,14 @@ TEST_F (ClientOnPedal, APatchDownloadedForCellFiveComesIntoItsEditBufferAndApply
 
     EXPECT_TRUE (perform (CommandIDs::installDownloadedPatch));
     ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == target && view->getModified(); }, 10000));
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal->getEditBuffer() == bytesOf (device->getCellData (target)); }));
+    ASSERT_TRUE (
+        kz::test::waitUntil ([&] { return pedal->getEditBuffer() == bytesOf (device->getCellData (target)); }));
     EXPECT_EQ (device->getPresetDescription (target), "from the forum");
     EXPECT_EQ (pedal->getCellImage (target), memoryBefore[(size_t)target]) << "nothing is stored before Apply";
 
     EXPECT_TRUE (perform (CommandIDs::applyChanges));
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal->getCellImage (target) == bytesOf (device->getCellData (target)); }, 10000));
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&] { return pedal->getCellImage (target) == bytesOf (device->getCellData (target)); }, 10000));
     kz::test::pump (300);
     EXPECT_FALSE (view->getModified());
     EXPECT_NE (pedal->getCellImage (target), memoryBefore[(size_t)target]);
