@@ -60,8 +60,8 @@ bool hasPaintedWindow (Display* display, pid_t pid, Atom pidAtom)
             continue;
 
         bool painted = false;
-        if (auto* row =
-                XGetImage (display, window, 0, attributes.height / 2, (unsigned)attributes.width, 1, AllPlanes, ZPixmap))
+        if (auto* row = XGetImage (display, window, 0, attributes.height / 2, (unsigned)attributes.width, 1, AllPlanes,
+                                   ZPixmap))
         {
             for (int x = 0; x < attributes.width && ! painted; ++x)
                 painted = (XGetPixel (row, x, 0) & 0xffffff) != 0;

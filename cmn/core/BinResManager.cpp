@@ -1,6 +1,5 @@
 #include "cmn/core/BinResManager.h"
 
-
 namespace cmn
 {
 namespace
@@ -182,8 +181,8 @@ std::unique_ptr<juce::Drawable> BinResManager::getColouredDrawable (int id, juce
 }
 
 void BinResManager::getButtonDrawables (int id, juce::Colour textColour, juce::Colour accentColour,
-                                        std::unique_ptr<juce::Drawable>& normal,
-                                        std::unique_ptr<juce::Drawable>& over, std::unique_ptr<juce::Drawable>& down,
+                                        std::unique_ptr<juce::Drawable>& normal, std::unique_ptr<juce::Drawable>& over,
+                                        std::unique_ptr<juce::Drawable>& down,
                                         std::unique_ptr<juce::Drawable>& disabled,
                                         std::unique_ptr<juce::Drawable>& normalOn,
                                         std::unique_ptr<juce::Drawable>& overOn,

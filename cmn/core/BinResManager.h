@@ -68,9 +68,8 @@ public:
         are reset. When the id is not an SVG document nothing is written. The toolkit passes the colours of the
         default look-and-feel. */
     static void getButtonDrawables (int id, juce::Colour textColour, juce::Colour accentColour,
-                                    std::unique_ptr<juce::Drawable>& normal,
-                                    std::unique_ptr<juce::Drawable>& over, std::unique_ptr<juce::Drawable>& down,
-                                    std::unique_ptr<juce::Drawable>& disabled,
+                                    std::unique_ptr<juce::Drawable>& normal, std::unique_ptr<juce::Drawable>& over,
+                                    std::unique_ptr<juce::Drawable>& down, std::unique_ptr<juce::Drawable>& disabled,
                                     std::unique_ptr<juce::Drawable>& normalOn, std::unique_ptr<juce::Drawable>& overOn,
                                     std::unique_ptr<juce::Drawable>& downOn,
                                     std::unique_ptr<juce::Drawable>& disabledOn, float opacity, bool fixedOnColour);

@@ -69,7 +69,8 @@ std::vector<juce::uint32> reducedPalette (const std::unordered_map<juce::uint32,
         if (entry.second >= solidCount)
             solid.push_back (entry);
     std::sort (solid.begin(), solid.end(),
-               [] (const auto& x, const auto& y) { return x.second != y.second ? x.second > y.second : x.first < y.first; });
+               [] (const auto& x, const auto& y)
+               { return x.second != y.second ? x.second > y.second : x.first < y.first; });
     solid.resize (std::min (solid.size(), size));
 
     std::vector<juce::uint32> palette;
@@ -97,15 +98,18 @@ std::vector<juce::uint32> reducedPalette (const std::unordered_map<juce::uint32,
     std::vector<Bucket> ranked;
     for (const auto& entry : buckets)
         ranked.push_back (entry.second);
-    std::stable_sort (ranked.begin(), ranked.end(), [] (const Bucket& x, const Bucket& y) { return x.count > y.count; });
+    std::stable_sort (ranked.begin(), ranked.end(),
+                      [] (const Bucket& x, const Bucket& y) { return x.count > y.count; });
 
     for (const auto& bucket : ranked)
     {
         if (palette.size() >= size)
             break;
-        const auto avg = [&bucket] (juce::int64 sum) { return (juce::uint32) ((sum + bucket.count / 2) / bucket.count); };
+        const auto avg = [&bucket] (juce::int64 sum)
+        { return (juce::uint32) ((sum + bucket.count / 2) / bucket.count); };
         const auto alpha = avg (bucket.a);
-        palette.push_back (alpha == 0 ? 0u : (alpha << 24) | (avg (bucket.r) << 16) | (avg (bucket.g) << 8) | avg (bucket.b));
+        palette.push_back (
+            alpha == 0 ? 0u : (alpha << 24) | (avg (bucket.r) << 16) | (avg (bucket.g) << 8) | avg (bucket.b));
     }
     return palette;
 }
@@ -115,7 +119,7 @@ juce::MemoryBlock CompactPng::encode (const juce::Image& source, size_t maxColou
 {
     const auto image = source.convertedToFormat (juce::Image::ARGB);
     const int w = image.getWidth(), h = image.getHeight();
-    std::vector<juce::uint32> pixels ((size_t) (w * h));
+    std::vector<juce::uint32> pixels ((size_t)(w * h));
     std::unordered_map<juce::uint32, int> counts;
 
     {
@@ -126,7 +130,7 @@ juce::MemoryBlock CompactPng::encode (const juce::Image& source, size_t maxColou
                 auto argb = data.getPixelColour (x, y).getARGB();
                 if ((argb >> 24) == 0)
                     argb = 0; // one transparent colour, whatever the colour channels say
-                pixels[(size_t) (y * w + x)] = argb;
+                pixels[(size_t)(y * w + x)] = argb;
                 ++counts[argb];
             }
     }
@@ -185,7 +189,7 @@ juce::MemoryBlock CompactPng::encode (const juce::Image& source, size_t maxColou
     {
         rows.writeByte (0); // filter type: none, which suits palette indices best
         for (int x = 0; x < w; ++x)
-            rows.writeByte ((char)indexOf[pixels[(size_t) (y * w + x)]]);
+            rows.writeByte ((char)indexOf[pixels[(size_t)(y * w + x)]]);
     }
 
     juce::MemoryOutputStream compressed;

@@ -80,20 +80,34 @@ juce::Colour colourOf (Category category)
 {
     switch (category)
     {
-        case Category::dynamics: return juce::Colour (0xFF1E9E8C);
-        case Category::filter: return juce::Colour (0xFF8C5CCB);
-        case Category::drive: return juce::Colour (0xFFE8762C);
-        case Category::amp: return juce::Colour (0xFFD9A63F);
-        case Category::cabinet: return juce::Colour (0xFF8E7358);
-        case Category::modulation: return juce::Colour (0xFF3D80DA);
-        case Category::pitch: return juce::Colour (0xFFD6478A);
-        case Category::delay: return juce::Colour (0xFF3FAA55);
-        case Category::reverb: return juce::Colour (0xFF27A9C9);
-        case Category::sfx: return juce::Colour (0xFFE6C229);
-        case Category::bass: return juce::Colour (0xFFC53B3B);
-        case Category::acoustic: return juce::Colour (0xFFC9955C);
-        case Category::pedal: return juce::Colour (0xFF86A93A);
-        case Category::rhythm: return juce::Colour (0xFF7D8B9A);
+    case Category::dynamics:
+        return juce::Colour (0xFF1E9E8C);
+    case Category::filter:
+        return juce::Colour (0xFF8C5CCB);
+    case Category::drive:
+        return juce::Colour (0xFFE8762C);
+    case Category::amp:
+        return juce::Colour (0xFFD9A63F);
+    case Category::cabinet:
+        return juce::Colour (0xFF8E7358);
+    case Category::modulation:
+        return juce::Colour (0xFF3D80DA);
+    case Category::pitch:
+        return juce::Colour (0xFFD6478A);
+    case Category::delay:
+        return juce::Colour (0xFF3FAA55);
+    case Category::reverb:
+        return juce::Colour (0xFF27A9C9);
+    case Category::sfx:
+        return juce::Colour (0xFFE6C229);
+    case Category::bass:
+        return juce::Colour (0xFFC53B3B);
+    case Category::acoustic:
+        return juce::Colour (0xFFC9955C);
+    case Category::pedal:
+        return juce::Colour (0xFF86A93A);
+    case Category::rhythm:
+        return juce::Colour (0xFF7D8B9A);
     }
     return juce::Colours::grey;
 }
@@ -161,43 +175,59 @@ Look lookOf (const Entry& entry, juce::uint32 bassOnlyMask)
 
     switch (look.category)
     {
-        case Category::dynamics:
-            look.gear = has (name, { "rack", "160", "lmt", "mb comp" }) ? Gear::rack : Gear::stompbox;
-            look.sign = Sign::meter;
-            break;
-        case Category::filter:
-            look.sign = has (name, { "eq" }) ? Sign::sliders : Sign::peak;
-            break;
-        case Category::drive: look.sign = Sign::clipped; break;
-        case Category::amp: look.gear = Gear::ampHead; break;
-        case Category::bass:
-            // Bass amps as heads; bass preamps and drives as stompboxes.
-            look.gear = (has (entry.group, { "amp" }) && ! has (name, { "pre" })) ? Gear::ampHead : Gear::stompbox;
-            look.sign = look.gear == Gear::stompbox ? Sign::clipped : Sign::none;
-            break;
-        case Category::acoustic: look.gear = Gear::combo; break;
-        case Category::cabinet:
-        {
-            look.gear = Gear::cabinet;
-            // "4x12", "1x15": the number of speakers is the digit before the "x".
-            const auto x = name.indexOfIgnoreCase ("x");
-            look.speakers = x > 0 && juce::CharacterFunctions::isDigit (name[x - 1]) ? (int)(name[x - 1] - '0') : 2;
-            look.speakers = look.speakers >= 8 ? 8 : look.speakers >= 4 ? 4 : look.speakers >= 2 ? 2 : 1;
-            break;
-        }
-        case Category::modulation: look.sign = Sign::sine; break;
-        case Category::pitch: look.sign = Sign::pitch; break;
-        case Category::delay: look.sign = has (name, { "tape" }) ? Sign::tape : Sign::repeat; break;
-        case Category::reverb:
-            look.gear = Gear::rack;
-            look.sign = has (name, { "spring" }) ? Sign::spring : Sign::space;
-            break;
-        case Category::sfx: look.sign = has (name, { "syn", "organ" }) ? Sign::keys : Sign::spark; break;
-        case Category::pedal:
-            look.gear = Gear::treadle;
-            look.sign = Sign::sweep;
-            break;
-        case Category::rhythm: look.sign = has (name, { "rhythm" }) ? Sign::pads : Sign::loop; break;
+    case Category::dynamics:
+        look.gear = has (name, { "rack", "160", "lmt", "mb comp" }) ? Gear::rack : Gear::stompbox;
+        look.sign = Sign::meter;
+        break;
+    case Category::filter:
+        look.sign = has (name, { "eq" }) ? Sign::sliders : Sign::peak;
+        break;
+    case Category::drive:
+        look.sign = Sign::clipped;
+        break;
+    case Category::amp:
+        look.gear = Gear::ampHead;
+        break;
+    case Category::bass:
+        // Bass amps as heads; bass preamps and drives as stompboxes.
+        look.gear = (has (entry.group, { "amp" }) && ! has (name, { "pre" })) ? Gear::ampHead : Gear::stompbox;
+        look.sign = look.gear == Gear::stompbox ? Sign::clipped : Sign::none;
+        break;
+    case Category::acoustic:
+        look.gear = Gear::combo;
+        break;
+    case Category::cabinet:
+    {
+        look.gear = Gear::cabinet;
+        // "4x12", "1x15": the number of speakers is the digit before the "x".
+        const auto x = name.indexOfIgnoreCase ("x");
+        look.speakers = x > 0 && juce::CharacterFunctions::isDigit (name[x - 1]) ? (int)(name[x - 1] - '0') : 2;
+        look.speakers = look.speakers >= 8 ? 8 : look.speakers >= 4 ? 4 : look.speakers >= 2 ? 2 : 1;
+        break;
+    }
+    case Category::modulation:
+        look.sign = Sign::sine;
+        break;
+    case Category::pitch:
+        look.sign = Sign::pitch;
+        break;
+    case Category::delay:
+        look.sign = has (name, { "tape" }) ? Sign::tape : Sign::repeat;
+        break;
+    case Category::reverb:
+        look.gear = Gear::rack;
+        look.sign = has (name, { "spring" }) ? Sign::spring : Sign::space;
+        break;
+    case Category::sfx:
+        look.sign = has (name, { "syn", "organ" }) ? Sign::keys : Sign::spark;
+        break;
+    case Category::pedal:
+        look.gear = Gear::treadle;
+        look.sign = Sign::sweep;
+        break;
+    case Category::rhythm:
+        look.sign = has (name, { "rhythm" }) ? Sign::pads : Sign::loop;
+        break;
     }
 
     return look;
@@ -225,7 +255,8 @@ void drawKnob (juce::Graphics& g, juce::Point<float> centre, float radius, float
     g.fillEllipse (body.reduced (radius * 0.28f));
     const auto angle = juce::MathConstants<float>::pi * (-0.75f + 1.5f * turn);
     g.setColour (signInk);
-    g.drawLine ({ centre.getPointOnCircumference (radius * 0.2f, angle), centre.getPointOnCircumference (radius * 0.92f, angle) },
+    g.drawLine ({ centre.getPointOnCircumference (radius * 0.2f, angle),
+                  centre.getPointOnCircumference (radius * 0.92f, angle) },
                 juce::jmax (1.6f, radius * 0.3f));
 }
 
@@ -261,7 +292,8 @@ void drawSign (juce::Graphics& g, Sign sign, juce::Rectangle<float> r, juce::Col
         for (int i = 0; i <= 48; ++i)
         {
             const auto t = (float)i / 48.0f;
-            const auto y = r.getCentreY() - r.getHeight() * 0.38f * shape (t * periods * 2.0f * juce::MathConstants<float>::pi);
+            const auto y =
+                r.getCentreY() - r.getHeight() * 0.38f * shape (t * periods * 2.0f * juce::MathConstants<float>::pi);
             const juce::Point<float> point (r.getX() + t * r.getWidth(), y);
             i == 0 ? p.startNewSubPath (point) : p.lineTo (point);
         }
@@ -270,197 +302,204 @@ void drawSign (juce::Graphics& g, Sign sign, juce::Rectangle<float> r, juce::Col
 
     switch (sign)
     {
-        case Sign::none: break;
-        case Sign::meter:
+    case Sign::none:
+        break;
+    case Sign::meter:
+    {
+        const juce::Point<float> pivot (r.getCentreX(), r.getBottom() - r.getHeight() * 0.08f);
+        const auto radius = juce::jmin (r.getWidth() * 0.5f, r.getHeight() * 0.85f);
+        juce::Path arc;
+        arc.addCentredArc (pivot.x, pivot.y, radius, radius, 0.0f, -pi * 0.38f, pi * 0.38f, true);
+        g.strokePath (arc, stroke (w * 0.8f));
+        for (int t = 0; t < 5; ++t)
         {
-            const juce::Point<float> pivot (r.getCentreX(), r.getBottom() - r.getHeight() * 0.08f);
-            const auto radius = juce::jmin (r.getWidth() * 0.5f, r.getHeight() * 0.85f);
+            const auto a = -pi * 0.38f + pi * 0.76f * (float)t / 4.0f;
+            g.drawLine (
+                { pivot.getPointOnCircumference (radius, a), pivot.getPointOnCircumference (radius * 0.78f, a) },
+                w * 0.6f);
+        }
+        g.setColour (juce::Colour (0xFFFF5A4A));
+        g.drawLine ({ pivot, pivot.getPointOnCircumference (radius * 0.95f, pi * 0.18f) }, w * 0.8f);
+        g.fillEllipse (pivot.x - w, pivot.y - w, 2.0f * w, 2.0f * w);
+        break;
+    }
+    case Sign::sliders:
+    {
+        static const float levels[] = { 0.3f, 0.65f, 0.45f, 0.8f, 0.55f, 0.25f, 0.6f, 0.4f };
+        const int count = r.getWidth() > r.getHeight() * 2.4f ? 8 : 4;
+        for (int s = 0; s < count; ++s)
+        {
+            const auto x = r.getX() + r.getWidth() * ((float)s + 0.5f) / (float)count;
+            g.setColour (ink.withAlpha (0.55f));
+            g.drawLine (x, r.getY() + 1.0f, x, r.getBottom() - 1.0f, w * 0.5f);
+            const auto y = r.getBottom() - r.getHeight() * levels[s];
+            g.setColour (ink);
+            g.fillRoundedRectangle (x - w * 1.4f, y - w * 0.7f, w * 2.8f, w * 1.4f, w * 0.4f);
+        }
+        break;
+    }
+    case Sign::peak:
+    {
+        juce::Path p;
+        p.startNewSubPath (r.getX(), r.getY() + r.getHeight() * 0.72f);
+        p.cubicTo (r.getX() + r.getWidth() * 0.35f, r.getY() + r.getHeight() * 0.72f, r.getX() + r.getWidth() * 0.42f,
+                   r.getY(), r.getX() + r.getWidth() * 0.55f, r.getY() + r.getHeight() * 0.1f);
+        p.cubicTo (r.getX() + r.getWidth() * 0.65f, r.getY() + r.getHeight() * 0.2f, r.getX() + r.getWidth() * 0.7f,
+                   r.getBottom(), r.getRight(), r.getBottom());
+        g.strokePath (p, stroke (w));
+        break;
+    }
+    case Sign::clipped:
+        g.strokePath (wave (1.5f, [] (float a) { return juce::jlimit (-0.6f, 0.6f, 1.4f * std::sin (a)) / 0.6f; }),
+                      stroke (w));
+        break;
+    case Sign::sine:
+        g.strokePath (wave (2.0f, [] (float a) { return std::sin (a); }), stroke (w));
+        break;
+    case Sign::pitch:
+    {
+        const auto arrow = [&] (float x, bool up)
+        {
+            const auto top = r.getY() + 1.0f, bottom = r.getBottom() - 1.0f, half = r.getHeight() * 0.24f;
+            const auto tip = up ? top : bottom;
+            g.drawLine (x, top + (up ? w : 0.0f), x, bottom - (up ? 0.0f : w), w);
+            juce::Path head;
+            head.addTriangle (x - half, tip + (up ? half : -half), x + half, tip + (up ? half : -half), x, tip);
+            g.fillPath (head);
+        };
+        arrow (r.getX() + r.getWidth() * 0.33f, true);
+        arrow (r.getX() + r.getWidth() * 0.67f, false);
+        break;
+    }
+    case Sign::repeat:
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto x = r.getX() + r.getWidth() * (0.12f + 0.25f * (float)i);
+            const auto h = r.getHeight() * (0.95f - 0.22f * (float)i);
+            g.setColour (ink.withAlpha (1.0f - 0.2f * (float)i));
+            g.fillRoundedRectangle (x - w * 0.8f, r.getBottom() - h, w * 1.6f, h, w * 0.6f);
+        }
+        break;
+    }
+    case Sign::tape:
+    {
+        const auto radius = juce::jmin (r.getHeight() * 0.42f, r.getWidth() * 0.2f);
+        const juce::Point<float> left (r.getX() + r.getWidth() * 0.27f, r.getCentreY() - radius * 0.15f),
+            right (r.getX() + r.getWidth() * 0.73f, r.getCentreY() - radius * 0.15f);
+        for (const auto& c : { left, right })
+        {
+            g.drawEllipse (c.x - radius, c.y - radius, radius * 2.0f, radius * 2.0f, w * 0.8f);
+            g.fillEllipse (c.x - radius * 0.3f, c.y - radius * 0.3f, radius * 0.6f, radius * 0.6f);
+        }
+        g.drawLine (left.x, left.y + radius, right.x, right.y + radius, w * 0.8f);
+        break;
+    }
+    case Sign::spring:
+    {
+        juce::Path p;
+        const int turns = 6;
+        for (int i = 0; i <= turns * 16; ++i)
+        {
+            const auto t = (float)i / (float)(turns * 16);
+            const auto a = t * (float)turns * 2.0f * pi;
+            const juce::Point<float> point (r.getX() + r.getWidth() * (0.06f + 0.88f * t) +
+                                                r.getHeight() * 0.18f * std::sin (a),
+                                            r.getCentreY() - r.getHeight() * 0.36f * std::cos (a));
+            i == 0 ? p.startNewSubPath (point) : p.lineTo (point);
+        }
+        g.strokePath (p, stroke (w * 0.75f));
+        break;
+    }
+    case Sign::space:
+    {
+        const juce::Point<float> source (r.getX() + r.getWidth() * 0.12f, r.getCentreY());
+        g.fillEllipse (source.x - w, source.y - w, 2.0f * w, 2.0f * w);
+        for (int i = 1; i <= 4; ++i)
+        {
+            const auto radius = r.getWidth() * 0.2f * (float)i;
             juce::Path arc;
-            arc.addCentredArc (pivot.x, pivot.y, radius, radius, 0.0f, -pi * 0.38f, pi * 0.38f, true);
+            arc.addCentredArc (source.x, source.y, radius, juce::jmin (radius, r.getHeight() * 0.5f), 0.0f, pi * 0.22f,
+                               pi * 0.78f, true);
+            g.setColour (ink.withAlpha (1.0f - 0.18f * (float)i));
             g.strokePath (arc, stroke (w * 0.8f));
-            for (int t = 0; t < 5; ++t)
-            {
-                const auto a = -pi * 0.38f + pi * 0.76f * (float)t / 4.0f;
-                g.drawLine ({ pivot.getPointOnCircumference (radius, a), pivot.getPointOnCircumference (radius * 0.78f, a) }, w * 0.6f);
-            }
-            g.setColour (juce::Colour (0xFFFF5A4A));
-            g.drawLine ({ pivot, pivot.getPointOnCircumference (radius * 0.95f, pi * 0.18f) }, w * 0.8f);
-            g.fillEllipse (pivot.x - w, pivot.y - w, 2.0f * w, 2.0f * w);
-            break;
         }
-        case Sign::sliders:
-        {
-            static const float levels[] = { 0.3f, 0.65f, 0.45f, 0.8f, 0.55f, 0.25f, 0.6f, 0.4f };
-            const int count = r.getWidth() > r.getHeight() * 2.4f ? 8 : 4;
-            for (int s = 0; s < count; ++s)
-            {
-                const auto x = r.getX() + r.getWidth() * ((float)s + 0.5f) / (float)count;
-                g.setColour (ink.withAlpha (0.55f));
-                g.drawLine (x, r.getY() + 1.0f, x, r.getBottom() - 1.0f, w * 0.5f);
-                const auto y = r.getBottom() - r.getHeight() * levels[s];
-                g.setColour (ink);
-                g.fillRoundedRectangle (x - w * 1.4f, y - w * 0.7f, w * 2.8f, w * 1.4f, w * 0.4f);
-            }
-            break;
-        }
-        case Sign::peak:
+        break;
+    }
+    case Sign::spark:
+    {
+        const auto star = [&] (juce::Point<float> c, float size)
         {
             juce::Path p;
-            p.startNewSubPath (r.getX(), r.getY() + r.getHeight() * 0.72f);
-            p.cubicTo (r.getX() + r.getWidth() * 0.35f, r.getY() + r.getHeight() * 0.72f, r.getX() + r.getWidth() * 0.42f,
-                       r.getY(), r.getX() + r.getWidth() * 0.55f, r.getY() + r.getHeight() * 0.1f);
-            p.cubicTo (r.getX() + r.getWidth() * 0.65f, r.getY() + r.getHeight() * 0.2f, r.getX() + r.getWidth() * 0.7f,
-                       r.getBottom(), r.getRight(), r.getBottom());
-            g.strokePath (p, stroke (w));
-            break;
-        }
-        case Sign::clipped:
-            g.strokePath (wave (1.5f, [] (float a) { return juce::jlimit (-0.6f, 0.6f, 1.4f * std::sin (a)) / 0.6f; }),
-                          stroke (w));
-            break;
-        case Sign::sine: g.strokePath (wave (2.0f, [] (float a) { return std::sin (a); }), stroke (w)); break;
-        case Sign::pitch:
-        {
-            const auto arrow = [&] (float x, bool up)
+            for (int i = 0; i < 8; ++i)
             {
-                const auto top = r.getY() + 1.0f, bottom = r.getBottom() - 1.0f, half = r.getHeight() * 0.24f;
-                const auto tip = up ? top : bottom;
-                g.drawLine (x, top + (up ? w : 0.0f), x, bottom - (up ? 0.0f : w), w);
-                juce::Path head;
-                head.addTriangle (x - half, tip + (up ? half : -half), x + half, tip + (up ? half : -half), x, tip);
-                g.fillPath (head);
-            };
-            arrow (r.getX() + r.getWidth() * 0.33f, true);
-            arrow (r.getX() + r.getWidth() * 0.67f, false);
-            break;
-        }
-        case Sign::repeat:
-        {
-            for (int i = 0; i < 4; ++i)
-            {
-                const auto x = r.getX() + r.getWidth() * (0.12f + 0.25f * (float)i);
-                const auto h = r.getHeight() * (0.95f - 0.22f * (float)i);
-                g.setColour (ink.withAlpha (1.0f - 0.2f * (float)i));
-                g.fillRoundedRectangle (x - w * 0.8f, r.getBottom() - h, w * 1.6f, h, w * 0.6f);
-            }
-            break;
-        }
-        case Sign::tape:
-        {
-            const auto radius = juce::jmin (r.getHeight() * 0.42f, r.getWidth() * 0.2f);
-            const juce::Point<float> left (r.getX() + r.getWidth() * 0.27f, r.getCentreY() - radius * 0.15f),
-                right (r.getX() + r.getWidth() * 0.73f, r.getCentreY() - radius * 0.15f);
-            for (const auto& c : { left, right })
-            {
-                g.drawEllipse (c.x - radius, c.y - radius, radius * 2.0f, radius * 2.0f, w * 0.8f);
-                g.fillEllipse (c.x - radius * 0.3f, c.y - radius * 0.3f, radius * 0.6f, radius * 0.6f);
-            }
-            g.drawLine (left.x, left.y + radius, right.x, right.y + radius, w * 0.8f);
-            break;
-        }
-        case Sign::spring:
-        {
-            juce::Path p;
-            const int turns = 6;
-            for (int i = 0; i <= turns * 16; ++i)
-            {
-                const auto t = (float)i / (float)(turns * 16);
-                const auto a = t * (float)turns * 2.0f * pi;
-                const juce::Point<float> point (r.getX() + r.getWidth() * (0.06f + 0.88f * t) + r.getHeight() * 0.18f * std::sin (a),
-                                                r.getCentreY() - r.getHeight() * 0.36f * std::cos (a));
+                const auto a = pi * 0.25f * (float)i;
+                const auto radius = (i % 2 == 0) ? size : size * 0.3f;
+                const auto point = c.getPointOnCircumference (radius, a);
                 i == 0 ? p.startNewSubPath (point) : p.lineTo (point);
             }
-            g.strokePath (p, stroke (w * 0.75f));
-            break;
-        }
-        case Sign::space:
-        {
-            const juce::Point<float> source (r.getX() + r.getWidth() * 0.12f, r.getCentreY());
-            g.fillEllipse (source.x - w, source.y - w, 2.0f * w, 2.0f * w);
-            for (int i = 1; i <= 4; ++i)
+            p.closeSubPath();
+            g.fillPath (p);
+        };
+        star (r.getCentre().translated (-r.getWidth() * 0.1f, 0.0f), r.getHeight() * 0.5f);
+        star (r.getCentre().translated (r.getWidth() * 0.28f, -r.getHeight() * 0.22f), r.getHeight() * 0.22f);
+        star (r.getCentre().translated (r.getWidth() * 0.25f, r.getHeight() * 0.28f), r.getHeight() * 0.16f);
+        break;
+    }
+    case Sign::keys:
+    {
+        const int white = 7;
+        const auto kw = r.getWidth() / (float)white;
+        g.fillRect (r);
+        g.setColour (plate);
+        for (int k = 1; k < white; ++k)
+            g.drawLine (r.getX() + kw * (float)k, r.getY(), r.getX() + kw * (float)k, r.getBottom(), 1.2f);
+        for (int k : { 1, 2, 4, 5, 6 })
+            g.fillRect (r.getX() + kw * (float)k - kw * 0.3f, r.getY(), kw * 0.6f, r.getHeight() * 0.58f);
+        break;
+    }
+    case Sign::sweep:
+    {
+        const juce::Point<float> pivot (r.getCentreX(), r.getBottom());
+        const auto radius = juce::jmin (r.getWidth() * 0.45f, r.getHeight() * 0.9f);
+        juce::Path arc;
+        arc.addCentredArc (pivot.x, pivot.y, radius, radius, 0.0f, -pi * 0.35f, pi * 0.3f, true);
+        g.strokePath (arc, stroke (w));
+        const auto tip = pivot.getPointOnCircumference (radius, pi * 0.4f);
+        const auto back = pivot.getPointOnCircumference (radius, pi * 0.22f);
+        const auto side = (tip - back).rotatedAboutOrigin (pi * 0.5f) * 0.7f;
+        juce::Path head;
+        head.addTriangle (tip, back + side, back - side);
+        g.fillPath (head);
+        break;
+    }
+    case Sign::loop:
+    {
+        const auto radius = juce::jmin (r.getWidth(), r.getHeight()) * 0.42f;
+        const auto c = r.getCentre();
+        juce::Path arc;
+        arc.addCentredArc (c.x, c.y, radius, radius, 0.0f, pi * 0.2f, pi * 1.75f, true);
+        g.strokePath (arc, stroke (w));
+        const auto tip = c.getPointOnCircumference (radius, pi * 0.2f);
+        juce::Path head;
+        head.addTriangle (tip.translated (-w * 1.8f, -w * 1.2f), tip.translated (w * 1.8f, -w * 1.2f),
+                          tip.translated (0.0f, w * 1.6f));
+        g.fillPath (head.createPathWithRoundedCorners (1.0f));
+        break;
+    }
+    case Sign::pads:
+    {
+        const auto side = juce::jmin (r.getWidth() / 3.0f, r.getHeight() / 2.0f);
+        const auto grid = juce::Rectangle<float> (side * 3.0f, side * 2.0f).withCentre (r.getCentre());
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 3; ++col)
             {
-                const auto radius = r.getWidth() * 0.2f * (float)i;
-                juce::Path arc;
-                arc.addCentredArc (source.x, source.y, radius, juce::jmin (radius, r.getHeight() * 0.5f), 0.0f, pi * 0.22f,
-                                   pi * 0.78f, true);
-                g.setColour (ink.withAlpha (1.0f - 0.18f * (float)i));
-                g.strokePath (arc, stroke (w * 0.8f));
+                g.setColour ((row + col) % 3 == 0 ? juce::Colour (0xFFFF7A5A) : ink);
+                g.fillRoundedRectangle (grid.getX() + side * (float)col + 1.5f, grid.getY() + side * (float)row + 1.5f,
+                                        side - 3.0f, side - 3.0f, 2.0f);
             }
-            break;
-        }
-        case Sign::spark:
-        {
-            const auto star = [&] (juce::Point<float> c, float size)
-            {
-                juce::Path p;
-                for (int i = 0; i < 8; ++i)
-                {
-                    const auto a = pi * 0.25f * (float)i;
-                    const auto radius = (i % 2 == 0) ? size : size * 0.3f;
-                    const auto point = c.getPointOnCircumference (radius, a);
-                    i == 0 ? p.startNewSubPath (point) : p.lineTo (point);
-                }
-                p.closeSubPath();
-                g.fillPath (p);
-            };
-            star (r.getCentre().translated (-r.getWidth() * 0.1f, 0.0f), r.getHeight() * 0.5f);
-            star (r.getCentre().translated (r.getWidth() * 0.28f, -r.getHeight() * 0.22f), r.getHeight() * 0.22f);
-            star (r.getCentre().translated (r.getWidth() * 0.25f, r.getHeight() * 0.28f), r.getHeight() * 0.16f);
-            break;
-        }
-        case Sign::keys:
-        {
-            const int white = 7;
-            const auto kw = r.getWidth() / (float)white;
-            g.fillRect (r);
-            g.setColour (plate);
-            for (int k = 1; k < white; ++k)
-                g.drawLine (r.getX() + kw * (float)k, r.getY(), r.getX() + kw * (float)k, r.getBottom(), 1.2f);
-            for (int k : { 1, 2, 4, 5, 6 })
-                g.fillRect (r.getX() + kw * (float)k - kw * 0.3f, r.getY(), kw * 0.6f, r.getHeight() * 0.58f);
-            break;
-        }
-        case Sign::sweep:
-        {
-            const juce::Point<float> pivot (r.getCentreX(), r.getBottom());
-            const auto radius = juce::jmin (r.getWidth() * 0.45f, r.getHeight() * 0.9f);
-            juce::Path arc;
-            arc.addCentredArc (pivot.x, pivot.y, radius, radius, 0.0f, -pi * 0.35f, pi * 0.3f, true);
-            g.strokePath (arc, stroke (w));
-            const auto tip = pivot.getPointOnCircumference (radius, pi * 0.4f);
-            const auto back = pivot.getPointOnCircumference (radius, pi * 0.22f);
-            const auto side = (tip - back).rotatedAboutOrigin (pi * 0.5f) * 0.7f;
-            juce::Path head;
-            head.addTriangle (tip, back + side, back - side);
-            g.fillPath (head);
-            break;
-        }
-        case Sign::loop:
-        {
-            const auto radius = juce::jmin (r.getWidth(), r.getHeight()) * 0.42f;
-            const auto c = r.getCentre();
-            juce::Path arc;
-            arc.addCentredArc (c.x, c.y, radius, radius, 0.0f, pi * 0.2f, pi * 1.75f, true);
-            g.strokePath (arc, stroke (w));
-            const auto tip = c.getPointOnCircumference (radius, pi * 0.2f);
-            juce::Path head;
-            head.addTriangle (tip.translated (-w * 1.8f, -w * 1.2f), tip.translated (w * 1.8f, -w * 1.2f), tip.translated (0.0f, w * 1.6f));
-            g.fillPath (head.createPathWithRoundedCorners (1.0f));
-            break;
-        }
-        case Sign::pads:
-        {
-            const auto side = juce::jmin (r.getWidth() / 3.0f, r.getHeight() / 2.0f);
-            const auto grid = juce::Rectangle<float> (side * 3.0f, side * 2.0f).withCentre (r.getCentre());
-            for (int row = 0; row < 2; ++row)
-                for (int col = 0; col < 3; ++col)
-                {
-                    g.setColour ((row + col) % 3 == 0 ? juce::Colour (0xFFFF7A5A) : ink);
-                    g.fillRoundedRectangle (grid.getX() + side * (float)col + 1.5f, grid.getY() + side * (float)row + 1.5f,
-                                            side - 3.0f, side - 3.0f, 2.0f);
-                }
-            break;
-        }
+        break;
+    }
     }
 }
 
@@ -497,13 +536,15 @@ void drawStompbox (juce::Graphics& g, juce::Rectangle<float> area, const Look& l
     if (look.knobs > 0)
     {
         const auto rowWidth = look.slots == 1 ? body.getWidth() - 8.0f : body.getWidth() * 0.6f;
-        drawKnobRow (g, juce::Rectangle<float> (rowWidth, 22.0f).withCentre ({ body.getCentreX(), body.getY() + 15.0f }),
+        drawKnobRow (g,
+                     juce::Rectangle<float> (rowWidth, 22.0f).withCentre ({ body.getCentreX(), body.getY() + 15.0f }),
                      look.knobs, look.knobs > 3 && look.slots == 1 ? 8.0f : 9.0f);
     }
 
     const auto windowWidth = look.slots == 1 ? body.getWidth() - 18.0f : body.getWidth() * 0.62f;
     drawSignWindow (g, look.sign,
-                    juce::Rectangle<float> (windowWidth, 30.0f).withCentre ({ body.getCentreX(), body.getY() + (look.knobs > 0 ? 45.0f : 34.0f) }));
+                    juce::Rectangle<float> (windowWidth, 30.0f)
+                        .withCentre ({ body.getCentreX(), body.getY() + (look.knobs > 0 ? 45.0f : 34.0f) }));
 
     // Footswitches, with the effect's light beside the first.
     const int switches = look.slots;
@@ -529,10 +570,12 @@ void drawStompbox (juce::Graphics& g, juce::Rectangle<float> area, const Look& l
 void drawAmpHead (juce::Graphics& g, juce::Rectangle<float> area, const Look& look)
 {
     const auto colour = colourOf (look.category);
-    const auto body = area.reduced (look.slots == 1 ? 6.0f : 10.0f, 0.0f).withTrimmedTop (16.0f).withTrimmedBottom (6.0f);
+    const auto body =
+        area.reduced (look.slots == 1 ? 6.0f : 10.0f, 0.0f).withTrimmedTop (16.0f).withTrimmedBottom (6.0f);
 
     // Handle on top.
-    const auto handle = juce::Rectangle<float> (body.getWidth() * 0.34f, 14.0f).withCentre ({ body.getCentreX(), body.getY() - 3.0f });
+    const auto handle =
+        juce::Rectangle<float> (body.getWidth() * 0.34f, 14.0f).withCentre ({ body.getCentreX(), body.getY() - 3.0f });
     g.setColour (outline);
     g.drawRoundedRectangle (handle, 5.0f, 5.5f);
     g.setColour (juce::Colour (0xFF9A9FA6));
@@ -550,8 +593,9 @@ void drawAmpHead (juce::Graphics& g, juce::Rectangle<float> area, const Look& lo
     auto knobs = panel.reduced (6.0f, 0.0f);
     const auto light = knobs.removeFromRight (14.0f);
     if (look.knobs > 0)
-        drawKnobRow (g, look.slots == 1 ? knobs : knobs.withSizeKeepingCentre (knobs.getWidth() * 0.75f, knobs.getHeight()),
-                     look.knobs, 8.0f);
+        drawKnobRow (
+            g, look.slots == 1 ? knobs : knobs.withSizeKeepingCentre (knobs.getWidth() * 0.75f, knobs.getHeight()),
+            look.knobs, 8.0f);
     g.setColour (outline);
     g.fillEllipse (light.withSizeKeepingCentre (10.0f, 10.0f));
     g.setColour (juce::Colour (0xFFFF3B30));
@@ -623,13 +667,15 @@ void drawCabinet (juce::Graphics& g, juce::Rectangle<float> area, const Look& lo
     const auto radius = juce::jmin (cellW, cellH) * 0.44f;
     for (int row = 0; row < rows; ++row)
         for (int col = 0; col < columns; ++col)
-            drawSpeaker (g, { inner.getX() + cellW * ((float)col + 0.5f), inner.getY() + cellH * ((float)row + 0.5f) }, radius);
+            drawSpeaker (g, { inner.getX() + cellW * ((float)col + 0.5f), inner.getY() + cellH * ((float)row + 0.5f) },
+                         radius);
 
     if (! controls.isEmpty())
     {
         g.setColour (plate);
         g.fillRoundedRectangle (controls, 3.0f);
-        drawKnobRow (g, controls.withSizeKeepingCentre (controls.getWidth() * 0.6f, controls.getHeight()), look.knobs, 5.0f);
+        drawKnobRow (g, controls.withSizeKeepingCentre (controls.getWidth() * 0.6f, controls.getHeight()), look.knobs,
+                     5.0f);
     }
 }
 
@@ -655,7 +701,8 @@ void drawRack (juce::Graphics& g, juce::Rectangle<float> area, const Look& look)
     if (look.knobs == 0)
     {
         // Nothing known to turn: the sign alone, in the middle.
-        drawSignWindow (g, look.sign, inner.withSizeKeepingCentre (look.slots == 1 ? 64.0f : 120.0f, inner.getHeight()));
+        drawSignWindow (g, look.sign,
+                        inner.withSizeKeepingCentre (look.slots == 1 ? 64.0f : 120.0f, inner.getHeight()));
         return;
     }
     const auto window = inner.removeFromLeft (look.slots == 1 ? 50.0f : 96.0f);
@@ -718,12 +765,24 @@ juce::Image draw (const Look& look)
 
     switch (look.gear)
     {
-        case Gear::stompbox: drawStompbox (g, area, look); break;
-        case Gear::ampHead: drawAmpHead (g, area, look); break;
-        case Gear::combo: drawCombo (g, area, look); break;
-        case Gear::cabinet: drawCabinet (g, area, look); break;
-        case Gear::rack: drawRack (g, area, look); break;
-        case Gear::treadle: drawTreadle (g, area, look); break;
+    case Gear::stompbox:
+        drawStompbox (g, area, look);
+        break;
+    case Gear::ampHead:
+        drawAmpHead (g, area, look);
+        break;
+    case Gear::combo:
+        drawCombo (g, area, look);
+        break;
+    case Gear::cabinet:
+        drawCabinet (g, area, look);
+        break;
+    case Gear::rack:
+        drawRack (g, area, look);
+        break;
+    case Gear::treadle:
+        drawTreadle (g, area, look);
+        break;
     }
     return image;
 }
@@ -799,7 +858,8 @@ constexpr juce::uint32 zxnBassDigits = 0xFF00F000;   // B3n, B1 Four, B1X Four
 std::map<juce::String, juce::Image> EffectPictures::classic (const juce::File& catalogueFolder, juce::String& error)
 {
     std::map<juce::String, std::pair<Entry, juce::uint32>> pictures;
-    for (const auto& [file, mask] : { std::make_pair ("effects-ms.xml", msBassDigits), std::make_pair ("effects-1on.xml", oneOnBassDigits) })
+    for (const auto& [file, mask] :
+         { std::make_pair ("effects-ms.xml", msBassDigits), std::make_pair ("effects-1on.xml", oneOnBassDigits) })
         for (const auto& entry : readCatalogue (catalogueFolder.getChildFile (file), error))
             addEntry (pictures, entry.name + ".png", entry, mask);
     return error.isEmpty() ? drawAll (pictures) : std::map<juce::String, juce::Image>();

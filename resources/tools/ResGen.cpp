@@ -28,7 +28,8 @@ int main (int argc, char* argv[])
             error = ResPacker::pack (juce::File (args[1]), juce::File (args[2]), juce::File (args[3]), replacements);
     }
     else
-        error = "usage: kz_resgen pictures <folder> <catalogues> | pack <manifest> <pictures> <output.cpp> [<id>=<zip file>...]";
+        error = "usage: kz_resgen pictures <folder> <catalogues> | pack <manifest> <pictures> <output.cpp> [<id>=<zip "
+                "file>...]";
 
     if (error.isNotEmpty())
     {

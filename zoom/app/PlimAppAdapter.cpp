@@ -117,7 +117,8 @@ std::unique_ptr<juce::ResizableWindow> PlimAppAdapter::createMainWindow()
     client->getForumAddress = [] { return PlimForumManager::getForumUrl(); };
 
     // The editor view makes a new browser for each visit of the online mode.
-    PlimEditorParts::onlineBrowser() = [forum] (PlimDeviceManager*, PlimDevice* device) -> std::shared_ptr<PlimOnlineBrowserPane>
+    PlimEditorParts::onlineBrowser() = [forum] (PlimDeviceManager*,
+                                                PlimDevice* device) -> std::shared_ptr<PlimOnlineBrowserPane>
     {
         if (auto f = forum.lock())
             return std::make_shared<OnlineBrowserPane> (f.get(), device);

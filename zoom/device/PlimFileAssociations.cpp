@@ -175,11 +175,11 @@ bool PlimFileAssociations::writeIcons (const juce::File& dataHome, const std::fu
     {
         const bool bass = model->instrument == Instrument::bass;
 
-        if (stopped()
-            || ! PlimFileIcons::writeIcon (theme, "mimetypes", iconName (model->iconIndex), PlimFileIcons::Kind::patch,
-                                           bass, wrote)
-            || ! PlimFileIcons::writeIcon (theme, "mimetypes", iconName (model->iconIndex + 1),
-                                           PlimFileIcons::Kind::backup, bass, wrote))
+        if (stopped() ||
+            ! PlimFileIcons::writeIcon (theme, "mimetypes", iconName (model->iconIndex), PlimFileIcons::Kind::patch,
+                                        bass, wrote) ||
+            ! PlimFileIcons::writeIcon (theme, "mimetypes", iconName (model->iconIndex + 1),
+                                        PlimFileIcons::Kind::backup, bass, wrote))
             return false;
     }
 

@@ -76,7 +76,8 @@ std::vector<Layer> layersOf (PlimFileIcons::Kind kind, bool bass)
         return {
             { "M96 16 L416 16 A80 80 0 0 1 496 96 L496 416 A80 80 0 0 1 416 496 L96 496 A80 80 0 0 1 16 416 "
               "L16 96 A80 80 0 0 1 96 16 Z",
-              juce::Colour (0xff2b303b), {} },
+              juce::Colour (0xff2b303b),
+              {} },
             { pedal, juce::Colour (0xfff0a030), pedalPlacement (0.8f, 256.0f, 256.0f) },
         };
 
@@ -196,8 +197,8 @@ bool PlimFileIcons::writeIcon (const juce::File& themeFolder, const juce::String
     {
         juce::MemoryOutputStream png;
 
-        if (! juce::PNGImageFormat().writeImageToStream (render (kind, bass, size), png)
-            || ! writeBytes (pngFile (size), png.getData(), png.getDataSize()))
+        if (! juce::PNGImageFormat().writeImageToStream (render (kind, bass, size), png) ||
+            ! writeBytes (pngFile (size), png.getData(), png.getDataSize()))
             return false;
     }
 

@@ -190,7 +190,9 @@ bool PlimClientWnd::perform (const InvocationInfo& info)
     case CommandIDs::showAudioDevices:
     case CommandIDs::showHelp:
         // The lobby opens at the page of the command; a page it does not have selects its first.
-        showLobby (id == CommandIDs::showHelp ? PlimLobbyPageHelp::helpPageId : id == CommandIDs::showAudioDevices ? 1 : 0);
+        showLobby (id == CommandIDs::showHelp           ? PlimLobbyPageHelp::helpPageId
+                   : id == CommandIDs::showAudioDevices ? 1
+                                                        : 0);
         return true;
     case CommandIDs::showScanLog:
         showScanLog();
@@ -270,13 +272,13 @@ bool PlimClientWnd::performEditorCommand (juce::CommandID command)
         return true;
     }
 
-    static const juce::Array<juce::CommandID> editorCommands {
-        CommandIDs::editorMode,
-        CommandIDs::cutPatch,       CommandIDs::copyPatch,
-        CommandIDs::pastePatch,     CommandIDs::clearPatch,
-        CommandIDs::appendEffect,   CommandIDs::removeEffect,
-        CommandIDs::expressionPedalSetup, CommandIDs::effectOptions,
-        CommandIDs::revertChanges,  CommandIDs::applyChanges
+    static const juce::Array<juce::CommandID> editorCommands{
+        CommandIDs::editorMode,    CommandIDs::cutPatch,
+        CommandIDs::copyPatch,     CommandIDs::pastePatch,
+        CommandIDs::clearPatch,    CommandIDs::appendEffect,
+        CommandIDs::removeEffect,  CommandIDs::expressionPedalSetup,
+        CommandIDs::effectOptions, CommandIDs::revertChanges,
+        CommandIDs::applyChanges
     };
 
     if (! editorCommands.contains (command))

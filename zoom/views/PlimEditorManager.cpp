@@ -115,17 +115,17 @@ PlimEditorManager::LeaveQuestionBox::LeaveQuestionBox (const LeaveQuestion& ques
     for (int i = 0; i < question.buttons.size(); ++i)
     {
         const auto& text = question.buttons[i];
-        const auto key = i == 0                ? juce::KeyPress (juce::KeyPress::returnKey)
-                         : text == "Cancel"    ? juce::KeyPress (juce::KeyPress::escapeKey)
-                                               : juce::KeyPress();
+        const auto key = i == 0             ? juce::KeyPress (juce::KeyPress::returnKey)
+                         : text == "Cancel" ? juce::KeyPress (juce::KeyPress::escapeKey)
+                                            : juce::KeyPress();
         addButton (text, i + 1, key);
     }
 }
 
 PlimEditorManager::LeaveQuestionBox::~LeaveQuestionBox() { removeCustomComponent (0); }
 
-std::unique_ptr<PlimEditorManager::LeaveQuestionBox> PlimEditorManager::makeLeaveQuestionBox (const LeaveQuestion& question,
-                                                                                              bool autoSave)
+std::unique_ptr<PlimEditorManager::LeaveQuestionBox>
+PlimEditorManager::makeLeaveQuestionBox (const LeaveQuestion& question, bool autoSave)
 {
     return std::make_unique<LeaveQuestionBox> (question, autoSave);
 }
@@ -219,11 +219,12 @@ PlimEditorManager::PlimEditorManager (PlimDeviceManager* manager, std::shared_pt
 
     // A classic pedal reports only changes: one whose cell was known before the view was made would
     // leave the editors empty until the player changed something.
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PlimEditorManager> (this)]
-                                     {
-                                         if (auto* view = safe.getComponent())
-                                             view->refreshFromDevice();
-                                     });
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<PlimEditorManager> (this)]
+        {
+            if (auto* view = safe.getComponent())
+                view->refreshFromDevice();
+        });
 }
 
 PlimEditorManager::~PlimEditorManager()
@@ -284,10 +285,10 @@ void PlimEditorManager::resized()
         // reserve once the slide has ended.
         if (bar->isAnimating())
         {
-            const int reserve = juce::jmin (area.getWidth(),
-                                            (bar->isAutoCollapse() || bar->getState() == cmn::BaseDockingPanel::collapsed)
-                                                ? cmn::BaseDockingPanel::getCollapsedThickness()
-                                                : bar->getThickness());
+            const int reserve = juce::jmin (
+                area.getWidth(), (bar->isAutoCollapse() || bar->getState() == cmn::BaseDockingPanel::collapsed)
+                                     ? cmn::BaseDockingPanel::getCollapsedThickness()
+                                     : bar->getThickness());
             if (bar->getEdge() == cmn::BaseDockingPanel::leftEdge)
                 area.removeFromLeft (reserve);
             else
@@ -305,7 +306,8 @@ void PlimEditorManager::resized()
             bar->toFront (false);
 
     if (infoEditor != nullptr)
-        infoEditor->setBounds (area.removeFromTop (juce::jmin (area.getHeight(), PlimPresetInfoEditor::getPreferredHeight())));
+        infoEditor->setBounds (
+            area.removeFromTop (juce::jmin (area.getHeight(), PlimPresetInfoEditor::getPreferredHeight())));
 
     if (effectsEditor != nullptr)
         effectsEditor->setBounds (area);
@@ -612,8 +614,7 @@ void PlimEditorManager::refreshFromDevice()
     if (volumeEditor != nullptr)
         volumeEditor->setVolume (set.patchVolume);
 
-    if (infoEditor != nullptr &&
-        (infoEditor->getPatchName() != name || infoEditor->getDescription() != description))
+    if (infoEditor != nullptr && (infoEditor->getPatchName() != name || infoEditor->getDescription() != description))
     {
         infoEditor->setPatchName (name, juce::dontSendNotification);
         infoEditor->setDescription (description);
@@ -640,13 +641,13 @@ void PlimEditorManager::refreshFromDevice()
     {
         // After what the pedal has already sent about the newly selected cell: its answer to the selection
         // would otherwise replace the installed patch in the device's copy.
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PlimEditorManager> (this)]
-                                         {
-                                             auto* view = safe.getComponent();
-                                             if (view != nullptr && view->pendingDownload != nullptr &&
-                                                 view->shownCell == view->pendingDownloadCell)
-                                                 view->installPendingDownload();
-                                         });
+        juce::MessageManager::callAsync (
+            [safe = juce::Component::SafePointer<PlimEditorManager> (this)]
+            {
+                auto* view = safe.getComponent();
+                if (view != nullptr && view->pendingDownload != nullptr && view->shownCell == view->pendingDownloadCell)
+                    view->installPendingDownload();
+            });
     }
 
     keepSnapshotOnce = false;
@@ -865,11 +866,12 @@ bool PlimEditorManager::canClose (bool quitting)
     {
         LeaveQuestion question;
         question.title = " ";
-        question.message = juce::String ("Do you want to save changes to patch \"CELLID\"?").replace ("CELLID", snapshot.label);
+        question.message =
+            juce::String ("Do you want to save changes to patch \"CELLID\"?").replace ("CELLID", snapshot.label);
         question.toggleText = "Don't show this message again (Auto-save)";
         question.quitting = quitting;
-        question.buttons = quitting ? juce::StringArray { "Yes", "Discard changes" }
-                                    : juce::StringArray { "Save", "Discard changes", "Cancel" };
+        question.buttons = quitting ? juce::StringArray{ "Yes", "Discard changes" }
+                                    : juce::StringArray{ "Save", "Discard changes", "Cancel" };
 
         bool autoSave = readAutoSave();
         const int result = leaveQuestionAsker() ? leaveQuestionAsker() (question, autoSave) : 0;

@@ -11,7 +11,8 @@ namespace
 {
 PlimEditorParts::LeftSideBarMaker defaultLeftSideBar()
 {
-    return [] (PlimEditorManager& view, std::shared_ptr<PlimPresetListEditor> list) -> std::shared_ptr<cmn::BaseDockingPanel>
+    return [] (PlimEditorManager& view,
+               std::shared_ptr<PlimPresetListEditor> list) -> std::shared_ptr<cmn::BaseDockingPanel>
     { return std::make_shared<PlimLeftSideBar> (&view, std::move (list)); };
 }
 

@@ -68,11 +68,11 @@ void PlimPopupMenus::showMenu (const juce::PopupMenu& menu, std::function<void (
 
     juce::PopupMenu shown (menu);
     shown.showMenuAsync (juce::PopupMenu::Options(),
-                        [callback = std::move (onResult)] (int result)
-                        {
-                            if (callback)
-                                callback (result);
-                        });
+                         [callback = std::move (onResult)] (int result)
+                         {
+                             if (callback)
+                                 callback (result);
+                         });
 }
 
 void PlimPopupMenus::setMenuShower (MenuShower shower) { installedShower() = std::move (shower); }

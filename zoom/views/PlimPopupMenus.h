@@ -18,8 +18,7 @@ public:
         hideShare), cut, copy, paste, clear and, with an expression pedal, its assignment. Each item
         runs its command through the command manager (none: the menu holds plain items with the
         command ids as results). */
-    static juce::PopupMenu buildPatchMenu (bool withPedal, bool hideShare,
-                                           juce::ApplicationCommandManager* commands);
+    static juce::PopupMenu buildPatchMenu (bool withPedal, bool hideShare, juce::ApplicationCommandManager* commands);
 
     /** Closes every open menu and shows the patch menu; the chosen item runs its command. */
     static void showPatchMenu (bool withPedal, bool hideShare);

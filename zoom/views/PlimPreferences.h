@@ -29,7 +29,6 @@ public:
     virtual juce::String getBackupNameTemplate() = 0;
     virtual void setBackupNameTemplate (const juce::String& value) = 0;
 
-
     /** True when the editor guide is turned off, or was already shown in this run. */
     virtual bool isQuickStartSuppressed() = 0;
     /** Marks the editor guide as shown in this run (never reset during the run). */

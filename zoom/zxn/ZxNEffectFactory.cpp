@@ -88,8 +88,8 @@ void ZxNEffectFactory::loadEffectInfos()
     // A model whose own selection holds nothing but the empty effect has no table of its own: it offers the
     // effects its pedal's effect list names, taken from the family's descriptions once the list is read.
     ownDigitMask = mask;
-    ownTableMissing = mask != 0 && std::none_of (effects.begin(), effects.end(),
-                                                 [] (const auto& entry) { return entry.first != 0; });
+    ownTableMissing =
+        mask != 0 && std::none_of (effects.begin(), effects.end(), [] (const auto& entry) { return entry.first != 0; });
 
     const auto pictures = cmn::BinResManager::getZipFile (PlimResources::zipZxnEffectPictures);
     const auto capacity = zxnDevice->getDspCapacity();

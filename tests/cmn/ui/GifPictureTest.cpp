@@ -106,12 +106,12 @@ Bytes literalGif (int width, int height, int bitsPerPixel, int blockSize, bool t
 // transparent index); every drag shows it.
 TEST (GifPicture, TheDraggingHandCursorDecodesToItsHand)
 {
-    const Bytes dragHand{ 71,  73,  70,  56,  57,  97,  16,  0,   16,  0,   145, 2,   0,   0,   0,   0,   255, 255, 255,
-                          0,   0,   0,   0,   0,   0,   33,  249, 4,   1,   0,   0,   2,   0,   44,  0,   0,   0,   0,
-                          16,  0,   16,  0,   0,   2,   52,  148, 47,  0,   200, 185, 16,  130, 90,  12,  74,  139, 107,
-                          84,  123, 39,  132, 117, 151, 116, 132, 146, 248, 60,  209, 138, 98,  22,  203, 114, 34,
-                          236, 37,  52,  77,  217, 247, 154, 191, 119, 110, 240, 193, 128, 193, 95,  163, 56,  60,
-                          234, 98,  135, 2,   0,   59 };
+    const Bytes dragHand{ 71,  73,  70,  56,  57,  97,  16, 0,   16,  0,   145, 2,   0,   0,   0,   0,   255,
+                          255, 255, 0,   0,   0,   0,   0,  0,   33,  249, 4,   1,   0,   0,   2,   0,   44,
+                          0,   0,   0,   0,   16,  0,   16, 0,   0,   2,   52,  148, 47,  0,   200, 185, 16,
+                          130, 90,  12,  74,  139, 107, 84, 123, 39,  132, 117, 151, 116, 132, 146, 248, 60,
+                          209, 138, 98,  22,  203, 114, 34, 236, 37,  52,  77,  217, 247, 154, 191, 119, 110,
+                          240, 193, 128, 193, 95,  163, 56, 60,  234, 98,  135, 2,   0,   59 };
 
     // '#' black, 'o' white, '.' transparent.
     const char* const hand[] = { ".......##.......", "...##.#oo###....", "..#oo##oo#oo#...", "..#oo##oo#oo#.#.",
@@ -145,9 +145,9 @@ TEST (GifPicture, CodesStraddlingDataBlocksDecodeToTheirPixels)
 
     // The decoder takes one block per code read, so a code may reach over at most one boundary: blocks
     // of a single byte suit codes of up to 8 bits (the 256-colour picture's are 9 bits wide).
-    for (const auto& c : { Case{ 1, 1, 11, 5 }, Case{ 2, 1, 23, 9 }, Case{ 2, 2, 23, 9 }, Case{ 2, 3, 23, 9 },
-                           Case{ 4, 1, 31, 17 }, Case{ 4, 7, 31, 17 }, Case{ 8, 2, 40, 20 }, Case{ 8, 5, 40, 20 },
-                           Case{ 8, 255, 40, 20 } })
+    for (const auto& c :
+         { Case{ 1, 1, 11, 5 }, Case{ 2, 1, 23, 9 }, Case{ 2, 2, 23, 9 }, Case{ 2, 3, 23, 9 }, Case{ 4, 1, 31, 17 },
+           Case{ 4, 7, 31, 17 }, Case{ 8, 2, 40, 20 }, Case{ 8, 5, 40, 20 }, Case{ 8, 255, 40, 20 } })
     {
         SCOPED_TRACE (testing::Message() << c.bitsPerPixel << " bits, blocks of " << c.blockSize);
         const auto image = decode (literalGif (c.width, c.height, c.bitsPerPixel, c.blockSize));

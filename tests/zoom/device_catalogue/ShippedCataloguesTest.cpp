@@ -262,8 +262,8 @@ TEST (ShippedCatalogues, AZxnIdMeansOneEffectOnEveryModel)
     std::map<juce::uint32, juce::String> described;
     for (auto* group : root->getChildWithTagNameIterator ("group"))
         for (auto* effect : group->getChildWithTagNameIterator ("effect"))
-            EXPECT_TRUE (described.emplace (PlimXmlValues::getHex (*effect, "id"), effect->getStringAttribute ("name"))
-                             .second)
+            EXPECT_TRUE (
+                described.emplace (PlimXmlValues::getHex (*effect, "id"), effect->getStringAttribute ("name")).second)
                 << "described twice: " << effect->getStringAttribute ("name");
 
     const juce::File data (KZ_CATALOGUE_DATA);

@@ -130,8 +130,8 @@ juce::StringArray missingIconFiles (const juce::File& theme, const juce::String&
     juce::Array<juce::File> wanted{ theme.getChildFile ("scalable/" + context + "/" + name + ".svg") };
 
     for (auto size : PlimFileIcons::pngSizes)
-        wanted.add (theme.getChildFile (juce::String (size) + "x" + juce::String (size) + "/" + context + "/" + name
-                                        + ".png"));
+        wanted.add (
+            theme.getChildFile (juce::String (size) + "x" + juce::String (size) + "/" + context + "/" + name + ".png"));
 
     juce::StringArray missing;
 
@@ -157,7 +157,8 @@ TEST_F (FileAssociations, EveryIconTheRegistrationNamesIsInTheIconTheme)
 
     int mimeIcons = 0;
 
-    for (const auto& package : dataHome.get().getChildFile ("mime/packages").findChildFiles (juce::File::findFiles, false))
+    for (const auto& package :
+         dataHome.get().getChildFile ("mime/packages").findChildFiles (juce::File::findFiles, false))
     {
         auto root = juce::parseXML (package);
         ASSERT_NE (root, nullptr) << package.getFullPathName();

@@ -120,7 +120,8 @@ TEST_F (EffectsEditor, AnUnknownLoadShowsNeitherFigureNorMeterAndALaterKnownOneC
     // The meter's row under the label, counted in the colour of its first segments.
     auto meterPixels = [this]
     {
-        const auto area = editor.getDspLabel().getBounds().translated (0, editor.getDspLabel().getHeight()).withHeight (2);
+        const auto area =
+            editor.getDspLabel().getBounds().translated (0, editor.getDspLabel().getHeight()).withHeight (2);
         const auto image = editor.createComponentSnapshot (area);
         int lit = 0;
         for (int y = 0; y < image.getHeight(); ++y)

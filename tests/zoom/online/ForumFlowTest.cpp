@@ -51,8 +51,8 @@ TEST (ShareFields, TheDspFieldIsTheRoundedLoadAndLeftOutWhereTheLoadIsNotKnown)
         double capacity, load;
         const char* text;
     };
-    for (const auto& c : { Case{ 250.0, 42.6, "43" }, Case{ 250.0, 0.0, "0" }, Case{ 250.0, -1.0, "" },
-                           Case{ 0.0, 40.0, "" } })
+    for (const auto& c :
+         { Case{ 250.0, 42.6, "43" }, Case{ 250.0, 0.0, "0" }, Case{ 250.0, -1.0, "" }, Case{ 0.0, 40.0, "" } })
     {
         DspAccountDevice device;
         device.capacity = c.capacity;
@@ -83,10 +83,9 @@ TEST_F (ForumFlow, SignInShareTheCurrentPatchAndSignOut)
     const auto requests = server.getRequests();
     const auto shareRequest = requests.back();
     // No "dsp": the G3n's effects carry no DSP figure, so the patch's load is not known.
-    EXPECT_EQ (shareRequest.names(),
-               juce::StringArray ({ "key", "action", "token", "share_id", "firmware", "cell_name", "volume",
-                                    "chain_img", "settings", "title", "optimized", "comments", "patch_file",
-                                    "patch_data", "patch_hash" }));
+    EXPECT_EQ (shareRequest.names(), juce::StringArray ({ "key", "action", "token", "share_id", "firmware", "cell_name",
+                                                          "volume", "chain_img", "settings", "title", "optimized",
+                                                          "comments", "patch_file", "patch_data", "patch_hash" }));
     EXPECT_EQ (shareRequest.field ("share_id"), juce::String (device->getModelNumber()));
     EXPECT_EQ (shareRequest.field ("title"), "Night Drive at noon");
     EXPECT_EQ (shareRequest.field ("optimized"), "2");

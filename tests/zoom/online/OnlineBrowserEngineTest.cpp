@@ -101,8 +101,8 @@ juce::Image grabScreen (juce::Component& window)
             for (int x = 0; x < area.getWidth(); ++x)
             {
                 const auto pixel = XGetPixel (shot, x, y);
-                image.setPixelAt (x, y, juce::Colour ((juce::uint8) (pixel >> 16), (juce::uint8) (pixel >> 8),
-                                                      (juce::uint8)pixel));
+                image.setPixelAt (
+                    x, y, juce::Colour ((juce::uint8) (pixel >> 16), (juce::uint8) (pixel >> 8), (juce::uint8)pixel));
             }
         XDestroyImage (shot);
     }
@@ -165,23 +165,23 @@ protected:
 TEST_F (WebEngine, APageLoadsALinkItFollowsReachesTheClientAndAnUnreachableAddressIsANetworkError)
 {
     // The first page follows its own link (as a click would) once it has loaded.
-    kz::test::LocalHttpServer server ([] (const juce::String& path)
-    {
-        const auto html = [] (const juce::String& body)
+    kz::test::LocalHttpServer server (
+        [] (const juce::String& path)
         {
-            auto reply = kz::test::LocalHttpServer::Reply::text (body);
-            reply.headers = "Content-Type: text/html; charset=utf-8\r\n";
-            return reply;
-        };
+            const auto html = [] (const juce::String& body)
+            {
+                auto reply = kz::test::LocalHttpServer::Reply::text (body);
+                reply.headers = "Content-Type: text/html; charset=utf-8\r\n";
+                return reply;
+            };
 
-        if (path.startsWith ("/second"))
-            return html ("<html><body><p>Second page</p></body></html>");
+            if (path.startsWith ("/second"))
+                return html ("<html><body><p>Second page</p></body></html>");
 
-        return html (
-            "<html><body><a id=\"next\" href=\"/second\">next</a>"
-            "<script>setTimeout (function() { document.getElementById ('next').click(); }, 300);</script>"
-            "</body></html>");
-    });
+            return html ("<html><body><a id=\"next\" href=\"/second\">next</a>"
+                         "<script>setTimeout (function() { document.getElementById ('next').click(); }, 300);</script>"
+                         "</body></html>");
+        });
 
     open();
     view->goToURL (server.getUrl ("/first"));
@@ -199,12 +199,13 @@ TEST_F (WebEngine, APageLoadsALinkItFollowsReachesTheClientAndAnUnreachableAddre
 
 TEST_F (WebEngine, AViewDestroyedWhileAPageEventWaitsForTheMessageThreadGoesAtOnce)
 {
-    kz::test::LocalHttpServer server ([] (const juce::String&)
-    {
-        auto reply = kz::test::LocalHttpServer::Reply::text ("<html><body><p>A page</p></body></html>");
-        reply.headers = "Content-Type: text/html; charset=utf-8\r\n";
-        return reply;
-    });
+    kz::test::LocalHttpServer server (
+        [] (const juce::String&)
+        {
+            auto reply = kz::test::LocalHttpServer::Reply::text ("<html><body><p>A page</p></body></html>");
+            reply.headers = "Content-Type: text/html; charset=utf-8\r\n";
+            return reply;
+        });
 
     open();
     view->goToURL (server.getUrl ("/first"));
@@ -216,16 +217,17 @@ TEST_F (WebEngine, AViewDestroyedWhileAPageEventWaitsForTheMessageThreadGoesAtOn
     juce::Thread::sleep (3000);
 
     std::atomic<bool> destroyed{ false };
-    std::thread watchdog ([&destroyed]
-    {
-        for (int i = 0; i < 300 && ! destroyed; ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        if (! destroyed)
+    std::thread watchdog (
+        [&destroyed]
         {
-            std::fprintf (stderr, "destroying the web view hangs\n");
-            std::_Exit (3);
-        }
-    });
+            for (int i = 0; i < 300 && ! destroyed; ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            if (! destroyed)
+            {
+                std::fprintf (stderr, "destroying the web view hangs\n");
+                std::_Exit (3);
+            }
+        });
 
     window->removeChildComponent (view.get());
     view.reset();
@@ -252,11 +254,12 @@ protected:
 
         ForumFixture::SetUp();
         juce::JUCEApplicationBase::createInstance = &noApplication;
-        PlimWebView::setFactory ([this] (PlimWebView::Client& browserClient)
-        {
-            events.target = &browserClient;
-            return createWebEngineView (events);
-        });
+        PlimWebView::setFactory (
+            [this] (PlimWebView::Client& browserClient)
+            {
+                events.target = &browserClient;
+                return createWebEngineView (events);
+            });
     }
 
     void TearDown() override
@@ -288,9 +291,9 @@ protected:
 TEST_F (OnlineBrowserEngine, TheForumSignsInFollowsALinkToAThreadAndAnUnreachablePageShowsTheOfflinePage)
 {
     start();
-    ASSERT_TRUE (forum->userAuthentication (online_test::FakeForumServer::userName,
-                                            online_test::FakeForumServer::password, {})
-                     .wasOk());
+    ASSERT_TRUE (
+        forum->userAuthentication (online_test::FakeForumServer::userName, online_test::FakeForumServer::password, {})
+            .wasOk());
     settle (50);
 
     window = std::make_unique<HostWindow>();

@@ -40,9 +40,9 @@ TEST (WebEngineLibraries, EveryLibraryNeedsOneNameThatLoads)
         std::vector<juce::StringArray> names;
         bool loads;
     } cases[] = {
-        { { { "libkz-absent-1.so.0", "libc.so.6" } }, true },               // a later name serves
-        { { { "libkz-absent-1.so.0", "libkz-absent-1.so" } }, false },      // no name loads
-        { { { "libc.so.6" }, { "libkz-absent-2.so.1" } }, false },          // one library of two is missing
+        { { { "libkz-absent-1.so.0", "libc.so.6" } }, true },          // a later name serves
+        { { { "libkz-absent-1.so.0", "libkz-absent-1.so" } }, false }, // no name loads
+        { { { "libc.so.6" }, { "libkz-absent-2.so.1" } }, false },     // one library of two is missing
         { { { "libc.so.6" }, { "libkz-absent-2.so.1", "libm.so.6" } }, true },
     };
 

@@ -420,7 +420,9 @@ TEST (BinResManagerButtons, NormalUsesTheThemeTextAndOnTheAccentOrWhite)
             for (auto& p : d)
                 p = std::make_unique<juce::DrawableRectangle>();
 
-            BinResManager::getButtonDrawables (28, cmn::getDefaultTheme().textColour, cmn::getDefaultTheme().accentColour, d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], 0.75f, fixedOn);
+            BinResManager::getButtonDrawables (28, cmn::getDefaultTheme().textColour,
+                                               cmn::getDefaultTheme().accentColour, d[0], d[1], d[2], d[3], d[4], d[5],
+                                               d[6], d[7], 0.75f, fixedOn);
 
             ASSERT_NE (d[0], nullptr);
             ASSERT_NE (d[4], nullptr);
@@ -454,7 +456,8 @@ TEST (BinResManagerButtons, NonSvgIdLeavesAllEightUntouched)
 
     for (int id : { 41, 54, 157, 0 })
     {
-        BinResManager::getButtonDrawables (id, cmn::getDefaultTheme().textColour, cmn::getDefaultTheme().accentColour, d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], 1.0f, false);
+        BinResManager::getButtonDrawables (id, cmn::getDefaultTheme().textColour, cmn::getDefaultTheme().accentColour,
+                                           d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], 1.0f, false);
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ (d[i].get(), before[i]) << "id " << id << " output " << i;
     }

@@ -26,7 +26,8 @@ std::map<juce::String, int> expectedEntries (std::initializer_list<int> catalogu
                 const auto id = (juce::uint32)effect->getStringAttribute ("id").getHexValue64();
                 if (id == 0)
                     continue;
-                const auto name = (byHexId ? juce::String::toHexString (id) : effect->getStringAttribute ("name")) + ".png";
+                const auto name =
+                    (byHexId ? juce::String::toHexString (id) : effect->getStringAttribute ("name")) + ".png";
                 auto& slots = entries[name];
                 slots = juce::jmax (slots, effect->getIntAttribute ("slots", 1));
             }

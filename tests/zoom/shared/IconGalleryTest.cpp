@@ -25,8 +25,9 @@ public:
             for (int id : kz::test::svgResourceIds())
             {
                 std::unique_ptr<juce::Drawable> d[8];
-                cmn::BinResManager::getButtonDrawables (id, cmn::getDefaultTheme().textColour, cmn::getDefaultTheme().accentColour, d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], 1.0f,
-                                                        false);
+                cmn::BinResManager::getButtonDrawables (id, cmn::getDefaultTheme().textColour,
+                                                        cmn::getDefaultTheme().accentColour, d[0], d[1], d[2], d[3],
+                                                        d[4], d[5], d[6], d[7], 1.0f, false);
                 band.icons.push_back ({ id, std::move (d[0]), std::move (d[4]) });
             }
 

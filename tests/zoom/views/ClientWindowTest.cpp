@@ -241,12 +241,12 @@ TEST_F (ClientCommands, EveryCommandOfTheTableIsHandledAndNoOther)
     ASSERT_EQ (ids.size(), 42);
 
     // Commands that would open windows or start work are left out here; they have tests of their own.
-    const juce::Array<juce::CommandID> acting{ CommandIDs::saveEffectsSetAsPreset, CommandIDs::initOnStartup, CommandIDs::rescanDevices,
-                                                CommandIDs::checkForUpdates,  CommandIDs::showQuickStart,
-                                                CommandIDs::showOnlineGuide,  CommandIDs::showCommunityForum,
-                                                CommandIDs::showScanLog,      CommandIDs::showOptions,
-                                                CommandIDs::showAudioDevices, CommandIDs::showHelp,
-                                                CommandIDs::sharePatch };
+    const juce::Array<juce::CommandID> acting{
+        CommandIDs::saveEffectsSetAsPreset, CommandIDs::initOnStartup,  CommandIDs::rescanDevices,
+        CommandIDs::checkForUpdates,        CommandIDs::showQuickStart, CommandIDs::showOnlineGuide,
+        CommandIDs::showCommunityForum,     CommandIDs::showScanLog,    CommandIDs::showOptions,
+        CommandIDs::showAudioDevices,       CommandIDs::showHelp,       CommandIDs::sharePatch
+    };
 
     for (auto id : ids)
     {
@@ -323,9 +323,9 @@ TEST_F (ClientCommands, PrevAndNextSelectTheNeighbourCellButNothingPastEitherEnd
         bool leave;
         const char* selected;
     } cases[] = {
-        { 5, CommandIDs::nextPatch, true, "6" },  { 5, CommandIDs::prevPatch, true, "4" },
-        { 0, CommandIDs::prevPatch, true, "" },   { 99, CommandIDs::nextPatch, true, "" },
-        { 1, CommandIDs::prevPatch, true, "0" },  { 98, CommandIDs::nextPatch, true, "99" },
+        { 5, CommandIDs::nextPatch, true, "6" }, { 5, CommandIDs::prevPatch, true, "4" },
+        { 0, CommandIDs::prevPatch, true, "" },  { 99, CommandIDs::nextPatch, true, "" },
+        { 1, CommandIDs::prevPatch, true, "0" }, { 98, CommandIDs::nextPatch, true, "99" },
         { 5, CommandIDs::nextPatch, false, "" }, // the user kept the modified patch
     };
 
@@ -378,13 +378,9 @@ TEST_F (ClientCommands, DownloadedPatchIsInstalledOnlyIntoACellOfThePedal)
         bool withPatch;
         const char* calls;
     } cases[] = {
-        { 3, true, "mode 0,install 3" },
-        { 0, true, "mode 0,install 0" },
-        { 99, true, "mode 0,install 99" },
+        { 3, true, "mode 0,install 3" }, { 0, true, "mode 0,install 0" }, { 99, true, "mode 0,install 99" },
         { -1, true, "mode 0" }, // no cell chosen: only back to the editor
-        { -7, true, "mode 0" },
-        { 100, true, "mode 0" },
-        { 3, false, "mode 0" },
+        { -7, true, "mode 0" },          { 100, true, "mode 0" },         { 3, false, "mode 0" },
     };
 
     for (auto& c : cases)
@@ -728,8 +724,8 @@ TEST_F (FirstPedalChecks, OkMakesABackupOfTheOpenPedal)
     startAndOpen ("Zoom MS-50g");
     ASSERT_TRUE (kz::test::waitUntil ([&] { return backupQuestions() == 1; }, 5000));
     ASSERT_TRUE (kz::test::waitUntil ([&] { return dialogs->requests.size() == 1; }, 5000));
-    EXPECT_TRUE (kz::test::waitUntil (
-        [&] { return folder.get().getNumberOfChildFiles (juce::File::findFiles) == 1; }, 10000));
+    EXPECT_TRUE (
+        kz::test::waitUntil ([&] { return folder.get().getNumberOfChildFiles (juce::File::findFiles) == 1; }, 10000));
     EXPECT_TRUE (settings().getBoolValue (PlimSettings::Keys::haveAnyBackup, false));
 }
 
@@ -757,7 +753,8 @@ TEST_F (FirstPedalChecks, PendingEffectUpdatesComeBeforeEverythingElse)
     {
         auto& desktop = juce::Desktop::getInstance();
         for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* d = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)); d != nullptr && d->getName() == title)
+            if (auto* d = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i));
+                d != nullptr && d->getName() == title)
                 return d;
         return nullptr;
     };
@@ -791,7 +788,8 @@ cmn::CallOutDialog* findCallOut (const juce::String& title)
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = dynamic_cast<cmn::CallOutDialog*> (desktop.getComponent (i)); c != nullptr && c->getName() == title)
+        if (auto* c = dynamic_cast<cmn::CallOutDialog*> (desktop.getComponent (i));
+            c != nullptr && c->getName() == title)
             return c;
     return nullptr;
 }

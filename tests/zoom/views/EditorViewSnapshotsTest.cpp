@@ -23,8 +23,8 @@ juce::Component* findMenuWindow()
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->isShowing() &&
-                                                juce::String (typeid (*c).name()).contains ("MenuWindow"))
+        if (auto* c = desktop.getComponent (i);
+            c != nullptr && c->isShowing() && juce::String (typeid (*c).name()).contains ("MenuWindow"))
             return c;
     return nullptr;
 }
@@ -101,7 +101,6 @@ protected:
         EXPECT_GT (known, 0) << suffix;
     }
 
-
     /** Photographs the editor view of the open pedal: as opened, modified, narrow, with the effect menu. */
     void photograph (const juce::String& model, bool dark)
     {
@@ -145,9 +144,13 @@ protected:
         ASSERT_TRUE (left->isAutoCollapse());
 
         // They collapse once the keyboard focus is elsewhere.
-        if (! kz::test::waitUntil ([&] { return left->getState() == cmn::BaseDockingPanel::collapsed &&
-                                                right->getState() == cmn::BaseDockingPanel::collapsed; },
-                                   3000))
+        if (! kz::test::waitUntil (
+                [&]
+                {
+                    return left->getState() == cmn::BaseDockingPanel::collapsed &&
+                           right->getState() == cmn::BaseDockingPanel::collapsed;
+                },
+                3000))
             view->collapseSideBars();
         ASSERT_TRUE (kz::test::waitUntil ([&] { return ! left->isAnimating() && ! right->isAnimating(); }, 3000));
         kz::test::pump (400);
@@ -191,16 +194,25 @@ protected:
 };
 } // namespace
 
-TEST_F (EditorViewSnapshots, G3nInBothThemes) { photographInBothThemes ("g3n", [this] { return openG3n(); }); }
+TEST_F (EditorViewSnapshots, G3nInBothThemes)
+{
+    photographInBothThemes ("g3n", [this] { return openG3n(); });
+}
 
-TEST_F (EditorViewSnapshots, Ms50gInBothThemes) { photographInBothThemes ("ms50g", [this] { return openMs50g(); }); }
+TEST_F (EditorViewSnapshots, Ms50gInBothThemes)
+{
+    photographInBothThemes ("ms50g", [this] { return openMs50g(); });
+}
 
 TEST_F (EditorViewSnapshots, B1xFourInBothThemes)
 {
     photographInBothThemes ("b1xfour", [this] { return openB1xFour(); });
 }
 
-TEST_F (EditorViewSnapshots, B1onInBothThemes) { photographInBothThemes ("b1on", [this] { return openB1on(); }); }
+TEST_F (EditorViewSnapshots, B1onInBothThemes)
+{
+    photographInBothThemes ("b1on", [this] { return openB1on(); });
+}
 
 TEST (LeaveQuestionBox, ShowsTheMessageTheToggleAndTheButtonsInBothThemes)
 {

@@ -270,7 +270,8 @@ TEST_F (EditorView, ThePatchTextHasItsHeaderEffectLinesAndRules)
     const auto category = first.getGroup() != nullptr ? first.getGroup()->name : juce::String();
     EXPECT_EQ (lines[9], "  Effect: \"" + first.getName() + "\" (" + category + "), active - \"yes\"");
     ASSERT_GT (first.getNumParams(), 0);
-    EXPECT_EQ (lines[10], "      \"" + first.getParams()[0]->getName() + "\"\t= " + first.getParams()[0]->getValueText());
+    EXPECT_EQ (lines[10],
+               "      \"" + first.getParams()[0]->getName() + "\"\t= " + first.getParams()[0]->getValueText());
 
     const int second = 9 + first.getNumParams() + 2;
     EXPECT_EQ (lines[second - 1], "");
@@ -400,7 +401,8 @@ TEST_F (EditorView, ADownloadedPatchIsValidatedBeforeItReachesTheEditBuffer)
     view->setPendingDownloadedPatch (cell + 2, own);
     device->selectCell (cell + 2, false);
     ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == cell + 2 && view->getModified(); }, 10000));
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal->getEditBuffer() == bytesOf (device->getCellData (cell + 2)); }));
+    ASSERT_TRUE (
+        kz::test::waitUntil ([&] { return pedal->getEditBuffer() == bytesOf (device->getCellData (cell + 2)); }));
 
     EXPECT_EQ (device->getPresetDescription (cell + 2), "from the forum");
     PlimEffectInfoSet installed;
@@ -490,11 +492,11 @@ TEST_F (EditorView, DuringABackupRestoreTheEditorsDoNotFollowThePedal)
     EXPECT_EQ (view->getShownCell(), cell) << "the editors stay where they were";
 
     ASSERT_EQ (dialogs->callbacks.size(), 1u);
-    dialogs->callbacks[0] (cmn::FileURL());
+    dialogs->callbacks[0](cmn::FileURL());
     EXPECT_FALSE (files->hasRestoreContext());
     EXPECT_FALSE (view->isRefreshSuspended());
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == cell && view->getShownCell() == cell; },
-                                      10000));
+    ASSERT_TRUE (
+        kz::test::waitUntil ([&] { return device->getCurrentCell() == cell && view->getShownCell() == cell; }, 10000));
     EXPECT_FALSE (view->getModified());
 }
 
@@ -524,9 +526,9 @@ TEST_F (EditorView, TheEffectMenuOffersResetReplaceRemoveAndProperties)
     ASSERT_NE (selected->getId(), 0);
 
     const auto menu = view->buildEffectMenu (selected);
-    EXPECT_EQ (itemIds (menu), juce::Array<int> ({ PlimEditorManager::resetEffectItem, -1, 0,
-                                                   PlimEditorManager::removeEffectItem, 0,
-                                                   PlimEditorManager::effectPropertiesItem }));
+    EXPECT_EQ (itemIds (menu),
+               juce::Array<int> ({ PlimEditorManager::resetEffectItem, -1, 0, PlimEditorManager::removeEffectItem, 0,
+                                   PlimEditorManager::effectPropertiesItem }));
     EXPECT_NE (findItem (menu, "Reset effect to defaults"), nullptr);
     EXPECT_NE (findItem (menu, "Remove the effect"), nullptr);
     EXPECT_NE (findItem (menu, "Effect properties"), nullptr);
@@ -575,7 +577,7 @@ TEST_F (EditorView, ResettingAndReplacingAnEffectGoToThePedal)
 
     view->showEffectMenu (selected);
     ASSERT_EQ (menuResults.size(), 1u);
-    menuResults[0] (replacement);
+    menuResults[0](replacement);
     ASSERT_TRUE (waitForLoads (1));
 
     auto now = effects->getSelectedEffect();
@@ -583,7 +585,8 @@ TEST_F (EditorView, ResettingAndReplacingAnEffectGoToThePedal)
     EXPECT_EQ (now->getId(), replacement);
     EXPECT_EQ (now->getOn(), 0);
     for (int i = 0; i < now->getNumParams(); ++i)
-        EXPECT_EQ (now->getParamValue (i), factory->getEffectInfo (replacement)->getParams()[(size_t)i]->getDefaultValue());
+        EXPECT_EQ (now->getParamValue (i),
+                   factory->getEffectInfo (replacement)->getParams()[(size_t)i]->getDefaultValue());
     EXPECT_TRUE (view->getModified());
 }
 
@@ -598,8 +601,8 @@ TEST_F (EditorView, AMenuResultAfterTheViewIsGoneDoesNothing)
     kz::test::pump (50);
     pedal->getTraffic().clear();
 
-    menuResults[0] (PlimEditorManager::resetEffectItem);
-    menuResults[1] (device->getEffectFactory()->getEffects().rbegin()->first);
+    menuResults[0](PlimEditorManager::resetEffectItem);
+    menuResults[1](device->getEffectFactory()->getEffects().rbegin()->first);
     kz::test::pump (400);
     EXPECT_EQ (sent (0x28), 0);
 }

@@ -197,8 +197,8 @@ protected:
             g.drawImageAt (window().createComponentSnapshot (window().getLocalBounds()), main.getX() - area.getX(),
                            main.getY() - area.getY());
             if (over != nullptr)
-                g.drawImageAt (over->createComponentSnapshot (over->getLocalBounds()),
-                               over->getScreenX() - area.getX(), over->getScreenY() - area.getY());
+                g.drawImageAt (over->createComponentSnapshot (over->getLocalBounds()), over->getScreenX() - area.getX(),
+                               over->getScreenY() - area.getY());
         }
 
         const auto full = name + "-g3n-" + (GetParam() ? "dark" : "standard");
@@ -317,8 +317,8 @@ TEST_P (RhythmSwitch, TheRhythmShowsItsOwnSwitchWhoseClickOpensTheRhythmPopup)
     const auto popupArea = findShowingRhythmPopup()->getTopLevelComponent()->getScreenBounds();
     const auto editorArea = effects->getScreenBounds().reduced (4);
     juce::Point<int> beside;
-    for (auto corner : { editorArea.getTopLeft(), editorArea.getTopRight(), editorArea.getBottomLeft(),
-                         editorArea.getBottomRight() })
+    for (auto corner :
+         { editorArea.getTopLeft(), editorArea.getTopRight(), editorArea.getBottomLeft(), editorArea.getBottomRight() })
         if (! popupArea.contains (corner))
             beside = corner;
     ASSERT_FALSE (beside.isOrigin()) << "some of the editor lies beside the popup";

@@ -176,8 +176,7 @@ TEST_F (ZxnFactory, PropertySheetTexts)
         double dsp;
         const char* text;
     };
-    for (const auto& c :
-         std::initializer_list<Case>{
+    for (const auto& c : std::initializer_list<Case>{
              { 5.412, "5.41%" }, { 0.05, "0.05%" }, { 5.999, "6.00%" }, { 0.0, "0.00%" }, { -1.0, "unknown" } })
     {
         effect->setDsp (c.dsp);

@@ -270,8 +270,8 @@ TEST_P (ZxnFaultMatrix, EachCellHoldsOldOrNewPatchAndTheUserIsTold)
             const auto runs = runner->runs.size();
             inject (fault, writeCommand, 8);
             device->getFileManager()->restoreBackup ({}, cmn::FileURL (backup));
-            ASSERT_TRUE (kz::test::waitUntil (
-                [&] { return runner->runs.size() > runs && runner->lastCompleted(); }, 60000));
+            ASSERT_TRUE (
+                kz::test::waitUntil ([&] { return runner->runs.size() > runs && runner->lastCompleted(); }, 60000));
             for (const auto& t : shownTexts())
                 if (! t.startsWith ("All existing"))
                     error << t;

@@ -151,8 +151,8 @@ void ZxnRealPatchRoad::runRoad (const char* modelId)
         openSecond (model);
         const auto runs = runner->runs.size();
         second->getFileManager()->restoreFromFile (cmn::FileURL (backup));
-        ASSERT_TRUE (kz::test::waitUntil (
-            [&] { return runner->runs.size() > runs && runner->lastCompleted(); }, 120000));
+        ASSERT_TRUE (
+            kz::test::waitUntil ([&] { return runner->runs.size() > runs && runner->lastCompleted(); }, 120000));
         settle();
 
         // The restore ends once its last message is sent; the pedal takes it in a moment later.
