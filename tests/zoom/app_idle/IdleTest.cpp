@@ -125,6 +125,20 @@ protected:
         pedal.reset();
     }
 
+    /** Waits for the window and the pedal, opens it as the device picker does and waits for its editor. */
+    void openThePedal (PlimClientWnd*& client)
+    {
+        auto* window = app->getMainWindow();
+        ASSERT_NE (window, nullptr);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return window->isShowing(); }, 10000));
+        auto manager = app->getProductAdapter().getDeviceManager();
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return ! manager->getDeviceNames().isEmpty(); }, 10000));
+        manager->openDevice (0);
+        client = dynamic_cast<PlimClientWnd*> (app->getMainComponent());
+        ASSERT_NE (client, nullptr);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return client->isDeviceEditorShown(); }, 20000));
+    }
+
     kz::test::ScopedConfigHome config;
     std::shared_ptr<VirtualMidiPortSystem> ports = std::make_shared<VirtualMidiPortSystem>();
     std::unique_ptr<kz::emu::PedalEmulator> pedal;
@@ -134,15 +148,8 @@ protected:
 
 TEST_F (IdleProgramWithAPedal, TheOpenEditorKeepsNoTimerLookingForWhatNeverChanges)
 {
-    auto* window = app->getMainWindow();
-    ASSERT_NE (window, nullptr);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return window->isShowing(); }, 10000));
-    auto manager = app->getProductAdapter().getDeviceManager();
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! manager->getDeviceNames().isEmpty(); }, 10000));
-    manager->openDevice (0);
-    auto* client = dynamic_cast<PlimClientWnd*> (app->getMainComponent());
-    ASSERT_NE (client, nullptr);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return client->isDeviceEditorShown(); }, 20000));
+    PlimClientWnd* client = nullptr;
+    ASSERT_NO_FATAL_FAILURE (openThePedal (client));
 
     // The editor settles, the window gives its back buffer up three seconds after its last paint.
     kz::test::pump (6000);
@@ -161,15 +168,9 @@ TEST_F (IdleProgramWithAPedal, TheOpenEditorKeepsNoTimerLookingForWhatNeverChang
 
 TEST_F (IdleProgramWithAPedal, TheEditBufferDamperSleepsUntilAnEditAndSendsItPromptly)
 {
-    auto* window = app->getMainWindow();
-    ASSERT_NE (window, nullptr);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return window->isShowing(); }, 10000));
+    PlimClientWnd* client = nullptr;
+    ASSERT_NO_FATAL_FAILURE (openThePedal (client));
     auto manager = app->getProductAdapter().getDeviceManager();
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! manager->getDeviceNames().isEmpty(); }, 10000));
-    manager->openDevice (0);
-    auto* client = dynamic_cast<PlimClientWnd*> (app->getMainComponent());
-    ASSERT_NE (client, nullptr);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return client->isDeviceEditorShown(); }, 20000));
     kz::test::pump (1000);
 
     auto device = std::dynamic_pointer_cast<ZxNDevice> (manager->getDevice());
@@ -196,7 +197,7 @@ TEST_F (IdleProgramWithAPedal, TheEditBufferDamperSleepsUntilAnEditAndSendsItPro
     const int loadsBefore = loads();
     const double valueBefore = knob.getValue();
     const auto from = knob.getScreenBounds().getCentre();
-    kz::test::PointerInput::drag (*window, from,
+    kz::test::PointerInput::drag (*app->getMainWindow(), from,
                                   from + juce::Point<int> (0, valueBefore < knob.getMaximum() ? -40 : 40));
     const auto released = juce::Time::getMillisecondCounter();
     ASSERT_NE (knob.getValue(), valueBefore) << "the drag turned the knob";
