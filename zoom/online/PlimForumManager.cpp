@@ -2,6 +2,7 @@
 
 #include "zoom/online/PlimBaseForumForm.h"
 #include "zoom/online/PlimForumReplies.h"
+#include "zoom/online/PlimForumRequest.h"
 #include "zoom/online/PlimLoginForm.h"
 #include "zoom/online/PlimSecretStore.h"
 #include "zoom/online/PlimUploadPatchData.h"
@@ -137,6 +138,31 @@ private:
 };
 } // namespace
 
+static_assert (PlimForumManager::tokenRequestLimitMs > 2 * PlimForumRequest::timeoutMs,
+               "a token request may take its connection time-out and as long again without an answer");
+
+//==============================================================================
+void PlimForumManager::SignInInFlight::finish (const SignIn& signIn)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (finished)
+            return;
+
+        result = signIn;
+        finished = true;
+    }
+
+    done.signal();
+}
+
+std::optional<PlimForumManager::SignIn> PlimForumManager::SignInInFlight::getResult() const
+{
+    const juce::ScopedLock sl (lock);
+    return finished ? std::optional<SignIn> (result) : std::nullopt;
+}
+
 //==============================================================================
 PlimForumManager::PlimForumManager (PlimDeviceManager* m)
     : deviceManager (m)
@@ -147,6 +173,23 @@ PlimForumManager::PlimForumManager (PlimDeviceManager* m)
 
 PlimForumManager::~PlimForumManager()
 {
+    // A renewal on its way has already replaced the held refresh token at the service: its result
+    // is waited for (a token request is never cut off, so it ends in time) and stored, so that a
+    // remembered sign-in keeps the token that still works. What waited for it goes with this client.
+    afterSignIns.clear();
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)tokenRequestLimitMs;
+
+    for (auto& inFlight : std::vector<std::shared_ptr<SignInInFlight>> (signInsInFlight))
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        inFlight->waitForResult (now < deadline ? (int)(deadline - now) : 0);
+
+        if (auto result = inFlight->getResult())
+            applySignIn (*result);
+    }
+
+    signInsInFlight.clear();
+
     // An open form outlives nothing it points at: it checks the manager through a weak reference.
     masterReference.clear();
 }
@@ -178,10 +221,9 @@ void PlimForumManager::login (int purpose)
     probeThen (
         [this, purpose] (bool online)
         {
-            loginPending = false;
-
             if (! online)
             {
+                loginPending = false;
                 closeOpenForm();
                 clearSession();
                 showErrorAsync (getOfflineText());
@@ -192,16 +234,27 @@ void PlimForumManager::login (int purpose)
             // worthless: the silent sign-in starts from its result.
             juce::WeakReference<PlimForumManager> weak (this);
             whenSignInsSettled (
-                [weak, purpose]
+                [weak, purpose, storedBefore = appliedSignIn]
                 {
                     if (auto* self = weak.get())
-                        self->continueLogin (purpose);
+                    {
+                        self->loginPending = false;
+                        self->continueLogin (purpose, self->appliedSignIn != storedBefore);
+                    }
                 });
         });
 }
 
-void PlimForumManager::continueLogin (int purpose)
+void PlimForumManager::continueLogin (int purpose, bool signedInMeanwhile)
 {
+    // A sign-in that ended while this one waited has just renewed the session: its tokens are
+    // fresh, and renewing them again would only spend them.
+    if (signedInMeanwhile && accessToken.isNotEmpty() && refreshToken.isNotEmpty())
+    {
+        handleLoginSuccess (purpose, rememberMe);
+        return;
+    }
+
     auto token = refreshToken;
 
     // A remembered sign-in renews itself from the secret store.
@@ -328,7 +381,7 @@ void PlimForumManager::applySignIn (const SignIn& signIn)
 
     // The service's own name for the account once the profile was read, else the name it was asked for.
     const auto owner = signIn.hasProfile && signIn.userName.isNotEmpty() ? signIn.userName : signIn.account;
-    const bool anotherAccount = owner != userName;
+    const bool anotherAccount = ! isHeldAccount (signIn);
 
     {
         const juce::ScopedLock sl (sessionLock);
@@ -341,6 +394,7 @@ void PlimForumManager::applySignIn (const SignIn& signIn)
         }
 
         userId = signIn.userId;
+        accountId = signIn.userId;
         accessToken = signIn.accessToken;
         refreshToken = signIn.refreshToken;
         scope = signIn.scope;
@@ -359,36 +413,72 @@ void PlimForumManager::applySignIn (const SignIn& signIn)
         openForm->repaint();
 }
 
-void PlimForumManager::signInFinished (const SignIn* signIn)
+bool PlimForumManager::isHeldAccount (const SignIn& signIn) const
+{
+    // The service's id tells accounts apart. Without one on both sides the name does, compared
+    // without regard to case: the user may type it otherwise than the forum spells it.
+    if (signIn.userId.isNotEmpty() && accountId.isNotEmpty())
+        return signIn.userId == accountId;
+
+    const auto name = signIn.hasProfile && signIn.userName.isNotEmpty() ? signIn.userName : signIn.account;
+    return name.equalsIgnoreCase (userName);
+}
+
+std::shared_ptr<PlimForumManager::SignInInFlight> PlimForumManager::signInStarted()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    auto inFlight = std::make_shared<SignInInFlight>();
+    signInsInFlight.push_back (inFlight);
+    return inFlight;
+}
 
-    if (signIn != nullptr)
-        applySignIn (*signIn);
+void PlimForumManager::signInFinished (const std::shared_ptr<SignInInFlight>& inFlight)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto found = std::find (signInsInFlight.begin(), signInsInFlight.end(), inFlight);
 
-    if (signInsInFlight > 0)
-        --signInsInFlight;
-
-    if (signInsInFlight > 0)
+    if (found == signInsInFlight.end())
         return;
 
-    // A step may start a sign-in of its own; it then waits for nothing but itself.
-    auto steps = std::move (afterSignIns);
-    afterSignIns.clear();
+    signInsInFlight.erase (found);
 
-    for (auto& step : steps)
-        if (step)
-            step();
+    if (auto result = inFlight->getResult())
+        applySignIn (*result);
+
+    runWaitingSteps();
 }
 
 void PlimForumManager::whenSignInsSettled (std::function<void()> step)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    afterSignIns.push_back (std::move (step));
+    runWaitingSteps();
+}
 
-    if (signInsInFlight == 0)
-        step();
-    else
-        afterSignIns.push_back (std::move (step));
+void PlimForumManager::runWaitingSteps()
+{
+    // A step may wait in a modal loop in which a sign-in ends: the loop that runs it goes on once
+    // it has returned, never from inside it.
+    if (runningWaitingSteps)
+        return;
+
+    juce::WeakReference<PlimForumManager> weak (this);
+    runningWaitingSteps = true;
+
+    // One at a time: a step that starts a sign-in holds back the rest until its result is stored.
+    while (signInsInFlight.empty() && ! afterSignIns.empty())
+    {
+        auto step = std::move (afterSignIns.front());
+        afterSignIns.pop_front();
+
+        if (step)
+            step();
+
+        if (weak == nullptr)
+            return;
+    }
+
+    runningWaitingSteps = false;
 }
 
 PlimForumManager::RequestContext PlimForumManager::makeRequestContext (const juce::String& password) const

@@ -5,8 +5,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PlimBaseForumForm;
@@ -65,7 +67,31 @@ public:
         juce::uint64 sequence = 0;
     };
 
+    /** A sign-in under way on a worker. The worker hands its result over as soon as its token
+        request has ended, also when the rest of its work goes on; the message thread then stores it
+        (signInFinished), or, when this client goes first, waits for it and stores it. */
+    class SignInInFlight
+    {
+    public:
+        /** The worker's result (any thread); only the first call counts. */
+        void finish (const SignIn& signIn);
+        /** Waits up to the time given for the result; true once it is there. */
+        bool waitForResult (int timeoutMs) { return done.wait (timeoutMs); }
+        /** The result, once it is there. */
+        std::optional<SignIn> getResult() const;
+
+    private:
+        mutable juce::CriticalSection lock;
+        SignIn result;
+        bool finished = false;
+        juce::WaitableEvent done{ true };
+    };
+
     class WebTransaction;
+
+    /** The longest a token request can take once sent (it is never cut off): the connection time-out
+        and as long again without an answer, with some slack. */
+    static constexpr int tokenRequestLimitMs = 13000;
 
     /** Sign-in purposes. */
     enum Purpose
@@ -123,11 +149,12 @@ public:
     static juce::String sendPatch (juce::Thread* thread, const RequestContext& context, const PlimUploadPatchData& data,
                                    SignIn& signIn, juce::String& permalink);
     /** Signs in, reads a forum thread and fetches its first attachment when it is a patch file the
-        context's pedal accepts (download thread of the online browser). The caller hands signIn
-        to applySignIn on the message thread. */
+        context's pedal accepts (download thread of the online browser). signedIn is told the sign-in
+        as soon as it has ended, before the thread is read, so that it is not held up by the rest. */
     static juce::String downloadPatch (juce::Thread* thread, const RequestContext& context, int threadNumber,
                                        juce::String& title,
-                                       std::vector<std::shared_ptr<PlimAttachmentInfo>>& attachments, SignIn& signIn);
+                                       std::vector<std::shared_ptr<PlimAttachmentInfo>>& attachments, SignIn& signIn,
+                                       const std::function<void (const SignIn&)>& signedIn = {});
     /** The fields of a "share_patch" request, in their order (the token given). */
     static juce::StringPairArray makeShareFields (const RequestContext& context, const juce::String& accessToken,
                                                   const PlimUploadPatchData& data);
@@ -143,15 +170,20 @@ public:
         remembered only once that account's own sign-in is saved. */
     void applySignIn (const SignIn& signIn);
 
-    /** A worker that signs in is about to start (message thread). */
-    void signInStarted() noexcept { ++signInsInFlight; }
-    /** Such a worker has ended: its sign-in (if any) is stored, and what waited for it runs. Every
-        started sign-in ends here, also one that was stopped or whose window was dismissed. */
-    void signInFinished (const SignIn* signIn);
+    /** A worker that signs in is about to start (message thread); it hands its result to the object
+        returned. */
+    std::shared_ptr<SignInInFlight> signInStarted();
+    /** A sign-in has ended (message thread): its result (if any) is stored, and when no other sign-in
+        is in flight the steps that waited run. Every started sign-in ends here, also one that was
+        stopped or whose window was dismissed; a second call for the same one does nothing. */
+    void signInFinished (const std::shared_ptr<SignInInFlight>& signIn);
     /** Runs a step that signs in with the held tokens once no sign-in is in flight (at once when
-        none is): a renewal in flight makes the held refresh token worthless. Dropped with this
-        client. */
+        none is): a renewal in flight makes the held refresh token worthless. Waiting steps run one
+        at a time, in order; one that starts a sign-in holds back the rest until that has ended, so
+        that each starts from the tokens the one before left. Dropped with this client. */
     void whenSignInsSettled (std::function<void()> step);
+    /** True while a sign-in is in flight. */
+    bool isSignInInFlight() const noexcept { return ! signInsInFlight.empty(); }
     /** What a worker signs in with now (the held user name and refresh token; no password). */
     RequestContext makeRequestContext (const juce::String& password = {}) const;
 
@@ -226,7 +258,10 @@ public:
     static juce::String secretAccount (const juce::String& user) { return "forum:" + user; }
 
 private:
-    void continueLogin (int purpose);
+    void continueLogin (int purpose, bool signedInMeanwhile);
+    void runWaitingSteps();
+    /** True when a sign-in result belongs to the account whose name and picture are held. */
+    bool isHeldAccount (const SignIn& signIn) const;
     void probeThen (std::function<void (bool online)> next);
     juce::PropertiesFile* getSettings() const;
 
@@ -234,11 +269,15 @@ private:
     juce::String userName;
     juce::Image avatar, defaultAvatar;
     juce::String userId, accessToken, scope, refreshToken;
+    /** The service's id of the account whose name and picture are held (empty when not known); kept
+        when the session is cleared. */
+    juce::String accountId;
     bool rememberMe = true;
     bool loggedIn = false;
     /** Set once the sign-in was saved: renewed refresh tokens then go to the secret store too. */
     bool sessionRemembered = false;
-    /** Set while the connection probe of a login runs. */
+    /** Set from a login's click until its sign-in starts (the probe, then the wait for sign-ins in
+        flight): further clicks meanwhile add nothing. */
     bool loginPending = false;
     std::shared_ptr<PlimPresetInfo> installPatch;
     int installCell = -1;
@@ -246,9 +285,10 @@ private:
     juce::Array<Listener*> listeners;
     /** The sequence number of the sign-in stored last. */
     juce::uint64 appliedSignIn = 0;
-    /** Workers started whose sign-in has not come back yet, and the steps that wait for them. */
-    int signInsInFlight = 0;
-    std::vector<std::function<void()>> afterSignIns;
+    /** Sign-ins started whose result has not been stored yet, and the steps that wait for them. */
+    std::vector<std::shared_ptr<SignInInFlight>> signInsInFlight;
+    std::deque<std::function<void()>> afterSignIns;
+    bool runningWaitingSteps = false;
     /** Guards the sign-in values against the download thread's reads. */
     mutable juce::CriticalSection sessionLock;
 

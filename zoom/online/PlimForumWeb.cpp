@@ -271,12 +271,16 @@ juce::String PlimForumManager::sendPatch (juce::Thread* thread, const RequestCon
 juce::String PlimForumManager::downloadPatch (juce::Thread* thread, const RequestContext& context, int threadNumber,
                                               juce::String& title,
                                               std::vector<std::shared_ptr<PlimAttachmentInfo>>& attachments,
-                                              SignIn& signIn)
+                                              SignIn& signIn, const std::function<void (const SignIn&)>& signedIn)
 {
     OptionalBusyGuard busy (context.device);
+    const auto signInError = requestAuthorization (thread, context, signIn);
 
-    if (const auto error = requestAuthorization (thread, context, signIn); error.isNotEmpty())
-        return error;
+    if (signedIn)
+        signedIn (signIn);
+
+    if (signInError.isNotEmpty())
+        return signInError;
 
     if (isCancelled (thread))
         return getCancelledText();

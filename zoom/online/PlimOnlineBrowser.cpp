@@ -48,6 +48,8 @@ struct PlimOnlineBrowser::DownloadJob
     juce::String error, title;
     std::vector<std::shared_ptr<PlimAttachmentInfo>> attachments;
     PlimForumManager::SignIn signIn;
+    /** The forum client's record of the download's sign-in. */
+    std::shared_ptr<PlimForumManager::SignInInFlight> inFlight;
 };
 
 /** The worker of one download job. It is never joined on the message thread: a browser that no
@@ -67,21 +69,30 @@ public:
 
     // A renewal already sent is let finish (it ends within the request time-out), so the thread is
     // given longer than that before it would be killed.
-    ~DownloadPatchThread() override { stopThread (2 * PlimForumRequest::timeoutMs + 1000); }
+    ~DownloadPatchThread() override { stopThread (PlimForumManager::tokenRequestLimitMs); }
 
     void run() override
     {
+        // The sign-in goes back as soon as it has ended, even from a download nobody wants any more:
+        // the renewal at the service has made the refresh token held before useless, and what waits
+        // for it need not wait for the rest of the download.
+        auto handOver = [inFlight = job->inFlight, weakForum = forum] (const PlimForumManager::SignIn& signIn)
+        {
+            inFlight->finish (signIn);
+            juce::MessageManager::callAsync (
+                [inFlight, weakForum]
+                {
+                    if (auto* f = weakForum.get())
+                        f->signInFinished (inFlight);
+                });
+        };
+
         job->error = PlimForumManager::downloadPatch (this, job->context, job->threadNumber, job->title,
-                                                      job->attachments, job->signIn);
+                                                      job->attachments, job->signIn, handOver);
 
-        // The sign-in goes back even from a download nobody wants any more: the renewal at the
-        // service has made the refresh token held before useless.
         juce::MessageManager::callAsync (
-            [weakBrowser = browser, weakForum = forum, finished = job, stopped = threadShouldExit()]
+            [weakBrowser = browser, finished = job, stopped = threadShouldExit()]
             {
-                if (auto* f = weakForum.get())
-                    f->signInFinished (&finished->signIn);
-
                 if (auto* b = weakBrowser.get(); b != nullptr && ! stopped)
                     b->downloadFinished (finished);
             });
@@ -577,12 +588,12 @@ void PlimOnlineBrowser::launchDownload (const std::shared_ptr<DownloadJob>& job)
 
     auto thread = std::make_unique<DownloadPatchThread> (job, juce::WeakReference<PlimOnlineBrowser> (this),
                                                          juce::WeakReference<PlimForumManager> (forumClient));
-    forumClient->signInStarted();
+    job->inFlight = forumClient->signInStarted();
 
     if (! thread->startThread())
     {
         currentJob = nullptr;
-        forumClient->signInFinished (nullptr);
+        forumClient->signInFinished (job->inFlight);
         return;
     }
 

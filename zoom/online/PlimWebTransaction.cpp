@@ -24,7 +24,7 @@ juce::String PlimForumManager::WebTransaction::runTransaction (const juce::Strin
     if (managerGone)
         return cancelText;
 
-    manager->signInStarted();
+    inFlight = manager->signInStarted();
     runThread();
 
     if (manager == nullptr)
@@ -35,7 +35,7 @@ juce::String PlimForumManager::WebTransaction::runTransaction (const juce::Strin
 
     // A renewal the service made is kept even when the request failed afterwards or its window was
     // dismissed: the service no longer accepts the refresh token held before.
-    manager->signInFinished (sl.isLocked() ? getSignIn() : nullptr);
+    manager->signInFinished (inFlight);
 
     if (manager == nullptr || ! sl.isLocked())
         return cancelText;
@@ -55,6 +55,10 @@ void PlimForumManager::WebTransaction::run()
     setProgress (-1.0);
     // The worker never reads the manager: everything it needs was copied into the context.
     result = performTransaction();
+
+    // Handed over from here, so that a manager that goes meanwhile can still wait for it.
+    if (auto* signIn = getSignIn(); signIn != nullptr && inFlight != nullptr)
+        inFlight->finish (*signIn);
 }
 
 void PlimForumManager::WebTransaction::threadComplete (bool userPressedCancel) { cancelled = userPressedCancel; }

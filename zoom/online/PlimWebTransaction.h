@@ -28,8 +28,9 @@ public:
     /** The sign-in the request made, if any; the manager stores it whatever became of the request. */
     virtual const SignIn* getSignIn() const { return nullptr; }
 
-    /** Time the worker gets to stop when the window is dismissed. */
-    static constexpr int stopTimeoutMs = 10000;
+    /** Time the worker gets to stop when the window is dismissed: more than a token request that
+        can no longer be cut off may take, so that no worker is killed in the middle of one. */
+    static constexpr int stopTimeoutMs = tokenRequestLimitMs + 2000;
 
 protected:
     juce::WeakReference<PlimForumManager> manager;
@@ -38,6 +39,8 @@ protected:
 
 private:
     juce::String result;
+    /** The manager's record of this request's sign-in; the worker hands its result over. */
+    std::shared_ptr<SignInInFlight> inFlight;
     bool cancelled = false;
     bool managerGone = false;
     juce::CriticalSection lock;

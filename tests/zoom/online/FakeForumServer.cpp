@@ -7,8 +7,14 @@ using Reply = kz::test::LocalHttpServer::Reply;
 FakeForumServer::FakeForumServer()
     : server ([this] (const kz::test::LocalHttpServer::Request& request) { return answer (request); })
 {
-    accounts[userName] = { password, getAvatarUrl(), {}, {} };
-    accounts[otherUserName] = { otherPassword, getOtherAvatarUrl(), {}, {} };
+    accounts[userName] = { userId, userSignInName, password, getAvatarUrl(), {}, {} };
+    accounts[otherUserName] = { otherUserId, {}, otherPassword, getOtherAvatarUrl(), {}, {} };
+}
+
+void FakeForumServer::setPace (const juce::String& action, int totalMs)
+{
+    const juce::ScopedLock sl (lock);
+    paces[action] = totalMs;
 }
 
 void FakeForumServer::setMode (const juce::String& action, Mode mode)
@@ -164,6 +170,17 @@ Reply FakeForumServer::answerAction (const juce::String& action, const Recorded&
     if (auto found = delays.find (action); found != delays.end())
         reply.delayMs = juce::jmax (reply.delayMs, found->second);
 
+    if (auto found = paces.find (action); found != paces.end() && found->second > 0)
+    {
+        // 200 bytes every half second: far above the rate below which a client gives up.
+        const size_t pieces = (size_t)(found->second / 500 + 1);
+        reply.pieceBytes = 200;
+        reply.pieceDelayMs = 500;
+
+        while (reply.body.getSize() < pieces * reply.pieceBytes)
+            reply.body.append (" ", 1);
+    }
+
     return reply;
 }
 
@@ -231,7 +248,10 @@ Reply FakeForumServer::answerActionNow (const juce::String& action, const Record
 
         for (auto& candidate : accounts)
         {
-            const bool good = action == "auth" ? recorded.field ("username") == candidate.first &&
+            const auto typed = recorded.field ("username");
+            const bool good = action == "auth" ? (typed.equalsIgnoreCase (candidate.first) ||
+                                                  (candidate.second.signInName.isNotEmpty() &&
+                                                   typed.equalsIgnoreCase (candidate.second.signInName))) &&
                                                      recorded.field ("password") == candidate.second.password
                                                : recorded.field ("refresh_token").isNotEmpty() &&
                                                      recorded.field ("refresh_token") == candidate.second.refreshToken;
@@ -248,18 +268,19 @@ Reply FakeForumServer::answerActionNow (const juce::String& action, const Record
         refreshToken = "refresh-" + juce::String (tokenCounter) + "-tok";
         account->accessToken = accessToken;
         account->refreshToken = refreshToken;
-        return Reply::text (R"({"user_id":" 42 ","access_token":")" + accessToken + R"(","refresh_token":")" +
-                            refreshToken + R"(","scope":"share"})");
+        return Reply::text (R"({"user_id":" )" + account->id + R"( ","access_token":")" + accessToken +
+                            R"(","refresh_token":")" + refreshToken + R"(","scope":"share"})");
     }
 
     if (action == "user_info")
     {
-        juce::String name, picture;
+        juce::String name, id, picture;
         {
             const juce::ScopedLock sl (lock);
             if (auto* owner = ownerOfAccessToken (recorded.field ("token")))
             {
                 name = *owner;
+                id = accounts[name].id;
                 picture = accounts[name].avatarAddress;
             }
         }
@@ -267,8 +288,8 @@ Reply FakeForumServer::answerActionNow (const juce::String& action, const Record
         if (name.isEmpty())
             return Reply::text (R"({"errors":["Invalid token"]})");
 
-        return Reply::text (R"({"user":{"user_id":"42","username":")" + name + R"(","links":{"avatar":")" + picture +
-                            R"("}}})");
+        return Reply::text (R"({"user":{"user_id":")" + id + R"(","username":")" + name + R"(","links":{"avatar":")" +
+                            picture + R"("}}})");
     }
 
     if (action == "share_patch" || action == "thread_info")

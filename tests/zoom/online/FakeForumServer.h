@@ -69,6 +69,11 @@ public:
     /** A second account, whose picture differs from the first one's. */
     static constexpr const char* otherUserName = "day.lark";
     static constexpr const char* otherPassword = "lark&song 2";
+    /** What the service knows the accounts by: their ids, and a sign-in name of the first one that
+        differs from its forum name. User names are compared without regard to case, as the service does. */
+    static constexpr const char* userId = "42";
+    static constexpr const char* otherUserId = "43";
+    static constexpr const char* userSignInName = "owl@night.example";
     static constexpr const char* apiKey = "0123456789abcdef0123456789abcdef";
 
     FakeForumServer();
@@ -95,6 +100,9 @@ public:
     /** Answers an action this much later (its tokens are issued when the request arrives, as a
         service would); the server answers nothing else meanwhile. */
     void setDelay (const juce::String& action, int delayMs);
+    /** Sends an action's answer in small pieces over about this long, each soon enough after the one
+        before that the client's time-outs never fire (0: at once). */
+    void setPace (const juce::String& action, int totalMs);
     /** Lets held answers go. */
     void release() { held.signal(); }
     /** The answer body for an action in normal mode (replaces the built-in one). */
@@ -129,7 +137,7 @@ private:
     /** One account of the service, with the tokens it accepts for it now. */
     struct Account
     {
-        juce::String password, avatarAddress, accessToken, refreshToken;
+        juce::String id, signInName, password, avatarAddress, accessToken, refreshToken;
     };
 
     /** The account whose current access token this is (null when none). */
@@ -138,7 +146,7 @@ private:
     mutable juce::CriticalSection lock;
     std::vector<Recorded> requests;
     std::map<juce::String, Mode> modes;
-    std::map<juce::String, int> delays;
+    std::map<juce::String, int> delays, paces;
     std::map<juce::String, juce::String> bodies;
     juce::String attachmentName{ "Night Drive.zg3n" };
     std::map<juce::String, Account> accounts;

@@ -377,14 +377,32 @@ struct DismissWhen : juce::Timer
     std::function<bool()> condition;
 };
 
+TEST_F (ForumFlow, ASignInWindowDismissedDuringASlowRenewalLetsItFinishAndKeepsItsToken)
+{
+    start();
+    ASSERT_NE (signInForSharing(), nullptr);
+    closeModals();
+
+    // The renewal's answer comes in slowly, but steadily enough never to time out, over more than ten
+    // seconds; the program dismisses the progress window (as at a quit) once the renewal has been sent.
+    server.setPace ("auth_refresh", 11000);
+    server.clear();
+    DismissWhen dismiss ([this] { return server.getActions().contains ("auth_refresh"); });
+    forum->sharePatch();
+    ASSERT_NE (waitForForm<PlimLoginForm> (30000), nullptr) << "a dismissed silent sign-in asks the user";
+    EXPECT_EQ (forum->getRefreshToken(), server.refreshTokenOf (FakeForumServer::userName))
+        << "the worker was stopped before its renewal came back";
+    EXPECT_EQ (forum->getAccessToken(), server.lastAccessToken());
+}
+
+/** The colour in the middle of a picture. */
+juce::Colour middleOf (const juce::Image& image)
+{
+    return image.isValid() ? image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2) : juce::Colour();
+}
+
 class AnotherAccount : public ForumFixture, public ::testing::WithParamInterface<ProfileFailure>
 {
-protected:
-    /** The colour in the middle of a picture. */
-    static juce::Colour middleOf (const juce::Image& image)
-    {
-        return image.isValid() ? image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2) : juce::Colour();
-    }
 };
 
 TEST_P (AnotherAccount, WhoseProfileStepFailsNeverShowsTheFirstAndLeavesItsRememberedSignIn)
@@ -495,6 +513,66 @@ TEST_P (AnotherAccount, WhoseProfileStepFailsNeverShowsTheFirstAndLeavesItsRemem
 INSTANTIATE_TEST_SUITE_P (ProfileStep, AnotherAccount,
                           ::testing::Values (ProfileFailure::userInfoRefused, ProfileFailure::pictureUnreachable,
                                              ProfileFailure::windowDismissed));
+
+/** The first account typed otherwise than its forum name. */
+class SameAccount : public ForumFixture, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P (SameAccount, TypedDifferentlyKeepsItsFaceAndItsRememberedSignInWhenItsProfileStepFails)
+{
+    start();
+    const auto account = PlimForumManager::secretAccount (FakeForumServer::userName);
+    const juce::Colour blue (FakeForumServer::avatarColour);
+
+    forum->sharePatch();
+    auto* login = waitForForm<PlimLoginForm>();
+    ASSERT_NE (login, nullptr);
+    ASSERT_TRUE (login->rememberToggle.getToggleState());
+    signInThroughForm (*login);
+    ASSERT_NE (waitForForm<PlimUploadPatchForm>(), nullptr);
+    closeModals();
+    const auto storedBefore = secrets->load (account);
+    ASSERT_EQ (storedBefore, server.refreshTokenOf (FakeForumServer::userName));
+    const auto storedPicture = app->getProperties().getValue ("forum.avatar");
+
+    // The renewal is refused, so the form asks; the user types the account another way, and the profile
+    // step fails once the service has issued new tokens.
+    server.setMode ("auth_refresh", Mode::refuseMessage);
+    forum->sharePatch();
+    login = waitForForm<PlimLoginForm>();
+    ASSERT_NE (login, nullptr);
+    server.setMode ("auth_refresh", Mode::normal);
+    server.setMode ("user_info", Mode::refuseMessage);
+    signInThroughForm (*login, GetParam(), FakeForumServer::password);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return ! presenter->shown.empty(); }, 10000));
+    EXPECT_EQ (presenter->shown.back().title, "Error");
+
+    const auto renewed = server.refreshTokenOf (FakeForumServer::userName);
+    ASSERT_NE (renewed, storedBefore);
+    EXPECT_EQ (forum->getRefreshToken(), renewed);
+    EXPECT_EQ (forum->getUserName(), FakeForumServer::userName);
+    EXPECT_EQ (middleOf (forum->getAvatar()), blue) << "the account's own picture was cleared";
+    EXPECT_EQ (secrets->load (account), renewed) << "the remembered sign-in keeps a token the service replaced";
+    EXPECT_EQ (app->getProperties().getValue ("forum.avatar"), storedPicture);
+
+    // The next start signs in silently.
+    closeModals();
+    server.setMode ("user_info", Mode::normal);
+    manager->removeListener (forum.get());
+    forum.reset();
+    makeForum();
+    server.clear();
+    forum->sharePatch();
+    ASSERT_NE (waitForForm<PlimUploadPatchForm>(), nullptr) << presenter->texts().joinIntoString ("|");
+    EXPECT_EQ (server.getActions(), juce::StringArray ({ "auth_refresh", "user_info" }));
+    EXPECT_EQ (forum->getUserName(), FakeForumServer::userName);
+    EXPECT_EQ (middleOf (forum->getAvatar()), blue);
+}
+
+INSTANTIATE_TEST_SUITE_P (TypedAs, SameAccount, ::testing::Values ("NIGHT.OWL", FakeForumServer::userSignInName),
+                          [] (const ::testing::TestParamInfo<const char*>& info)
+                          { return info.index == 0 ? std::string ("Capitals") : std::string ("SignInName"); });
 
 TEST_F (ForumFlow, ASignInResultKeepsOrReplacesTheFaceByTheAccountItBelongsTo)
 {

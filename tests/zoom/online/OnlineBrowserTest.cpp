@@ -548,6 +548,91 @@ TEST_F (OnlineBrowser, ARenewalOnItsWayWhenItsDownloadIsLeftIsKeptAndWaitedForBy
     EXPECT_EQ (launcher->opened.size(), 1);
 }
 
+TEST_F (OnlineBrowser, ADownloadAndAShareQueuedBehindASlowRenewalRenewInTurnAndReachTheShareForm)
+{
+    // The connection probe goes to a site of its own, so that it is not held up behind the slow answer.
+    kz::test::LocalHttpServer probeSite;
+    app->getProperties().setValue (cmn::OnlineUtils::probeHostsKey, probeSite.getUrl());
+    startSignedIn();
+    openBrowser();
+
+    // A download renews slowly; meanwhile the user opens another thread and clicks Share twice.
+    server.setDelay ("auth_refresh", 1500);
+    server.clear();
+    view->load (server.getThreadUrl ("night-drive.77"));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return server.getActions().contains ("auth_refresh"); }, 5000));
+    view->load (server.getBoardUrl());
+    view->load (server.getThreadUrl ("other.78"));
+    forum->sharePatch();
+    settle (300);
+    forum->sharePatch();
+
+    auto* share = waitForForm<PlimUploadPatchForm> (15000);
+    ASSERT_NE (share, nullptr) << "a sign-in form came instead";
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return ! browser->isDownloading(); }, 15000));
+    server.setDelay ("auth_refresh", 0);
+    settle (300);
+    EXPECT_EQ (forum->getOpenForm(), share) << "the second click showed the form again";
+    EXPECT_EQ (browser->getState(), PlimOnlineBrowser::patchDownloaded);
+    EXPECT_EQ (forum->getRefreshToken(), server.lastRefreshToken());
+    EXPECT_TRUE (presenter->texts().isEmpty()) << presenter->texts().joinIntoString ("|");
+
+    // Every renewal went out with the token the one before it brought: none was refused.
+    juce::StringArray renewedWith;
+    for (auto& r : server.getRequests())
+        if (r.field ("action") == "auth_refresh" || r.field ("action") == "auth")
+            renewedWith.add (r.field ("action") + " " + r.field ("refresh_token"));
+    ASSERT_GE (renewedWith.size(), 2) << renewedWith.joinIntoString (",");
+    auto distinct = renewedWith;
+    distinct.removeDuplicates (false);
+    EXPECT_EQ (distinct, renewedWith) << "one refresh token renewed twice: " << renewedWith.joinIntoString (",");
+    EXPECT_FALSE (renewedWith.joinIntoString (",").contains ("auth ")) << "the password was asked for";
+
+    share->titleEditor.setText ("Night Drive in turn");
+    share->shareButton.triggerClick();
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return forum->getOpenForm() == nullptr; }, 10000));
+    EXPECT_TRUE (server.getActions().contains ("share_patch"));
+    EXPECT_TRUE (presenter->texts().isEmpty()) << presenter->texts().joinIntoString ("|");
+}
+
+TEST_F (OnlineBrowser, AQuitWhileADownloadsRenewalIsAnsweredLateKeepsTheNewTokenForTheNextStart)
+{
+    start();
+    const auto account = PlimForumManager::secretAccount (FakeForumServer::userName);
+    forum->sharePatch();
+    auto* login = waitForForm<PlimLoginForm>();
+    ASSERT_NE (login, nullptr);
+    ASSERT_TRUE (login->rememberToggle.getToggleState());
+    signInThroughForm (*login);
+    ASSERT_NE (waitForForm<PlimUploadPatchForm>(), nullptr);
+    closeModals();
+    ASSERT_EQ (secrets->load (account), server.refreshTokenOf (FakeForumServer::userName));
+
+    openBrowser();
+    server.setDelay ("auth_refresh", 1500);
+    server.clear();
+    view->load (server.getThreadUrl ("night-drive.77"));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return server.getActions().contains ("auth_refresh"); }, 5000));
+
+    // The program quits as it does: the window with the browser goes, then the forum client.
+    browser.reset();
+    manager->removeListener (forum.get());
+    forum.reset();
+    server.setDelay ("auth_refresh", 0);
+    EXPECT_EQ (secrets->load (account), server.refreshTokenOf (FakeForumServer::userName))
+        << "the secret store keeps the token the service replaced";
+
+    // The next start signs in from the secret store without asking for the password.
+    settle (300);
+    makeForum();
+    server.clear();
+    forum->sharePatch();
+    ASSERT_NE (waitForForm<PlimUploadPatchForm>(), nullptr) << "the next start asks for the password";
+    EXPECT_EQ (server.getActions(), juce::StringArray ({ "auth_refresh", "user_info" }));
+    EXPECT_EQ (secrets->load (account), server.refreshTokenOf (FakeForumServer::userName));
+    expectNoSecretLeaked();
+}
+
 TEST_F (OnlineBrowser, SoundCheckTriesThePatchAndPressingAgainPutsThePedalsOwnBack)
 {
     startSignedIn();
