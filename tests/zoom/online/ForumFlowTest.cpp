@@ -579,8 +579,10 @@ TEST_F (ForumFlow, ASignInResultKeepsOrReplacesTheFaceByTheAccountItBelongsTo)
     start();
     auto contextFor = [this] (const char* user, const char* password)
     {
+        // A sign-in with the password, as the form makes it: the held refresh token is the held account's.
         auto c = forum->makeRequestContext (password);
         c.userName = user;
+        c.refreshToken = {};
         return c;
     };
     auto signInAs = [] (const PlimForumManager::RequestContext& c)
