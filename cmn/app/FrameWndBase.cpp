@@ -159,6 +159,22 @@ bool FrameWndBase::getClientCommands (juce::Array<juce::CommandID>& commands)
     return true;
 }
 
+bool FrameWndBase::keyPressed (const juce::KeyPress& key)
+{
+    // The framework moves the focus on Tab only among a focused control's siblings; a window that
+    // holds the focus itself (when its focused control was hidden, or at start) would keep it.
+    if (key.getKeyCode() != juce::KeyPress::tabKey || ! hasKeyboardFocus (false))
+        return juce::DocumentWindow::keyPressed (key);
+
+    const auto controls = createKeyboardFocusTraverser()->getAllComponents (this);
+
+    if (controls.empty())
+        return false;
+
+    (key.getModifiers().isShiftDown() ? controls.back() : controls.front())->grabKeyboardFocus();
+    return true;
+}
+
 void FrameWndBase::paint (juce::Graphics& g)
 {
     g.fillAll (getDefaultTheme().findColour (juce::ResizableWindow::backgroundColourId, this));

@@ -41,6 +41,9 @@ public:
     void paint (juce::Graphics& g) override;
     void activeWindowStatusChanged() override { juce::DocumentWindow::activeWindowStatusChanged(); }
     void closeButtonPressed() override;
+    /** Tab (Shift+Tab) while the window itself holds the keyboard focus moves it to the window's first
+        (last) control that takes it; from there Tab walks the controls. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
 private:
     static juce::Array<DisplayArea> currentDisplays();

@@ -54,7 +54,10 @@ public:
         stopListening();
         finished = true;
 
-        if (auto* page = owner->currentPage.getComponent(); page != nullptr && ! page->isVisible())
+        // A container whose layout leaves its page no room (a collapsed side panel) keeps it hidden:
+        // a hidden page's controls are out of the keyboard focus order.
+        if (auto* page = owner->currentPage.getComponent();
+            page != nullptr && ! page->isVisible() && ! owner->leavesPageNoRoom())
             page->setVisible (true);
     }
 
@@ -251,7 +254,7 @@ void TabbedPages::changeCallback (int index, const juce::String& name)
     currentTabChanged (index, name);
 }
 
-void TabbedPages::resized()
+juce::Rectangle<int> TabbedPages::splitBarAndPageArea (juce::Rectangle<int>& barArea) const
 {
     auto content = getLocalBounds();
     juce::BorderSize<int> outline (outlineThickness);
@@ -259,24 +262,42 @@ void TabbedPages::resized()
     switch (bar->getOrientation())
     {
     case TabbedPagesBar::tabsAtBottom:
-        bar->setBounds (content.removeFromBottom (juce::jmin (content.getHeight(), tabBarDepth)));
+        barArea = content.removeFromBottom (juce::jmin (content.getHeight(), tabBarDepth));
         outline.setBottom (0);
         break;
     case TabbedPagesBar::tabsAtLeft:
-        bar->setBounds (content.removeFromLeft (juce::jmin (content.getWidth(), tabBarDepth)));
+        barArea = content.removeFromLeft (juce::jmin (content.getWidth(), tabBarDepth));
         outline.setLeft (0);
         break;
     case TabbedPagesBar::tabsAtRight:
-        bar->setBounds (content.removeFromRight (juce::jmin (content.getWidth(), tabBarDepth)));
+        barArea = content.removeFromRight (juce::jmin (content.getWidth(), tabBarDepth));
         outline.setRight (0);
         break;
     default:
-        bar->setBounds (content.removeFromTop (juce::jmin (content.getHeight(), tabBarDepth)));
+        barArea = content.removeFromTop (juce::jmin (content.getHeight(), tabBarDepth));
         outline.setTop (0);
         break;
     }
 
-    content = outline.subtractedFrom (content).reduced (edgeIndent);
+    return outline.subtractedFrom (content).reduced (edgeIndent);
+}
+
+bool TabbedPages::leavesPageNoRoom() const
+{
+    // A container not laid out yet has no size at all, which is no verdict on the room it will have.
+    if (getWidth() < 1 || getHeight() < 1)
+        return false;
+
+    juce::Rectangle<int> barArea;
+    const auto content = splitBarAndPageArea (barArea);
+    return content.getWidth() < 1 || content.getHeight() < 1;
+}
+
+void TabbedPages::resized()
+{
+    juce::Rectangle<int> barArea;
+    const auto content = splitBarAndPageArea (barArea);
+    bar->setBounds (barArea);
 
     for (auto& page : pages)
         if (auto* p = page.getComponent())
@@ -303,9 +324,12 @@ void TabbedPages::paint (juce::Graphics& g)
 
 void TabbedPages::visibilityChanged()
 {
+    // The current page shows with the container only where the layout leaves it room.
+    const bool noRoom = leavesPageNoRoom();
+
     for (int i = pages.size(); --i >= 0;)
         if (auto* page = pages.getReference (i).getComponent())
-            page->setVisible (isVisible());
+            page->setVisible (isVisible() && ! (noRoom && page == currentPage.getComponent()));
 }
 
 void TabbedPages::lookAndFeelChanged()

@@ -72,6 +72,10 @@ private:
 
     /** Shows the page of the bar's current tab. */
     void changeCallback (int index, const juce::String& name);
+    /** The bar's strip (into barArea) and the area left for the pages, for the container's size. */
+    juce::Rectangle<int> splitBarAndPageArea (juce::Rectangle<int>& barArea) const;
+    /** True when the container has a size and its layout leaves the pages no room. */
+    bool leavesPageNoRoom() const;
 
     std::unique_ptr<TabbedPagesBar> bar;
     juce::Array<juce::Component::SafePointer<juce::Component>> pages;

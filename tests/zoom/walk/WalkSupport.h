@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace walk
 {
 /** Clicks the middle of a component through its window's native peer, as the user's mouse does. */
@@ -27,6 +29,46 @@ inline bool isReachable (juce::Component& c)
     const auto centre = top->getLocalPoint (&c, c.getLocalBounds().getCentre());
     auto* hit = top->getComponentAt (centre);
     return hit == &c || c.isParentOf (hit);
+}
+
+/** The part of the component the user can see: its bounds cut by those of every parent up to its window,
+    in screen coordinates; empty when it is hidden, has no size or lies outside a parent. */
+inline juce::Rectangle<int> visibleScreenArea (juce::Component& c)
+{
+    if (! c.isShowing())
+        return {};
+
+    auto area = c.getLocalBounds();
+    for (auto* child = &c; auto* parent = child->getParentComponent(); child = parent)
+        area = parent->getLocalArea (child, area).getIntersection (parent->getLocalBounds());
+
+    return area.isEmpty() ? juce::Rectangle<int>() : c.getTopLevelComponent()->localAreaToGlobal (area);
+}
+
+/** True when some of the component is on the screen. */
+inline bool isOnScreen (juce::Component& c) { return ! visibleScreenArea (c).isEmpty(); }
+
+/** True when a window (a menu or call-out) opened from the control lies against the part of the control the
+    user sees, as a list under its box or a call-out beside its button does. */
+inline bool opensBeside (juce::Component& opened, juce::Component& control)
+{
+    const auto seen = visibleScreenArea (control);
+    return ! seen.isEmpty() && opened.getScreenBounds().expanded (4).intersects (seen);
+}
+
+/** The first descendant of the kind, depth first, if any. */
+template <typename Kind> Kind* findChild (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* found = dynamic_cast<Kind*> (child))
+            return found;
+
+        if (auto* inner = findChild<Kind> (*child))
+            return inner;
+    }
+
+    return nullptr;
 }
 
 /** Types text into the component that has the keyboard focus, one key at a time through its window's peer. */
@@ -84,6 +126,21 @@ inline juce::Component* findOtherWindow (const juce::Component* mainWindow)
             return c;
 
     return nullptr;
+}
+
+/** Every showing window of the program other than the window given and tooltips (menus, boxes, call-outs),
+    the newest first. */
+inline std::vector<juce::Component*> findOtherWindows (const juce::Component& mainWindow)
+{
+    std::vector<juce::Component*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i);
+            c != nullptr && c != &mainWindow && c->isShowing() && dynamic_cast<juce::TooltipWindow*> (c) == nullptr)
+            windows.push_back (c);
+
+    return windows;
 }
 
 /** The main window as the user sees it: its own picture with every other showing window of the program
