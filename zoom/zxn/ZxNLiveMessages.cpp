@@ -96,6 +96,11 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
         {
             const auto cell =
                 receivedBankGroup.load() * getBankGroupSize() + receivedBank.load() * getPatchesPerBank() + live.value;
+
+            // The pedal has left the patch an edit waiting in the damper was made to.
+            if (juce::isPositiveAndBelow (cell, getPatchCount()))
+                loadDamper.forgetUnless (cell);
+
             postToMessageThread ([cell] (ZxNDevice& d) { d.patchSelectedOnPedal (cell); });
         }
         break;
