@@ -24,6 +24,16 @@ namespace
             return device->getPresetName (device->getCurrentCell());
         }
 
+        /** The player changes the first knob of the pedal's edit buffer without the program hearing of it. */
+        void changeEditBufferOnThePedal()
+        {
+            kz::emulator::ZxnPatchImage image;
+            ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
+            image.units[0].params[0] += 1;
+            const auto bytes = image.encode (736);
+            pedal->setEditBuffer (juce::MemoryBlock (bytes.data(), bytes.size()));
+        }
+
         /** The program edits a cell's patch (its name) and hands the edit to the load damper. */
         void editInTheProgram (int cell, const juce::String& name)
         {
@@ -108,6 +118,40 @@ namespace
         device->requestCurrentCellData (true);
         ASSERT_TRUE (kz::test::waitUntil ([&] { return currentPatch() != patch; }, 2000));
         EXPECT_EQ (deviceImage (0), bytesOf (pedal->getEditBuffer()));
+    }
+
+    TEST_F (ZxnLive, AnEditBufferDumpThePedalSendsUnaskedIsTakenAfterTheProgramsOwnLoads)
+    {
+        open();
+        device->requestCurrentCellData (true);
+        settle (200);
+
+        // Each round: the program loads the edit buffer (its edit), then the player changes the patch at the
+        // pedal, which sends its edit buffer on its own. The second round follows a request the pedal never
+        // answered, now older than any answer can be.
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE (round);
+            if (round == 1)
+            {
+                actions->setAnswerEditBufferRequests (false);
+                device->requestCurrentCellData (true);
+                settle();
+                actions->setAnswerEditBufferRequests (true);
+                clock->advance (ZxNDevice::requestTimeoutMs + 1000);
+            }
+
+            device->setPresetName (0, "ROUND" + juce::String (round));
+            device->loadPresetToEditBuffer (true, nullptr);
+            settle();
+            ASSERT_EQ (bytesOf (pedal->getEditBuffer()), deviceImage (0));
+
+            const auto patch = currentPatch();
+            changeEditBufferOnThePedal();
+            actions->sendEditBuffer();
+            ASSERT_TRUE (kz::test::waitUntil ([&] { return currentPatch() != patch; }, 2000));
+            EXPECT_EQ (deviceImage (0), bytesOf (pedal->getEditBuffer()));
+        }
     }
 
     TEST_F (ZxnLive, AnEditWaitingForTheQuietTimeNeverReachesAnotherPatch)
@@ -583,6 +627,35 @@ namespace
         actions->send (parameterMessage (0, 0, 0));
         ASSERT_TRUE (kz::test::waitUntil ([&] { return popup->dismissed; }, 2000));
         EXPECT_FALSE (popup->sendOnClose);
+        EXPECT_FALSE (device->isRhythmOn());
+    }
+
+    TEST_F (ZxnLive, ARhythmSwitchOfAPatchThePedalLeftAtOnceOpensNoPopup)
+    {
+        open();
+
+        // Patches 0 and 1 both start with the rhythm.
+        auto image = ZxnPatchImage::emptyPatch (ZxnModel::byId ("zg3n"));
+        image.units[0].id = ZxNDevice::rhythmEffectId;
+        image.units[0].on = 1;
+        image.rhythmPosition = 1;
+        image.unitFlags = 1;
+        const auto bytes = image.encode (736);
+        for (int cell : { 0, 1 })
+        {
+            device->setCellData (cell, std::make_shared<PlimRawPresetData> (bytes.data(), (int)bytes.size()));
+            pedal->setCellImage (cell, juce::MemoryBlock (bytes.data(), bytes.size()));
+        }
+
+        // The player presses the rhythm switch on patch 0 and at once steps to patch 1: both messages reach
+        // the program before it has taken either.
+        actions->send (parameterMessage (0, 0, 1));
+        actions->pressFootswitch (1);
+        ASSERT_TRUE (ports->waitUntilDelivered());
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 1; }, 2000));
+        settle (200);
+
+        EXPECT_TRUE (launcher->popups.empty());
         EXPECT_FALSE (device->isRhythmOn());
     }
 } // namespace
