@@ -105,8 +105,14 @@ void ZxNDevice::sendPatchSelect (int cell)
     if (! getPatchAddress (cell, address))
         return;
 
+    // The pedal's edit buffer still holds the patch being left: an edit waiting in the damper goes to it now,
+    // never to the patch chosen.
+    const auto leaving = getCurrentCell();
+    if (cell != leaving)
+        loadDamper.sendBeforeLeaving (leaving);
+
     PatchAddress current;
-    const bool sameGroup = getPatchAddress (getCurrentCell(), current) && current.bankGroup == address.bankGroup;
+    const bool sameGroup = getPatchAddress (leaving, current) && current.bankGroup == address.bankGroup;
 
     if (! sameGroup)
         sendNow (juce::MidiMessage::controllerEvent (1, 0, address.bankGroup & 0x7F));

@@ -10,8 +10,10 @@
 #include "zoom/zxn/ZxNRequestChannel.h"
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ZxNPatchData;
@@ -240,7 +242,9 @@ public:
         changed here: tuner values go into atomics, the bank numbers are noted, and everything that touches
         patches, the current cell or a popup is copied and posted to the message thread. Returns true. */
     virtual bool handleUnsolicitedMessage (const juce::MidiMessage& message);
-    /** An edit-buffer dump (64 12), rewritten into a patch message for the current cell (message thread). */
+    /** An edit-buffer dump (64 12), rewritten into a patch message for the current cell (message thread). It
+        answers the oldest open edit-buffer request, if any; an answer the program's own load overtook is
+        dropped. */
     void handleEditBufferDump (const juce::MidiMessage& message);
     /** A patch message (45) from the pedal: stored when its effects differ from the held patch (message
         thread). */
@@ -406,8 +410,9 @@ public:
     /** Reads the cell on the message thread inside a control-mode hold; a caller on another thread (the
         cell loader) waits until that read has ended, so the request time-out is the one bound per cell. */
     void handleCellDataRequest (int cell, bool immediate) override;
-    /** Asks the pedal for its edit buffer (64 13). An answer that arrives after the program loaded the edit
-        buffer itself is dropped: it shows the patch that load replaced. */
+    /** Asks the pedal for its edit buffer (64 13). The answer is dropped when the program loaded the edit
+        buffer itself after asking: it shows the patch that load replaced. Dumps the pedal sends unasked are
+        taken. */
     void requestCurrentCellData (bool immediate) override;
     /** Nothing: replies are taken on the input thread. */
     void handleDeviceResponseAsync (const juce::MidiMessage& message, bool checkConnection) override;
@@ -445,6 +450,11 @@ private:
 
     void postToMessageThread (std::function<void (ZxNDevice&)> call);
     void patchSelectedOnPedal (int cell);
+    /** An edit-buffer dump of the cell that was current when it came, with the count of loads then. */
+    void takeEditBufferDump (const juce::MidiMessage& message, int cell, juce::uint32 loadsOnArrival);
+    /** Takes the oldest edit-buffer request still open: the count of loads when it was sent; none when no
+        request is open. */
+    std::optional<juce::uint32> takeEditBufferRequest();
     void dismissOpenPopup();
     /** The maker of a popup of the kind for the current patch; empty when it cannot be shown now. */
     ZxNPopupController::Maker getPopupMaker (ZxNPopup::Kind kind, juce::Component* anchor, bool openedByUser);
@@ -487,9 +497,17 @@ private:
     std::atomic<int> receivedBankGroup{ 0 }, receivedBank{ 0 };
     std::atomic<bool> rhythmEcho{ false };
     std::atomic<bool> selectionPending{ false };
-    // Edit-buffer loads sent, and their count when the edit buffer was last asked for: a dump that comes after
-    // a later load shows the edit buffer as that load replaced it.
-    std::atomic<juce::uint32> editBufferLoads{ 0 }, loadsAtEditBufferRequest{ 0 };
+    // Edit-buffer loads sent, and the edit-buffer requests the pedal has not answered yet, each with the count
+    // of loads when it was sent: an answer that comes after a later load shows the edit buffer as that load
+    // replaced it.
+    struct EditBufferRequest
+    {
+        juce::uint32 loads = 0, time = 0;
+    };
+    static constexpr size_t maxOpenEditBufferRequests = 16;
+    std::atomic<juce::uint32> editBufferLoads{ 0 };
+    juce::CriticalSection editBufferRequestLock;
+    std::deque<EditBufferRequest> editBufferRequests;
     std::unique_ptr<ChangeCurrCellDempher> debouncer;
     juce::uint32 lastSelectionTime = 0;
     mutable juce::CriticalSection moveErrorLock;

@@ -96,19 +96,38 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
         {
             const auto cell =
                 receivedBankGroup.load() * getBankGroupSize() + receivedBank.load() * getPatchesPerBank() + live.value;
+
+            // The pedal has left the patch an edit waiting in the damper was made to.
+            if (juce::isPositiveAndBelow (cell, getPatchCount()))
+                loadDamper.forgetUnless (cell);
+
             postToMessageThread ([cell] (ZxNDevice& d) { d.patchSelectedOnPedal (cell); });
         }
         break;
-    // Patch changes are copied here and applied on the message thread under the device lock.
+    // Patch changes are copied here and applied on the message thread under the device lock. What the pedal
+    // sends of its current patch belongs to the cell current now: it is dropped when, by the time it is
+    // applied, another cell has become current.
     case Live::editBufferDump:
-        postToMessageThread ([message] (ZxNDevice& d) { d.handleEditBufferDump (message); });
+    {
+        const auto cell = getCurrentCell();
+        const juce::uint32 loads = editBufferLoads.load();
+        postToMessageThread ([message, cell, loads] (ZxNDevice& d) { d.takeEditBufferDump (message, cell, loads); });
         break;
+    }
     case Live::patchDump:
         postToMessageThread ([message] (ZxNDevice& d) { d.handlePatchDump (message); });
         break;
     case Live::parameterChange:
-        postToMessageThread ([message] (ZxNDevice& d) { d.applyParameterChange (message); });
+    {
+        const auto cell = getCurrentCell();
+        postToMessageThread (
+            [message, cell] (ZxNDevice& d)
+            {
+                if (d.getCurrentCell() == cell)
+                    d.applyParameterChange (message);
+            });
         break;
+    }
     default:
         break;
     }
@@ -135,24 +154,52 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
 //==============================================================================
 void ZxNDevice::handleEditBufferDump (const juce::MidiMessage& message)
 {
+    takeEditBufferDump (message, getCurrentCell(), editBufferLoads.load());
+}
+
+void ZxNDevice::takeEditBufferDump (const juce::MidiMessage& message, int cell, juce::uint32 loadsOnArrival)
+{
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (getControlModeCount() > 0 || ! ZxNLiveDecoder::isFrame (message, { 0x64, 0x12 }, getDeviceId()) ||
-        ! isDumpLengthValid (message, ZxNLiveDecoder::editBufferDumpHeaderSize))
+    if (getControlModeCount() > 0 || ! ZxNLiveDecoder::isFrame (message, { 0x64, 0x12 }, getDeviceId()))
         return;
 
-    // Asked for before the program's latest load, the dump shows what that load replaced. Answers to requests
-    // made after it come later, so the last answer still brings the pedal's edit buffer.
-    if (editBufferLoads.load() != loadsAtEditBufferRequest.load())
+    // The answer to the oldest request still open, or a dump the pedal sent on its own. Either shows the edit
+    // buffer as it was before any load the program sent after the request (or after the dump came): such a
+    // load replaced it, and answers to later requests bring the pedal's edit buffer as it is.
+    const auto answered = takeEditBufferRequest();
+    const auto loadsBefore = answered.has_value() ? *answered : loadsOnArrival;
+    if (editBufferLoads.load() != loadsBefore)
+        return;
+
+    if (cell != getCurrentCell() || ! isDumpLengthValid (message, ZxNLiveDecoder::editBufferDumpHeaderSize))
         return;
 
     PatchAddress address;
-    if (! getPatchAddress (getCurrentCell(), address))
+    if (! getPatchAddress (cell, address))
         return;
 
     // The same bytes from the size on, behind the current cell's address: four bytes longer than the dump.
     handlePatchDump (makeCommand (
         ZxNLiveDecoder::patchBodyFromEditBufferDump (message, address.bankGroup, address.bank, address.patch)));
+}
+
+std::optional<juce::uint32> ZxNDevice::takeEditBufferRequest()
+{
+    const juce::ScopedLock sl (editBufferRequestLock);
+
+    // A request the pedal left unanswered for the request time-out is answered no more.
+    const auto now = getClock().now();
+    while (! editBufferRequests.empty() &&
+           (juce::int32) (now - editBufferRequests.front().time) > (juce::int32)requestTimeoutMs)
+        editBufferRequests.pop_front();
+
+    if (editBufferRequests.empty())
+        return std::nullopt;
+
+    const auto loads = editBufferRequests.front().loads;
+    editBufferRequests.pop_front();
+    return loads;
 }
 
 void ZxNDevice::handlePatchDump (const juce::MidiMessage& message)
@@ -280,9 +327,15 @@ bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message)
             else if (isRhythm)
             {
                 // The pedal sends the rhythm's on/off after each change of its parameters: only a lone one is
-                // the player pressing the rhythm switch.
+                // the player pressing the rhythm switch, of this patch: once another one is current, it toggles
+                // nothing.
                 if (! rhythmEcho.exchange (false))
-                    postToMessageThread ([] (ZxNDevice& d) { d.popups.toggleRhythmFromPedal(); });
+                    postToMessageThread (
+                        [cell] (ZxNDevice& d)
+                        {
+                            if (d.getCurrentCell() == cell)
+                                d.popups.toggleRhythmFromPedal();
+                        });
                 return true;
             }
             else
@@ -342,7 +395,15 @@ void ZxNDevice::sendDeviceTuner (bool on) { sendNow (makeCommand ({ 0x64, (juce:
 
 void ZxNDevice::requestCurrentCellData (bool)
 {
-    loadsAtEditBufferRequest.store (editBufferLoads.load());
+    {
+        const juce::ScopedLock sl (editBufferRequestLock);
+        editBufferRequests.push_back ({ editBufferLoads.load(), getClock().now() });
+
+        // A pedal that leaves requests unanswered must not grow this without end.
+        while (editBufferRequests.size() > maxOpenEditBufferRequests)
+            editBufferRequests.pop_front();
+    }
+
     sendNow (makeCommand ({ 0x64, 0x13 }));
 }
 

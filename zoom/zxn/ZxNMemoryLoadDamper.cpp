@@ -38,6 +38,44 @@ void ZxNMemoryLoadDamper::tickWhilePending()
         startTimer (tickMs);
 }
 
+void ZxNMemoryLoadDamper::forgetUnless (int cell)
+{
+    auto pending = pendingCell.load();
+    while (pending >= 0 && pending != cell && ! pendingCell.compare_exchange_weak (pending, -1))
+    {
+    }
+}
+
+void ZxNMemoryLoadDamper::sendBeforeLeaving (int cell)
+{
+    forgetUnless (cell);
+
+    if (cell >= 0 && pendingCell.load() == cell)
+    {
+        load (cell);
+        sleepUnlessPending();
+    }
+}
+
+void ZxNMemoryLoadDamper::load (int cell)
+{
+    pendingCell.store (-1);
+    owner.loadPatchToEditBuffer (cell);
+
+    if (notifyAfterLoad.exchange (false))
+        owner.sendChangeMessage();
+}
+
+void ZxNMemoryLoadDamper::sleepUnlessPending()
+{
+    // A request that came in meanwhile restarts the ticks.
+    if (pendingCell.load() < 0)
+    {
+        stopTimer();
+        tickWhilePending();
+    }
+}
+
 void ZxNMemoryLoadDamper::timerCallback()
 {
     if (! owner.isConnected())
@@ -47,29 +85,21 @@ void ZxNMemoryLoadDamper::timerCallback()
     }
 
     auto cell = pendingCell.load();
-    if (cell < 0 || cell >= owner.getNumCells())
+
+    // Nothing the pedal can load, or a patch the pedal has left (its edit buffer now holds another patch,
+    // which the load would overwrite): forget it, unless a new request replaced it meanwhile, and sleep
+    // until the next request.
+    if (cell < 0 || cell >= owner.getNumCells() || cell != owner.getCurrentCell())
     {
-        // Nothing the pedal can load: forget it and sleep until the next request (one that came in
-        // meanwhile restarts the ticks).
         if (cell >= 0)
             pendingCell.compare_exchange_strong (cell, -1);
-        stopTimer();
-        tickWhilePending();
+        sleepUnlessPending();
         return;
     }
 
     if ((juce::int32) (owner.getClock().now() - lastRequestTime.load()) < quietMs.load())
         return;
 
-    pendingCell.store (-1);
-    owner.loadPatchToEditBuffer (cell);
-
-    if (notifyAfterLoad.exchange (false))
-        owner.sendChangeMessage();
-
-    if (pendingCell.load() < 0)
-    {
-        stopTimer();
-        tickWhilePending();
-    }
+    load (cell);
+    sleepUnlessPending();
 }

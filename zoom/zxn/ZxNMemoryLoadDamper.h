@@ -10,6 +10,10 @@ class ZxNDevice;
     the pending one, and the load is sent once the requests have been quiet for the quiet time, so a
     burst of edits sends one load with the last state.
 
+    A load belongs to the patch it was asked for: one whose cell is no longer current when its time comes
+    (the pedal or the program chose another patch meanwhile) is dropped, never sent to the pedal under
+    another number.
+
     Once started it ticks every 50 ms on the message thread, but only while a load is pending: an idle
     pedal wakes nothing. Times are read from the device's clock, so tests tick it themselves in virtual
     time. */
@@ -35,6 +39,13 @@ public:
     /** Asks for the cell's load: it replaces a pending request; notify sends a change message after it.
         A started damper ticks until the load is sent (any thread). */
     void request (int cell, bool notify);
+    /** Forgets a pending load of any cell but this one: the pedal is on, or is being sent to, that cell
+        (any thread). */
+    void forgetUnless (int cell);
+    /** The program is about to take the pedal from this cell to another: a pending load of the cell is sent
+        at once, while the pedal still holds that patch, and a pending load of any other cell is forgotten
+        (message thread). */
+    void sendBeforeLeaving (int cell);
     /** True between start and stop. */
     bool isStarted() const noexcept { return started.load(); }
     /** The pending cell, -1 when nothing is pending. */
@@ -48,6 +59,8 @@ public:
 
 private:
     void tickWhilePending();
+    void load (int cell);
+    void sleepUnlessPending();
 
     std::atomic<bool> started{ false };
     ZxNDevice& owner;

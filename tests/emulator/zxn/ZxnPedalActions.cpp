@@ -156,7 +156,13 @@ bool ZxnPedalActions::handleMessage (kz::emu::PedalEmulator& p, const juce::Midi
 
     if (size == 7 && bytes[5] == 0x13)
     {
-        reply (editBufferDump());
+        bool answer;
+        {
+            const juce::ScopedLock sl (lock);
+            answer = answerEditBufferRequests;
+        }
+        if (answer)
+            reply (editBufferDump());
         return true;
     }
 
@@ -305,6 +311,12 @@ void ZxnPedalActions::storeEditBuffer()
     reply (patchMessageOf (cell, bytesOf (image)));
 }
 
+void ZxnPedalActions::sendEditBuffer()
+{
+    const juce::ScopedLock pl (pedal->getLock());
+    reply (editBufferDump());
+}
+
 void ZxnPedalActions::send (const std::vector<uint8_t>& bytes)
 {
     const juce::ScopedLock pl (pedal->getLock());
@@ -316,6 +328,12 @@ void ZxnPedalActions::setEchoSelection (bool on)
 {
     const juce::ScopedLock sl (lock);
     echoSelection = on;
+}
+
+void ZxnPedalActions::setAnswerEditBufferRequests (bool on)
+{
+    const juce::ScopedLock sl (lock);
+    answerEditBufferRequests = on;
 }
 
 void ZxnPedalActions::setTempoAnswer (const std::vector<uint8_t>& bytes)

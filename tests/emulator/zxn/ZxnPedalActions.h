@@ -37,6 +37,8 @@ public:
     void tunerReading (int note, int meter);
     /** The player stores the edit buffer into the current cell: the pedal sends the patch (45). */
     void storeEditBuffer();
+    /** The pedal sends its edit buffer unasked (64 12), as after a change made on the pedal. */
+    void sendEditBuffer();
     /** Sends any bytes to the program as the pedal's own message. */
     void send (const std::vector<uint8_t>& bytes);
 
@@ -44,6 +46,9 @@ public:
     /** Echo the program's patch selection back with the pedal's own bank select and program change, as a
         pedal does once it has switched (on by default). */
     void setEchoSelection (bool on);
+    /** Answer the program's edit-buffer requests (64 13) with a dump (on by default); off, they go
+        unanswered, as by a pedal busy elsewhere. */
+    void setAnswerEditBufferRequests (bool on);
     /** Answers the program's tempo writes with the bytes instead of 64 03 01 0A ... (empty: normal). */
     void setTempoAnswer (const std::vector<uint8_t>& bytes);
     /** Refuses the program's patch writes (45) to the cell with the status code, storing nothing (-1: none). */
@@ -66,6 +71,7 @@ private:
     ZxnProtocol::Layout layout;
     mutable juce::CriticalSection lock;
     bool echoSelection = true;
+    bool answerEditBufferRequests = true;
     std::vector<uint8_t> tempoAnswer;
     int tempo = 120;
     int failingCell = -1, failingCode = 3;

@@ -1,7 +1,9 @@
 #include "EditorViewSupport.h"
 
 #include "cmn/core/Version.h"
+#include "cmn/ui/PeerInput.h"
 #include "zoom/shared/PlimSettings.h"
+#include "zoom/device/ManualDeviceClock.h"
 #include "zoom/device/PlimParamInfo.h"
 #include "zoom/device/PlimFileManager.h"
 #include "zoom/device/PlimGroupInfo.h"
@@ -10,6 +12,7 @@
 #include "zoom/editors/PlimPresetVolumeEditor.h"
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimEditorParts.h"
+#include "zoom/zxn/ZxNDevice.h"
 
 namespace
 {
@@ -204,6 +207,46 @@ TEST_F (EditorView, WithAutoSaveTheModifiedPatchIsStoredWithoutAsking)
     EXPECT_EQ (sent (0x45), 1);
     EXPECT_EQ (pedal->getCellImage (cell), edited);
     EXPECT_FALSE (view->getModified()) << "a newly selected patch is not modified";
+}
+
+TEST_F (EditorView, AnEditStillWaitingWhenAnotherPatchIsClickedStaysWithItsOwnPatch)
+{
+    ASSERT_TRUE (openG3n());
+    auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
+    ASSERT_NE (zxn, nullptr);
+
+    // The device's time runs only while it waits for the pedal, so the edit's quiet time ends when the test
+    // says (clear of the quick-selection window).
+    auto clock = std::make_shared<ManualDeviceClock> (juce::Time::getMillisecondCounter() + 100000);
+    clock->setAutoAdvance (true);
+    device->setClock (clock);
+
+    pedal->setStoreEditBufferOnLeave (true); // the pedal's own auto-save
+    const int cell = device->getCurrentCell();
+    const int target = cell + 7;
+    const auto storedTarget = pedal->getCellImage (target);
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    answer = 1; // "Save"
+
+    // The user turns a knob and, while the load waits out the damper's quiet time, clicks another patch.
+    turn (*knob);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return zxn->getLoadDamper().getPendingCell() == cell; }, 2000));
+    auto& box = view->getPresetListEditor()->getListBox();
+    kz::test::PeerInput input;
+    input.click (box, box.getRowPosition (target, true).getCentre());
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == target; }, 10000));
+    clock->advance (300);
+    kz::test::pump (300);
+
+    EXPECT_EQ (questions.size(), 1u);
+    EXPECT_EQ (pedal->getEditBuffer(), storedTarget) << "the pedal plays the patch chosen";
+    EXPECT_EQ (pedal->getCellImage (cell), bytesOf (device->getCellData (cell))) << "the saved edit stays saved";
+
+    // Leaving the chosen patch, the pedal keeps it as it was.
+    zxnActions->pressFootswitch (target + 1);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == target + 1; }, 10000));
+    EXPECT_EQ (pedal->getCellImage (target), storedTarget);
 }
 
 TEST_F (EditorView, ARowOfMinusOneSelectsNoCell)

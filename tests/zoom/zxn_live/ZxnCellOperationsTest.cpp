@@ -1,5 +1,7 @@
 #include "ZxnLiveFixture.h"
 
+#include "zoom/device/PlimEffectInfo.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -191,6 +193,34 @@ namespace
         EXPECT_EQ (cellsWritten(), (std::vector<int>{ 0, 7 }));
         EXPECT_EQ (device->getControlModeCount(), 0);
         EXPECT_FALSE (protocol->isTransferMode());
+    }
+
+    TEST_F (ZxnCells, AKnobTurnedOnThePedalJustBeforeASwapStaysOffTheCellMadeCurrent)
+    {
+        open();
+        const auto firstKnob = [this] (int cell)
+        {
+            const juce::ScopedLock sl (device->getLock());
+            return device->getPatchSlot (cell)->getUnits()[0]->getParamValue (0);
+        };
+
+        // The player turns a knob on the pedal just before the program exchanges the current patch with
+        // another cell, and the program takes the message only after the exchange: the knob was on the patch
+        // the exchange replaced, not on the one current after it.
+        clock->advance (1000);
+        const auto moving = deviceImage (0);
+        const auto value = firstKnob (0);
+        actions->turnKnob (0, 2, value + 1);
+        ASSERT_TRUE (ports->waitUntilDelivered());
+
+        device->swapCurrentCellWith (7);
+        ASSERT_TRUE (
+            kz::test::waitUntil ([&] { return device->getCurrentCell() == 7 && pedal->getCurrentCell() == 7; }, 2000));
+        settle (200);
+
+        EXPECT_EQ (firstKnob (7), value);
+        EXPECT_EQ (deviceImage (7), moving);
+        EXPECT_EQ (pedalImage (7), moving);
     }
 
     TEST_F (ZxnCells, SwapWithACellWithoutDataDoesNothing)

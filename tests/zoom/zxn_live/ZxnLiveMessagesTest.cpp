@@ -24,6 +24,31 @@ namespace
             return device->getPresetName (device->getCurrentCell());
         }
 
+        /** The player changes the first knob of the pedal's edit buffer without the program hearing of it. */
+        void changeEditBufferOnThePedal()
+        {
+            kz::emulator::ZxnPatchImage image;
+            ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
+            image.units[0].params[0] += 1;
+            const auto bytes = image.encode (736);
+            pedal->setEditBuffer (juce::MemoryBlock (bytes.data(), bytes.size()));
+        }
+
+        /** The program edits a cell's patch (its name) and hands the edit to the load damper. */
+        void editInTheProgram (int cell, const juce::String& name)
+        {
+            device->setPresetName (cell, name);
+            device->loadPresetToEditBuffer (false, nullptr);
+        }
+
+        /** The edit-buffer loads (28) sent to the pedal. */
+        int loadsSent()
+        {
+            const auto all = sent();
+            return (int)std::count_if (all.begin(), all.end(),
+                                       [] (const Bytes& b) { return b.size() > 5 && b[4] == 0x28; });
+        }
+
         /** The name the device's image of the current cell holds, read with the emulator's reader. */
         std::string nameInImage()
         {
@@ -93,6 +118,96 @@ namespace
         device->requestCurrentCellData (true);
         ASSERT_TRUE (kz::test::waitUntil ([&] { return currentPatch() != patch; }, 2000));
         EXPECT_EQ (deviceImage (0), bytesOf (pedal->getEditBuffer()));
+    }
+
+    TEST_F (ZxnLive, AnEditBufferDumpThePedalSendsUnaskedIsTakenAfterTheProgramsOwnLoads)
+    {
+        open();
+        device->requestCurrentCellData (true);
+        settle (200);
+
+        // Each round: the program loads the edit buffer (its edit), then the player changes the patch at the
+        // pedal, which sends its edit buffer on its own. The second round follows a request the pedal never
+        // answered, now older than any answer can be.
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE (round);
+            if (round == 1)
+            {
+                actions->setAnswerEditBufferRequests (false);
+                device->requestCurrentCellData (true);
+                settle();
+                actions->setAnswerEditBufferRequests (true);
+                clock->advance (ZxNDevice::requestTimeoutMs + 1000);
+            }
+
+            device->setPresetName (0, "ROUND" + juce::String (round));
+            device->loadPresetToEditBuffer (true, nullptr);
+            settle();
+            ASSERT_EQ (bytesOf (pedal->getEditBuffer()), deviceImage (0));
+
+            const auto patch = currentPatch();
+            changeEditBufferOnThePedal();
+            actions->sendEditBuffer();
+            ASSERT_TRUE (kz::test::waitUntil ([&] { return currentPatch() != patch; }, 2000));
+            EXPECT_EQ (deviceImage (0), bytesOf (pedal->getEditBuffer()));
+        }
+    }
+
+    TEST_F (ZxnLive, AnEditWaitingForTheQuietTimeNeverReachesAnotherPatch)
+    {
+        open();
+        pedal->setStoreEditBufferOnLeave (true); // the pedal's own auto-save
+        auto& damper = device->getLoadDamper();
+        damper.start();
+        const auto nowOn = [this] (int cell)
+        { return kz::test::waitUntil ([this, cell] { return device->getCurrentCell() == cell; }, 2000); };
+
+        // The player steps from patch 0 to patch 7 on the pedal within the quiet time of a program edit.
+        const auto stored7 = pedalImage (7);
+        editInTheProgram (0, "EDITED0");
+        actions->pressFootswitch (7);
+        ASSERT_TRUE (nowOn (7));
+        clock->advance (300);
+        settle (200);
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), stored7);
+        EXPECT_EQ (loadsSent(), 0);
+
+        // Again, with the damper's time coming before the program has taken the pedal's report.
+        const auto stored8 = pedalImage (8);
+        editInTheProgram (7, "EDITED7");
+        clock->advance (300);
+        actions->pressFootswitch (8);
+        ASSERT_TRUE (ports->waitUntilDelivered());
+        damper.timerCallback();
+        ASSERT_TRUE (nowOn (8));
+        settle (200);
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), stored8);
+        EXPECT_EQ (pedalImage (7), stored7) << "leaving patch 7, the pedal kept patch 7";
+        EXPECT_EQ (loadsSent(), 0);
+
+        // The program chooses patch 9 within the quiet time of an edit of patch 8: the edit reaches patch 8
+        // before the pedal leaves it.
+        const auto stored9 = pedalImage (9);
+        clock->advance (1000); // clear of the quick-selection window
+        editInTheProgram (8, "EDITED8");
+        device->selectCell (9, false);
+        ASSERT_TRUE (nowOn (9));
+        clock->advance (300);
+        settle (200);
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), stored9);
+        EXPECT_EQ (pedalImage (8), deviceImage (8)) << "the pedal kept the edit of the patch it left";
+        EXPECT_EQ (loadsSent(), 1);
+
+        actions->pressFootswitch (10);
+        ASSERT_TRUE (nowOn (10));
+        settle();
+        EXPECT_EQ (pedalImage (9), stored9);
+
+        // The program's copies keep their edits.
+        const juce::ScopedLock sl (device->getLock());
+        EXPECT_EQ (device->getPresetName (0), "EDITED0");
+        EXPECT_EQ (device->getPresetName (7), "EDITED7");
     }
 
     TEST_F (ZxnLive, SelectionOutsideThePedalIsIgnored)
@@ -512,6 +627,35 @@ namespace
         actions->send (parameterMessage (0, 0, 0));
         ASSERT_TRUE (kz::test::waitUntil ([&] { return popup->dismissed; }, 2000));
         EXPECT_FALSE (popup->sendOnClose);
+        EXPECT_FALSE (device->isRhythmOn());
+    }
+
+    TEST_F (ZxnLive, ARhythmSwitchOfAPatchThePedalLeftAtOnceOpensNoPopup)
+    {
+        open();
+
+        // Patches 0 and 1 both start with the rhythm.
+        auto image = ZxnPatchImage::emptyPatch (ZxnModel::byId ("zg3n"));
+        image.units[0].id = ZxNDevice::rhythmEffectId;
+        image.units[0].on = 1;
+        image.rhythmPosition = 1;
+        image.unitFlags = 1;
+        const auto bytes = image.encode (736);
+        for (int cell : { 0, 1 })
+        {
+            device->setCellData (cell, std::make_shared<PlimRawPresetData> (bytes.data(), (int)bytes.size()));
+            pedal->setCellImage (cell, juce::MemoryBlock (bytes.data(), bytes.size()));
+        }
+
+        // The player presses the rhythm switch on patch 0 and at once steps to patch 1: both messages reach
+        // the program before it has taken either.
+        actions->send (parameterMessage (0, 0, 1));
+        actions->pressFootswitch (1);
+        ASSERT_TRUE (ports->waitUntilDelivered());
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 1; }, 2000));
+        settle (200);
+
+        EXPECT_TRUE (launcher->popups.empty());
         EXPECT_FALSE (device->isRhythmOn());
     }
 } // namespace
