@@ -24,7 +24,8 @@ juce::String quotedMessage (const char* text, const juce::String& path)
     return juce::String (text) + " \"" + path + "\"";
 }
 
-/** The system's text of a failed open with the file it was about, so the box tells which file failed. */
+/** The system's text of a failed open with the file it was about, so the box tells which file failed (reading and
+    writing alike). */
 juce::String namingTheFile (const juce::String& systemText, const juce::String& path)
 {
     return systemText.trimEnd().trimCharactersAtEnd (".:") + ": \"" + path + "\"";
@@ -48,10 +49,25 @@ void addRecent (const char* category, const cmn::FileURL& url)
         app->addRecentFile (category, url);
 }
 
-/** The file with the extension added when its name has none; a name with any extension is kept as typed. */
-cmn::FileURL withExtensionIfNone (const cmn::FileURL& url, const juce::String& extension)
+/** The file under a name that ends with one of the extensions of the type being written, so that the program's
+    own open dialogs list it and the reader takes it: a name ending with one of them in other letters gets the
+    extension's own letters (the desktop's dialogs may filter by letter case), and any other name gets the first
+    appended after the name as typed, dots and all ("Vol.2" becomes "Vol.2.G1on"). */
+cmn::FileURL withExtensionOf (const cmn::FileURL& url, const juce::StringArray& extensions)
 {
-    return url.getFileExtension().isEmpty() ? url.withFileExtension (extension) : url;
+    const auto typed = url.getFileExtension().fromFirstOccurrenceOf (".", false, false);
+
+    for (const auto& extension : extensions)
+        if (extension.isNotEmpty() && typed.equalsIgnoreCase (extension))
+            return typed == extension ? url : url.withFileExtension (extension);
+
+    if (url.isLocalFile())
+    {
+        const auto file = url.getLocalFile();
+        return cmn::FileURL (file.getSiblingFile (file.getFileName() + "." + extensions[0]));
+    }
+
+    return cmn::FileURL (url.toString (true) + "." + extensions[0]);
 }
 
 /** Writes at once, unless adding the extension named an existing file that the save dialog did not warn about:
@@ -123,6 +139,16 @@ PlimFileManager::~PlimFileManager() = default;
 juce::Time PlimFileManager::now() const { return timeSource ? timeSource() : juce::Time::getCurrentTime(); }
 
 juce::String PlimFileManager::getBackupExtension() const { return device->getModelId() + "_Backup"; }
+
+juce::StringArray PlimFileManager::getPatchExtensions() const
+{
+    juce::StringArray extensions (device->getModelId());
+
+    if (const auto native = device->getNativePatchExtension(); native.isNotEmpty())
+        extensions.add (native);
+
+    return extensions;
+}
 
 //==============================================================================
 int PlimFileManager::getExpectedPatchSize()
@@ -262,7 +288,7 @@ juce::String PlimFileManager::readPatchFileFromURL (const cmn::FileURL& url, Pre
     std::unique_ptr<juce::InputStream> stream;
 
     if (const auto opened = url.openForReading (stream); opened.failed())
-        return opened.getErrorMessage();
+        return namingTheFile (opened.getErrorMessage(), url.getFullPathName());
 
     return readPatchFile (stream.get(), out, allowConversion, url.getFullPathName());
 }
@@ -459,7 +485,7 @@ void PlimFileManager::exportPatch()
                        if (self == nullptr || chosen.isEmpty())
                            return;
 
-                       const auto target = withExtensionIfNone (chosen, self->device->getModelId());
+                       const auto target = withExtensionOf (chosen, self->getPatchExtensions());
                        writeUnlessReplacingUnasked (chosen, target,
                                                     [weakThis, target]
                                                     {
@@ -474,7 +500,7 @@ void PlimFileManager::writeCurrentPatch (cmn::FileURL url, bool noRecent)
     if (url.isEmpty())
         return;
 
-    url = withExtensionIfNone (url, device->getModelId());
+    url = withExtensionOf (url, getPatchExtensions());
 
     auto record = std::make_shared<PlimPresetInfo>();
     juce::String name;
@@ -568,7 +594,7 @@ void PlimFileManager::createBackup()
                        if (self == nullptr || chosen.isEmpty())
                            return;
 
-                       const auto target = withExtensionIfNone (chosen, self->getBackupExtension());
+                       const auto target = withExtensionOf (chosen, { self->getBackupExtension() });
                        writeUnlessReplacingUnasked (chosen, target,
                                                     [weakThis, target]
                                                     {
@@ -580,9 +606,9 @@ void PlimFileManager::createBackup()
 
 void PlimFileManager::writeBackupTo (cmn::FileURL url)
 {
-    // A name typed without extension gets the backup's own, so that the restore dialog lists the file and the
-    // desktop opens it with the program; another extension is the user's choice and stays.
-    url = withExtensionIfNone (url, getBackupExtension());
+    // Written under the backup's own extension, so that the restore dialog lists the file and the desktop opens it
+    // with the program.
+    url = withExtensionOf (url, { getBackupExtension() });
 
     Presets presets;
     {

@@ -79,6 +79,9 @@ public:
     juce::String parsePatches (const juce::XmlElement& root, Presets& out, bool allowConversion);
     /** The model id followed by "_Backup". */
     juce::String getBackupExtension() const;
+    /** The extensions a single patch is written under: the model id, then the native extension when the family
+        has one. */
+    juce::StringArray getPatchExtensions() const;
 
     //==============================================================================
     /** Shows the open or save dialog for a single patch or a backup with the device's filters, at the
@@ -97,7 +100,8 @@ public:
     /** Asks where to export the current patch and writes it. Refused with an error when there is no
         current cell or it holds no patch data. */
     void exportPatch();
-    /** Writes the current cell as a single-patch file; a name without extension gets the model id. */
+    /** Writes the current cell as a single-patch file; a name that does not end with one of the patch extensions
+        gets the model id appended. */
     void writeCurrentPatch (cmn::FileURL url, bool noRecent);
     /** Writes the current patch to "<sanitised name>.<model id>" in the temporary folder and returns
         its path; empty when nothing could be written (the error box has been shown). */
@@ -105,8 +109,8 @@ public:
     /** True for an existing file (not a folder) that reads as a patch file of this device. */
     bool isPatchFile (const juce::String& path);
     /** Asks where to write a backup (the name from the "backup.name.template" setting) and writes all
-        cells; a name without extension gets the backup extension. Refused with an error when a cell holds
-        no patch data. */
+        cells; a name that does not end with the backup extension gets it appended. Refused with an error
+        when a cell holds no patch data. */
     void createBackup();
     /** The template with "%dev" replaced by the device name, formatted as a time format with the
         current local time, then sanitised. */

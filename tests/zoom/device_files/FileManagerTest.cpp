@@ -243,6 +243,15 @@ TEST_F (FileManager, APatchNameWithADotTakenAsProposedIsExportedWithTheModelsExt
     EXPECT_TRUE (proposed.existsAsFile());
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles, "*.G1on"), 1);
     EXPECT_TRUE (files().isPatchFile (proposed.getFullPathName()));
+
+    // The user takes the extension off the proposal: the name still gets it.
+    ASSERT_TRUE (proposed.deleteFile());
+    dialogs->answer = cmn::FileURL (file ("Vol.2"));
+    files().exportPatch();
+    EXPECT_TRUE (proposed.existsAsFile());
+    EXPECT_FALSE (file ("Vol.2").exists());
+    EXPECT_TRUE (files().isPatchFile (proposed.getFullPathName()));
+    EXPECT_TRUE (shownTexts().isEmpty());
 }
 
 TEST_F (FileManager, BackupOfAHundredCells)
@@ -271,26 +280,64 @@ TEST_F (FileManager, BackupOfAHundredCells)
     EXPECT_EQ (shownTexts(), juce::StringArray{ "The backup \"all\" is complete." });
 }
 
-TEST_F (FileManager, ABackupNameWithAnExtensionIsKeptAsTyped)
+TEST_F (FileManager, ATypedNameNotEndingWithTheExtensionOfWhatIsSavedGetsIt)
 {
+    device->native = "zptc";
+
     const struct
     {
+        bool backup;
         const char* typed;
         const char* written;
+        bool listed; // by the program's open dialog of the kind
     } cases[] = {
-        { "mine.G1on_Backup", "mine.G1on_Backup" },
-        { "mine.bak", "mine.bak" },
-        { "before 1.5", "before 1.5" },
-        { "mine.G1on", "mine.G1on" },
+        { true, "mine.G1on_Backup", "mine.G1on_Backup", true },
+        { true, "mine.g1on_backup", "mine.G1on_Backup", true }, // the dialog's own letters
+        { true, "mine.bak", "mine.bak.G1on_Backup", true },
+        { true, "before 1.5", "before 1.5.G1on_Backup", true },
+        { true, "mine.G1on", "mine.G1on.G1on_Backup", true }, // a patch's extension is not a backup's
+        { false, "Vol.2", "Vol.2.G1on", true },
+        { false, "other.txt", "other.txt.G1on", true },
+        { false, "take.G1on", "take.G1on", true },
+        { false, "take.G1ON", "take.G1on", true },
+        { false, "take.G1on_Backup", "take.G1on_Backup.G1on", true },
+        { false, "raw.ZPTC", "raw.zptc", false }, // the native format, read when chosen by name
     };
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.typed);
+        boxes->requests.clear();
+        dialogs->requests.clear();
         dialogs->answer = cmn::FileURL (file (c.typed));
-        files().createBackup();
-        EXPECT_TRUE (file (c.written).existsAsFile()) << c.typed;
-        EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 1) << c.typed;
-        EXPECT_EQ (app().getRecentFiles ("backup")[0], file (c.written).getFullPathName());
+
+        if (c.backup)
+            files().createBackup();
+        else
+            files().exportPatch();
+
+        const auto written = file (c.written);
+        EXPECT_TRUE (written.existsAsFile());
+        EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 1);
+        EXPECT_EQ (app().getRecentFiles (c.backup ? "backup" : "preset")[0], written.getFullPathName());
+        EXPECT_EQ (shownTexts(), c.backup ? juce::StringArray ("The backup \"" + written.getFileNameWithoutExtension() +
+                                                               "\" is complete.")
+                                          : juce::StringArray());
+
+        // Listed by the open dialog even where the desktop's dialogs compare letter case, and read back as the
+        // restore and the import read it.
+        dialogs->answer = {};
+        files().browseForFile (true, c.backup, {}, [] (const cmn::FileURL&) {});
+        ASSERT_EQ (dialogs->requests.size(), 2u);
+        bool listed = false;
+        for (const auto& pattern : dialogs->requests[1].getPatterns())
+            listed = listed || written.getFileName().matchesWildcard (pattern, false);
+        EXPECT_EQ (listed, c.listed);
+
+        PlimFileManager::Presets read;
+        EXPECT_EQ (files().readPatchFileFromURL (cmn::FileURL (written), read, false), "");
+        EXPECT_EQ (read.size(), c.backup ? 10u : 1u);
+
         folder.get().deleteRecursively();
         folder.get().createDirectory();
     }
@@ -303,7 +350,11 @@ TEST_F (FileManager, AnExtensionAddedToATypedNameReplacesAnExistingFileOnlyWhenT
         bool backup;
         const char* typed;
         const char* target;
-    } cases[] = { { false, "song", "song.G1on" }, { true, "all", "all.G1on_Backup" } };
+    } cases[] = { { false, "song", "song.G1on" },
+                  { true, "all", "all.G1on_Backup" },
+                  { false, "Set.v2", "Set.v2.G1on" },
+                  { true, "Set.v2", "Set.v2.G1on_Backup" },
+                  { false, "take.G1ON", "take.G1on" } };
 
     for (const auto& c : cases)
     {
@@ -336,18 +387,57 @@ TEST_F (FileManager, AFailedSaveNamesTheFileWithTheSystemsReason)
     const auto missing = folder.get().getChildFile ("no such folder");
 
     // Export and backup alike; the name gets its extension before the write.
-    dialogs->answer = cmn::FileURL (missing.getChildFile ("song"));
+    dialogs->answer = cmn::FileURL (missing.getChildFile ("song.v2"));
     files().exportPatch();
     dialogs->answer = cmn::FileURL (missing.getChildFile ("all"));
     files().createBackup();
 
     const auto path = [&] (const char* name) { return "\"" + missing.getChildFile (name).getFullPathName() + "\""; };
-    const juce::StringArray expected{ "No such file or directory: " + path ("song.G1on"),
+    const juce::StringArray expected{ "No such file or directory: " + path ("song.v2.G1on"),
                                       "No such file or directory: " + path ("all.G1on_Backup") };
     EXPECT_EQ (shownTexts(), expected);
     EXPECT_FALSE (missing.exists());
     EXPECT_TRUE (app().getRecentFiles ("backup").isEmpty());
     EXPECT_FALSE (app().getProperties().getBoolValue ("have.any.backup", false));
+}
+
+TEST_F (FileManager, AFailedReadNamesTheFileWithTheSystemsReason)
+{
+    // A file gone between the dialog and the read, and a folder chosen by name.
+    const juce::File gone[] = { file ("gone.G1on"), file ("gone.G1on_Backup") };
+    const juce::File folders[] = { file ("a folder.G1on"), file ("a folder.G1on_Backup") };
+    for (const auto& f : folders)
+        ASSERT_TRUE (f.createDirectory());
+
+    const struct
+    {
+        bool restore;
+        juce::File chosen;
+        const char* reason;
+    } cases[] = {
+        { false, gone[0], "No such file or directory" },
+        { true, gone[1], "No such file or directory" },
+        { false, folders[0], "Unable to open file for reading" },
+        { true, folders[1], "Unable to open file for reading" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen.getFileName());
+        boxes->requests.clear();
+        boxes->answer = 1; // the restore's question
+        dialogs->answer = cmn::FileURL (c.chosen);
+
+        if (c.restore)
+            files().restoreBackup ({}, {});
+        else
+            files().openImportDialog();
+
+        const auto texts = shownTexts();
+        ASSERT_FALSE (texts.isEmpty());
+        EXPECT_EQ (texts[texts.size() - 1], juce::String (c.reason) + ": \"" + c.chosen.getFullPathName() + "\"");
+        EXPECT_TRUE (device->getCalls().empty());
+    }
 }
 
 TEST_F (FileManager, BackupWithACellWithoutDataWritesNothing)

@@ -26,6 +26,25 @@ protected:
 
     bool openG3nInClient()
     {
+        return openInClient ("Zoom G3n",
+                             [this]
+                             {
+                                 pedal = &*pedals.emplace_back (kz::emulator::makeZxnLivePedal (
+                                     *ports, kz::emulator::ZxnModel::byId ("zg3n"), catalogue ("effects-zxn.xml"), {},
+                                     &zxnActions, &zxnProtocol));
+                                 zxnProtocol->getFiles().fillForModel (kz::emulator::ZxnModel::byId ("zg3n"),
+                                                                       catalogue ("effects-zxn.xml"));
+                             });
+    }
+
+    bool openMs50gInClient()
+    {
+        return openInClient ("Zoom MS-50g", [this] { pedal = &plugClassic (PlimModel::Ms50g); });
+    }
+
+    /** Shows the client window, plugs the pedal in and opens it; true once its editor view shows its cell. */
+    bool openInClient (const juce::String& deviceName, const std::function<void()>& plugIn)
+    {
         client = std::make_shared<PlimClientWnd> (manager);
         if (! client->initialise())
             return false;
@@ -33,14 +52,11 @@ protected:
         client->setVisible (true);
         client->toFront (true);
 
-        pedal = &*pedals.emplace_back (kz::emulator::makeZxnLivePedal (*ports, kz::emulator::ZxnModel::byId ("zg3n"),
-                                                                       catalogue ("effects-zxn.xml"), {}, &zxnActions,
-                                                                       &zxnProtocol));
-        zxnProtocol->getFiles().fillForModel (kz::emulator::ZxnModel::byId ("zg3n"), catalogue ("effects-zxn.xml"));
+        plugIn();
         scan();
         manager->openDevice (0);
 
-        if (! waitForOpen ("Zoom G3n") ||
+        if (! waitForOpen (deviceName) ||
             ! kz::test::waitUntil ([this] { return client->getShownPedalEditor() != nullptr; }, 10000))
             return false;
 
@@ -168,17 +184,25 @@ namespace
 class ClientOnPedalWithoutDocuments : public ClientOnPedal
 {
 protected:
-    /** The files of a folder that the dialog shows for a request: those its patterns let through, filtered as
-        the system's dialog filters them. */
+    /** The files of a folder that the dialog shows for a request: those its patterns let through. The toolkit's
+        own dialog ignores letter case, the desktop's may not: a file counts only when it passes both. */
     static juce::StringArray listedBy (const FileDialogRequest& request, const juce::File& folder)
     {
-        const juce::WildcardFileFilter filter (request.getPatterns().joinIntoString (";"), "*", "shown");
+        const auto patterns = request.getPatterns();
+        const juce::WildcardFileFilter filter (patterns.joinIntoString (";"), "*", "shown");
         juce::StringArray listed;
 
         for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
-            if (filter.isFileSuitable (file))
-                listed.add (file.getFileName());
+        {
+            bool sameLetters = false;
+            for (const auto& pattern : patterns)
+                sameLetters = sameLetters || file.getFileName().matchesWildcard (pattern, false);
 
+            if (sameLetters && filter.isFileSuitable (file))
+                listed.add (file.getFileName());
+        }
+
+        listed.sort (false);
         return listed;
     }
 
@@ -209,17 +233,17 @@ TEST_F (ClientOnPedalWithoutDocuments, ExportAndBackupStartInTheHomeFolderAndThe
     ASSERT_EQ (read.size(), 1u);
     EXPECT_EQ (bytesOf (read[0]->getRawData()), bytesOf (device->getCellData (cell)));
 
-    // Backup: the dialog starts in the home folder too; the user types a bare name.
+    // Backup: the dialog starts in the home folder too; the user types a name with a dot of its own.
     EXPECT_TRUE (perform (CommandIDs::createBackup));
     ASSERT_EQ (dialogs->callbacks.size(), 2u);
     EXPECT_EQ (dialogs->requests[1].initialFile.getParentDirectory().getFullPathName(), home.get().getFullPathName());
-    dialogs->callbacks[1](cmn::FileURL (home.get().getChildFile ("mybackup")));
+    dialogs->callbacks[1](cmn::FileURL (home.get().getChildFile ("my.backup")));
 
-    const auto backup = home.get().getChildFile ("mybackup.zg3n_Backup");
+    const auto backup = home.get().getChildFile ("my.backup.zg3n_Backup");
     EXPECT_TRUE (backup.existsAsFile());
-    EXPECT_FALSE (home.get().getChildFile ("mybackup").exists());
+    EXPECT_FALSE (home.get().getChildFile ("my.backup").exists());
     EXPECT_TRUE (
-        kz::test::waitUntil ([&] { return boxes->texts.contains ("The backup \"mybackup\" is complete."); }, 5000))
+        kz::test::waitUntil ([&] { return boxes->texts.contains ("The backup \"my.backup\" is complete."); }, 5000))
         << boxes->texts.joinIntoString (" | ");
 
     // Restore: the dialog starts where the backup went and lists it, and nothing else there.
@@ -228,7 +252,7 @@ TEST_F (ClientOnPedalWithoutDocuments, ExportAndBackupStartInTheHomeFolderAndThe
     const auto& restore = dialogs->requests[2];
     EXPECT_TRUE (restore.forOpening);
     EXPECT_EQ (restore.initialFile.getFullPathName(), home.get().getFullPathName());
-    EXPECT_EQ (listedBy (restore, restore.initialFile), juce::StringArray ("mybackup.zg3n_Backup"));
+    EXPECT_EQ (listedBy (restore, restore.initialFile), juce::StringArray ("my.backup.zg3n_Backup"));
     dialogs->callbacks[2](cmn::FileURL());
 }
 
@@ -240,9 +264,9 @@ TEST_F (ClientOnPedalWithoutDocuments, AFailedExportNamesTheFileAndTheNextDialog
     const auto gone = home.get().getChildFile ("usb stick");
     EXPECT_TRUE (perform (CommandIDs::exportPatch));
     ASSERT_EQ (dialogs->callbacks.size(), 1u);
-    dialogs->callbacks[0](cmn::FileURL (gone.getChildFile ("lead")));
+    dialogs->callbacks[0](cmn::FileURL (gone.getChildFile ("lead.v2")));
 
-    const auto target = gone.getChildFile ("lead.zg3n").getFullPathName();
+    const auto target = gone.getChildFile ("lead.v2.zg3n").getFullPathName();
     EXPECT_TRUE (kz::test::waitUntil (
         [&] { return boxes->texts.contains ("No such file or directory: \"" + target + "\""); }, 5000))
         << boxes->texts.joinIntoString (" | ");
@@ -251,6 +275,161 @@ TEST_F (ClientOnPedalWithoutDocuments, AFailedExportNamesTheFileAndTheNextDialog
     ASSERT_EQ (dialogs->callbacks.size(), 2u);
     EXPECT_EQ (dialogs->requests[1].initialFile.getParentDirectory().getFullPathName(), home.get().getFullPathName());
     dialogs->callbacks[1](cmn::FileURL());
+}
+
+namespace
+{
+/** Keeps the boxes the program shows and answers each question with its first button. */
+struct AgreeingBoxes : CapturingPresenter
+{
+    void present (const cmn::MessageBoxRequest& request) override
+    {
+        CapturingPresenter::present (request);
+        if (request.onResult && request.buttons.size() > 1)
+            request.onResult (1);
+    }
+};
+
+/** The client on a pedal, with patches and backups saved under names the user types and read back through the
+    program's own open dialogs. */
+class ClientSavingUnderTypedNames : public ClientOnPedalWithoutDocuments
+{
+protected:
+    void SetUp() override
+    {
+        ClientOnPedalWithoutDocuments::SetUp();
+        cmn::MessageBoxPresenter::set (agreeing);
+        answer = 2; // an imported patch not applied is discarded when the next comes in
+    }
+
+    bool waitForBox (const juce::String& text, int timeoutMs = 10000)
+    {
+        return kz::test::waitUntil ([&] { return agreeing->texts.contains (text); }, timeoutMs);
+    }
+
+    /** Exports a patch under each typed name and imports each written file; backs the pedal up under each name
+        and restores each backup. */
+    void saveAndReadUnderTypedNames (const juce::String& modelId)
+    {
+        const auto backupExtension = modelId + "_Backup";
+        const struct
+        {
+            juce::String typed, written;
+        } patches[] = {
+            { "Vol.2", "Vol.2." + modelId },
+            { "Set.v2", "Set.v2." + modelId },
+            { "other.txt", "other.txt." + modelId },
+            { "Lead." + modelId, "Lead." + modelId },
+            { "Loud." + modelId.toUpperCase(), "Loud." + modelId },
+        };
+        const struct
+        {
+            juce::String typed, written, name;
+        } backups[] = {
+            { "Vol.2", "Vol.2." + backupExtension, "Vol.2" },
+            { "Set.v2", "Set.v2." + backupExtension, "Set.v2" },
+            { "other.txt", "other.txt." + backupExtension, "other.txt" },
+            { "Lead." + backupExtension, "Lead." + backupExtension, "Lead" },
+        };
+
+        // Each patch from a cell of its own, so that each import shows in the pedal's edit buffer.
+        std::vector<juce::MemoryBlock> exported;
+        juce::StringArray writtenPatches;
+        for (size_t i = 0; i < std::size (patches); ++i)
+        {
+            SCOPED_TRACE (patches[i].typed);
+            ASSERT_TRUE (pressCell ((int)i + 1));
+            exported.push_back (pedal->getCellImage ((int)i + 1));
+            ASSERT_NE (exported.back(), pedal->getCellImage ((int)i));
+
+            ASSERT_TRUE (perform (CommandIDs::exportPatch));
+            ASSERT_FALSE (dialogs->requests.back().forOpening);
+            dialogs->callbacks.back() (cmn::FileURL (home.get().getChildFile (patches[i].typed)));
+            EXPECT_TRUE (home.get().getChildFile (patches[i].written).existsAsFile());
+            writtenPatches.add (patches[i].written);
+        }
+
+        ASSERT_TRUE (pressCell (0));
+        writtenPatches.sort (false);
+
+        for (size_t i = 0; i < std::size (patches); ++i)
+        {
+            SCOPED_TRACE (patches[i].written);
+            ASSERT_TRUE (perform (CommandIDs::importPatch));
+            ASSERT_TRUE (dialogs->requests.back().forOpening);
+            EXPECT_EQ (listedBy (dialogs->requests.back(), home.get()), writtenPatches);
+            dialogs->callbacks.back() (cmn::FileURL (home.get().getChildFile (patches[i].written)));
+            EXPECT_TRUE (kz::test::waitUntil ([&] { return pedal->getEditBuffer() == exported[i]; }, 10000));
+        }
+
+        EXPECT_EQ (agreeing->texts, juce::StringArray()) << agreeing->texts.joinIntoString (" | ");
+        ASSERT_TRUE (perform (CommandIDs::revertChanges));
+
+        const int changedCell = 2;
+        const auto stored = pedal->getCellImage (changedCell);
+        juce::StringArray writtenBackups;
+
+        for (const auto& backup : backups)
+        {
+            SCOPED_TRACE (backup.typed);
+            ASSERT_TRUE (perform (CommandIDs::createBackup));
+            dialogs->callbacks.back() (cmn::FileURL (home.get().getChildFile (backup.typed)));
+            EXPECT_TRUE (waitForBox ("The backup \"" + backup.name + "\" is complete."))
+                << agreeing->texts.joinIntoString (" | ");
+            writtenBackups.add (backup.written);
+            writtenBackups.sort (false);
+
+            ASSERT_TRUE (perform (CommandIDs::restoreBackup));
+            ASSERT_TRUE (dialogs->requests.back().forOpening);
+            EXPECT_EQ (listedBy (dialogs->requests.back(), home.get()), writtenBackups);
+
+            // The first backup is restored whole over a cell that took another patch on the pedal since; the others
+            // are read and checked, and their restore cancelled before it writes.
+            const bool whole = &backup == &backups[0];
+            if (whole)
+                pedal->setCellImage (changedCell, pedal->getCellImage (changedCell + 1));
+            else
+                runner->holdStarts();
+
+            const auto jobs = runner->runs.size();
+            dialogs->callbacks.back() (cmn::FileURL (home.get().getChildFile (backup.written)));
+
+            if (whole)
+            {
+                EXPECT_TRUE (waitForBox ("The backup \"" + backup.name + "\" is successfully restored.", 60000))
+                    << agreeing->texts.joinIntoString (" | ");
+                EXPECT_TRUE (kz::test::waitUntil ([&] { return pedal->getCellImage (changedCell) == stored; }, 10000));
+            }
+            else
+            {
+                ASSERT_TRUE (kz::test::waitUntil ([&] { return runner->runs.size() == jobs + 1; }, 10000))
+                    << agreeing->texts.joinIntoString (" | ");
+                runner->cancel();
+                runner->releaseStarts();
+                EXPECT_TRUE (waitForBox ("Reading \"" + device->getName() + "\": canceled by user"));
+                agreeing->texts.removeString ("Reading \"" + device->getName() + "\": canceled by user");
+            }
+        }
+
+        for (const auto& text : agreeing->texts)
+            for (const char* error : { "Unsupported file format:", "Invalid patch file format:", "Unable to" })
+                EXPECT_FALSE (text.startsWith (error)) << text;
+    }
+
+    std::shared_ptr<AgreeingBoxes> agreeing = std::make_shared<AgreeingBoxes>();
+};
+} // namespace
+
+TEST_F (ClientSavingUnderTypedNames, PatchesAndBackupsOfAG3nAreListedAndReadBackWhateverTheTypedName)
+{
+    ASSERT_TRUE (openG3nInClient());
+    saveAndReadUnderTypedNames ("zg3n");
+}
+
+TEST_F (ClientSavingUnderTypedNames, PatchesAndBackupsOfAnMs50gAreListedAndReadBackWhateverTheTypedName)
+{
+    ASSERT_TRUE (openMs50gInClient());
+    saveAndReadUnderTypedNames ("Ms50g");
 }
 
 TEST_F (ClientOnPedal, TheEditorCommandsDoNothingWithoutAnEditor)
