@@ -56,8 +56,8 @@ public:
         thread: written icons touch the theme folder and run "xdg-icon-resource forceupdate"; changed
         mime packages run update-mime-database, a changed desktop entry update-desktop-database. A
         database that is missing or older than the files this program keeps in it is refreshed as well
-        (an earlier run ended, or found no tool, before the refresh). With nothing changed no tool runs. A new call stops the worker of
-        the previous one first. Message thread only. */
+        (an earlier run ended, or found no tool, before the refresh). With nothing changed no tool
+        runs. A new call stops the worker of the previous one first. Message thread only. */
     static void updateDatabases (const Changes& registered);
     /** Stops the worker of updateDatabases early, waiting for it (the registering device manager does
         when it goes). Message thread only. */
