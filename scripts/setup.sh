@@ -14,6 +14,8 @@ packages=(
     libsecret-1-dev
     libwebkit2gtk-4.0-dev libgtk-3-dev
     xvfb xauth
+    # A window manager that frames windows, for the tests of window placement and minimising.
+    openbox
 )
 
 missing=()

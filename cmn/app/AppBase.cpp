@@ -643,6 +643,6 @@ void AppBase::restoreWindowState (juce::ResizableWindow* window)
 
     auto limits = getWindowLimits();
     window->setResizeLimits (limits.minWidth, limits.minHeight, 10000, 10000);
-    window->restoreWindowStateFromString (getSavedWindowPos());
+    FrameWndBase::restoreWindowState (*window, getSavedWindowPos());
 }
 } // namespace cmn

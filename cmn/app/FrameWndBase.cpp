@@ -85,6 +85,37 @@ FrameWndBase::StoredState FrameWndBase::parseStoredState (const juce::String& te
     return state;
 }
 
+void FrameWndBase::restoreWindowState (juce::ResizableWindow& window, const juce::String& text)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (text, false);
+    tokens.removeEmptyStrings();
+    tokens.trim();
+
+    const bool fullScreen = tokens[0].startsWithIgnoreCase ("fs");
+    const int first = fullScreen ? 1 : 0;
+    auto* peer = window.isOnDesktop() ? window.getPeer() : nullptr;
+    const bool frameRemembered = tokens.size() == first + 9 && tokens[first + 4] == "frame";
+
+    // On X11 the frame is known only once the window manager has framed the window. Before that, the
+    // framework moves the window out by the frame the text remembers, and that move can read the frame the
+    // window manager has just put round the window, which the framework then takes off the stored size:
+    // the window came back smaller by its frame at every start. So while the frame is unknown the window
+    // is asked, with its own size, for the place that puts its frame where the remembered frame was; a
+    // window manager puts a new window's frame where the window asks to be.
+    if (fullScreen || peer == nullptr || peer->getFrameSizeIfPresent() || ! frameRemembered)
+    {
+        window.restoreWindowStateFromString (text);
+        return;
+    }
+
+    const int frameTop = tokens[first + 5].getIntValue();
+    const int frameLeft = tokens[first + 6].getIntValue();
+    window.restoreWindowStateFromString (juce::String (tokens[first].getIntValue() - frameLeft) + " " +
+                                         juce::String (tokens[first + 1].getIntValue() - frameTop) + " " +
+                                         tokens[first + 2] + " " + tokens[first + 3]);
+}
+
 juce::Array<FrameWndBase::DisplayArea> FrameWndBase::currentDisplays()
 {
     juce::Array<DisplayArea> areas;
@@ -128,7 +159,7 @@ FrameWndBase::FrameWndBase (const juce::String& title, const std::shared_ptr<Cli
         // With a native window now present, the framework accounts for the frame, keeps the
         // window on screen, applies the limits and sets the full-screen state with the normal
         // bounds to return to.
-        restoreWindowStateFromString (app->getSavedWindowPos());
+        restoreWindowState (*this, app->getSavedWindowPos());
     }
 
     if (client != nullptr)

@@ -38,6 +38,11 @@ public:
     };
     static StoredState parseStoredState (const juce::String& text, const juce::Array<DisplayArea>& displays);
 
+    /** Gives a window on the desktop the bounds and full-screen state of a window-state text, with the
+        framework's rules (the native frame, the screen, the resize limits), so that the window's own area
+        ends up where the text says: the measure that getWindowStateAsString stores. */
+    static void restoreWindowState (juce::ResizableWindow& window, const juce::String& text);
+
     void paint (juce::Graphics& g) override;
     void activeWindowStatusChanged() override { juce::DocumentWindow::activeWindowStatusChanged(); }
     void closeButtonPressed() override;

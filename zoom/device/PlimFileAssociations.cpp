@@ -212,17 +212,14 @@ PlimFileAssociations::ToolRunner& toolRunner()
     return runner;
 }
 
-/** True when the database was built before one of the files it is built from was written. A missing
-    database means the tool never ran here (or is not installed): nothing to catch up on. */
-bool isOlderThan (const juce::File& database, const juce::Array<juce::File>& sources)
+/** True when the database does not describe the files this program keeps in its folder: one of them is
+    there and the database is missing or was built before that file was written. Either is what a start
+    leaves that ended (or found no tool) after writing its files and before the tool ran. */
+bool needsRefresh (const juce::File& database, const juce::Array<juce::File>& sources)
 {
-    if (! database.existsAsFile())
-        return false;
-
-    const auto built = database.getLastModificationTime();
-
     for (const auto& source : sources)
-        if (source.existsAsFile() && source.getLastModificationTime() > built)
+        if (source.existsAsFile() &&
+            (! database.existsAsFile() || source.getLastModificationTime() > database.getLastModificationTime()))
             return true;
 
     return false;
@@ -263,11 +260,11 @@ public:
 
         juce::Array<juce::StringArray> commands;
 
-        if (changes.mimePackages || isOlderThan (mime.getChildFile ("mime.cache"), packages))
+        if (changes.mimePackages || needsRefresh (mime.getChildFile ("mime.cache"), packages))
             commands.add ({ "update-mime-database", mime.getFullPathName() });
 
         if (changes.desktopEntry ||
-            isOlderThan (applications.getChildFile ("mimeinfo.cache"), { desktopFileIn (dataHome) }))
+            needsRefresh (applications.getChildFile ("mimeinfo.cache"), { desktopFileIn (dataHome) }))
             commands.add ({ "update-desktop-database", applications.getFullPathName() });
 
         // Refreshes a cache only where the user has one, and tells the desktops that keep their own.

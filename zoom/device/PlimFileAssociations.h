@@ -55,9 +55,9 @@ public:
     /** Writes the icons into the user's data folder, then tells the desktop what changed, on a worker
         thread: written icons touch the theme folder and run "xdg-icon-resource forceupdate"; changed
         mime packages run update-mime-database, a changed desktop entry update-desktop-database. A
-        database older than the files this program keeps in it is refreshed as well (a refresh cut short
-        by the end of an earlier run). With nothing changed no tool runs. A new call stops the worker of
-        the previous one first. Message thread only. */
+        database that is missing or older than the files this program keeps in it is refreshed as well
+        (an earlier run ended, or found no tool, before the refresh). With nothing changed no tool
+        runs. A new call stops the worker of the previous one first. Message thread only. */
     static void updateDatabases (const Changes& registered);
     /** Stops the worker of updateDatabases early, waiting for it (the registering device manager does
         when it goes). Message thread only. */

@@ -14,6 +14,9 @@
 #include <csignal>
 #include <sys/wait.h>
 
+// After the other headers: Xlib defines macros (None, Bool, Status) that clash with their names.
+#include "support/WindowManager.h"
+
 namespace
 {
 juce::File applicationBinary() { return kz::test::builtProgram ("KestrumZoom"); }
@@ -103,10 +106,14 @@ TEST_F (RunningApplication, AnotherInstanceRestoresAMinimisedWindow)
 {
     auto* window = app().getMainWindow();
     ASSERT_TRUE (kz::test::waitUntil ([&] { return window->isShowing(); }, 10000));
-    window->setMinimised (true);
 
-    if (! kz::test::waitUntil ([&] { return window->isMinimised(); }, 2000))
-        GTEST_SKIP() << "no window manager to minimise the window";
+    // Only a window manager minimises a window; it takes the window over as it starts.
+    kz::test::WindowManager windowManager;
+    if (! windowManager.start())
+        GTEST_SKIP() << "needs the openbox window manager to minimise the window: " << windowManager.why();
+
+    window->setMinimised (true);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return window->isMinimised(); }, 5000));
 
     application->anotherInstanceStarted ("again");
     EXPECT_EQ (app().getCommandLine(), "again");

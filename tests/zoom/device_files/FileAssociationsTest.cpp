@@ -246,7 +246,8 @@ TEST_F (FileAssociations, IconsTellPatchFromBackupAndGuitarFromBass)
 
 namespace
 {
-/** Keeps the desktop tools the registration starts, in place of starting them. */
+/** Keeps the desktop tools the registration starts, in place of starting them; the two database tools
+    leave their database in the folder they are given, as the real ones do. */
 class RecordedTools
 {
 public:
@@ -257,6 +258,11 @@ public:
             {
                 const std::lock_guard<std::mutex> l (mutex);
                 commands.add (command.joinIntoString (" "));
+
+                if (command[0] == "update-mime-database")
+                    juce::File (command[1]).getChildFile ("mime.cache").replaceWithText ("cache");
+                else if (command[0] == "update-desktop-database")
+                    juce::File (command[1]).getChildFile ("mimeinfo.cache").replaceWithText ("cache");
             });
     }
 
@@ -324,4 +330,28 @@ TEST_F (FileAssociations, AStartWritesTheIconsWithoutAnIconCacheAndRefreshesOnly
     ASSERT_TRUE (PlimFileAssociations::waitForDatabaseUpdate (30000));
     EXPECT_EQ (tools.take(), "update-mime-database " + mime.getFullPathName());
     EXPECT_TRUE (dataHome.get().findChildFiles (juce::File::findFiles, true, "icon-theme.cache").isEmpty());
+
+    // A database gone while the program's files are there (removed by hand, or never built because an
+    // earlier run ended first) is built again, and only that one.
+    const auto applications = dataHome.get().getChildFile ("applications");
+    const struct
+    {
+        juce::File database;
+        juce::String tool;
+    } removed[] = { { mimeCache, "update-mime-database " + mime.getFullPathName() },
+                    { applications.getChildFile ("mimeinfo.cache"),
+                      "update-desktop-database " + applications.getFullPathName() } };
+
+    for (const auto& r : removed)
+    {
+        ASSERT_TRUE (r.database.deleteFile()) << r.database.getFullPathName();
+        manager.registerFileTypes();
+        ASSERT_TRUE (PlimFileAssociations::waitForDatabaseUpdate (30000));
+        EXPECT_EQ (tools.take(), r.tool);
+        EXPECT_TRUE (r.database.existsAsFile());
+    }
+
+    manager.registerFileTypes();
+    ASSERT_TRUE (PlimFileAssociations::waitForDatabaseUpdate (30000));
+    EXPECT_EQ (tools.take(), "") << "every database is current again";
 }

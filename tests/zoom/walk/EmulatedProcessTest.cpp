@@ -8,8 +8,10 @@
 
 // After the other headers: Xlib defines macros (None, Bool, Status) that clash with their names.
 #include "support/ProcessWindows.h"
+#include "support/WindowManager.h"
 
 #include <algorithm>
+#include <optional>
 #include <csignal>
 #include <vector>
 #include <sys/wait.h>
@@ -296,3 +298,216 @@ TEST (EmulatedProgram, ReadsEveryCellOfTheFirstPedalAndEndsCleanlyWhenItsWindowI
     EXPECT_TRUE (config.get().getChildFile ("Kestrum Zoom").getChildFile ("Kestrum Zoom.cfg").existsAsFile());
 }
 } // namespace
+
+namespace
+{
+/** Stand-ins for the desktop's database tools, found on $PATH as the real ones are: each notes its name
+    in the log and leaves the database the real one would build. */
+juce::File writeDesktopTools (const juce::File& folder, const juce::File& log)
+{
+    const juce::String script = "#!/bin/sh\n"
+                                "echo \"${0##*/}\" >> '" +
+                                log.getFullPathName() +
+                                "'\n"
+                                "case \"${0##*/}\" in\n"
+                                "update-mime-database) : > \"$1/mime.cache\" ;;\n"
+                                "update-desktop-database) : > \"$1/mimeinfo.cache\" ;;\n"
+                                "esac\n";
+
+    for (auto* name : { "update-mime-database", "update-desktop-database", "xdg-icon-resource" })
+    {
+        const auto tool = folder.getChildFile (name);
+        tool.replaceWithText (script, false, false, "\n");
+        tool.setExecutePermission (true);
+    }
+
+    return folder;
+}
+
+/** The lines of the file, which is removed. */
+juce::StringArray takeLines (const juce::File& file)
+{
+    auto lines = juce::StringArray::fromLines (file.loadFileAsString().trim());
+    lines.removeEmptyStrings();
+    file.deleteFile();
+    return lines;
+}
+} // namespace
+
+TEST (EmulatedProgram, AFirstStartEndedBeforeTheDesktopToolsRanIsCaughtUpByTheNextStart)
+{
+    EmulatedRun run ("zg3n");
+    const auto &binary = run.binary, &ready = run.ready;
+    const auto& scratch = run.scratch;
+    ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
+    const auto log = scratch.get().getChildFile ("tools.log");
+    const auto noTools = scratch.get().getChildFile ("empty");
+    const auto tools = scratch.get().getChildFile ("tools");
+    ASSERT_TRUE (noTools.createDirectory() && tools.createDirectory());
+    writeDesktopTools (tools, log);
+    const auto packages = run.dataHome.get().getChildFile ("mime/packages");
+
+    // The first start writes the file types and is killed before a tool could run: none is installed yet.
+    {
+        kz::test::ScopedEnvironment path{ "PATH", noTools };
+        const pid_t pid = kz::test::spawnProcess ({ binary.getFullPathName() });
+        ASSERT_GT (pid, 0);
+        EXPECT_TRUE (kz::test::waitUntil (
+            [&] { return packages.getNumberOfChildFiles (juce::File::findFiles, "*.xml") == 15 || ! isRunning (pid); },
+            60000));
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return ready.existsAsFile() || ! isRunning (pid); }, 60000));
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, nullptr, 0);
+    }
+
+    ASSERT_EQ (packages.getNumberOfChildFiles (juce::File::findFiles, "*.xml"), 15);
+    ASSERT_FALSE (run.dataHome.get().getChildFile ("mime/mime.cache").exists());
+
+    // Each later start runs with the tools installed until every cell of the pedal is read, and until the
+    // databases have been refreshed when that is expected; it is then closed as a user closes it.
+    const auto startAndQuit = [&] (bool refreshExpected)
+    {
+        ready.deleteFile();
+        kz::test::ScopedEnvironment path{ "PATH", tools };
+        const pid_t pid = kz::test::spawnProcess ({ binary.getFullPathName() });
+        if (pid <= 0)
+            return false;
+        // Reading every cell takes far longer than looking over the files an earlier start wrote; icons an
+        // earlier start left unwritten are drawn first, and only then do the tools run.
+        const auto readyInTime = kz::test::waitUntil ([&] { return ready.existsAsFile() || ! isRunning (pid); }, 60000);
+        if (refreshExpected)
+            kz::test::waitUntil ([&] { return log.loadFileAsString().contains ("update-desktop-database"); }, 60000);
+        ::kill (pid, SIGTERM);
+        const int code = kz::test::waitForExit (pid, 10000);
+        killIfRunning (pid, code);
+        return readyInTime && ready.existsAsFile() && code == 0;
+    };
+
+    ASSERT_TRUE (startAndQuit (true));
+    const auto second = takeLines (log);
+    EXPECT_TRUE (second.contains ("update-mime-database")) << second.joinIntoString (" ");
+    EXPECT_TRUE (second.contains ("update-desktop-database")) << second.joinIntoString (" ");
+    EXPECT_TRUE (run.dataHome.get().getChildFile ("mime/mime.cache").existsAsFile());
+
+    ASSERT_TRUE (startAndQuit (false));
+    EXPECT_EQ (takeLines (log), juce::StringArray()) << "nothing changed since the last start";
+}
+
+namespace kz::test
+{
+void PrintTo (const ScreenBounds& b, std::ostream* out)
+{
+    *out << b.x << " " << b.y << " " << b.width << " " << b.height;
+}
+} // namespace kz::test
+
+namespace
+{
+/** The text the program's settings file holds under the key; empty without one. */
+juce::String storedSetting (const juce::File& configHome, const juce::String& key)
+{
+    const auto settings = juce::parseXML (configHome.getChildFile ("Kestrum Zoom").getChildFile ("Kestrum Zoom.cfg"));
+
+    if (settings != nullptr)
+        for (auto* value : settings->getChildWithTagNameIterator ("VALUE"))
+            if (value->getStringAttribute ("name") == key)
+                return value->getStringAttribute ("val");
+
+    return {};
+}
+
+/** Where the process's main window (the one with the program's name as its title) is once it has stayed
+    put for a moment; nothing when it does not show. */
+std::optional<kz::test::WindowPlacement> settledMainWindowOf (pid_t pid)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+
+    const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
+    const auto mainWindow = [&]() -> std::optional<kz::test::WindowPlacement>
+    {
+        for (const auto& found : kz::test::viewableWindowsOf (display, pid, pidAtom))
+        {
+            if (kz::test::windowTitle (display, found.window) == "Kestrum Zoom")
+                return kz::test::placementOf (display, found.window);
+        }
+        return std::nullopt;
+    };
+    std::optional<kz::test::WindowPlacement> last;
+
+    for (int waited = 0; waited < 10000; waited += 250)
+    {
+        const auto now = mainWindow();
+
+        if (now && last && now->inner == last->inner && now->outer == last->outer)
+            break;
+
+        last = now;
+        juce::Thread::sleep (250);
+    }
+
+    XCloseDisplay (display);
+    return last;
+}
+} // namespace
+
+TEST (EmulatedProgram, UnderAWindowManagerTheWindowComesBackWhereAndAsLargeAsItWasLeft)
+{
+    kz::test::WindowManager windowManager;
+    if (! windowManager.start())
+        GTEST_SKIP() << "needs the openbox window manager, which draws a frame around the window: "
+                     << windowManager.why();
+
+    EmulatedRun run ("zg3n");
+    const auto &binary = run.binary, &ready = run.ready;
+    ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
+
+    struct Start
+    {
+        kz::test::WindowPlacement window;
+        juce::String stored;
+    };
+    std::vector<Start> starts;
+
+    // Three starts in a row, each left as it came and closed with the frame's close button.
+    for (int i = 0; i < 3; ++i)
+    {
+        ready.deleteFile();
+        const pid_t pid = kz::test::spawnProcess ({ binary.getFullPathName() });
+        ASSERT_GT (pid, 0);
+        const auto readyInTime = kz::test::waitUntil ([&] { return ready.existsAsFile() || ! isRunning (pid); }, 60000);
+        EXPECT_TRUE (readyInTime && ready.existsAsFile());
+
+        const auto window = settledMainWindowOf (pid);
+        EXPECT_TRUE (window.has_value()) << "start " << i + 1 << ": the window showed";
+        EXPECT_GT (closeWindowsOf (pid), 0);
+        const int code = kz::test::waitForExit (pid, 30000);
+        killIfRunning (pid, code);
+        ASSERT_EQ (code, 0) << "start " << i + 1 << " ends by itself";
+        ASSERT_TRUE (window.has_value());
+
+        starts.push_back ({ *window, storedSetting (run.config.get(), "wnd.pos") });
+    }
+
+    const auto& first = starts.front().window;
+    EXPECT_NE (first.inner, first.outer) << "the window manager framed the window";
+
+    for (size_t i = 1; i < starts.size(); ++i)
+    {
+        EXPECT_EQ (starts[i].window.inner, first.inner) << "start " << i + 1;
+        EXPECT_EQ (starts[i].window.outer, first.outer) << "start " << i + 1;
+        EXPECT_EQ (starts[i].stored, starts.front().stored) << "start " << i + 1;
+    }
+
+    // What is stored is the window's own area, inside the frame.
+    for (const auto& start : starts)
+    {
+        const auto numbers = juce::StringArray::fromTokens (start.stored, " ", {});
+        ASSERT_GE (numbers.size(), 4) << start.stored;
+        EXPECT_EQ ((kz::test::ScreenBounds{ numbers[0].getIntValue(), numbers[1].getIntValue(),
+                                            numbers[2].getIntValue(), numbers[3].getIntValue() }),
+                   start.window.inner)
+            << start.stored;
+    }
+}
