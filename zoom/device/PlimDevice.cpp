@@ -321,13 +321,14 @@ void PlimDevice::postDeviceEvent (int kind)
 
 void PlimDevice::reportDeviceOpened (const std::shared_ptr<PlimDevice>& device, const juce::String& error)
 {
-    if (manager != nullptr)
-        manager->onDeviceOpened (device, error);
+    if (auto* m = getManager())
+        m->onDeviceOpened (device, error);
 }
 
 void PlimDevice::deliverDeviceEvent (int kind)
 {
-    if (manager == nullptr)
+    auto* m = getManager();
+    if (m == nullptr)
         return;
 
     EventRouter router;
@@ -337,7 +338,7 @@ void PlimDevice::deliverDeviceEvent (int kind)
     }
 
     if (router)
-        router (*manager, *this, (EventKind)kind);
+        router (*m, *this, (EventKind)kind);
 }
 
 void PlimDevice::holdControlMode (bool hold)

@@ -276,8 +276,12 @@ public:
     int getInputIndex() const noexcept { return inputIndex; }
     /** The index of the open output port in the system's output list; -1 when closed. */
     int getOutputIndex() const noexcept { return outputIndex; }
-    /** The owning manager (may be none). */
-    PlimDeviceManager* getManager() const noexcept { return manager; }
+    /** The owning manager (may be none; none once the manager has let the device go). */
+    PlimDeviceManager* getManager() const noexcept { return manager.load(); }
+    /** Cuts the link to the manager for good: a manager that goes away calls it for every device it
+        opened, so that an open's completion or an event posted earlier and delivered later reaches
+        no manager. Message thread. */
+    void detachFromManager() noexcept { manager.store (nullptr); }
     /** True while both ports are open and the port system still lists them (an unplugged pedal's
         ports leave the lists). Any thread. */
     bool arePortsListed() const;
@@ -382,7 +386,7 @@ private:
 
     std::atomic<int> controlModeCount{ 0 };
     juce::CriticalSection controlModeLock;
-    PlimDeviceManager* const manager;
+    std::atomic<PlimDeviceManager*> manager;
     std::shared_ptr<PlimEffectFactory> effectFactory;
     std::shared_ptr<PlimDescManager> descManager;
     std::shared_ptr<PlimFileManager> fileManager;

@@ -25,8 +25,16 @@ PlimDeviceManager::~PlimDeviceManager()
 {
     listeners.clear();
 
+    // A device still loading its cells finishes on its own and posts its completion later; it must
+    // find no manager then. The same holds for events the current device posted before it closed.
+    if (auto device = std::move (openingDevice))
+        device->detachFromManager();
+
     if (auto device = std::move (currentDevice))
+    {
+        device->detachFromManager();
         device->close();
+    }
 }
 
 bool PlimDeviceManager::isDeviceConnected() const { return currentDevice != nullptr && currentDevice->isConnected(); }

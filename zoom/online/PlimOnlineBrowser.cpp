@@ -763,14 +763,16 @@ bool PlimOnlineBrowser::wasCheckedCellLeft (const PlimDevice& d) const
     return d.getCellChangeCount() != checkCellChanges;
 }
 
-void PlimOnlineBrowser::toggleSoundCheck (juce::Button* button)
+void PlimOnlineBrowser::toggleSoundCheck (juce::Button* button, bool shownOn)
 {
     if (button == nullptr)
         return;
 
     bool on = false;
 
-    if (button->getToggleState())
+    // A check that a cell change ended after the press is not started again: the player asked for
+    // it to end.
+    if (shownOn)
         restoreDevicePatch();
     else if (auto patch = forumClient != nullptr ? forumClient->getInstallPatch() : nullptr)
     {
@@ -1069,10 +1071,19 @@ void PlimOnlineBrowser::PatchPanel::buttonClicked (juce::Button* button)
     if (button != &soundCheckButton && button != &loadButton)
         return;
 
+    // What the sound-check button showed when it was pressed decides the action, not what it shows
+    // once the posted call runs: a cell change on the pedal may end the check in between.
+    bool shownOn = false;
+    if (button == &soundCheckButton)
+    {
+        shownOn = soundCheckShownOnAtPress.value_or (soundCheckButton.getToggleState());
+        soundCheckShownOnAtPress.reset();
+    }
+
     // The action runs after the click has been handled in full.
     juce::WeakReference<PatchPanel> weak (this);
     juce::MessageManager::callAsync (
-        [weak, button]
+        [weak, button, shownOn]
         {
             auto* panel = weak.get();
 
@@ -1086,9 +1097,17 @@ void PlimOnlineBrowser::PatchPanel::buttonClicked (juce::Button* button)
                 auto* client = panel->browser.forumClient;
 
                 if (button->isVisible() && client != nullptr && client->getInstallPatch() != nullptr)
-                    panel->browser.toggleSoundCheck (button);
+                    panel->browser.toggleSoundCheck (button, shownOn);
             }
             else
                 panel->browser.chooseInstallCell (button);
         });
+}
+
+void PlimOnlineBrowser::PatchPanel::buttonStateChanged (juce::Button* button)
+{
+    // A mouse press, and the flash of a click made by other means, put the button down before its
+    // click is sent.
+    if (button == &soundCheckButton && button->getState() == juce::Button::buttonDown)
+        soundCheckShownOnAtPress = soundCheckButton.getToggleState();
 }

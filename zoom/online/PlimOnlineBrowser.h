@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PlimDevice;
@@ -72,7 +73,9 @@ public:
         while that cell is shown, leaving another shown cell's edit buffer alone, and by storing the cell
         when the pedal left it at any moment of the check. */
     void restoreDevicePatch();
-    void toggleSoundCheck (juce::Button* button);
+    /** The sound-check button's action: ends the check when the button showed "on" as it was pressed
+        (shownOn), else tries the forum client's install patch; the button then shows the outcome. */
+    void toggleSoundCheck (juce::Button* button, bool shownOn);
     /** Opens the cell chooser (request code 10038) for "Load to device" in a call-out at the button;
         without a device manager to build it from, a plain menu of the pedal's cells. */
     void chooseInstallCell (juce::Button* button);
@@ -205,6 +208,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void buttonClicked (juce::Button*) override;
+    void buttonStateChanged (juce::Button*) override;
 
     /** An icon of the panel's header, drawn light whatever the theme: the header is always dark. */
     class HeaderIconButton : public cmn::SvgDrawableButton
@@ -225,6 +229,8 @@ private:
     juce::String caption;
     bool patchShown = false;
     bool expanded = false;
+    /** The sound-check button's toggle as the player pressed it, kept until that press's click. */
+    std::optional<bool> soundCheckShownOnAtPress;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PatchPanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchPanel)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -255,6 +256,24 @@ public:
         if (! run.finished.load())
             run.cancelledWhileRunning.store (true);
         run.exitRequested.store (true);
+    }
+
+    /** Presses cancel on every job still at work and pumps the message loop until every job's completion
+        has run; false when one has not within the time. A tear-down calls it before it deletes what the
+        completions reach (the device manager). */
+    bool cancelAllAndWait (int timeoutMs = 15000)
+    {
+        for (auto& run : runs)
+        {
+            if (! run->finished.load())
+                run->cancelledWhileRunning.store (true);
+            run->exitRequested.store (true);
+        }
+
+        return kz::test::waitUntil (
+            [this]
+            { return std::all_of (runs.begin(), runs.end(), [] (const auto& run) { return run->completed.load(); }); },
+            timeoutMs);
     }
 
     std::shared_ptr<Run> last() const { return runs.empty() ? nullptr : runs.back(); }

@@ -1,4 +1,5 @@
 #include "ForumFixture.h"
+#include "cmn/ui/PeerInput.h"
 #include "support/Bytes.h"
 
 #include "cmn/core/FileURL.h"
@@ -686,6 +687,49 @@ TEST_F (OnlineBrowser, ARestoreAfterAPatchChangeOnThePedalLeavesTheNewCellsEditB
     EXPECT_EQ (kz::test::bytesOf (pedal->getCellImage (6)), bufferOfCell6) << "cell 6 is untouched";
     EXPECT_EQ (kz::test::bytesOf (pedal->getEditBuffer()), bufferOfCell6) << "and so is its edit buffer";
     EXPECT_EQ (pedal->getCurrentCell(), 6);
+}
+
+TEST_F (OnlineBrowser, APressOnSoundCheckShowingOnEndsTheCheckWhenACellChangeIsHandledBeforeIt)
+{
+    startSignedIn();
+    const int cell = device->getCurrentCell();
+    const auto ownBytes = cellBytes (cell);
+    openBrowser();
+    kz::test::TestWindow window (900, 600);
+    window.addAndMakeVisible (*browser);
+    openThread();
+    ASSERT_EQ (browser->getState(), PlimOnlineBrowser::patchDownloaded);
+    settle (500); // the panel has opened
+
+    auto& button = browser->getPatchPanel().soundCheckButton;
+    kz::test::PeerInput mouse;
+    mouse.click (button);
+    settle (400);
+    ASSERT_TRUE (button.getToggleState());
+    ASSERT_TRUE (browser->isSoundCheckActive());
+
+    // The player steps to another patch on the pedal and clicks the button, which still shows "on",
+    // while the program takes the change in: the click comes in between the change's messages, so the
+    // change ends the check before the click's action runs. The click meant "off".
+    const int other = cell == 6 ? 7 : 6;
+    const auto bufferOfOther = kz::test::bytesOf (pedal->getCellImage (other));
+    stepOnG3n (other);
+    ASSERT_TRUE (ports->waitUntilDelivered());
+    juce::MessageManager::callAsync (
+        [mouse, pressed = juce::Component::SafePointer<juce::Button> (&button)]() mutable
+        {
+            if (pressed != nullptr)
+                mouse.click (*pressed);
+        });
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == other; }, 5000));
+    settle (400);
+
+    EXPECT_FALSE (browser->isSoundCheckActive()) << "the click started a new check";
+    EXPECT_FALSE (button.getToggleState());
+    EXPECT_EQ (cellBytes (cell), ownBytes);
+    EXPECT_EQ (kz::test::bytesOf (pedal->getCellImage (other)), bufferOfOther);
+    EXPECT_EQ (kz::test::bytesOf (pedal->getEditBuffer()), bufferOfOther) << "the tried patch is in the pedal again";
+    EXPECT_EQ (pedal->getCurrentCell(), other);
 }
 
 TEST_F (OnlineBrowser, ASoundCheckAfterACellChangeOnAZxnPedalIsUndoneCompletely)

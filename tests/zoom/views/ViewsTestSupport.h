@@ -165,6 +165,8 @@ protected:
     void TearDown() override
     {
         manager->stopScanning();
+        // An open still loading cells ends before the manager it reports to goes.
+        runner->cancelAllAndWait();
         manager->closeDevice();
         kz::test::pump (50);
         pedals.clear();
