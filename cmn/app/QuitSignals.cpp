@@ -21,6 +21,8 @@ namespace
     std::atomic<int> pipeWriteEnd{ -1 };
     // True from the start of a quit until it is refused.
     std::atomic<bool> quitUnderWay{ false };
+    // True once SIGTERM or SIGHUP asked for the quit under way.
+    std::atomic<bool> unattendedQuit{ false };
     // When the first signal of the quit under way came (monotonic milliseconds, never 0), or 0.
     std::atomic<long long> firstSignalAtMs{ 0 };
     std::atomic<int> forceEndDelay{ QuitSignals::forceEndDelayMs };
@@ -59,29 +61,43 @@ namespace
         ::alarm (QuitSignals::stepWaitLimitSeconds);
     }
 
+    void wakeMessageThread() noexcept
+    {
+        const char byte = 1;
+
+        if (const int fd = pipeWriteEnd.load(); fd >= 0)
+        {
+            [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
+        }
+    }
+
     void onQuitSignal (int signalNumber)
     {
         const int savedErrno = errno;
         const auto now = monotonicMs();
         long long first = 0;
+        bool wake = false;
 
         if (firstSignalAtMs.compare_exchange_strong (first, now))
         {
             // The first signal of a quit starts it, unless the close button already has.
-            if (! quitUnderWay.exchange (true))
-            {
-                const char byte = 1;
-
-                if (const int fd = pipeWriteEnd.load(); fd >= 0)
-                {
-                    [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
-                }
-            }
+            wake = ! quitUnderWay.exchange (true);
         }
         else if (signalNumber == SIGINT && now - first > forceEndDelay.load())
         {
             forceEnd (QuitSignals::exitStatusFor (signalNumber));
         }
+
+        // A log-out, a shut-down or a closed terminal leaves nobody to answer a question: the first of
+        // these signals also reaches a quit already under way, which then must not wait on one.
+        if (signalNumber != SIGINT && ! unattendedQuit.exchange (true))
+        {
+            quitUnderWay = true;
+            wake = true;
+        }
+
+        if (wake)
+            wakeMessageThread();
 
         errno = savedErrno;
     }
@@ -89,6 +105,7 @@ namespace
     void resetQuitState() noexcept
     {
         firstSignalAtMs = 0;
+        unattendedQuit = false;
         quitUnderWay = false;
     }
 
@@ -162,6 +179,8 @@ QuitSignals::~QuitSignals()
 void QuitSignals::quitStarted() noexcept { quitUnderWay = true; }
 
 void QuitSignals::quitWasRefused() noexcept { resetQuitState(); }
+
+bool QuitSignals::isUnattended() noexcept { return unattendedQuit; }
 
 void QuitSignals::setForceEndDelayForTests (int milliseconds) noexcept
 {
