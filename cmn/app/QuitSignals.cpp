@@ -182,6 +182,8 @@ void QuitSignals::quitWasRefused() noexcept { resetQuitState(); }
 
 bool QuitSignals::isUnattended() noexcept { return unattendedQuit; }
 
+void QuitSignals::wakeMessageLoop() noexcept { wakeMessageThread(); }
+
 void QuitSignals::setForceEndDelayForTests (int milliseconds) noexcept
 {
     forceEndDelay = milliseconds >= 0 ? milliseconds : forceEndDelayMs;
@@ -205,8 +207,8 @@ void QuitSignals::readPending()
         any = true;
 
     // Posted: the quit may ask a question in a loop of its own, which must not run inside the event
-    // loop's own dispatch of this callback.
-    if (any)
+    // loop's own dispatch of this callback. Once the loop was told to stop, a byte only woke it.
+    if (any && ! juce::MessageManager::getInstance()->hasStopMessageBeenSent())
         juce::MessageManager::callAsync ([request = onQuitRequest] { request(); });
 }
 } // namespace cmn

@@ -547,6 +547,8 @@ INSTANTIATE_TEST_SUITE_P (
         UnsavedEditCase{ "shutdownWhileTheCloseButtonAsks", QuitBy::closeButton, { SIGTERM }, "", false },
         UnsavedEditCase{ "logoutWhileTheCloseButtonAsks", QuitBy::closeButton, { SIGTERM, SIGHUP }, "", false },
         UnsavedEditCase{ "yesToTheCloseButtonsQuestion", QuitBy::closeButton, {}, "Yes", true },
+        UnsavedEditCase{ "yesToTheQuestionOfCtrlC", QuitBy::ctrlC, {}, "Yes", true },
+        UnsavedEditCase{ "closedTerminalWhileCtrlCAsks", QuitBy::ctrlC, { SIGHUP }, "", false },
         UnsavedEditCase{ "discardToTheCloseButtonsQuestion", QuitBy::closeButton, {}, "Discard changes", false }),
     [] (const ::testing::TestParamInfo<UnsavedEditCase>& info) { return std::string (info.param.event); });
 } // namespace
