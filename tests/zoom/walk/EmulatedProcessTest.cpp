@@ -415,7 +415,7 @@ class EmulatedProgramQuitDuringAMove : public ::testing::TestWithParam<QuitBy>
 {
 };
 
-TEST_P (EmulatedProgramQuitDuringAMove, DISABLED_EndsWithoutAQuestionOnceTheMoveHasEnded)
+TEST_P (EmulatedProgramQuitDuringAMove, EndsWithoutAQuestionOnceTheMoveHasEnded)
 {
     WatchedRun run;
     kz::test::ScopedEnvironment latency{ "KZ_EMULATED_LATENCY_MS", juce::String (200) };
