@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -61,10 +62,11 @@ namespace
         ::alarm (QuitSignals::stepWaitLimitSeconds);
     }
 
-    void wakeMessageThread() noexcept
-    {
-        const char byte = 1;
+    // What a byte in the pipe means: a signal that starts or reaches a quit, or only a wake.
+    constexpr char quitByte = 1, wakeByte = 0;
 
+    void wakeMessageThread (char byte) noexcept
+    {
         if (const int fd = pipeWriteEnd.load(); fd >= 0)
         {
             [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
@@ -97,7 +99,7 @@ namespace
         }
 
         if (wake)
-            wakeMessageThread();
+            wakeMessageThread (quitByte);
 
         errno = savedErrno;
     }
@@ -182,7 +184,7 @@ void QuitSignals::quitWasRefused() noexcept { resetQuitState(); }
 
 bool QuitSignals::isUnattended() noexcept { return unattendedQuit; }
 
-void QuitSignals::wakeMessageLoop() noexcept { wakeMessageThread(); }
+void QuitSignals::wakeMessageLoop() noexcept { wakeMessageThread (wakeByte); }
 
 void QuitSignals::setForceEndDelayForTests (int milliseconds) noexcept
 {
@@ -201,14 +203,14 @@ void QuitSignals::stopWatching()
 void QuitSignals::readPending()
 {
     char bytes[16];
-    bool any = false;
+    bool quit = false;
 
-    while (::read (readEnd, bytes, sizeof (bytes)) > 0)
-        any = true;
+    for (ssize_t n; (n = ::read (readEnd, bytes, sizeof (bytes))) > 0;)
+        quit = quit || std::find (bytes, bytes + n, quitByte) != bytes + n;
 
     // Posted: the quit may ask a question in a loop of its own, which must not run inside the event
-    // loop's own dispatch of this callback. Once the loop was told to stop, a byte only woke it.
-    if (any && ! juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+    // loop's own dispatch of this callback. Once the loop was told to stop, nothing is left to ask.
+    if (quit && ! juce::MessageManager::getInstance()->hasStopMessageBeenSent())
         juce::MessageManager::callAsync ([request = onQuitRequest] { request(); });
 }
 } // namespace cmn

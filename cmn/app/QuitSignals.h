@@ -54,10 +54,10 @@ public:
         to answer, so it must not wait on a question. */
     static bool isUnattended() noexcept;
 
-    /** Wakes the message loop through the watched pipe (nothing when no handlers are installed). Once
-        the loop was told to stop, nothing more can be posted to it, and JUCE's Linux loop can miss the
-        stop until its next event: a stop decided inside a modal loop that runs in a posted callback (the
-        leave question of a quit asked for by a signal or by the quit retrier) needs this to be seen. */
+    /** Wakes the message loop through the watched pipe, asking for no quit (nothing when no handlers are
+        installed). Once the loop was told to stop, nothing more can be posted to it, and JUCE's Linux loop
+        can miss the stop until its next event: a stop decided inside a modal loop that runs in a posted
+        callback (the leave question of a quit asked for by a signal or by the quit retrier) needs this. */
     static void wakeMessageLoop() noexcept;
 
     /** Stops watching the pipe (the message loop is about to end); further signals join the quit

@@ -53,6 +53,25 @@ TEST (QuitSignals, EachSignalAsksOnceOnTheMessageThreadAndARefusedQuitLetsTheNex
     }
 }
 
+TEST (QuitSignals, AWakeOfTheMessageLoopAsksForNoQuitEvenBesideASignal)
+{
+    int requests = 0;
+    cmn::QuitSignals signals ([&] { ++requests; });
+
+    cmn::QuitSignals::wakeMessageLoop();
+    kz::test::pump (100);
+    EXPECT_EQ (requests, 0);
+
+    // Read in one go with a signal's byte, the wake does not hide the signal.
+    cmn::QuitSignals::wakeMessageLoop();
+    ::raise (SIGTERM);
+    cmn::QuitSignals::wakeMessageLoop();
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return requests == 1; }, 2000));
+    kz::test::pump (50);
+    EXPECT_EQ (requests, 1);
+    cmn::QuitSignals::quitWasRefused();
+}
+
 TEST (QuitSignals, ASignalIgnoredByWhoeverStartedTheProgramStaysIgnored)
 {
     std::signal (SIGHUP, SIG_IGN);
