@@ -6,6 +6,7 @@
 #include "cmn/app/ClientWndBase.h"
 #include "cmn/app/FrameWndBase.h"
 #include "cmn/app/MessageBoxes.h"
+#include "cmn/app/QuitSignals.h"
 #include "cmn/ui/CallOutDialog.h"
 #include "cmn/ui/FullClientDialog.h"
 #include "cmn/ui/SplashMessageComponent.h"
@@ -213,6 +214,11 @@ void AppBase::requestQuit()
             return;
 
     juce::JUCEApplicationBase::quit();
+
+    // JUCE's Linux loop tells whether a round dispatched anything through one list that nested loops
+    // share: when the view's question ran a modal loop inside the posted callback that ends here, the
+    // round may count as idle, and the loop then sleeps until an event that nobody can post any more.
+    QuitSignals::wakeMessageLoop();
 }
 
 int AppBase::setTheme (int theme)

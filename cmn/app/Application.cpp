@@ -28,21 +28,44 @@ private:
 
 namespace
 {
-    /** Retries a quit every 500 ms until no modal component is left; owns itself. */
+    /** Retries a quit every 500 ms until no modal component is left; owns itself. One at a time: a quit
+        asked for again while one waits is answered by that one. */
     class AsyncQuitRetrier : private juce::Timer
     {
     public:
-        AsyncQuitRetrier() { startTimer (500); }
+        static void start()
+        {
+            if (pending == nullptr)
+                pending = new AsyncQuitRetrier();
+        }
 
         void timerCallback() override
         {
             stopTimer();
+            pending = nullptr;
             delete this;
 
             if (auto* app = juce::JUCEApplication::getInstance())
                 app->systemRequestedQuit();
         }
+
+    private:
+        AsyncQuitRetrier() { startTimer (500); }
+
+        static inline AsyncQuitRetrier* pending = nullptr;
     };
+
+    void endModalComponents()
+    {
+        // End the oldest first, as the user opened them.
+        juce::Array<juce::Component*> modals;
+
+        for (int i = juce::Component::getNumCurrentlyModalComponents(); --i >= 0;)
+            modals.add (juce::Component::getCurrentlyModalComponent (i));
+
+        for (auto* c : modals)
+            c->exitModalState (0);
+    }
 } // namespace
 
 Application::Application() = default;
@@ -163,6 +186,9 @@ void Application::systemRequestedQuit()
 {
     auto* app = getAppObject();
 
+    if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+        return;
+
     // From here until the user keeps the program, a signal joins this quit instead of starting another.
     QuitSignals::quitStarted();
 
@@ -170,31 +196,34 @@ void Application::systemRequestedQuit()
     // progress window is modal): wait for the operation instead.
     if (app != nullptr && app->isOperationInProgress())
     {
-        new AsyncQuitRetrier();
+        AsyncQuitRetrier::start();
         return;
     }
 
-    const int numModal = juce::Component::getNumCurrentlyModalComponents();
-
-    // End the oldest first, as the user opened them.
-    juce::Array<juce::Component*> modals;
-
-    for (int i = numModal; --i >= 0;)
-        modals.add (juce::Component::getCurrentlyModalComponent (i));
-
-    for (auto* c : modals)
-        c->exitModalState (0);
-
-    if (numModal > 0)
+    if (askingToQuit)
     {
-        new AsyncQuitRetrier();
+        // The quit's own question is on screen. When nobody is there to answer it, it is taken down and
+        // the quit goes on without the answer; otherwise it stays for the user.
+        if (QuitSignals::isUnattended())
+            endModalComponents();
         return;
     }
 
-    if (app != nullptr)
-        app->requestQuit();
-    else
-        quit();
+    if (juce::Component::getNumCurrentlyModalComponents() > 0)
+    {
+        endModalComponents();
+        AsyncQuitRetrier::start();
+        return;
+    }
+
+    {
+        const juce::ScopedValueSetter<bool> asking (askingToQuit, true);
+
+        if (app != nullptr)
+            app->requestQuit();
+        else
+            quit();
+    }
 
     // The user kept the program running: a later signal asks again.
     if (! juce::MessageManager::getInstance()->hasStopMessageBeenSent())

@@ -76,5 +76,7 @@ private:
     std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<QuitSignals> quitSignals;
     bool secondInstance = false;
+    // True while the editor view is asked whether the program may quit (it may show its question).
+    bool askingToQuit = false;
 };
 } // namespace cmn

@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -21,6 +22,8 @@ namespace
     std::atomic<int> pipeWriteEnd{ -1 };
     // True from the start of a quit until it is refused.
     std::atomic<bool> quitUnderWay{ false };
+    // True once SIGTERM or SIGHUP asked for the quit under way.
+    std::atomic<bool> unattendedQuit{ false };
     // When the first signal of the quit under way came (monotonic milliseconds, never 0), or 0.
     std::atomic<long long> firstSignalAtMs{ 0 };
     std::atomic<int> forceEndDelay{ QuitSignals::forceEndDelayMs };
@@ -59,29 +62,44 @@ namespace
         ::alarm (QuitSignals::stepWaitLimitSeconds);
     }
 
+    // What a byte in the pipe means: a signal that starts or reaches a quit, or only a wake.
+    constexpr char quitByte = 1, wakeByte = 0;
+
+    void wakeMessageThread (char byte) noexcept
+    {
+        if (const int fd = pipeWriteEnd.load(); fd >= 0)
+        {
+            [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
+        }
+    }
+
     void onQuitSignal (int signalNumber)
     {
         const int savedErrno = errno;
         const auto now = monotonicMs();
         long long first = 0;
+        bool wake = false;
 
         if (firstSignalAtMs.compare_exchange_strong (first, now))
         {
             // The first signal of a quit starts it, unless the close button already has.
-            if (! quitUnderWay.exchange (true))
-            {
-                const char byte = 1;
-
-                if (const int fd = pipeWriteEnd.load(); fd >= 0)
-                {
-                    [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
-                }
-            }
+            wake = ! quitUnderWay.exchange (true);
         }
         else if (signalNumber == SIGINT && now - first > forceEndDelay.load())
         {
             forceEnd (QuitSignals::exitStatusFor (signalNumber));
         }
+
+        // A log-out, a shut-down or a closed terminal leaves nobody to answer a question: the first of
+        // these signals also reaches a quit already under way, which then must not wait on one.
+        if (signalNumber != SIGINT && ! unattendedQuit.exchange (true))
+        {
+            quitUnderWay = true;
+            wake = true;
+        }
+
+        if (wake)
+            wakeMessageThread (quitByte);
 
         errno = savedErrno;
     }
@@ -89,6 +107,7 @@ namespace
     void resetQuitState() noexcept
     {
         firstSignalAtMs = 0;
+        unattendedQuit = false;
         quitUnderWay = false;
     }
 
@@ -163,6 +182,10 @@ void QuitSignals::quitStarted() noexcept { quitUnderWay = true; }
 
 void QuitSignals::quitWasRefused() noexcept { resetQuitState(); }
 
+bool QuitSignals::isUnattended() noexcept { return unattendedQuit; }
+
+void QuitSignals::wakeMessageLoop() noexcept { wakeMessageThread (wakeByte); }
+
 void QuitSignals::setForceEndDelayForTests (int milliseconds) noexcept
 {
     forceEndDelay = milliseconds >= 0 ? milliseconds : forceEndDelayMs;
@@ -180,14 +203,14 @@ void QuitSignals::stopWatching()
 void QuitSignals::readPending()
 {
     char bytes[16];
-    bool any = false;
+    bool quit = false;
 
-    while (::read (readEnd, bytes, sizeof (bytes)) > 0)
-        any = true;
+    for (ssize_t n; (n = ::read (readEnd, bytes, sizeof (bytes))) > 0;)
+        quit = quit || std::find (bytes, bytes + n, quitByte) != bytes + n;
 
     // Posted: the quit may ask a question in a loop of its own, which must not run inside the event
-    // loop's own dispatch of this callback.
-    if (any)
+    // loop's own dispatch of this callback. Once the loop was told to stop, nothing is left to ask.
+    if (quit && ! juce::MessageManager::getInstance()->hasStopMessageBeenSent())
         juce::MessageManager::callAsync ([request = onQuitRequest] { request(); });
 }
 } // namespace cmn

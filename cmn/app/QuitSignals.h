@@ -14,6 +14,11 @@ namespace cmn
     for by a signal or by the close button, waiting for an operation, or showing the leave question —
     joins that quit and changes nothing.
 
+    SIGTERM and SIGHUP come when nobody may be at the screen: such a quit is unattended (isUnattended), it
+    answers no question, and the first of these signals also reaches a quit already under way, so that a
+    question on screen is taken down instead of waiting for an answer. SIGINT comes from a terminal where
+    the user is present: its quit asks as the close button does.
+
     A user can still force an end: a SIGINT that comes more than forceEndDelayMs after the first
     signal of the quit ends the process at once with exitStatusFor (SIGINT). When the pedal is being
     written in a step that must not be cut (an UncuttableStep is alive), the process ends as soon as
@@ -44,6 +49,16 @@ public:
 
     /** Called once a quit was refused (the user kept unsaved work): the next signal asks again. */
     static void quitWasRefused() noexcept;
+
+    /** True while the quit under way was asked for (or joined) by SIGTERM or SIGHUP: nobody may be there
+        to answer, so it must not wait on a question. */
+    static bool isUnattended() noexcept;
+
+    /** Wakes the message loop through the watched pipe, asking for no quit (nothing when no handlers are
+        installed). Once the loop was told to stop, nothing more can be posted to it, and JUCE's Linux loop
+        can miss the stop until its next event: a stop decided inside a modal loop that runs in a posted
+        callback (the leave question of a quit asked for by a signal or by the quit retrier) needs this. */
+    static void wakeMessageLoop() noexcept;
 
     /** Stops watching the pipe (the message loop is about to end); further signals join the quit
         under way. */

@@ -9,6 +9,8 @@
 #include "zoom/app/PlimAppAdapter.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
+#include "zoom/editors/PlimPresetInfoEditor.h"
+#include "cmn/app/AppBase.h"
 
 #include <cstdio>
 #include <utility>
@@ -32,6 +34,34 @@ namespace
         }
 
         file.replaceWithText (text);
+    }
+
+    /** The open pedal's device, or none. */
+    std::shared_ptr<PlimDevice> openDevice()
+    {
+        auto* adapter = PlimMain::getAdapterIfReady();
+        auto manager = adapter != nullptr ? adapter->getDeviceManager() : nullptr;
+        return manager != nullptr && manager->isDeviceConnected() ? manager->getDevice() : nullptr;
+    }
+
+    /** The first component of the type in the main window, searched depth first. */
+    template <class ComponentType> ComponentType* findIn (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* found = dynamic_cast<ComponentType*> (child))
+                return found;
+            if (auto* found = findIn<ComponentType> (*child))
+                return found;
+        }
+        return nullptr;
+    }
+
+    template <class ComponentType> ComponentType* findInMainWindow()
+    {
+        auto* app = cmn::AppBase::getInstanceIfReady();
+        auto* window = app != nullptr ? app->getMainWindow() : nullptr;
+        return window != nullptr ? findIn<ComponentType> (*window) : nullptr;
     }
 } // namespace
 
@@ -115,12 +145,14 @@ private:
     std::function<void()> onReady;
 };
 
-/** Sets the "key=value" of a file in the settings once the file appears, then deletes the file. */
-class EmulatedApplication::SettingChanger : private juce::Timer
+/** Runs an action with a file's text once the file appears, then deletes the file; an action that answers
+    false is not ready yet and is tried again with the next look. */
+class EmulatedApplication::FileTrigger : private juce::Timer
 {
 public:
-    explicit SettingChanger (juce::File watched)
-        : file (std::move (watched))
+    FileTrigger (juce::File watched, std::function<bool (const juce::String&)> actionToRun)
+        : file (std::move (watched)),
+          action (std::move (actionToRun))
     {
         startTimer (50);
     }
@@ -128,47 +160,85 @@ public:
 private:
     void timerCallback() override
     {
-        auto* services = cmn::AppServices::get();
-
-        if (! file.existsAsFile() || services == nullptr || services->getSettings() == nullptr)
-            return;
-
-        const auto line = file.loadFileAsString().trim();
-        services->getSettings()->setValue (line.upToFirstOccurrenceOf ("=", false, false),
-                                           line.fromFirstOccurrenceOf ("=", false, false));
-        file.deleteFile();
+        if (file.existsAsFile() && action (file.loadFileAsString().trim()))
+            file.deleteFile();
     }
 
     juce::File file;
+    std::function<bool (const juce::String&)> action;
 };
 
-/** Moves the open pedal's current patch to the position a file names once the file appears, then deletes
-    the file. */
-class EmulatedApplication::MoveStarter : private juce::Timer
+/** Notes each box the program shows modally (a question, a progress window) in a log, and clicks a box's
+    button once an answer file names it, as a user at the screen would. */
+class EmulatedApplication::BoxWatcher : private juce::Timer
 {
 public:
-    explicit MoveStarter (juce::File watched)
-        : file (std::move (watched))
+    BoxWatcher (juce::File logToWrite, juce::File answerToRead)
+        : log (std::move (logToWrite)),
+          answer (std::move (answerToRead))
     {
-        startTimer (50);
+        startTimer (20);
+    }
+
+    ~BoxWatcher() override
+    {
+        // The program is ending: a box still noted as shown goes with it.
+        if (anyShown)
+            note ("closed|" + shownTitle);
     }
 
 private:
     void timerCallback() override
     {
-        auto* adapter = PlimMain::getAdapterIfReady();
-        auto manager = adapter != nullptr ? adapter->getDeviceManager() : nullptr;
+        auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
 
-        if (! file.existsAsFile() || manager == nullptr || manager->getDevice() == nullptr)
+        if (box != shown.getComponent() || (box == nullptr && anyShown))
+        {
+            if (anyShown)
+                note ("closed|" + shownTitle);
+
+            shown = box;
+            anyShown = box != nullptr;
+            shownTitle.clear();
+
+            if (box != nullptr)
+            {
+                // The title, then the text of every button and toggle, in order.
+                shownTitle = box->getName();
+                juce::StringArray texts;
+                for (auto* child : box->getChildren())
+                    if (auto* button = dynamic_cast<juce::Button*> (child))
+                        texts.add (button->getButtonText());
+                note ("shown|" + shownTitle + "|" + texts.joinIntoString ("|"));
+            }
+        }
+
+        if (box == nullptr || answer == juce::File() || ! answer.existsAsFile())
             return;
 
-        const auto target = file.loadFileAsString().trim().getIntValue();
-        file.deleteFile();
-        stopTimer();
-        manager->getDevice()->insertCellToCurrentCellPos (target);
+        const auto wanted = answer.loadFileAsString().trim();
+        for (auto* child : box->getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::TextButton*> (child);
+                button != nullptr && button->getButtonText() == wanted)
+            {
+                answer.deleteFile();
+                button->triggerClick();
+                return;
+            }
+        }
     }
 
-    juce::File file;
+    void note (const juce::String& line)
+    {
+        if (log != juce::File())
+            log.appendText (line + "\n");
+    }
+
+    juce::File log, answer;
+    juce::Component::SafePointer<juce::AlertWindow> shown;
+    bool anyShown = false;
+    juce::String shownTitle;
 };
 
 EmulatedApplication::EmulatedApplication()
@@ -218,17 +288,53 @@ void EmulatedApplication::initialise (const juce::String& commandLine)
                     });
 
     if (const auto settingFile = environment ("KZ_EMULATED_SETTING_FILE"); settingFile.isNotEmpty())
-        settingChanger = std::make_unique<SettingChanger> (juce::File (settingFile));
+        triggers.push_back (std::make_unique<FileTrigger> (
+            juce::File (settingFile),
+            [] (const juce::String& line)
+            {
+                auto* services = cmn::AppServices::get();
+                if (services == nullptr || services->getSettings() == nullptr)
+                    return false;
+                services->getSettings()->setValue (line.upToFirstOccurrenceOf ("=", false, false),
+                                                   line.fromFirstOccurrenceOf ("=", false, false));
+                return true;
+            }));
 
     if (const auto moveFile = environment ("KZ_EMULATED_MOVE_FILE"); moveFile.isNotEmpty())
-        moveStarter = std::make_unique<MoveStarter> (juce::File (moveFile));
+        triggers.push_back (std::make_unique<FileTrigger> (juce::File (moveFile),
+                                                           [] (const juce::String& target)
+                                                           {
+                                                               auto device = openDevice();
+                                                               if (device == nullptr)
+                                                                   return false;
+                                                               device->insertCellToCurrentCellPos (
+                                                                   target.getIntValue());
+                                                               return true;
+                                                           }));
+
+    if (const auto renameFile = environment ("KZ_EMULATED_RENAME_FILE"); renameFile.isNotEmpty())
+        triggers.push_back (std::make_unique<FileTrigger> (juce::File (renameFile),
+                                                           [] (const juce::String& name)
+                                                           {
+                                                               auto* editor = findInMainWindow<PlimPresetInfoEditor>();
+                                                               if (editor == nullptr || openDevice() == nullptr)
+                                                                   return false;
+                                                               // As typed into the name field and confirmed.
+                                                               editor->getNameField().setText (name,
+                                                                                               juce::sendNotification);
+                                                               return true;
+                                                           }));
+
+    if (const auto boxLog = environment ("KZ_EMULATED_BOX_LOG"); boxLog.isNotEmpty())
+        boxWatcher =
+            std::make_unique<BoxWatcher> (juce::File (boxLog), juce::File (environment ("KZ_EMULATED_ANSWER_FILE")));
 }
 
 void EmulatedApplication::shutdown()
 {
     opener.reset();
-    settingChanger.reset();
-    moveStarter.reset();
+    triggers.clear();
+    boxWatcher.reset();
     PlimApplication::shutdown();
     // The pedals stay plugged in until the application object goes, so that a test can look at what the
     // program left them in.

@@ -13,6 +13,12 @@
 //   KZ_EMULATED_MOVE_FILE   a file watched while the program runs: once it appears, the open pedal's current
 //                           patch is moved to the position it holds (as a drag in the patch list does), and
 //                           it is deleted
+//   KZ_EMULATED_RENAME_FILE a file watched while the program runs: once it appears, its text is typed into the
+//                           shown patch's name field (an edit not yet stored), and it is deleted
+//   KZ_EMULATED_BOX_LOG     a file that gets a line "shown|<title>|<button texts...>" for each box the program
+//                           shows modally (questions, progress windows) and "closed|<title>" when it goes
+//   KZ_EMULATED_ANSWER_FILE a file watched while a box is shown: once it names one of the box's buttons, that
+//                           button is clicked and the file deleted
 //   KZ_EMULATED_LATENCY_MS  every pedal answers this many milliseconds late (a slow pedal) once the opened
 //                           pedal's cells are read
 //   KZ_EMULATED_MEMORY_FILE the first pedal's cells, one line "<cell> <hex>" each, written at start and again
@@ -54,15 +60,15 @@ public:
 
 private:
     class FirstPedalOpener;
-    class SettingChanger;
-    class MoveStarter;
+    class FileTrigger;
+    class BoxWatcher;
 
     void writeExitReport (const juce::File& file) const;
 
     std::shared_ptr<VirtualMidiPortSystem> ports;
     std::vector<std::unique_ptr<kz::emu::PedalEmulator>> pedals;
     std::unique_ptr<FirstPedalOpener> opener;
-    std::unique_ptr<SettingChanger> settingChanger;
-    std::unique_ptr<MoveStarter> moveStarter;
+    std::vector<std::unique_ptr<FileTrigger>> triggers;
+    std::unique_ptr<BoxWatcher> boxWatcher;
 };
 } // namespace kz::emulated

@@ -264,6 +264,10 @@ public:
     virtual void swapCurrentCellWith (int cell);
     /** Moves a cell to the current cell's position; nothing by default. */
     virtual void insertCellToCurrentCellPos (int cell);
+    /** How many moves of patches between positions have ended (counted before the change message that
+        reports the end): a view that saw the count change knows that the patch at the cell it shows may
+        be another one now, though the current cell has not changed. */
+    int getFinishedMoveCount() const noexcept { return finishedMoves.load(); }
 
     //==============================================================================
     /** The display name, such as "Zoom G3n". */
@@ -381,8 +385,13 @@ protected:
     /** Index of the output port in the system's output list; -1 when closed. */
     int outputIndex = -1;
 
+    /** Counts a move that has ended; message thread, before the change message. */
+    void noteMoveFinished() noexcept { ++finishedMoves; }
+
 private:
     void deliverDeviceEvent (int kind);
+
+    std::atomic<int> finishedMoves{ 0 };
 
     std::atomic<int> controlModeCount{ 0 };
     juce::CriticalSection controlModeLock;

@@ -1,6 +1,7 @@
 #include "zoom/views/PlimEditorManager.h"
 
 #include "cmn/app/AppBase.h"
+#include "cmn/app/QuitSignals.h"
 #include "cmn/core/AppServices.h"
 #include "cmn/core/Version.h"
 #include "cmn/ui/BaseLookAndFeel.h"
@@ -150,6 +151,9 @@ PlimEditorManager::PlimEditorManager (PlimDeviceManager* manager, std::shared_pt
       toolbar (manager)
 {
     const juce::ScopedValueSetter<bool> constructing (layoutGuard, true);
+
+    if (device != nullptr)
+        movesSeen = device->getFinishedMoveCount();
 
     PlimBaseEditor::patchMenuHook = &PlimPopupMenus::showPatchMenu;
 
@@ -574,6 +578,16 @@ void PlimEditorManager::refreshFromDevice()
 
     const juce::ScopedLock sl (device->getLock());
 
+    // A move took the shown patch to another position (writing it there as it stood, edits and all) and put
+    // another one at the shown position: that one is taken as newly selected, and the pedal's answer to the
+    // move's selection then shows the moved patch at its new position. Compared with the record of the
+    // patch that left, the one now here would count as an edit nobody made.
+    if (const int moves = device->getFinishedMoveCount(); moves != movesSeen)
+    {
+        movesSeen = moves;
+        shownCell = -1;
+    }
+
     const int c = device->getCurrentCell();
     PlimEffectInfoSet set;
     int selected = -1;
@@ -852,6 +866,10 @@ bool PlimEditorManager::canClose (bool quitting)
         return true;
     }
 
+    // A move that has just ended may not have been reported to the view yet.
+    if (device != nullptr && device->getFinishedMoveCount() != movesSeen)
+        refreshFromDevice();
+
     if (! isPatchModified())
         return true;
 
@@ -861,6 +879,11 @@ bool PlimEditorManager::canClose (bool quitting)
     if (readAutoSave())
     {
         applyChanges();
+    }
+    else if (quitting && cmn::QuitSignals::isUnattended())
+    {
+        // Nobody is there to answer (a log-out, a shut-down): the pedal keeps what it has stored.
+        revertChanges();
     }
     else
     {
@@ -881,8 +904,9 @@ bool PlimEditorManager::canClose (bool quitting)
             writeAutoSave (autoSave);
             applyChanges();
         }
-        else if (result == 2)
+        else if (result == 2 || (quitting && cmn::QuitSignals::isUnattended()))
         {
+            // Also when the question was taken down because nobody is there to answer it.
             revertChanges();
         }
         else

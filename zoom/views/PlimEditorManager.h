@@ -273,6 +273,8 @@ private:
     std::shared_ptr<PlimPresetVolumeEditor> volumeEditor;
     std::shared_ptr<PlimOnlineBrowserPane> onlineBrowser;
     int shownCell = -1;
+    /** The device's count of finished patch moves when the shown cell was last looked at. */
+    int movesSeen = 0;
     bool modified = false;
     bool refreshSuspended = false;
     Snapshot snapshot;

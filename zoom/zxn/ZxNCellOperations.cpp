@@ -282,6 +282,7 @@ public:
             }
             if (juce::isPositiveAndBelow (to, owner->getPatchCount()))
                 owner->selectCell (to, false);
+            owner->noteMoveFinished();
             owner->sendChangeMessage();
         }
 

@@ -53,6 +53,25 @@ TEST (QuitSignals, EachSignalAsksOnceOnTheMessageThreadAndARefusedQuitLetsTheNex
     }
 }
 
+TEST (QuitSignals, AWakeOfTheMessageLoopAsksForNoQuitEvenBesideASignal)
+{
+    int requests = 0;
+    cmn::QuitSignals signals ([&] { ++requests; });
+
+    cmn::QuitSignals::wakeMessageLoop();
+    kz::test::pump (100);
+    EXPECT_EQ (requests, 0);
+
+    // Read in one go with a signal's byte, the wake does not hide the signal.
+    cmn::QuitSignals::wakeMessageLoop();
+    ::raise (SIGTERM);
+    cmn::QuitSignals::wakeMessageLoop();
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return requests == 1; }, 2000));
+    kz::test::pump (50);
+    EXPECT_EQ (requests, 1);
+    cmn::QuitSignals::quitWasRefused();
+}
+
 TEST (QuitSignals, ASignalIgnoredByWhoeverStartedTheProgramStaysIgnored)
 {
     std::signal (SIGHUP, SIG_IGN);
@@ -72,16 +91,20 @@ TEST (QuitSignals, ASignalIgnoredByWhoeverStartedTheProgramStaysIgnored)
 
 TEST (QuitSignals, ASignalWhileAQuitIsUnderWayJoinsItInsteadOfEndingTheProgram)
 {
-    // The pairs that desktop events send a few milliseconds apart, and Ctrl+C pressed twice quickly.
+    // The pairs that desktop events send a few milliseconds apart, and Ctrl+C pressed twice quickly. A
+    // log-out after Ctrl+C asks once more: the quit that may be waiting on its question must not wait.
     const struct
     {
         const char* event;
         int first, second;
+        int requests;
+        bool unattended;
     } cases[] = {
-        { "log-out", SIGTERM, SIGHUP },
-        { "closed terminal", SIGHUP, SIGHUP },
-        { "Ctrl+C twice", SIGINT, SIGINT },
-        { "Ctrl+C, then log-out", SIGINT, SIGTERM },
+        { "log-out", SIGTERM, SIGHUP, 1, true },
+        { "closed terminal", SIGHUP, SIGHUP, 1, true },
+        { "Ctrl+C twice", SIGINT, SIGINT, 1, false },
+        { "Ctrl+C, then log-out", SIGINT, SIGTERM, 2, true },
+        { "log-out, then Ctrl+C", SIGTERM, SIGINT, 1, true },
     };
 
     for (const auto& c : cases)
@@ -91,39 +114,59 @@ TEST (QuitSignals, ASignalWhileAQuitIsUnderWayJoinsItInsteadOfEndingTheProgram)
         cmn::QuitSignals signals ([&] { ++requests; });
 
         ::raise (c.first);
-        ::raise (c.second);
         EXPECT_TRUE (kz::test::waitUntil ([&] { return requests == 1; }, 2000));
+        ::raise (c.second);
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return requests == c.requests; }, 2000));
         kz::test::pump (50);
-        EXPECT_EQ (requests, 1) << "one quit, asked once";
+        EXPECT_EQ (requests, c.requests);
+        EXPECT_EQ (cmn::QuitSignals::isUnattended(), c.unattended);
 
         // Still joined while that quit waits (for an operation, or on the leave question).
         ::raise (c.second);
         kz::test::pump (50);
-        EXPECT_EQ (requests, 1);
+        EXPECT_EQ (requests, c.requests);
 
         // Kept running: the next signal asks again.
         cmn::QuitSignals::quitWasRefused();
+        EXPECT_FALSE (cmn::QuitSignals::isUnattended());
         ::raise (c.second);
-        EXPECT_TRUE (kz::test::waitUntil ([&] { return requests == 2; }, 2000));
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return requests == c.requests + 1; }, 2000));
         cmn::QuitSignals::quitWasRefused();
     }
 }
 
-TEST (QuitSignals, ASignalWhileAQuitAskedForByTheCloseButtonIsUnderWayJoinsIt)
+TEST (QuitSignals, OnlyTheFirstSigtermOrSighupReachesAQuitTheCloseButtonStarted)
 {
-    int requests = 0;
-    cmn::QuitSignals signals ([&] { ++requests; });
+    const struct
+    {
+        const char* event;
+        int first, second;
+        int requests;
+        bool unattended;
+    } cases[] = {
+        { "Ctrl+C, the user at the question", SIGINT, SIGINT, 0, false },
+        { "log-out, nobody to answer", SIGTERM, SIGHUP, 1, true },
+        { "closed terminal", SIGHUP, SIGHUP, 1, true },
+    };
 
-    cmn::QuitSignals::quitStarted();
-    ::raise (SIGTERM);
-    ::raise (SIGHUP);
-    kz::test::pump (100);
-    EXPECT_EQ (requests, 0) << "the quit under way answers for them";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.event);
+        int requests = 0;
+        cmn::QuitSignals signals ([&] { ++requests; });
 
-    cmn::QuitSignals::quitWasRefused();
-    ::raise (SIGHUP);
-    EXPECT_TRUE (kz::test::waitUntil ([&] { return requests == 1; }, 2000));
-    cmn::QuitSignals::quitWasRefused();
+        cmn::QuitSignals::quitStarted();
+        ::raise (c.first);
+        ::raise (c.second);
+        kz::test::pump (100);
+        EXPECT_EQ (requests, c.requests);
+        EXPECT_EQ (cmn::QuitSignals::isUnattended(), c.unattended);
+
+        cmn::QuitSignals::quitWasRefused();
+        ::raise (SIGHUP);
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return requests == c.requests + 1; }, 2000));
+        cmn::QuitSignals::quitWasRefused();
+    }
 }
 
 class QuitSignalsDeathTest : public ::testing::Test

@@ -14,6 +14,9 @@
 #include "zoom/views/PlimEditorParts.h"
 #include "zoom/zxn/ZxNDevice.h"
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 using namespace views_test;
@@ -261,6 +264,80 @@ TEST_F (EditorView, ARowOfMinusOneSelectsNoCell)
     EXPECT_EQ (programChanges(), 0);
 }
 
+/** Runs a job on a thread of its own and hands the message thread to the test right after the completion,
+    before anything the completion posted (the device's change message) has been delivered. */
+class CompletionHookRunner : public ProgressRunner
+{
+public:
+    void launch (Job job) override
+    {
+        worker = std::thread (
+            [this, job = std::move (job)]() mutable
+            {
+                if (job.run)
+                {
+                    NoExit task;
+                    job.run (task);
+                }
+                juce::MessageManager::callAsync (
+                    [this, completion = std::move (job.completion)]
+                    {
+                        if (beforeCompletion)
+                            beforeCompletion();
+                        if (completion)
+                            completion (false);
+                        if (afterCompletion)
+                            afterCompletion();
+                        completed = true;
+                    });
+            });
+    }
+
+    ~CompletionHookRunner() override
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+
+    std::function<void()> beforeCompletion, afterCompletion;
+    std::atomic<bool> completed{ false };
+
+private:
+    struct NoExit : ProgressTask
+    {
+        bool shouldExit() const override { return false; }
+        void setProgressValue (double) override {}
+    };
+
+    std::thread worker;
+};
+
+TEST_F (EditorView, AQuitRightAfterAMoveOfTheShownPatchAsksNothing)
+{
+    ASSERT_TRUE (openG3n());
+    ASSERT_TRUE (pressCell (0));
+    ASSERT_NE (device->getPresetName (0), device->getPresetName (1)) << "the patch that takes its place differs";
+
+    auto hooked = std::make_shared<CompletionHookRunner>();
+    ProgressRunner::set (hooked);
+    // The pedal answers the move's selection of the new position only later: until then the current cell
+    // is the one the shown patch left, which now holds another patch.
+    hooked->beforeCompletion = [this] { pedal->setLatency (300); };
+    bool mayQuit = false;
+    hooked->afterCompletion = [&] { mayQuit = view->canClose (true); };
+
+    device->insertCellToCurrentCellPos (2);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return hooked->completed.load(); }, 20000));
+    ProgressRunner::set (runner);
+
+    EXPECT_TRUE (mayQuit);
+    EXPECT_TRUE (questions.empty()) << "the moved patch is not an edit of the position it left";
+    EXPECT_TRUE (kz::test::waitUntil ([this] { return view->getShownCell() == 2; }, 5000));
+    EXPECT_TRUE (view->canClose (true));
+    EXPECT_TRUE (questions.empty());
+}
+
+//==============================================================================
 TEST_F (EditorView, APatchSelectedOnThePedalIsShownUnmodified)
 {
     ASSERT_TRUE (openG3n());

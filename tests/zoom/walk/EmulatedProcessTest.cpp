@@ -44,8 +44,8 @@ bool isRunning (int pid)
     return stat.isNotEmpty() && ! stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWith ("Z");
 }
 
-/** Asks every top-level window of the process to close, as a window manager's close button does. Returns
-    the number of windows asked. */
+/** Asks the process's main window (its largest) to close, as a click on the window manager's close button
+    does. Returns the number of windows asked. */
 int closeWindowsOf (pid_t pid)
 {
     auto* display = XOpenDisplay (nullptr);
@@ -55,18 +55,22 @@ int closeWindowsOf (pid_t pid)
     const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
     const auto protocols = XInternAtom (display, "WM_PROTOCOLS", False);
     const auto deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
+    const auto windows = kz::test::viewableWindowsOf (display, pid, pidAtom);
+    const auto area = [] (const kz::test::ProcessWindow& w) { return (long)w.attributes.width * w.attributes.height; };
+    const auto main = std::max_element (windows.begin(), windows.end(),
+                                        [&] (const auto& a, const auto& b) { return area (a) < area (b); });
     int asked = 0;
 
-    for (const auto& found : kz::test::viewableWindowsOf (display, pid, pidAtom))
+    if (main != windows.end())
     {
         XEvent event{};
         event.xclient.type = ClientMessage;
-        event.xclient.window = found.window;
+        event.xclient.window = main->window;
         event.xclient.message_type = protocols;
         event.xclient.format = 32;
         event.xclient.data.l[0] = (long)deleteWindow;
         event.xclient.data.l[1] = CurrentTime;
-        XSendEvent (display, found.window, False, NoEventMask, &event);
+        XSendEvent (display, main->window, False, NoEventMask, &event);
         ++asked;
     }
 
@@ -94,6 +98,37 @@ struct EmulatedRun
     const juce::File ready = scratch.get().getChildFile ("ready");
     kz::test::ScopedEnvironment readyVariable{ "KZ_EMULATED_READY_FILE", ready };
 };
+
+/** A value of the settings file on disk, or "(no settings file)". */
+juce::String storedSetting (const kz::test::ScopedConfigHome& config, const juce::String& key)
+{
+    const auto settings = juce::parseXML (config.get().getChildFile ("Kestrum Zoom").getChildFile ("Kestrum Zoom.cfg"));
+    if (settings == nullptr)
+        return "(no settings file)";
+
+    for (auto* value : settings->getChildWithTagNameIterator ("VALUE"))
+        if (value->getStringAttribute ("name") == key)
+            return value->getStringAttribute ("val");
+
+    return {};
+}
+
+/** The exit report shows the pedal put in edit mode while the program ran and taken out of it on the way out. */
+void expectPedalLeftEditMode (const juce::File& report)
+{
+    const auto lines = juce::StringArray::fromLines (report.loadFileAsString());
+    EXPECT_TRUE (lines.contains ("pedal 0 edit-mode off")) << lines.joinIntoString ("\n");
+    juce::StringArray editModeMessages;
+    for (auto& line : lines)
+    {
+        const auto bytes = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf ("sent ", false, false), " ", {});
+        if (line.startsWith ("sent ") && bytes.size() == 6 && bytes[0] == "F0" && bytes[1] == "52" &&
+            (bytes[4] == "50" || bytes[4] == "51"))
+            editModeMessages.add (bytes[4]);
+    }
+    EXPECT_TRUE (editModeMessages.contains ("50")) << editModeMessages.joinIntoString (" ");
+    EXPECT_EQ (editModeMessages[editModeMessages.size() - 1], "51") << editModeMessages.joinIntoString (" ");
+}
 
 /** Ends a process that is still running and reaps it. */
 void killIfRunning (pid_t pid, int code)
@@ -156,28 +191,9 @@ TEST_P (EmulatedProgramSignals, QuitAsTheCloseButtonDoesSavingTheSettingsAndFree
     EXPECT_EQ (code, 0) << "the program quits by itself with status 0";
     EXPECT_LT (juce::Time::getMillisecondCounter() - signalledAt, 5000u);
 
-    const auto settingsFile = config.get().getChildFile ("Kestrum Zoom").getChildFile ("Kestrum Zoom.cfg");
-    const auto settings = juce::parseXML (settingsFile);
-    ASSERT_NE (settings, nullptr) << "the settings were written";
-    juce::String changed;
-    for (auto* value : settings->getChildWithTagNameIterator ("VALUE"))
-        if (value->getStringAttribute ("name") == "backup.name.template")
-            changed = value->getStringAttribute ("val");
-    EXPECT_EQ (changed, "%dev signalled") << "the settings file holds the change";
-
-    // The pedal was put in edit mode while the program ran and taken out of it on the way out.
-    const auto lines = juce::StringArray::fromLines (report.loadFileAsString());
-    EXPECT_TRUE (lines.contains ("pedal 0 edit-mode off")) << lines.joinIntoString ("\n");
-    juce::StringArray editModeMessages;
-    for (auto& line : lines)
-    {
-        const auto bytes = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf ("sent ", false, false), " ", {});
-        if (line.startsWith ("sent ") && bytes.size() == 6 && bytes[0] == "F0" && bytes[1] == "52" &&
-            (bytes[4] == "50" || bytes[4] == "51"))
-            editModeMessages.add (bytes[4]);
-    }
-    EXPECT_TRUE (editModeMessages.contains ("50")) << editModeMessages.joinIntoString (" ");
-    EXPECT_EQ (editModeMessages[editModeMessages.size() - 1], "51") << editModeMessages.joinIntoString (" ");
+    EXPECT_EQ (storedSetting (config, "backup.name.template"), "%dev signalled")
+        << "the settings file holds the change";
+    expectPedalLeftEditMode (report);
 }
 
 INSTANTIATE_TEST_SUITE_P (DesktopEvents, EmulatedProgramSignals,
@@ -297,6 +313,245 @@ TEST (EmulatedProgram, ReadsEveryCellOfTheFirstPedalAndEndsCleanlyWhenItsWindowI
     // The settings were written on the way out.
     EXPECT_TRUE (config.get().getChildFile ("Kestrum Zoom").getChildFile ("Kestrum Zoom.cfg").existsAsFile());
 }
+/** The boxes the test build noted ("shown|<title>|<buttons...>", "closed|<title>"). */
+juce::StringArray boxLog (const juce::File& log)
+{
+    return juce::StringArray::fromLines (log.loadFileAsString().trim());
+}
+
+bool isQuitQuestion (const juce::String& line)
+{
+    const auto fields = juce::StringArray::fromTokens (line, "|", {});
+    return fields[0] == "shown" && fields.contains ("Yes") && fields.contains ("Discard changes");
+}
+
+int countQuitQuestions (const juce::File& log)
+{
+    int count = 0;
+    for (auto& line : boxLog (log))
+        count += isQuitQuestion (line) ? 1 : 0;
+    return count;
+}
+
+/** How a quit is asked for. */
+enum class QuitBy
+{
+    closeButton,
+    ctrlC
+};
+
+void askToQuit (pid_t pid, QuitBy by)
+{
+    if (by == QuitBy::closeButton)
+        EXPECT_EQ (closeWindowsOf (pid), 1) << "the main window was found";
+    else
+        ::kill (pid, SIGINT);
+}
+
+/** The test build with its box log and answer file, its pedal's memory on disk and a name typed on request. */
+struct WatchedRun : EmulatedRun
+{
+    WatchedRun()
+        : EmulatedRun ("zg3n")
+    {
+    }
+
+    const juce::File memory = scratch.get().getChildFile ("memory");
+    const juce::File boxes = scratch.get().getChildFile ("boxes");
+    const juce::File answer = scratch.get().getChildFile ("answer");
+    const juce::File rename = scratch.get().getChildFile ("rename");
+    const juce::File report = scratch.get().getChildFile ("report");
+    const juce::File change = scratch.get().getChildFile ("change");
+    kz::test::ScopedEnvironment memoryVariable{ "KZ_EMULATED_MEMORY_FILE", memory };
+    kz::test::ScopedEnvironment boxesVariable{ "KZ_EMULATED_BOX_LOG", boxes };
+    kz::test::ScopedEnvironment answerVariable{ "KZ_EMULATED_ANSWER_FILE", answer };
+    kz::test::ScopedEnvironment renameVariable{ "KZ_EMULATED_RENAME_FILE", rename };
+    kz::test::ScopedEnvironment reportVariable{ "KZ_EMULATED_EXIT_REPORT", report };
+    kz::test::ScopedEnvironment changeVariable{ "KZ_EMULATED_SETTING_FILE", change };
+
+    /** Starts the program and waits until every cell of the pedal is read; 0 when it did not get there. */
+    pid_t start()
+    {
+        if (! binary.existsAsFile())
+            return 0;
+        // A user who has seen the quick-start guide and has made a backup: neither the guide nor the
+        // reminder to make a backup stands in front of the question.
+        const auto folder = config.get().getChildFile ("Kestrum Zoom");
+        folder.createDirectory();
+        folder.getChildFile ("Kestrum Zoom.cfg")
+            .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                              "  <VALUE name=\"plim.dont.show.quick.start\" val=\"1\"/>\n"
+                              "  <VALUE name=\"have.any.backup\" val=\"1\"/>\n</PROPERTIES>\n");
+        const pid_t pid = kz::test::spawnProcess ({ binary.getFullPathName() });
+        if (pid <= 0)
+            return 0;
+        kz::test::waitUntil ([&] { return ready.existsAsFile() || ! isRunning (pid); }, 60000);
+        if (! ready.existsAsFile())
+        {
+            killIfRunning (pid, -1);
+            return 0;
+        }
+        return pid;
+    }
+
+    /** Types a new name into the shown patch's name field: an edit the program has not stored. */
+    bool editTheShownPatch (const juce::String& name)
+    {
+        rename.replaceWithText (name);
+        const bool taken = kz::test::waitUntil ([&] { return ! rename.existsAsFile(); }, 5000);
+        // The edit reaches the view through its change message.
+        juce::Thread::sleep (300);
+        return taken;
+    }
+
+    /** Changes a preference, which the settings file saves only seconds later (or at the end). */
+    bool changeASetting()
+    {
+        change.replaceWithText ("backup.name.template=%dev quit");
+        return kz::test::waitUntil ([&] { return ! change.existsAsFile(); }, 5000);
+    }
+};
+
+class EmulatedProgramQuitDuringAMove : public ::testing::TestWithParam<QuitBy>
+{
+};
+
+TEST_P (EmulatedProgramQuitDuringAMove, EndsWithoutAQuestionOnceTheMoveHasEnded)
+{
+    WatchedRun run;
+    kz::test::ScopedEnvironment latency{ "KZ_EMULATED_LATENCY_MS", juce::String (200) };
+    const auto move = run.scratch.get().getChildFile ("move");
+    kz::test::ScopedEnvironment moveVariable{ "KZ_EMULATED_MOVE_FILE", move };
+    const pid_t pid = run.start();
+    ASSERT_GT (pid, 0) << run.binary.getFullPathName();
+
+    const auto before = readPedalMemory (run.memory);
+    constexpr int target = 6;
+    ASSERT_GT (before.size(), (size_t)target);
+    // The shown patch, at the first position, goes to the target; the ones between move up one place.
+    auto moved = before;
+    std::rotate (moved.begin(), moved.begin() + 1, moved.begin() + target + 1);
+
+    move.replaceWithText (juce::String (target));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return readPedalMemory (run.memory) != before; }, 10000))
+        << "the move reached the pedal";
+    askToQuit (pid, GetParam());
+
+    // The progress box goes only when the move has ended.
+    std::vector<juce::String> memoryWhenTheBoxWent;
+    kz::test::waitUntil (
+        [&]
+        {
+            if (memoryWhenTheBoxWent.empty() && boxLog (run.boxes).contains ("closed|Moving patch..."))
+                memoryWhenTheBoxWent = readPedalMemory (run.memory);
+            return ! isRunning (pid);
+        },
+        60000);
+    const int code = kz::test::waitForExit (pid, 1000);
+    killIfRunning (pid, code);
+
+    EXPECT_EQ (code, 0) << "the quit went on after the move";
+    EXPECT_EQ (countQuitQuestions (run.boxes), 0) << boxLog (run.boxes).joinIntoString ("\n");
+    EXPECT_TRUE (readPedalMemory (run.memory) == moved) << "the move ended whole, every patch once";
+    EXPECT_TRUE (memoryWhenTheBoxWent == moved) << "the progress box stayed until the move had ended";
+}
+
+INSTANTIATE_TEST_SUITE_P (DesktopEvents, EmulatedProgramQuitDuringAMove,
+                          ::testing::Values (QuitBy::closeButton, QuitBy::ctrlC),
+                          [] (const ::testing::TestParamInfo<QuitBy>& info)
+                          { return std::string (info.param == QuitBy::closeButton ? "closeButton" : "ctrlC"); });
+
+/** A quit asked for with an edit not yet stored, and how the question (if any) is met. */
+struct UnsavedEditCase
+{
+    const char* event;
+    /** How the quit is asked for first; none: only the signals below. */
+    std::optional<QuitBy> askFirst;
+    /** Sent once the question is on screen (or at once without askFirst), each 5 ms after the one before. */
+    std::vector<int> signals;
+    /** The button clicked instead, when no signals. */
+    const char* answer;
+    /** True when the edit ends on the pedal (stored), false when the pedal's memory stays as it was. */
+    bool stored;
+};
+
+void PrintTo (const UnsavedEditCase& editCase, std::ostream* out) { *out << editCase.event; }
+
+class EmulatedProgramUnsavedEdit : public ::testing::TestWithParam<UnsavedEditCase>
+{
+};
+
+TEST_P (EmulatedProgramUnsavedEdit, QuitsWithStatusZeroSettingsSavedAndThePedalFreed)
+{
+    const auto& editCase = GetParam();
+    WatchedRun run;
+    const pid_t pid = run.start();
+    ASSERT_GT (pid, 0) << run.binary.getFullPathName();
+
+    const auto before = readPedalMemory (run.memory);
+    ASSERT_TRUE (run.changeASetting());
+    ASSERT_TRUE (run.editTheShownPatch ("QuitTest"));
+
+    if (editCase.askFirst)
+    {
+        askToQuit (pid, *editCase.askFirst);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return countQuitQuestions (run.boxes) == 1; }, 5000))
+            << "the question is asked: " << boxLog (run.boxes).joinIntoString ("\n");
+        juce::Thread::sleep (300);
+        ASSERT_TRUE (isRunning (pid)) << "the question waits for its answer";
+    }
+
+    const auto askedAt = juce::Time::getMillisecondCounter();
+    if (editCase.signals.empty())
+        run.answer.replaceWithText (editCase.answer);
+    for (size_t i = 0; i < editCase.signals.size(); ++i)
+    {
+        if (i > 0)
+            ::usleep (5000);
+        ::kill (pid, editCase.signals[i]);
+    }
+
+    const int code = kz::test::waitForExit (pid, 5000);
+    killIfRunning (pid, code);
+    EXPECT_EQ (code, 0) << "the program quits by itself with status 0";
+    EXPECT_LT (juce::Time::getMillisecondCounter() - askedAt, 5000u);
+    EXPECT_EQ (countQuitQuestions (run.boxes), editCase.askFirst ? 1 : 0) << boxLog (run.boxes).joinIntoString ("\n");
+
+    EXPECT_EQ (storedSetting (run.config, "backup.name.template"), "%dev quit") << "the settings were saved";
+    expectPedalLeftEditMode (run.report);
+
+    const auto after = readPedalMemory (run.memory);
+    ASSERT_EQ (after.size(), before.size());
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i] != before[i])
+            changed.push_back (i);
+
+    if (editCase.stored)
+    {
+        ASSERT_EQ (changed.size(), 1u) << "only the edited patch is stored";
+        const auto name = juce::String ("QuitTest");
+        EXPECT_TRUE (
+            after[changed[0]].containsIgnoreCase (juce::String::toHexString (name.toRawUTF8(), name.length(), 0)))
+            << "with its new name";
+    }
+    else
+    {
+        EXPECT_TRUE (changed.empty()) << "the pedal's memory is as it was";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    DesktopEvents, EmulatedProgramUnsavedEdit,
+    ::testing::Values (
+        UnsavedEditCase{ "logout", std::nullopt, { SIGTERM, SIGHUP }, "", false },
+        UnsavedEditCase{ "shutdownWhileTheCloseButtonAsks", QuitBy::closeButton, { SIGTERM }, "", false },
+        UnsavedEditCase{ "logoutWhileTheCloseButtonAsks", QuitBy::closeButton, { SIGTERM, SIGHUP }, "", false },
+        UnsavedEditCase{ "yesToTheCloseButtonsQuestion", QuitBy::closeButton, {}, "Yes", true },
+        UnsavedEditCase{ "yesToTheQuestionOfCtrlC", QuitBy::ctrlC, {}, "Yes", true },
+        UnsavedEditCase{ "closedTerminalWhileCtrlCAsks", QuitBy::ctrlC, { SIGHUP }, "", false },
+        UnsavedEditCase{ "discardToTheCloseButtonsQuestion", QuitBy::closeButton, {}, "Discard changes", false }),
+    [] (const ::testing::TestParamInfo<UnsavedEditCase>& info) { return std::string (info.param.event); });
 } // namespace
 
 namespace
