@@ -38,6 +38,12 @@ public:
         refused. A cell of -1 with an empty path clears it. */
     virtual void setPendingImport (const juce::String& path, int cell) = 0;
 
+    /** Asked before the shown patch moves to another cell (a row dragged within the patch list). An edit
+        of it that is not stored yet is stored only when the user says so: the view asks as before the
+        patch is left, storing the edit first or putting the stored patch back as answered. False when
+        the user cancelled; nothing may move then. */
+    virtual bool confirmShownPatchMove() = 0;
+
     /** Whether the view holds a copied patch that Paste can put into a cell. */
     virtual bool hasClipboardPatch() const = 0;
 

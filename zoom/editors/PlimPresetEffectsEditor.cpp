@@ -253,13 +253,11 @@ void PlimPresetEffectsEditor::getEffects (PlimEffectInfoSet& set, int& selected)
 
     selected = chain != nullptr ? chain->getSelectedIndex() : -1;
 
-    if (selected >= 0)
-    {
-        set.pedalTarget = pedalTarget;
-        set.pedalParameter = pedalParameter;
-        set.pedalMinimum = pedalMinimum;
-        set.pedalMaximum = pedalMaximum;
-    }
+    // The assignment belongs to the patch, not to a block: a patch without effects keeps it too.
+    set.pedalTarget = pedalTarget;
+    set.pedalParameter = pedalParameter;
+    set.pedalMinimum = pedalMinimum;
+    set.pedalMaximum = pedalMaximum;
 }
 
 void PlimPresetEffectsEditor::setEffects (const PlimEffectInfoSet& set, int selected)

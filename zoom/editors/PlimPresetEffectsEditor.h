@@ -58,7 +58,7 @@ public:
     void createContent() override;
 
     /** Appends the chain's effect records (the very records the editors edit) to the set and gives the
-        selected index; with a block selected the pedal assignment goes into the set too. */
+        selected index, and the pedal assignment the editor holds (with or without a selected block). */
     void getEffects (PlimEffectInfoSet& set, int& selected);
     /** Shows a set from the device; keeps the blocks when the effects are the same ones. */
     void setEffects (const PlimEffectInfoSet& set, int selected);

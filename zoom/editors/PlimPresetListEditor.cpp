@@ -572,6 +572,7 @@ void PlimPresetListEditor::handleDrop (const juce::StringArray& files, juce::Poi
 {
     setDropRow (-1);
     const int row = getRowAt (position);
+    int moveTo = -1;
 
     if (row >= 0)
     {
@@ -583,13 +584,35 @@ void PlimPresetListEditor::handleDrop (const juce::StringArray& files, juce::Poi
         {
             const int selected = listBox->getSelectedRow();
 
-            if (auto* device = getDevice();
-                device != nullptr && selected >= 0 && selected < numRows() && selected != row)
-                device->insertCellToCurrentCellPos (row);
+            if (getDevice() != nullptr && selected >= 0 && selected < numRows() && selected != row)
+                moveTo = row;
         }
     }
 
     dragSourceRow = -1;
+
+    if (moveTo >= 0)
+        moveCurrentPatch (moveTo);
+}
+
+void PlimPresetListEditor::moveCurrentPatch (int row)
+{
+    auto* device = getDevice();
+
+    if (device == nullptr)
+        return;
+
+    // The move writes the current patch at its new place: an edit not stored yet goes with it only when
+    // the user says so. The question runs a modal loop, in which the view (and this list) may go.
+    const int current = device->getCurrentCell();
+    const juce::Component::SafePointer<PlimPresetListEditor> alive (this);
+
+    if (view != nullptr && ! view->confirmShownPatchMove())
+        return;
+
+    // Moved only as asked: the same device still on the same patch.
+    if (alive != nullptr && getDevice() == device && device->getCurrentCell() == current)
+        device->insertCellToCurrentCellPos (row);
 }
 
 void PlimPresetListEditor::importFileToRow (const juce::StringArray& files, int row)

@@ -143,6 +143,8 @@ private:
     void handleDragMove (const juce::StringArray& files, juce::Point<int> position, bool acceptable);
     void handleDrop (const juce::StringArray& files, juce::Point<int> position);
     void importFileToRow (const juce::StringArray& files, int row);
+    /** Moves the current patch to a row once the view agreed (an unsaved edit asks first). */
+    void moveCurrentPatch (int row);
     void setDropRow (int row);
     void showPatchMenu();
     /** Applies a finished rename (posted; does nothing once the editor view is gone). */

@@ -199,6 +199,7 @@ public:
     PlimPresetListEditor* getPresetListEditor() override { return listEditor.get(); }
     void selectPatchRow (int row) override;
     void setPendingImport (const juce::String& path, int cell) override;
+    bool confirmShownPatchMove() override { return canClose (false); }
     bool hasClipboardPatch() const override { return clipboardData != nullptr; }
     bool renameCurrentCell (const juce::String& name) override;
     void showPatchMenu (bool withExpressionPedal, bool hideShare) override;

@@ -36,6 +36,12 @@ public:
         ++pendingImportCalls;
     }
 
+    bool confirmShownPatchMove() override
+    {
+        ++moveQuestions;
+        return allowMove;
+    }
+
     bool hasClipboardPatch() const override { return clipboard; }
 
     bool renameCurrentCell (const juce::String& name) override
@@ -65,6 +71,7 @@ public:
     PlimDevice* device = nullptr;
     PlimPresetListEditor* list = nullptr;
     bool clipboard = false;
+    bool allowMove = true;
     bool hasNameEditor = false;
     std::function<void (int)> onSelectPatchRow;
     std::function<bool (const juce::String&)> onRenameCurrentCell;
@@ -83,6 +90,7 @@ public:
     juce::String pendingPath;
     int pendingCell = -1;
     int pendingImportCalls = 0;
+    int moveQuestions = 0;
     juce::StringArray currentCellRenames;
     std::vector<PatchMenu> patchMenus;
     std::vector<PropertiesCall> propertiesShown;

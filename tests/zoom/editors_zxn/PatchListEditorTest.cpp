@@ -192,6 +192,7 @@ TEST_F (PatchList, DraggingRowFiveOntoRowTwoMovesThePatchOnThePedal)
     EXPECT_EQ (list->getDropRow(), -1);
     EXPECT_EQ (list->getDragSourceRow(), -1);
 
+    EXPECT_EQ (host->moveQuestions, 1) << "the view is asked before the current patch moves";
     ASSERT_EQ (runner->runs.size(), runs + 1) << "the move starts";
     ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
     settle();
@@ -245,6 +246,7 @@ TEST_F (PatchList, DroppingTheSelectedRowOnItselfMovesNothing)
     settle();
 
     EXPECT_EQ (runner->runs.size(), runs);
+    EXPECT_EQ (host->moveQuestions, 0) << "nothing to ask about";
     EXPECT_EQ (device->getCurrentCell(), 5);
     EXPECT_EQ (list->getDragSourceRow(), -1);
 }

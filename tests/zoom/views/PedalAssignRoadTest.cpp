@@ -15,6 +15,7 @@
 #include "zoom/editors/PlimParamEditorBase.h"
 #include "zoom/editors/PlimParamEditorNum.h"
 #include "zoom/editors/PlimPedalAssignEditor.h"
+#include "zoom/editors/PlimPresetVolumeEditor.h"
 #include "zoom/editors/ZoomEffect.h"
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimClientWnd.h"
@@ -123,9 +124,9 @@ protected:
         zoom::ZoomEffectFactory::setEffectCompMaker (nullptr);
     }
 
-    /** Plugs the model in with the catalogue above on both sides, opens it in the product's client window and
-        shows the cell. */
-    bool open()
+    /** Plugs the model in with the catalogue above on both sides, lets the test change the pedal's memory
+        before the program reads it, opens it in the product's client window and shows the cell. */
+    bool open (const std::function<void()>& prepare = {})
     {
         catalogueFile.replaceWithText (pedalModelsCatalogue);
         const auto setup = kz::emu::PedalSetup::forModel (GetParam().model);
@@ -135,6 +136,9 @@ protected:
         p->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (options));
         pedals.push_back (std::move (p));
         pedal = pedals.back().get();
+
+        if (prepare)
+            prepare();
 
         // A player who has seen the quick-start guide and asked not to see it again.
         PlimMain::getInstance()->getProperties().setValue (PlimSettings::Keys::dontShowQuickStart, true);
@@ -244,12 +248,12 @@ protected:
 
     kz::test::Bytes editBuffer() { return kz::test::bytesOf (pedal->getEditBuffer()); }
 
-    /** The assignment the program holds for the cell. */
-    std::array<int, 4> patchAssignment()
+    /** The assignment the program holds for a cell. */
+    std::array<int, 4> patchAssignment (int ofCell = cell)
     {
         const juce::ScopedLock sl (device->getLock());
         PlimEffectInfoSet set;
-        device->getPresetEffects (cell, set, nullptr);
+        device->getPresetEffects (ofCell, set, nullptr);
         return { set.pedalTarget, set.pedalParameter, set.pedalMinimum, set.pedalMaximum };
     }
 
@@ -353,6 +357,56 @@ TEST_P (PedalAssignRoad, AnEffectParameterChosenWithTheMouseReachesThePatchAndTh
     EXPECT_EQ (panel->getMinimum(), oldMinimum);
     EXPECT_EQ (panel->getMaximum(), oldMaximum);
     ASSERT_TRUE (dismiss (*panel));
+}
+
+TEST_P (PedalAssignRoad, APatchWithoutEffectsAndAStoredAssignmentIsLeftWithoutAQuestionOrAStore)
+{
+    // Cell 3 becomes a patch with no effect at all whose pedal moves the input volume from 20 to 80.
+    constexpr int emptyCell = 3, nextCell = 4;
+    const std::array<int, 4> stored{ 2, 0, 20, 80 };
+    ASSERT_TRUE (open (
+        [&]
+        {
+            const auto familyId = pedal->getSetup().familyId;
+            const auto image = kz::test::bytesOf (pedal->getCellImage (emptyCell));
+            auto patch = kz::emulator::ClassicPatchImage::decode (familyId, image);
+            patch.effectCount = 0;
+            patch.pedalTarget = stored[0];
+            patch.pedalParam = stored[1];
+            patch.pedalMin = stored[2];
+            patch.pedalMax = stored[3];
+            const auto changed = patch.encode (familyId, image);
+            pedal->setCellImage (emptyCell, juce::MemoryBlock (changed.data(), changed.size()));
+        }));
+
+    std::vector<int> written;
+    pedal->setCellWrittenCallback ([&written] (int c) { written.push_back (c); });
+    ASSERT_NE (client->getPeer(), nullptr);
+
+    // Without and with auto-save: the player steps onto the patch with the footswitch and leaves it with the
+    // Next patch key.
+    for (const bool autoSave : { false, true })
+    {
+        SCOPED_TRACE (autoSave ? "auto-save" : "no auto-save");
+        PlimMain::getInstance()->getProperties().setValue (PlimSettings::Keys::autoSaveChanges, autoSave);
+        ASSERT_TRUE (pressCell (emptyCell));
+        kz::test::pump (300);
+        ASSERT_EQ (effects().getChain()->getNumItems(), 0) << "the patch shows no effect block";
+        ASSERT_EQ (patchAssignment (emptyCell), stored);
+        const auto image = pedal->getCellImage (emptyCell);
+        written.clear();
+
+        client->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+        const bool left = kz::test::waitUntil ([this] { return view->getShownCell() == nextCell; }, 10000);
+        EXPECT_TRUE (questions.empty()) << "nobody edited the patch";
+        ASSERT_TRUE (left);
+        ASSERT_TRUE (kz::test::settle (*ports, 200));
+
+        EXPECT_TRUE (written.empty()) << "nothing was stored";
+        EXPECT_EQ (pedal->getCellImage (emptyCell), image);
+        EXPECT_EQ (patchAssignment (emptyCell), stored);
+        EXPECT_FALSE (view->getModified());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (ModelsWithAnExpressionPedal, PedalAssignRoad,

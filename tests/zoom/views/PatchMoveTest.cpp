@@ -1,0 +1,178 @@
+// The shown patch dragged onto another row of the patch list, through the window as the player does, with and
+// without an edit that was not stored: the leaving question comes first, and the pedal's memory then holds what
+// the answer says.
+
+#include "EditorViewSupport.h"
+
+#include "cmn/ui/PeerInput.h"
+
+namespace
+{
+using namespace views_test;
+
+enum class Model
+{
+    g3n,
+    b1on
+};
+
+enum class Answer
+{
+    none, // nothing edited: nothing is asked
+    save = 1,
+    discard = 2,
+    cancel = 3
+};
+
+struct MoveCase
+{
+    const char* name;
+    Model model;
+    Answer answer;
+};
+
+void PrintTo (const MoveCase& c, std::ostream* os) { *os << c.name; }
+
+// The patch of cell 6 is dragged onto row 4. A ZxN pedal moves it there and shifts cells 4 and 5 one place
+// down; a classic pedal exchanges the two cells.
+constexpr int from = 6, to = 4;
+
+class PatchMove : public EditorViewOnPedal, public ::testing::WithParamInterface<MoveCase>
+{
+protected:
+    bool open() { return GetParam().model == Model::g3n ? openG3n() : openB1on(); }
+
+    /** The centre of a row in the patch list editor's coordinates. */
+    juce::Point<int> rowCentre (PlimPresetListEditor& list, int row)
+    {
+        auto& box = list.getListBox();
+        return list.getLocalPoint (&box, box.getRowPosition (row, true).getCentre());
+    }
+
+    /** Presses on a row, drags it in small steps onto another row and lets go, as the player does. */
+    void dragRow (PlimPresetListEditor& list, int row, int onto)
+    {
+        const auto start = rowCentre (list, row), end = rowCentre (list, onto);
+        input.press (list, start);
+        for (int i = 1; i <= 8; ++i)
+            input.drag (list, start + (end - start) * i / 8);
+        input.release (list, end);
+    }
+
+    /** What the pedal's memory should hold after the move of a patch. */
+    static std::vector<kz::test::Bytes> moved (std::vector<kz::test::Bytes> cells, const kz::test::Bytes& patch,
+                                               Model model)
+    {
+        if (model == Model::g3n)
+        {
+            for (int c = from; c > to; --c)
+                cells[(size_t)c] = cells[(size_t)c - 1];
+        }
+        else
+        {
+            cells[(size_t)from] = cells[(size_t)to];
+        }
+
+        cells[(size_t)to] = patch;
+        return cells;
+    }
+
+    /** The pedal's cells up to one past the moved patch. */
+    std::vector<kz::test::Bytes> memory()
+    {
+        std::vector<kz::test::Bytes> cells;
+        for (int c = 0; c <= from + 1; ++c)
+            cells.push_back (kz::test::bytesOf (pedal->getCellImage (c)));
+        return cells;
+    }
+
+    kz::test::PeerInput input;
+};
+} // namespace
+
+TEST_P (PatchMove, TheShownPatchDraggedWithAnEditAsksFirstAndTheMemoryHoldsWhatTheAnswerSays)
+{
+    const auto& param = GetParam();
+    ASSERT_TRUE (open());
+    ASSERT_TRUE (pressCell (from));
+    kz::test::pump (300);
+
+    auto* list = view->getPresetListEditor();
+    ASSERT_NE (list, nullptr);
+    ASSERT_TRUE (list->getListBox().isShowing());
+    ASSERT_EQ (list->getSelectedRow(), from);
+
+    const auto stored = memory();
+    ASSERT_NE (stored[from], stored[to]);
+    auto edited = stored[from];
+
+    if (param.answer != Answer::none)
+    {
+        auto* knob = findKnob();
+        ASSERT_NE (knob, nullptr);
+        turn (*knob);
+        ASSERT_TRUE (waitForLoads (1));
+        kz::test::pump (300);
+        ASSERT_TRUE (view->isPatchModified());
+        edited = kz::test::bytesOf (pedal->getEditBuffer());
+        ASSERT_NE (edited, stored[from]);
+        answer = (int)param.answer;
+    }
+
+    // A classic pedal keeps an edit in its current program as it arrives; a ZxN pedal only in its edit buffer.
+    const auto before = memory();
+    const auto runs = runner->runs.size();
+    dragRow (*list, from, to);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    if (param.answer == Answer::none)
+    {
+        EXPECT_TRUE (questions.empty()) << "a patch nobody edited moves without a question";
+    }
+    else
+    {
+        ASSERT_EQ (questions.size(), 1u) << "the edit is stored only when the player says so";
+        EXPECT_EQ (questions[0].message,
+                   "Do you want to save changes to patch \"" + device->getCellLabel (from) + "\"?");
+        EXPECT_EQ (questions[0].buttons, juce::StringArray ({ "Save", "Discard changes", "Cancel" }));
+    }
+
+    if (param.answer == Answer::cancel)
+    {
+        EXPECT_EQ (runner->runs.size(), runs) << "nothing moves";
+        EXPECT_EQ (memory(), before);
+        EXPECT_EQ (kz::test::bytesOf (pedal->getEditBuffer()), edited)
+            << "the edit is still in the pedal's edit buffer";
+        EXPECT_EQ (device->getCurrentCell(), from);
+        EXPECT_EQ (view->getShownCell(), from);
+        EXPECT_EQ (list->getSelectedRow(), from);
+        EXPECT_TRUE (view->isPatchModified()) << "the edit is still pending";
+        EXPECT_TRUE (view->getToolbar().getApplyButton()->isVisible());
+        return;
+    }
+
+    if (param.model == Model::g3n)
+    {
+        ASSERT_EQ (runner->runs.size(), runs + 1) << "the move starts";
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+    }
+
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getShownCell() == to; }, 10000));
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    const auto& patch = param.answer == Answer::save ? edited : stored[from];
+    EXPECT_EQ (memory(), moved (stored, patch, param.model));
+    EXPECT_FALSE (view->getModified());
+    EXPECT_FALSE (view->isPatchModified());
+}
+
+INSTANTIATE_TEST_SUITE_P (ZxnAndClassic, PatchMove,
+                          ::testing::Values (MoveCase{ "G3nUnedited", Model::g3n, Answer::none },
+                                             MoveCase{ "G3nSave", Model::g3n, Answer::save },
+                                             MoveCase{ "G3nDiscard", Model::g3n, Answer::discard },
+                                             MoveCase{ "G3nCancel", Model::g3n, Answer::cancel },
+                                             MoveCase{ "B1onUnedited", Model::b1on, Answer::none },
+                                             MoveCase{ "B1onSave", Model::b1on, Answer::save },
+                                             MoveCase{ "B1onDiscard", Model::b1on, Answer::discard },
+                                             MoveCase{ "B1onCancel", Model::b1on, Answer::cancel }),
+                          [] (const auto& info) { return std::string (info.param.name); });
