@@ -89,17 +89,24 @@ TEST (QuitSignals, ASignalIgnoredByWhoeverStartedTheProgramStaysIgnored)
     std::signal (SIGHUP, SIG_DFL);
 }
 
-TEST (QuitSignals, ASignalWhileAQuitIsUnderWayJoinsItInsteadOfEndingTheProgram)
+namespace
 {
-    // The pairs that desktop events send a few milliseconds apart, and Ctrl+C pressed twice quickly. A
-    // log-out after Ctrl+C asks once more: the quit that may be waiting on its question must not wait.
-    const struct
+    /** Two signals in a row, with the quit requests they should make and whether the quit is then one nobody
+        attends. */
+    struct SignalPair
     {
         const char* event;
         int first, second;
         int requests;
         bool unattended;
-    } cases[] = {
+    };
+} // namespace
+
+TEST (QuitSignals, ASignalWhileAQuitIsUnderWayJoinsItInsteadOfEndingTheProgram)
+{
+    // The pairs that desktop events send a few milliseconds apart, and Ctrl+C pressed twice quickly. A
+    // log-out after Ctrl+C asks once more: the quit that may be waiting on its question must not wait.
+    const SignalPair cases[] = {
         { "log-out", SIGTERM, SIGHUP, 1, true },
         { "closed terminal", SIGHUP, SIGHUP, 1, true },
         { "Ctrl+C twice", SIGINT, SIGINT, 1, false },
@@ -137,13 +144,7 @@ TEST (QuitSignals, ASignalWhileAQuitIsUnderWayJoinsItInsteadOfEndingTheProgram)
 
 TEST (QuitSignals, OnlyTheFirstSigtermOrSighupReachesAQuitTheCloseButtonStarted)
 {
-    const struct
-    {
-        const char* event;
-        int first, second;
-        int requests;
-        bool unattended;
-    } cases[] = {
+    const SignalPair cases[] = {
         { "Ctrl+C, the user at the question", SIGINT, SIGINT, 0, false },
         { "log-out, nobody to answer", SIGTERM, SIGHUP, 1, true },
         { "closed terminal", SIGHUP, SIGHUP, 1, true },

@@ -159,6 +159,20 @@ protected:
         return waitForForm<PlimUploadPatchForm>();
     }
 
+    /** Signs in through the form for sharing with "Remember me" left ticked, as offered, and closes the share
+        form again; false when a form did not come. */
+    bool signInRememberedThroughShare()
+    {
+        forum->sharePatch();
+        auto* login = waitForForm<PlimLoginForm>();
+        if (login == nullptr || ! login->rememberToggle.getToggleState())
+            return false;
+        signInThroughForm (*login);
+        const bool shareFormCame = waitForForm<PlimUploadPatchForm>() != nullptr;
+        closeModals();
+        return shareFormCame;
+    }
+
     void closeModals()
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();

@@ -412,13 +412,7 @@ TEST_P (AnotherAccount, WhoseProfileStepFailsNeverShowsTheFirstAndLeavesItsRemem
     const juce::Colour blueOfA (FakeForumServer::avatarColour);
 
     // A signs in with "Remember me": name and picture go to the settings, the refresh token to the secret store.
-    forum->sharePatch();
-    auto* login = waitForForm<PlimLoginForm>();
-    ASSERT_NE (login, nullptr);
-    ASSERT_TRUE (login->rememberToggle.getToggleState());
-    signInThroughForm (*login);
-    ASSERT_NE (waitForForm<PlimUploadPatchForm>(), nullptr);
-    closeModals();
+    ASSERT_TRUE (signInRememberedThroughShare());
     const auto storedA = secrets->load (accountA);
     ASSERT_EQ (storedA, server.refreshTokenOf (FakeForumServer::userName));
     ASSERT_EQ (middleOf (forum->getAvatar()), blueOfA);
@@ -430,7 +424,7 @@ TEST_P (AnotherAccount, WhoseProfileStepFailsNeverShowsTheFirstAndLeavesItsRemem
     // A's renewal is refused, so the sign-in form asks; the user signs in as B there.
     server.setMode ("auth_refresh", Mode::refuseMessage);
     forum->sharePatch();
-    login = waitForForm<PlimLoginForm>();
+    auto* login = waitForForm<PlimLoginForm>();
     ASSERT_NE (login, nullptr);
     EXPECT_EQ (login->userEditor.getText(), FakeForumServer::userName);
     server.setMode ("auth_refresh", Mode::normal);
@@ -525,13 +519,7 @@ TEST_P (SameAccount, TypedDifferentlyKeepsItsFaceAndItsRememberedSignInWhenItsPr
     const auto account = PlimForumManager::secretAccount (FakeForumServer::userName);
     const juce::Colour blue (FakeForumServer::avatarColour);
 
-    forum->sharePatch();
-    auto* login = waitForForm<PlimLoginForm>();
-    ASSERT_NE (login, nullptr);
-    ASSERT_TRUE (login->rememberToggle.getToggleState());
-    signInThroughForm (*login);
-    ASSERT_NE (waitForForm<PlimUploadPatchForm>(), nullptr);
-    closeModals();
+    ASSERT_TRUE (signInRememberedThroughShare());
     const auto storedBefore = secrets->load (account);
     ASSERT_EQ (storedBefore, server.refreshTokenOf (FakeForumServer::userName));
     const auto storedPicture = app->getProperties().getValue ("forum.avatar");
@@ -540,7 +528,7 @@ TEST_P (SameAccount, TypedDifferentlyKeepsItsFaceAndItsRememberedSignInWhenItsPr
     // step fails once the service has issued new tokens.
     server.setMode ("auth_refresh", Mode::refuseMessage);
     forum->sharePatch();
-    login = waitForForm<PlimLoginForm>();
+    auto* login = waitForForm<PlimLoginForm>();
     ASSERT_NE (login, nullptr);
     server.setMode ("auth_refresh", Mode::normal);
     server.setMode ("user_info", Mode::refuseMessage);

@@ -600,13 +600,7 @@ TEST_F (OnlineBrowser, AQuitWhileADownloadsRenewalIsAnsweredLateKeepsTheNewToken
 {
     start();
     const auto account = PlimForumManager::secretAccount (FakeForumServer::userName);
-    forum->sharePatch();
-    auto* login = waitForForm<PlimLoginForm>();
-    ASSERT_NE (login, nullptr);
-    ASSERT_TRUE (login->rememberToggle.getToggleState());
-    signInThroughForm (*login);
-    ASSERT_NE (waitForForm<PlimUploadPatchForm>(), nullptr);
-    closeModals();
+    ASSERT_TRUE (signInRememberedThroughShare());
     ASSERT_EQ (secrets->load (account), server.refreshTokenOf (FakeForumServer::userName));
 
     openBrowser();

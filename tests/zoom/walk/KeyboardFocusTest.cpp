@@ -1,6 +1,7 @@
 // The main window used with the keyboard alone, against an emulated pedal: Tab walks the controls the user
 // sees, and Return opens a control's list only where that control is on the screen.
 
+#include "InProcessProgram.h"
 #include "WalkSupport.h"
 
 #include "emulated_app/EmulatedPedals.h"
@@ -45,63 +46,26 @@ std::string describe (const juce::Component* c)
     return (text + " at " + c->getScreenBounds().toString()).toStdString();
 }
 
-class KeyboardFocus : public ::testing::TestWithParam<FocusCase>
+class KeyboardFocus : public ::testing::TestWithParam<FocusCase>, protected walk::InProcessProgram
 {
 protected:
+    KeyboardFocus()
+        : walk::InProcessProgram (GetParam().modelId)
+    {
+    }
+
     void SetUp() override
     {
         if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
             GTEST_SKIP() << "an earlier test quit this process's message loop: run one per process, as ctest does";
 
-        cmn::SettingsFile settings (config.get().getChildFile ("Kestrum Zoom").getChildFile ("Kestrum Zoom.cfg"));
-        settings.setValue ("dark.theme", GetParam().dark);
-        ASSERT_TRUE (settings.saveIfNeeded());
-
-        application = std::make_unique<kz::emulated::EmulatedApplication>();
-        application->initialise ({});
-        ASSERT_EQ (application->getPedals().size(), 1u);
+        startProgram (GetParam().dark);
     }
-
-    void TearDown() override
-    {
-        if (application != nullptr)
-        {
-            application->shutdown();
-            application.reset();
-        }
-    }
-
-    PlimMain& app() { return *PlimMain::getInstanceWithoutCreating(); }
-    PlimClientWnd* client() { return dynamic_cast<PlimClientWnd*> (app().getMainComponent()); }
-    juce::Component& window() { return *app().getMainWindow(); }
-    std::shared_ptr<PlimHrdwDeviceManager> manager() { return app().getProductAdapter().getDeviceManager(); }
 
     /** Waits until the pedal is open and its patch shown, and closes the quick start guide with its button. */
     PlimEditorManager* openEditor()
     {
-        if (! kz::test::waitUntil ([&] { return manager()->isDeviceConnected(); }, 30000))
-            return nullptr;
-        if (! kz::test::waitUntil (
-                [&]
-                {
-                    return client() != nullptr && client()->getViewKind() == cmn::ClientWndBase::editorShown &&
-                           ! client()->isViewTransitionRunning();
-                },
-                20000))
-            return nullptr;
-
-        auto* view = client()->getShownPedalEditor();
-        if (view == nullptr || ! kz::test::waitUntil ([&] { return view->getShownCell() >= 0; }, 10000))
-            return nullptr;
-
-        if (kz::test::waitUntil ([] { return cmn::QuickStartWizard::getShownWizard() != nullptr; }, 10000))
-        {
-            walk::clickOn (cmn::QuickStartWizard::getShownWizard()->getCloseButton());
-            kz::test::waitUntil ([] { return cmn::QuickStartWizard::getShownWizard() == nullptr; }, 5000);
-        }
-
-        kz::test::waitUntil ([] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, 5000);
-        return view;
+        return walk::InProcessProgram::openEditor ([] (int cell) { return cell >= 0; });
     }
 
     /** Saves the main window with whatever opened over it, named by model, step and theme. */
@@ -112,14 +76,6 @@ protected:
             juce::String ("focus-") + GetParam().label + "-" + step + "-" + (GetParam().dark ? "dark" : "light");
         EXPECT_TRUE (kz::test::saveSnapshot (walk::screenOf (window()), name).existsAsFile()) << name;
     }
-
-    kz::test::ScopedConfigHome config;
-    kz::test::TempFolder runtime, dataHome;
-    kz::test::ScopedEnvironment runtimeVariable{ "XDG_RUNTIME_DIR", runtime.get() };
-    kz::test::ScopedEnvironment dataVariable{ "XDG_DATA_HOME", dataHome.get() };
-    kz::test::ScopedEnvironment pedalsVariable{ "KZ_EMULATED_PEDALS", juce::String (GetParam().modelId) };
-    kz::test::ScopedEnvironment openVariable{ "KZ_EMULATED_OPEN", juce::String() };
-    std::unique_ptr<kz::emulated::EmulatedApplication> application;
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 // The rhythm of a G3n patch as a guitarist meets it in the whole program: the effects editor shows the
 // rhythm's own switch in place of the on/off switch, and a click on it opens the rhythm popup.
 
+#include "InProcessProgram.h"
 #include "WalkSupport.h"
 #include "support/Bytes.h"
 
@@ -110,21 +111,22 @@ ZxNRhythmPopup* findShowingRhythmPopup()
 
 /** The test build's program with one emulated G3n whose current patch holds a rhythm in front of a real
     factory patch's effects. */
-class RhythmSwitch : public ::testing::TestWithParam<bool>
+class RhythmSwitch : public ::testing::TestWithParam<bool>, protected walk::InProcessProgram
 {
 protected:
+    RhythmSwitch()
+        : walk::InProcessProgram ("zg3n")
+    {
+    }
+
     void SetUp() override
     {
         if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
             GTEST_SKIP() << "an earlier test quit this process's message loop: run one per process, as ctest does";
 
-        cmn::SettingsFile settings (config.get().getChildFile ("Kestrum Zoom").getChildFile ("Kestrum Zoom.cfg"));
-        settings.setValue ("dark.theme", GetParam());
-        ASSERT_TRUE (settings.saveIfNeeded());
-
-        application = std::make_unique<kz::emulated::EmulatedApplication>();
-        application->initialise ({});
-        ASSERT_EQ (application->getPedals().size(), 1u);
+        startProgram (GetParam());
+        if (HasFatalFailure())
+            return;
 
         // Before the message loop runs, so before the program reads the pedal: the player has put a rhythm
         // in front of the first factory patch on the pedal and selected it.
@@ -140,47 +142,10 @@ protected:
         pedal().setCurrentCell (0);
     }
 
-    void TearDown() override
-    {
-        if (application != nullptr)
-        {
-            application->shutdown();
-            application.reset();
-        }
-    }
-
-    PlimMain& app() { return *PlimMain::getInstanceWithoutCreating(); }
-    PlimClientWnd* client() { return dynamic_cast<PlimClientWnd*> (app().getMainComponent()); }
-    juce::Component& window() { return *app().getMainWindow(); }
-    kz::emu::PedalEmulator& pedal() { return *application->getPedals().front(); }
-    std::shared_ptr<PlimHrdwDeviceManager> manager() { return app().getProductAdapter().getDeviceManager(); }
-
     /** Waits until the pedal is open, its current patch shown and the quick start guide closed by its button. */
     PlimEditorManager* openEditor()
     {
-        if (! kz::test::waitUntil ([&] { return manager()->isDeviceConnected(); }, 30000))
-            return nullptr;
-        if (! kz::test::waitUntil (
-                [&]
-                {
-                    return client() != nullptr && client()->getViewKind() == cmn::ClientWndBase::editorShown &&
-                           ! client()->isViewTransitionRunning();
-                },
-                20000))
-            return nullptr;
-
-        auto* view = client()->getShownPedalEditor();
-        if (view == nullptr || ! kz::test::waitUntil ([&] { return view->getShownCell() == 0; }, 10000))
-            return nullptr;
-
-        if (kz::test::waitUntil ([] { return cmn::QuickStartWizard::getShownWizard() != nullptr; }, 10000))
-        {
-            walk::clickOn (cmn::QuickStartWizard::getShownWizard()->getCloseButton());
-            kz::test::waitUntil ([] { return cmn::QuickStartWizard::getShownWizard() == nullptr; }, 5000);
-        }
-
-        kz::test::waitUntil ([] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, 5000);
-        return view;
+        return walk::InProcessProgram::openEditor ([] (int cell) { return cell == 0; });
     }
 
     /** Saves what the user sees of the main window and of a window over it (the popup's call-out, which may
@@ -218,13 +183,6 @@ protected:
                                            });
     }
 
-    kz::test::ScopedConfigHome config;
-    kz::test::TempFolder runtime, dataHome;
-    kz::test::ScopedEnvironment runtimeVariable{ "XDG_RUNTIME_DIR", runtime.get() };
-    kz::test::ScopedEnvironment dataVariable{ "XDG_DATA_HOME", dataHome.get() };
-    kz::test::ScopedEnvironment pedalsVariable{ "KZ_EMULATED_PEDALS", "zg3n" };
-    kz::test::ScopedEnvironment openVariable{ "KZ_EMULATED_OPEN", juce::String() };
-    std::unique_ptr<kz::emulated::EmulatedApplication> application;
     juce::MemoryBlock rhythmPatch;
 };
 } // namespace
