@@ -154,6 +154,20 @@ protected:
         ASSERT_NE (view, nullptr);
     }
 
+    /** Opens a thread whose download renews the tokens with a slow answer (1.5 s), and, once the renewal is on
+        its way, goes back to the board and opens another thread; false when no renewal went out. */
+    bool leaveADownloadWhileItsRenewalIsAnsweredSlowly()
+    {
+        server.setDelay ("auth_refresh", 1500);
+        server.clear();
+        view->load (server.getThreadUrl ("night-drive.77"));
+        if (! kz::test::waitUntil ([this] { return server.getActions().contains ("auth_refresh"); }, 5000))
+            return false;
+        view->load (server.getBoardUrl());
+        view->load (server.getThreadUrl ("other.78"));
+        return true;
+    }
+
     /** Loads a thread page and waits for its download to end. */
     void openThread (const juce::String& slug = "night-drive.77")
     {
@@ -516,12 +530,7 @@ TEST_F (OnlineBrowser, ARenewalOnItsWayWhenItsDownloadIsLeftIsKeptAndWaitedForBy
 
     // The service renews the tokens at once but its answer is slow; the user leaves the thread and opens
     // another one while the answer is on its way.
-    server.setDelay ("auth_refresh", 1500);
-    server.clear();
-    view->load (server.getThreadUrl ("night-drive.77"));
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return server.getActions().contains ("auth_refresh"); }, 5000));
-    view->load (server.getBoardUrl());
-    view->load (server.getThreadUrl ("other.78"));
+    ASSERT_TRUE (leaveADownloadWhileItsRenewalIsAnsweredSlowly());
     EXPECT_TRUE (browser->isDownloading());
     ASSERT_TRUE (kz::test::waitUntil ([this] { return ! browser->isDownloading(); }, 15000));
     server.setDelay ("auth_refresh", 0);
@@ -558,12 +567,7 @@ TEST_F (OnlineBrowser, ADownloadAndAShareQueuedBehindASlowRenewalRenewInTurnAndR
     openBrowser();
 
     // A download renews slowly; meanwhile the user opens another thread and clicks Share twice.
-    server.setDelay ("auth_refresh", 1500);
-    server.clear();
-    view->load (server.getThreadUrl ("night-drive.77"));
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return server.getActions().contains ("auth_refresh"); }, 5000));
-    view->load (server.getBoardUrl());
-    view->load (server.getThreadUrl ("other.78"));
+    ASSERT_TRUE (leaveADownloadWhileItsRenewalIsAnsweredSlowly());
     forum->sharePatch();
     settle (300);
     forum->sharePatch();

@@ -23,7 +23,10 @@ namespace walk
 class InProcessProgram
 {
 public:
-    explicit InProcessProgram (const juce::String& modelId) : pedalsVariable ("KZ_EMULATED_PEDALS", modelId) {}
+    explicit InProcessProgram (const juce::String& modelId)
+        : pedalsVariable ("KZ_EMULATED_PEDALS", modelId)
+    {
+    }
 
     virtual ~InProcessProgram() { stopProgram(); }
 

@@ -593,17 +593,23 @@ namespace
         EXPECT_EQ (device->getOpenPopup(), nullptr);
     }
 
-    TEST_F (ZxnLive, RhythmEchoIsSwallowedAndALoneRhythmSwitchTogglesThePopup)
+    /** A G3n patch image whose first effect is the rhythm, switched on. */
+    std::vector<uint8_t> rhythmFirstPatch()
     {
-        open();
-
-        // Put the rhythm effect first in the current patch.
         auto image = ZxnPatchImage::emptyPatch (ZxnModel::byId ("zg3n"));
         image.units[0].id = ZxNDevice::rhythmEffectId;
         image.units[0].on = 1;
         image.rhythmPosition = 1;
         image.unitFlags = 1;
-        const auto bytes = image.encode (736);
+        return image.encode (736);
+    }
+
+    TEST_F (ZxnLive, RhythmEchoIsSwallowedAndALoneRhythmSwitchTogglesThePopup)
+    {
+        open();
+
+        // Put the rhythm effect first in the current patch.
+        const auto bytes = rhythmFirstPatch();
         device->setCellData (0, std::make_shared<PlimRawPresetData> (bytes.data(), (int)bytes.size()));
         auto rhythm = currentPatch()->getUnits()[0];
         ASSERT_EQ (rhythm->getId(), ZxNDevice::rhythmEffectId);
@@ -635,12 +641,7 @@ namespace
         open();
 
         // Patches 0 and 1 both start with the rhythm.
-        auto image = ZxnPatchImage::emptyPatch (ZxnModel::byId ("zg3n"));
-        image.units[0].id = ZxNDevice::rhythmEffectId;
-        image.units[0].on = 1;
-        image.rhythmPosition = 1;
-        image.unitFlags = 1;
-        const auto bytes = image.encode (736);
+        const auto bytes = rhythmFirstPatch();
         for (int cell : { 0, 1 })
         {
             device->setCellData (cell, std::make_shared<PlimRawPresetData> (bytes.data(), (int)bytes.size()));
