@@ -5,6 +5,7 @@
 #include "emulator/zxn/ZxnModel.h"
 #include "emulator/zxn/ZxnPedalActions.h"
 #include "emulator/zxn/ZxnProtocol.h"
+#include "support/FindChild.h"
 #include "cmn/core/AppServices.h"
 #include "zoom/app/PlimAppAdapter.h"
 #include "zoom/device/PlimDevice.h"
@@ -45,23 +46,11 @@ namespace
     }
 
     /** The first component of the type in the main window, searched depth first. */
-    template <class ComponentType> ComponentType* findIn (juce::Component& parent)
-    {
-        for (auto* child : parent.getChildren())
-        {
-            if (auto* found = dynamic_cast<ComponentType*> (child))
-                return found;
-            if (auto* found = findIn<ComponentType> (*child))
-                return found;
-        }
-        return nullptr;
-    }
-
     template <class ComponentType> ComponentType* findInMainWindow()
     {
         auto* app = cmn::AppBase::getInstanceIfReady();
         auto* window = app != nullptr ? app->getMainWindow() : nullptr;
-        return window != nullptr ? findIn<ComponentType> (*window) : nullptr;
+        return window != nullptr ? kz::test::findChild<ComponentType> (*window) : nullptr;
     }
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cmn/ui/PointerInput.h"
+#include "support/FindChild.h"
 #include "support/TestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -56,20 +57,7 @@ inline bool opensBeside (juce::Component& opened, juce::Component& control)
     return ! seen.isEmpty() && opened.getScreenBounds().expanded (4).intersects (seen);
 }
 
-/** The first descendant of the kind, depth first, if any. */
-template <typename Kind> Kind* findChild (juce::Component& root)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* found = dynamic_cast<Kind*> (child))
-            return found;
-
-        if (auto* inner = findChild<Kind> (*child))
-            return inner;
-    }
-
-    return nullptr;
-}
+using kz::test::findChild;
 
 /** Types text into the component that has the keyboard focus, one key at a time through its window's peer. */
 inline void type (juce::Component& window, const juce::String& text)
