@@ -13,6 +13,7 @@
 #include "zoom/editors/PlimPresetInfoEditor.h"
 #include "cmn/app/AppBase.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -63,9 +64,13 @@ const PlimModelRecord* findModel (const juce::String& modelId)
     return nullptr;
 }
 
-std::unique_ptr<kz::emu::PedalEmulator> makePedal (VirtualMidiPortSystem& ports, const PlimModelRecord& row)
+std::unique_ptr<kz::emu::PedalEmulator> makePedal (VirtualMidiPortSystem& ports, const PlimModelRecord& row,
+                                                   kz::emulator::ZxnProtocol** zxnProtocol)
 {
     const juce::File catalogues (KZ_SHIPPED_CATALOGUES);
+
+    if (zxnProtocol != nullptr)
+        *zxnProtocol = nullptr;
 
     if (row.familyId == PlimModelRecord::zxnFamilyId)
     {
@@ -76,6 +81,8 @@ std::unique_ptr<kz::emu::PedalEmulator> makePedal (VirtualMidiPortSystem& ports,
         kz::emulator::ZxnProtocol* protocol = nullptr;
         auto pedal = kz::emulator::makeZxnLivePedal (ports, model, catalogue, {}, nullptr, &protocol);
         protocol->getFiles().fillForModel (model, catalogue);
+        if (zxnProtocol != nullptr)
+            *zxnProtocol = protocol;
         return pedal;
     }
 
@@ -157,8 +164,8 @@ private:
     std::function<bool (const juce::String&)> action;
 };
 
-/** Notes each box the program shows modally (a question, a progress window) in a log, and clicks a box's
-    button once an answer file names it, as a user at the screen would. */
+/** Notes each box the program shows modally (a question, a message, a progress window) in a log, and clicks a
+    button of the box in front once an answer file names it, as a user at the screen would. */
 class EmulatedApplication::BoxWatcher : private juce::Timer
 {
 public:
@@ -171,36 +178,43 @@ public:
 
     ~BoxWatcher() override
     {
-        // The program is ending: a box still noted as shown goes with it.
-        if (anyShown)
-            note ("closed|" + shownTitle);
+        // The program is ending: the boxes still noted as shown go with it.
+        for (auto& box : shown)
+            note ("closed|" + box.title);
     }
 
 private:
+    struct ShownBox
+    {
+        juce::Component::SafePointer<juce::AlertWindow> window;
+        juce::String title;
+    };
+
     void timerCallback() override
     {
-        auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-
-        if (box != shown.getComponent() || (box == nullptr && anyShown))
+        // Every modal box counts, not only the one in front: a box posted while another is shown (an error on
+        // top of an error) stays under it until the one in front goes.
+        for (auto it = shown.begin(); it != shown.end();)
         {
-            if (anyShown)
-                note ("closed|" + shownTitle);
-
-            shown = box;
-            anyShown = box != nullptr;
-            shownTitle.clear();
-
-            if (box != nullptr)
+            if (it->window == nullptr || ! it->window->isCurrentlyModal (false))
             {
-                // The title, then the text of every button and toggle, in order.
-                shownTitle = box->getName();
-                juce::StringArray texts;
-                for (auto* child : box->getChildren())
-                    if (auto* button = dynamic_cast<juce::Button*> (child))
-                        texts.add (button->getButtonText());
-                note ("shown|" + shownTitle + "|" + texts.joinIntoString ("|"));
+                note ("closed|" + it->title);
+                it = shown.erase (it);
+            }
+            else
+            {
+                ++it;
             }
         }
+
+        auto& modal = *juce::ModalComponentManager::getInstance();
+
+        for (int i = modal.getNumModalComponents(); --i >= 0;) // the oldest first
+            if (auto* box = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
+                if (std::none_of (shown.begin(), shown.end(), [box] (const ShownBox& s) { return s.window == box; }))
+                    noteShown (*box);
+
+        auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
 
         if (box == nullptr || answer == juce::File() || ! answer.existsAsFile())
             return;
@@ -218,6 +232,24 @@ private:
         }
     }
 
+    void noteShown (juce::AlertWindow& box)
+    {
+        // The title, then the text of every button and toggle, in order.
+        const auto title = box.getName();
+        shown.push_back ({ &box, title });
+        juce::StringArray texts;
+        for (auto* child : box.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                texts.add (button->getButtonText());
+        note ("shown|" + title + "|" + texts.joinIntoString ("|"));
+
+        // The box describes itself as its title, ". " and its message.
+        const auto description = box.getDescription();
+        const auto message =
+            description.startsWith (title + ". ") ? description.substring (title.length() + 2) : description;
+        note ("text|" + title + "|" + message.replaceCharacters ("\r\n", "  "));
+    }
+
     void note (const juce::String& line)
     {
         if (log != juce::File())
@@ -225,9 +257,7 @@ private:
     }
 
     juce::File log, answer;
-    juce::Component::SafePointer<juce::AlertWindow> shown;
-    bool anyShown = false;
-    juce::String shownTitle;
+    std::vector<ShownBox> shown;
 };
 
 EmulatedApplication::EmulatedApplication()
@@ -239,12 +269,23 @@ EmulatedApplication::~EmulatedApplication() = default;
 
 void EmulatedApplication::initialise (const juce::String& commandLine)
 {
+    const auto storeFault = environment ("KZ_EMULATED_STORE_FAULT");
+
     for (auto& id : juce::StringArray::fromTokens (environment ("KZ_EMULATED_PEDALS"), ",", {}))
     {
         if (auto* row = findModel (id.trim()))
         {
-            if (auto pedal = makePedal (*ports, *row))
+            kz::emulator::ZxnProtocol* zxn = nullptr;
+
+            if (auto pedal = makePedal (*ports, *row, &zxn))
+            {
+                if (zxn != nullptr && storeFault == "refuse")
+                    zxn->setStatusCode (0x45, 3);
+                else if (zxn != nullptr && storeFault == "silent")
+                    pedal->setMuteOnCommand (0x45);
+
                 pedals.push_back (std::move (pedal));
+            }
         }
         else
         {

@@ -16,11 +16,15 @@
 //   KZ_EMULATED_RENAME_FILE a file watched while the program runs: once it appears, its text is typed into the
 //                           shown patch's name field (an edit not yet stored), and it is deleted
 //   KZ_EMULATED_BOX_LOG     a file that gets a line "shown|<title>|<button texts...>" for each box the program
-//                           shows modally (questions, progress windows) and "closed|<title>" when it goes
+//                           shows modally (questions, messages, progress windows), then "text|<title>|<its
+//                           message on one line>", and "closed|<title>" when it goes
 //   KZ_EMULATED_ANSWER_FILE a file watched while a box is shown: once it names one of the box's buttons, that
 //                           button is clicked and the file deleted
 //   KZ_EMULATED_LATENCY_MS  every pedal answers this many milliseconds late (a slow pedal) once the opened
 //                           pedal's cells are read
+//   KZ_EMULATED_STORE_FAULT how the ZxN pedals meet the program's patch writes: "refuse" answers each with the
+//                           status "Flash Write Error Defect" and stores nothing; "silent" falls silent at the
+//                           first one, answering neither it nor anything after it
 //   KZ_EMULATED_MEMORY_FILE the first pedal's cells, one line "<cell> <hex>" each, written at start and again
 //                           whenever a cell changes, before the pedal answers: what a real pedal would keep
 //                           when the program ends in any way
@@ -33,6 +37,11 @@
 #include <memory>
 #include <vector>
 
+namespace kz::emulator
+{
+class ZxnProtocol;
+}
+
 namespace kz::emulated
 {
 /** The registry's row of a model id (compared without case), or none. */
@@ -40,8 +49,10 @@ const PlimModelRecord* findModel (const juce::String& modelId);
 
 /** An emulated pedal of the model, plugged into the ports: the registry's identity and newest firmware,
     its cells filled with factory patches of the shipped catalogues. None for a model the emulator does
-    not serve. */
-std::unique_ptr<kz::emu::PedalEmulator> makePedal (VirtualMidiPortSystem& ports, const PlimModelRecord& model);
+    not serve. zxnProtocol (when given) receives the protocol of a ZxN pedal, for fault injection, and
+    none for another family. */
+std::unique_ptr<kz::emu::PedalEmulator> makePedal (VirtualMidiPortSystem& ports, const PlimModelRecord& model,
+                                                   kz::emulator::ZxnProtocol** zxnProtocol = nullptr);
 
 /** The product's application with the pedals named in KZ_EMULATED_PEDALS plugged into virtual ports
     before it starts. */

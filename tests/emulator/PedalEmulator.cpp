@@ -164,6 +164,12 @@ void PedalEmulator::setMuteFrom (int n)
     muteFrom = juce::jmax (0, n);
 }
 
+void PedalEmulator::setMuteOnCommand (int command)
+{
+    const juce::ScopedLock sl (lock);
+    muteOnCommand = command;
+}
+
 void PedalEmulator::setDropCellReply (int cell, bool drop)
 {
     const juce::ScopedLock sl (lock);
@@ -270,6 +276,8 @@ void PedalEmulator::receive (const juce::MidiMessage& message)
     const juce::ScopedLock sl (lock);
     traffic.add (clock->now(), TrafficLog::Direction::toPedal, message);
     ++received;
+    if (muteFrom == 0 && muteOnCommand >= 0 && isOwnCommand (message, muteOnCommand))
+        muteFrom = received;
     if (muteFrom > 0 && received >= muteFrom)
         return;
 

@@ -118,6 +118,9 @@ public:
     /** Stops answering from the n-th received message on (counted from 1 since the pedal was
         made; 0 answers always). A muted pedal logs what it receives and does nothing else. */
     void setMuteFrom (int n);
+    /** Falls silent when a message of its own frame with the command arrives: that message and every later
+        one go unanswered, as after setMuteFrom (-1: never, the default). */
+    void setMuteOnCommand (int command);
     /** Leaves the request for a cell's data unanswered, or answers it again. */
     void setDropCellReply (int cell, bool drop = true);
     /** True when requests for the cell's data go unanswered. */
@@ -174,6 +177,7 @@ private:
     bool tunerOn = false;
     int received = 0;
     int muteFrom = 0;
+    int muteOnCommand = -1;
     std::set<int> droppedCellReplies;
     IdentityFault identityFault = IdentityFault::none;
     int reportedFamilyId = -1;

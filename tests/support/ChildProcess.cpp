@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,9 +21,11 @@ juce::File builtProgram (const juce::String& name)
         .getChildFile (name);
 }
 
-pid_t spawnProcess (const juce::StringArray& programAndArguments)
+pid_t spawnProcess (const juce::StringArray& programAndArguments, const juce::File& standardError)
 {
-    // Everything the child needs is made before the fork: it only calls exec.
+    const auto errorPath = standardError.getFullPathName().toStdString();
+
+    // Everything the child needs is made before the fork: it only redirects its standard error and calls exec.
     std::vector<std::string> storage;
     for (auto& a : programAndArguments)
         storage.push_back (a.toStdString());
@@ -36,6 +39,14 @@ pid_t spawnProcess (const juce::StringArray& programAndArguments)
 
     if (pid == 0)
     {
+        if (! errorPath.empty())
+        {
+            const int fd = ::open (errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || ::dup2 (fd, STDERR_FILENO) < 0)
+                ::_exit (127);
+            ::close (fd);
+        }
+
         ::execv (argv[0], argv.data());
         ::_exit (127);
     }

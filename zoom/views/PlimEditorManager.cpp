@@ -841,21 +841,41 @@ void PlimEditorManager::revertChanges()
         effectsEditor->repaint();
 }
 
-void PlimEditorManager::applyChanges()
+bool PlimEditorManager::applyChanges()
 {
     if (device == nullptr)
-        return;
+        return true;
 
     const juce::ScopedLock sl (device->getLock());
-    setModified (false);
 
     if (device->isConnected() && isSnapshotCellValid())
     {
         device->storeCurrentCell (true);
+
+        // A store the pedal refused or left unanswered changed nothing in its memory: the edit stays to be
+        // saved, against the snapshot of what the pedal still holds. The device tells the user why.
+        if (device->getLastStoreError().isNotEmpty())
+        {
+            setModified (true);
+            return false;
+        }
+
         takeSnapshot (device->getCurrentCell());
     }
 
     setModified (false);
+    return true;
+}
+
+bool PlimEditorManager::leaveAfterFailedStore (bool quitting)
+{
+    // A log-out or shut-down cannot wait for the user: it goes on, and says on the terminal what was lost.
+    if (! quitting || ! cmn::QuitSignals::isUnattended())
+        return false;
+
+    juce::Logger::writeToLog (cmn::Version::current().getProductName() + ": the changes to patch \"" + snapshot.label +
+                              "\" were not saved: " + device->getLastStoreError());
+    return true;
 }
 
 bool PlimEditorManager::canClose (bool quitting)
@@ -878,7 +898,8 @@ bool PlimEditorManager::canClose (bool quitting)
 
     if (readAutoSave())
     {
-        applyChanges();
+        if (! applyChanges())
+            return leaveAfterFailedStore (quitting);
     }
     else if (quitting && cmn::QuitSignals::isUnattended())
     {
@@ -902,7 +923,10 @@ bool PlimEditorManager::canClose (bool quitting)
         if (result == 1)
         {
             writeAutoSave (autoSave);
-            applyChanges();
+
+            // The user stays with the edit still to be saved and the pedal's answer on screen.
+            if (! applyChanges())
+                return leaveAfterFailedStore (quitting);
         }
         else if (result == 2 || (quitting && cmn::QuitSignals::isUnattended()))
         {

@@ -140,8 +140,9 @@ public:
     bool restoreSnapshotToCell();
     /** Puts the snapshot back on the pedal (edit buffer and memory). */
     void revertChanges();
-    /** Stores the current cell into the pedal's memory and takes a new snapshot. */
-    void applyChanges();
+    /** Stores the current cell into the pedal's memory and takes a new snapshot. False when the pedal
+        refused the store or did not answer: the patch then stays modified and the snapshot as it was. */
+    bool applyChanges();
     /** Restores a backup file (an empty address asks for one); the editors do not follow the pedal
         while it runs. */
     void handleRestoreBackup (const cmn::FileURL& file) override;
@@ -246,6 +247,9 @@ private:
     };
 
     void takeSnapshot (int cell);
+    /** What canClose answers once the store of the leave or quit failed: only a quit nobody attends goes
+        on (and notes the loss on standard error); otherwise the edit stays, to be saved or discarded. */
+    bool leaveAfterFailedStore (bool quitting);
     bool isSnapshotCellValid() const;
     bool fitsInChain (int used, int removedWidth, int addedWidth) const;
     /** A new effect of the catalogue at its default values; none without a factory or for an id it lacks. */

@@ -377,6 +377,12 @@ void ZxNDevice::storeCurrentCell (bool) { storePresetToCell (getCurrentCell()); 
 
 void ZxNDevice::storePresetToCell (int cell)
 {
+    {
+        // An earlier store's error must not speak for this one.
+        const juce::ScopedLock sl (storeErrorLock);
+        lastStoreError.clear();
+    }
+
     if (! juce::isPositiveAndBelow (cell, getNumStoredCells()))
         return;
 

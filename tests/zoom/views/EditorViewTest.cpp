@@ -212,6 +212,81 @@ TEST_F (EditorView, WithAutoSaveTheModifiedPatchIsStoredWithoutAsking)
     EXPECT_FALSE (view->getModified()) << "a newly selected patch is not modified";
 }
 
+/** A store of the shown patch that does not happen, and how leaving the patch asked for it. */
+struct FailedStoreCase
+{
+    const char* name;
+    /** The pedal does not answer the write; otherwise it refuses it with a status. */
+    bool silent;
+    /** Auto-save stores without asking; otherwise the user answers "Save". */
+    bool autoSave;
+};
+
+void PrintTo (const FailedStoreCase& storeCase, std::ostream* out) { *out << storeCase.name; }
+
+class EditorViewFailedStore : public EditorViewOnPedal, public ::testing::WithParamInterface<FailedStoreCase>
+{
+};
+
+TEST_P (EditorViewFailedStore, LeavingThePatchKeepsTheEditPendingAndShowsWhy)
+{
+    const auto& storeCase = GetParam();
+    PlimMain::getInstance()->getProperties().setValue ("auto.save.changes", storeCase.autoSave);
+    ASSERT_TRUE (openG3n());
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const int cell = device->getCurrentCell();
+    const auto stored = pedal->getCellImage (cell);
+    turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    kz::test::pump (300);
+    const auto edited = pedal->getEditBuffer();
+    ASSERT_NE (edited, stored);
+
+    if (storeCase.silent)
+        pedal->setMuteOnCommand (0x45);
+    else
+        zxnProtocol->setStatusCode (0x45, 3);
+
+    answer = 1; // "Save"
+    pedal->getTraffic().clear();
+    auto* list = view->getPresetListEditor();
+    list->selectRow (cell + 1, true);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! boxes->texts.isEmpty(); }, 10000)) << "the failure is shown";
+    kz::test::pump (600);
+
+    EXPECT_EQ (sent (0x45), 1) << "the store was tried";
+    EXPECT_EQ (questions.size(), storeCase.autoSave ? 0u : 1u);
+    EXPECT_TRUE (boxes->texts.contains (storeCase.silent ? "Device response timeout"
+                                                         : "Device response error: Flash Write Error Defect"))
+        << boxes->texts.joinIntoString ("\n");
+    EXPECT_EQ (pedal->getCellImage (cell), stored) << "the pedal's memory holds what it held";
+    EXPECT_EQ (pedal->getCurrentCell(), cell) << "the pedal stays on the patch";
+    EXPECT_EQ (list->getSelectedRow(), cell) << "the list stays on the patch";
+    EXPECT_EQ (view->getShownCell(), cell);
+    EXPECT_TRUE (view->getModified()) << "the edit is still to be saved";
+    EXPECT_TRUE (view->getToolbar().getApplyButton()->isVisible());
+
+    if (storeCase.silent)
+        return; // a pedal that does not answer is let go: there is nothing more to store on
+
+    // Once the pedal takes the store again, the same edit can be saved.
+    EXPECT_TRUE (view->isPatchModified());
+    zxnProtocol->setStatusCode (0x45, 0);
+    EXPECT_TRUE (view->applyChanges());
+    EXPECT_EQ (pedal->getCellImage (cell), edited);
+    EXPECT_FALSE (view->getModified());
+    EXPECT_FALSE (view->getToolbar().getApplyButton()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P (Stores, EditorViewFailedStore,
+                          ::testing::Values (FailedStoreCase{ "refusedToSave", false, false },
+                                             FailedStoreCase{ "refusedToAutoSave", false, true },
+                                             FailedStoreCase{ "silentToSave", true, false },
+                                             FailedStoreCase{ "silentToAutoSave", true, true }),
+                          [] (const ::testing::TestParamInfo<FailedStoreCase>& info)
+                          { return std::string (info.param.name); });
+
 TEST_F (EditorView, AnEditStillWaitingWhenAnotherPatchIsClickedStaysWithItsOwnPatch)
 {
     ASSERT_TRUE (openG3n());

@@ -369,8 +369,9 @@ struct WatchedRun : EmulatedRun
     kz::test::ScopedEnvironment reportVariable{ "KZ_EMULATED_EXIT_REPORT", report };
     kz::test::ScopedEnvironment changeVariable{ "KZ_EMULATED_SETTING_FILE", change };
 
-    /** Starts the program and waits until every cell of the pedal is read; 0 when it did not get there. */
-    pid_t start()
+    /** Starts the program and waits until every cell of the pedal is read; 0 when it did not get there. What
+        the program writes to its standard error goes into the file, when one is given. */
+    pid_t start (const juce::File& standardError = {})
     {
         if (! binary.existsAsFile())
             return 0;
@@ -382,7 +383,7 @@ struct WatchedRun : EmulatedRun
             .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
                               "  <VALUE name=\"plim.dont.show.quick.start\" val=\"1\"/>\n"
                               "  <VALUE name=\"have.any.backup\" val=\"1\"/>\n</PROPERTIES>\n");
-        const pid_t pid = kz::test::spawnProcess ({ binary.getFullPathName() });
+        const pid_t pid = kz::test::spawnProcess ({ binary.getFullPathName() }, standardError);
         if (pid <= 0)
             return 0;
         kz::test::waitUntil ([&] { return ready.existsAsFile() || ! isRunning (pid); }, 60000);
@@ -552,6 +553,100 @@ INSTANTIATE_TEST_SUITE_P (
         UnsavedEditCase{ "closedTerminalWhileCtrlCAsks", QuitBy::ctrlC, { SIGHUP }, "", false },
         UnsavedEditCase{ "discardToTheCloseButtonsQuestion", QuitBy::closeButton, {}, "Discard changes", false }),
     [] (const ::testing::TestParamInfo<UnsavedEditCase>& info) { return std::string (info.param.event); });
+
+/** How the pedal meets the program's store of an edited patch. */
+struct FailedStoreCase
+{
+    const char* name;
+    /** The test build's KZ_EMULATED_STORE_FAULT. */
+    const char* fault;
+    /** What the program tells the user. */
+    const char* error;
+    /** True when the pedal still answers after it, so that the edit can be saved later. */
+    bool pedalKept;
+};
+
+void PrintTo (const FailedStoreCase& storeCase, std::ostream* out) { *out << storeCase.name; }
+
+class EmulatedProgramFailedStore : public ::testing::TestWithParam<FailedStoreCase>
+{
+};
+
+TEST_P (EmulatedProgramFailedStore, YesToTheCloseButtonsQuestionKeepsTheProgramAndTheEditAndShowsWhy)
+{
+    const auto& storeCase = GetParam();
+    kz::test::ScopedEnvironment fault{ "KZ_EMULATED_STORE_FAULT", juce::String (storeCase.fault) };
+    WatchedRun run;
+    const pid_t pid = run.start();
+    ASSERT_GT (pid, 0) << run.binary.getFullPathName();
+    const auto before = readPedalMemory (run.memory);
+    ASSERT_TRUE (run.editTheShownPatch ("KeptEdit"));
+
+    askToQuit (pid, QuitBy::closeButton);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return countQuitQuestions (run.boxes) == 1; }, 5000))
+        << boxLog (run.boxes).joinIntoString ("\n");
+    run.answer.replaceWithText ("Yes");
+
+    // A pedal that does not answer is waited for as long as any request.
+    const auto errorLine = juce::String ("text|Error|") + storeCase.error;
+    EXPECT_TRUE (
+        kz::test::waitUntil ([&] { return boxLog (run.boxes).contains (errorLine) || ! isRunning (pid); }, 20000))
+        << boxLog (run.boxes).joinIntoString ("\n");
+    juce::Thread::sleep (1000);
+    ASSERT_TRUE (isRunning (pid)) << "the program stays with the error on screen";
+    EXPECT_TRUE (readPedalMemory (run.memory) == before) << "the pedal's memory holds what it held";
+
+    // Closed again, the program asks again about the edit it still holds, as long as the pedal is there to
+    // take it; "Discard changes" then ends it.
+    askToQuit (pid, QuitBy::closeButton);
+    if (storeCase.pedalKept)
+    {
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return countQuitQuestions (run.boxes) == 2; }, 5000))
+            << boxLog (run.boxes).joinIntoString ("\n");
+        run.answer.replaceWithText ("Discard changes");
+    }
+
+    const int code = kz::test::waitForExit (pid, 20000);
+    killIfRunning (pid, code);
+    EXPECT_EQ (code, 0) << "the program ends by itself with status 0";
+    EXPECT_EQ (countQuitQuestions (run.boxes), storeCase.pedalKept ? 2 : 1) << boxLog (run.boxes).joinIntoString ("\n");
+    EXPECT_TRUE (readPedalMemory (run.memory) == before) << "the pedal's memory holds what it held";
+}
+
+TEST_P (EmulatedProgramFailedStore, AShutDownWithAutoSaveGoesOnAndSaysOnStandardErrorWhatWasNotSaved)
+{
+    const auto& storeCase = GetParam();
+    kz::test::ScopedEnvironment fault{ "KZ_EMULATED_STORE_FAULT", juce::String (storeCase.fault) };
+    WatchedRun run;
+    const auto errors = run.scratch.get().getChildFile ("errors");
+    const pid_t pid = run.start (errors);
+    ASSERT_GT (pid, 0) << run.binary.getFullPathName();
+    const auto before = readPedalMemory (run.memory);
+    run.change.replaceWithText ("auto.save.changes=1");
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! run.change.existsAsFile(); }, 5000));
+    ASSERT_TRUE (run.editTheShownPatch ("LostEdit"));
+
+    ::kill (pid, SIGTERM);
+    // A pedal that does not answer is waited for as long as any request.
+    const int code = kz::test::waitForExit (pid, 30000);
+    killIfRunning (pid, code);
+    EXPECT_EQ (code, 0) << "the program quits by itself with status 0";
+    EXPECT_EQ (countQuitQuestions (run.boxes), 0) << boxLog (run.boxes).joinIntoString ("\n");
+    EXPECT_TRUE (readPedalMemory (run.memory) == before) << "the pedal's memory holds what it held";
+
+    juce::StringArray said;
+    for (auto& line : juce::StringArray::fromLines (errors.loadFileAsString()))
+        if (line.startsWith ("Kestrum Zoom: the changes to patch \""))
+            said.add (line);
+    ASSERT_EQ (said.size(), 1) << errors.loadFileAsString();
+    EXPECT_TRUE (said[0].endsWith (juce::String ("\" were not saved: ") + storeCase.error)) << said[0];
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    DesktopEvents, EmulatedProgramFailedStore,
+    ::testing::Values (FailedStoreCase{ "refused", "refuse", "Device response error: Flash Write Error Defect", true },
+                       FailedStoreCase{ "unanswered", "silent", "Device response timeout", false }),
+    [] (const ::testing::TestParamInfo<FailedStoreCase>& info) { return std::string (info.param.name); });
 } // namespace
 
 namespace
