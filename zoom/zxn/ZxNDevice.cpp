@@ -235,6 +235,12 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
 
     setLastActivityTime (getClock().now());
 
+    // The answer to an edit-buffer load: whatever the pedal sends after it, it sent after taking the load.
+    // Noted before the load's thread is woken, so that it is noted before the next load goes out.
+    const auto load = awaitedEditBufferLoad.load();
+    if (load != 0 && channel.isWaiting() && ZxNReplyPattern::status().matches (message, zxnFamilyId))
+        editBufferLoadsAnswered.store (load);
+
     if (channel.offer (message))
         return;
 

@@ -10,10 +10,8 @@
 #include "zoom/zxn/ZxNRequestChannel.h"
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class ZxNPatchData;
@@ -242,9 +240,9 @@ public:
         changed here: tuner values go into atomics, the bank numbers are noted, and everything that touches
         patches, the current cell or a popup is copied and posted to the message thread. Returns true. */
     virtual bool handleUnsolicitedMessage (const juce::MidiMessage& message);
-    /** An edit-buffer dump (64 12), rewritten into a patch message for the current cell (message thread). It
-        answers the oldest open edit-buffer request, if any; an answer the program's own load overtook is
-        dropped. */
+    /** An edit-buffer dump (64 12), rewritten into a patch message for the current cell (message thread). A
+        dump the pedal sent before it took the program's latest edit-buffer load is dropped: it shows the patch
+        that load replaced, whether it answers a request or came unasked. */
     void handleEditBufferDump (const juce::MidiMessage& message);
     /** A patch message (45) from the pedal: stored when its effects differ from the held patch (message
         thread). */
@@ -411,8 +409,8 @@ public:
         cell loader) waits until that read has ended, so the request time-out is the one bound per cell. */
     void handleCellDataRequest (int cell, bool immediate) override;
     /** Asks the pedal for its edit buffer (64 13). The answer is dropped when the program loaded the edit
-        buffer itself after asking: it shows the patch that load replaced. Dumps the pedal sends unasked are
-        taken. */
+        buffer itself after asking: it shows the patch that load replaced. Nothing is kept of the request, so an
+        answer that never comes, or that a control-mode hold drops, leaves nothing behind. */
     void requestCurrentCellData (bool immediate) override;
     /** Nothing: replies are taken on the input thread. */
     void handleDeviceResponseAsync (const juce::MidiMessage& message, bool checkConnection) override;
@@ -450,11 +448,9 @@ private:
 
     void postToMessageThread (std::function<void (ZxNDevice&)> call);
     void patchSelectedOnPedal (int cell);
-    /** An edit-buffer dump of the cell that was current when it came, with the count of loads then. */
-    void takeEditBufferDump (const juce::MidiMessage& message, int cell, juce::uint32 loadsOnArrival);
-    /** Takes the oldest edit-buffer request still open: the count of loads when it was sent; none when no
-        request is open. */
-    std::optional<juce::uint32> takeEditBufferRequest();
+    /** An edit-buffer dump of the cell that was current when it came, with the count of loads the pedal had
+        answered by then. */
+    void takeEditBufferDump (const juce::MidiMessage& message, int cell, juce::uint32 loadsAnsweredOnArrival);
     void dismissOpenPopup();
     /** The maker of a popup of the kind for the current patch; empty when it cannot be shown now. */
     ZxNPopupController::Maker getPopupMaker (ZxNPopup::Kind kind, juce::Component* anchor, bool openedByUser);
@@ -497,17 +493,11 @@ private:
     std::atomic<int> receivedBankGroup{ 0 }, receivedBank{ 0 };
     std::atomic<bool> rhythmEcho{ false };
     std::atomic<bool> selectionPending{ false };
-    // Edit-buffer loads sent, and the edit-buffer requests the pedal has not answered yet, each with the count
-    // of loads when it was sent: an answer that comes after a later load shows the edit buffer as that load
-    // replaced it.
-    struct EditBufferRequest
-    {
-        juce::uint32 loads = 0, time = 0;
-    };
-    static constexpr size_t maxOpenEditBufferRequests = 16;
-    std::atomic<juce::uint32> editBufferLoads{ 0 };
-    juce::CriticalSection editBufferRequestLock;
-    std::deque<EditBufferRequest> editBufferRequests;
+    // Edit-buffer loads sent, and how many of them the pedal had answered when the input thread last heard
+    // from it. The pedal works through what it receives in order and answers a load before it sends anything
+    // more, so a dump that arrives before the answer to a load was sent before the pedal took that load.
+    // awaitedEditBufferLoad is the number of the load whose answer is awaited (0: none).
+    std::atomic<juce::uint32> editBufferLoads{ 0 }, editBufferLoadsAnswered{ 0 }, awaitedEditBufferLoad{ 0 };
     std::unique_ptr<ChangeCurrCellDempher> debouncer;
     juce::uint32 lastSelectionTime = 0;
     mutable juce::CriticalSection moveErrorLock;

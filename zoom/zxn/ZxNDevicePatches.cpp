@@ -190,11 +190,19 @@ juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
     std::vector<juce::uint8> body{ 0x28 };
     append (body, ZxNUtils::pack7Bit (image->getData(), image->getSize()));
 
-    // Counted before it goes: an edit-buffer dump asked for earlier may arrive while this load is on its way.
-    ++editBufferLoads;
+    // Counted before it goes, under the request lock so that loads go out and are answered in the order of
+    // their numbers: a dump that arrives while this load is on its way shows the patch it replaces. The input
+    // thread notes the answer as it comes (handleIncomingMidiMessage), before it reads what follows it; a load
+    // left unanswered, or never sent, is marked here, as no answer will follow it.
+    const RequestScope requests (getRequestLock());
+    const auto load = ++editBufferLoads;
+    awaitedEditBufferLoad.store (load);
 
     juce::MidiMessage reply;
     const auto error = sendAndWait (makeCommand (body), reply, ZxNReplyPattern::status());
+    awaitedEditBufferLoad.store (0);
+    editBufferLoadsAnswered.store (load);
+
     if (error.isNotEmpty())
         return error;
 

@@ -110,8 +110,9 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
     case Live::editBufferDump:
     {
         const auto cell = getCurrentCell();
-        const juce::uint32 loads = editBufferLoads.load();
-        postToMessageThread ([message, cell, loads] (ZxNDevice& d) { d.takeEditBufferDump (message, cell, loads); });
+        const juce::uint32 answered = editBufferLoadsAnswered.load();
+        postToMessageThread ([message, cell, answered] (ZxNDevice& d)
+                             { d.takeEditBufferDump (message, cell, answered); });
         break;
     }
     case Live::patchDump:
@@ -154,22 +155,22 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
 //==============================================================================
 void ZxNDevice::handleEditBufferDump (const juce::MidiMessage& message)
 {
-    takeEditBufferDump (message, getCurrentCell(), editBufferLoads.load());
+    takeEditBufferDump (message, getCurrentCell(), editBufferLoadsAnswered.load());
 }
 
-void ZxNDevice::takeEditBufferDump (const juce::MidiMessage& message, int cell, juce::uint32 loadsOnArrival)
+void ZxNDevice::takeEditBufferDump (const juce::MidiMessage& message, int cell, juce::uint32 loadsAnsweredOnArrival)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (getControlModeCount() > 0 || ! ZxNLiveDecoder::isFrame (message, { 0x64, 0x12 }, getDeviceId()))
         return;
 
-    // The answer to the oldest request still open, or a dump the pedal sent on its own. Either shows the edit
-    // buffer as it was before any load the program sent after the request (or after the dump came): such a
-    // load replaced it, and answers to later requests bring the pedal's edit buffer as it is.
-    const auto answered = takeEditBufferRequest();
-    const auto loadsBefore = answered.has_value() ? *answered : loadsOnArrival;
-    if (editBufferLoads.load() != loadsBefore)
+    // A load the pedal had not answered when the dump came, or one sent since, reached the pedal after the dump
+    // left it: the pedal holds that load now, and the dump shows the patch the load replaced. This holds for the
+    // answer to a request sent before the load and for a dump the pedal sent on its own as the load was on its
+    // way. Which request a dump answers does not matter, so a request that is never answered, or whose answer a
+    // control-mode hold dropped, cannot make a later dump look stale.
+    if (editBufferLoads.load() != loadsAnsweredOnArrival)
         return;
 
     if (cell != getCurrentCell() || ! isDumpLengthValid (message, ZxNLiveDecoder::editBufferDumpHeaderSize))
@@ -182,24 +183,6 @@ void ZxNDevice::takeEditBufferDump (const juce::MidiMessage& message, int cell, 
     // The same bytes from the size on, behind the current cell's address: four bytes longer than the dump.
     handlePatchDump (makeCommand (
         ZxNLiveDecoder::patchBodyFromEditBufferDump (message, address.bankGroup, address.bank, address.patch)));
-}
-
-std::optional<juce::uint32> ZxNDevice::takeEditBufferRequest()
-{
-    const juce::ScopedLock sl (editBufferRequestLock);
-
-    // A request the pedal left unanswered for the request time-out is answered no more.
-    const auto now = getClock().now();
-    while (! editBufferRequests.empty() &&
-           (juce::int32) (now - editBufferRequests.front().time) > (juce::int32)requestTimeoutMs)
-        editBufferRequests.pop_front();
-
-    if (editBufferRequests.empty())
-        return std::nullopt;
-
-    const auto loads = editBufferRequests.front().loads;
-    editBufferRequests.pop_front();
-    return loads;
 }
 
 void ZxNDevice::handlePatchDump (const juce::MidiMessage& message)
@@ -393,19 +376,7 @@ void ZxNDevice::sendTempo (int bpm)
 
 void ZxNDevice::sendDeviceTuner (bool on) { sendNow (makeCommand ({ 0x64, (juce::uint8) (on ? 0x0B : 0x0C) })); }
 
-void ZxNDevice::requestCurrentCellData (bool)
-{
-    {
-        const juce::ScopedLock sl (editBufferRequestLock);
-        editBufferRequests.push_back ({ editBufferLoads.load(), getClock().now() });
-
-        // A pedal that leaves requests unanswered must not grow this without end.
-        while (editBufferRequests.size() > maxOpenEditBufferRequests)
-            editBufferRequests.pop_front();
-    }
-
-    sendNow (makeCommand ({ 0x64, 0x13 }));
-}
+void ZxNDevice::requestCurrentCellData (bool) { sendNow (makeCommand ({ 0x64, 0x13 })); }
 
 //==============================================================================
 void ZxNDevice::dismissOpenPopup() { popups.dismissOpen(); }

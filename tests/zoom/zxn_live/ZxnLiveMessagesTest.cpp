@@ -24,14 +24,24 @@ namespace
             return device->getPresetName (device->getCurrentCell());
         }
 
-        /** The player changes the first knob of the pedal's edit buffer without the program hearing of it. */
-        void changeEditBufferOnThePedal()
+        /** The value of the first knob of the pedal's edit buffer. */
+        int firstKnobOfThePedal()
         {
             kz::emulator::ZxnPatchImage image;
-            ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
+            EXPECT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
+            return image.units[0].params[0];
+        }
+
+        /** The player changes the first knob of the pedal's edit buffer without the program hearing of it;
+            returns its new value. */
+        int changeEditBufferOnThePedal()
+        {
+            kz::emulator::ZxnPatchImage image;
+            EXPECT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
             image.units[0].params[0] += 1;
             const auto bytes = image.encode (736);
             pedal->setEditBuffer (juce::MemoryBlock (bytes.data(), bytes.size()));
+            return image.units[0].params[0];
         }
 
         /** The program edits a cell's patch (its name) and hands the edit to the load damper. */
@@ -152,6 +162,120 @@ namespace
             ASSERT_TRUE (kz::test::waitUntil ([&] { return currentPatch() != patch; }, 2000));
             EXPECT_EQ (deviceImage (0), bytesOf (pedal->getEditBuffer()));
         }
+    }
+
+    /** How a request for the edit buffer is left without an answer the program hears. */
+    enum class LostAnswer
+    {
+        /** The pedal does not answer it. */
+        unanswered,
+        /** The pedal answers while a control-mode hold drops everything it sends. */
+        duringAHold
+    };
+
+    class ZxnLiveLostAnswer : public ZxnLive, public ::testing::WithParamInterface<LostAnswer>
+    {
+    };
+
+    // A request whose answer never reached the program must not make it drop what the pedal sends later: after
+    // a program edit, the pedal's own change comes in, and the next program edit carries it along.
+    TEST_P (ZxnLiveLostAnswer, TheProgramStillTakesThePedalsOwnChangeAfterItsEdit)
+    {
+        open();
+        const auto programFollowed = [this]
+        {
+            return kz::test::waitUntil (
+                [this] {
+                    return device->getCurrentCell() == 4 && countSent (zxn ({ 0x64, 0x13 })) == 1;
+                },
+                5000);
+        };
+
+        if (GetParam() == LostAnswer::unanswered)
+        {
+            actions->setAnswerEditBufferRequests (false);
+            actions->pressFootswitch (4);
+            ASSERT_TRUE (programFollowed());
+            settle();
+            actions->setAnswerEditBufferRequests (true);
+        }
+        else
+        {
+            // The pedal's messages take 500 ms: its answer comes while a hold taken at once (as a cell read or a
+            // swap takes one) drops everything the pedal sends.
+            pedal->setLatency (500);
+            actions->pressFootswitch (4);
+            ASSERT_TRUE (programFollowed());
+            {
+                const PlimDevice::ControlModeGuard hold (*device);
+                const auto answered = [this]
+                {
+                    return pedal->getTraffic().count (
+                        TrafficLog::Direction::fromPedal, [] (const juce::MidiMessage& m)
+                        { return m.getRawDataSize() > 6 && m.getRawData()[4] == 0x64 && m.getRawData()[5] == 0x12; });
+                };
+                ASSERT_TRUE (kz::test::waitUntil ([&] { return answered() == 1; }, 2000));
+                settle (400);
+            }
+            pedal->setLatency (0);
+            settle();
+        }
+
+        // The program's edit reaches the pedal.
+        device->setPresetName (4, "PROGRAM");
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle();
+        ASSERT_EQ (bytesOf (pedal->getEditBuffer()), deviceImage (4));
+
+        // The player turns a knob on the pedal, which sends its edit buffer.
+        const auto patch = currentPatch();
+        const auto knob = changeEditBufferOnThePedal();
+        const auto pedalsPatch = bytesOf (pedal->getEditBuffer());
+        actions->sendEditBuffer();
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return currentPatch() != patch; }, 2000));
+        EXPECT_EQ (deviceImage (4), pedalsPatch) << "the program shows the pedal's change";
+
+        // The program's next edit keeps it.
+        device->setPresetName (4, "NEXT");
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle();
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), deviceImage (4));
+        EXPECT_EQ (firstKnobOfThePedal(), knob) << "the program's edit put the stored value back";
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Requests, ZxnLiveLostAnswer,
+                              ::testing::Values (LostAnswer::unanswered, LostAnswer::duringAHold),
+                              [] (const ::testing::TestParamInfo<LostAnswer>& info)
+                              { return info.param == LostAnswer::unanswered ? "Unanswered" : "AnsweredDuringAHold"; });
+
+    TEST_F (ZxnLive, AnEditBufferDumpCrossingTheProgramsLoadLeavesBothWithTheSamePatch)
+    {
+        open();
+
+        // The player turns a knob and the pedal sends its edit buffer, which takes 150 ms to arrive; meanwhile the
+        // program's rename goes out and the pedal takes it over its knob change.
+        pedal->setLatency (150);
+        changeEditBufferOnThePedal();
+        actions->sendEditBuffer();
+        device->setPresetName (0, "RENAMED");
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle (400);
+        pedal->setLatency (0);
+        settle();
+
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), deviceImage (0));
+        EXPECT_EQ (nameInImage(), "RENAMED");
+
+        // The program's next edit changes nothing else on the pedal.
+        const auto before = bytesOf (pedal->getEditBuffer());
+        device->setPresetName (0, "NEXT");
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle();
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), deviceImage (0));
+        ZxnPatchImage was, now;
+        ASSERT_TRUE (was.decode (before));
+        ASSERT_TRUE (now.decode (bytesOf (pedal->getEditBuffer())));
+        EXPECT_EQ (now.units[0].params, was.units[0].params);
     }
 
     TEST_F (ZxnLive, AnEditWaitingForTheQuietTimeNeverReachesAnotherPatch)
