@@ -248,6 +248,28 @@ TEST_F (PatchList, ADroppedRowWaitsUntilTheViewShowsItsPatchAndAnotherChoiceCall
     EXPECT_EQ (runner->runs.size(), runs + 1);
 }
 
+TEST_F (PatchList, ADroppedRowWhosePatchThePedalNeverReachesMovesNothing)
+{
+    openList();
+    makeCurrent (5);
+    const auto runs = runner->runs.size();
+
+    // The pedal stays on another patch (a selection refused or overtaken) past the wait.
+    host->shownCell = 1;
+    input.press (*list, rowCentre (5));
+    for (int i = 1; i <= 8; ++i)
+        input.drag (*list, rowCentre (5) + (rowCentre (2) - rowCentre (5)) * i / 8);
+    input.release (*list, rowCentre (2));
+    kz::test::pump (PlimPresetListEditor::moveWaitLimitMs + 500);
+
+    // Back on it later, by the player's own hand: the old drop does not come back to life.
+    host->shownCell = FakeEditorViewHost::followTheDevice;
+    kz::test::pump (300);
+    EXPECT_EQ (host->moveQuestions, 0);
+    EXPECT_EQ (runner->runs.size(), runs);
+    EXPECT_EQ (device->getCurrentCell(), 5);
+}
+
 TEST_F (PatchList, APenDragOverTheRowsMovesNoPatch)
 {
     openList();
