@@ -279,10 +279,27 @@ TEST_P (QuickPatchDrag, MovesTheDraggedPatchOnceThePedalIsOnIt)
         EXPECT_TRUE (questions.empty()) << "nothing was edited: " << questions[0].message;
     }
 
+    // Which cell's patch each cell holds now, by the patches as they were ("?" for one that was nowhere).
+    const auto origins = [&] (const std::vector<kz::test::Bytes>& now)
+    {
+        juce::StringArray text;
+        for (auto& patch : now)
+        {
+            const auto found = std::find (before.begin(), before.end(), patch);
+            text.add (found == before.end() ? "?" : juce::String (found - before.begin()));
+        }
+        return text.joinIntoString (" ").toStdString();
+    };
+
     const auto expected = moved (before, dragged, onto, param.model);
-    EXPECT_TRUE (memory (cells)[onto] == before[dragged]) << "the dragged patch is on the row it was dropped on";
-    EXPECT_TRUE (memory (cells) == expected) << "every other patch is where the move puts it, each once";
-    EXPECT_TRUE (programCopy (cells) == expected) << "the list shows what the pedal holds";
+    EXPECT_TRUE (memory (cells)[onto] == before[dragged])
+        << "the dragged patch is on the row it was dropped on; the pedal's cells hold those of "
+        << origins (memory (cells));
+    EXPECT_EQ (origins (memory (cells)), origins (expected))
+        << "every other patch is where the move puts it, each once";
+    EXPECT_TRUE (memory (cells) == expected);
+    EXPECT_EQ (origins (programCopy (cells)), origins (expected)) << "the list shows what the pedal holds";
+    EXPECT_TRUE (programCopy (cells) == expected);
     EXPECT_EQ (list->getSelectedRow(), onto);
     EXPECT_FALSE (view->isPatchModified());
 }
