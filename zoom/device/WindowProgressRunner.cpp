@@ -1,15 +1,28 @@
 #include "zoom/device/WindowProgressRunner.h"
 
+#include "cmn/core/AppServices.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
 {
+/** The program's main window when it is on the screen: the progress window opens over it. Without it the
+    framework takes the active window, which is none (or a box just closing) right after a question, and the
+    window lands wherever the window manager puts it. */
+juce::Component* windowToCentreAround()
+{
+    auto* services = cmn::AppServices::get();
+    auto* window = services != nullptr ? services->getMainWindow() : nullptr;
+    return window != nullptr && window->isShowing() ? window : nullptr;
+}
+
 /** The window and its worker; deletes itself after the completion. */
 class JobWindow : public juce::ThreadWithProgressWindow, private ProgressTask
 {
 public:
     explicit JobWindow (ProgressRunner::Job jobToRun)
-        : juce::ThreadWithProgressWindow (jobToRun.title, true, jobToRun.canCancel, jobToRun.cancelTimeOutMs),
+        : juce::ThreadWithProgressWindow (jobToRun.title, true, jobToRun.canCancel, jobToRun.cancelTimeOutMs, {},
+                                          windowToCentreAround()),
           job (std::move (jobToRun))
     {
     }

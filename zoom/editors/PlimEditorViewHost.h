@@ -38,6 +38,10 @@ public:
         refused. A cell of -1 with an empty path clears it. */
     virtual void setPendingImport (const juce::String& path, int cell) = 0;
 
+    /** The cell whose patch the view shows, the one a leaving question is about; -1 none. It follows the
+        pedal's current cell once the pedal has reported it. */
+    virtual int getShownCell() const = 0;
+
     /** Asked before the shown patch moves to another cell (a row dragged within the patch list). An edit
         of it that is not stored yet is stored only when the user says so: the view asks as before the
         patch is left, storing the edit first or putting the stored patch back as answered. False when

@@ -385,6 +385,11 @@ void PlimPresetListEditor::selectedRowsChanged (int lastRowSelected)
 {
     updateButtons (lastRowSelected);
 
+    // The user chose another patch while a dropped row waited for the pedal: that row's move is off. (The
+    // view's own selections, made as the pedal passes other patches, come with notifications suppressed.)
+    if (! areNotificationsSuppressed() && moveWaiter.isWaiting() && lastRowSelected != moveWaiter.getFrom())
+        moveWaiter.cancel();
+
     if (lastRowSelected >= 0 && lastRowSelected < numRows())
     {
         selectedRow = lastRowSelected;
@@ -496,13 +501,18 @@ bool PlimPresetListEditor::shouldDropFilesWhenDraggedExternally (const SourceDet
     return true;
 }
 
-void PlimPresetListEditor::dragOperationStarted (const SourceDetails&)
+void PlimPresetListEditor::dragOperationStarted (const SourceDetails& details)
 {
     if (auto* device = getDevice())
         if (auto manager = device->getFileManager())
             dragFile = manager->writeCurrentPatchToTempFile();
 
-    dragSourceRow = listBox->getSelectedRow();
+    // The row under the press, which the description names; the list's selection is the same row but may be
+    // moved by the pedal while the drag runs.
+    const auto first = details.description.toString().upToFirstOccurrenceOf (",", false, false).trim();
+    dragSourceRow =
+        first.isNotEmpty() && first.containsOnly ("0123456789") ? first.getIntValue() : listBox->getSelectedRow();
+    moveWaiter.cancel();
 }
 
 bool PlimPresetListEditor::isInterestedInDragSource (const SourceDetails& details)
@@ -572,7 +582,6 @@ void PlimPresetListEditor::handleDrop (const juce::StringArray& files, juce::Poi
 {
     setDropRow (-1);
     const int row = getRowAt (position);
-    int moveTo = -1;
 
     if (row >= 0)
     {
@@ -580,22 +589,29 @@ void PlimPresetListEditor::handleDrop (const juce::StringArray& files, juce::Poi
         {
             importFileToRow (files, row);
         }
-        else
+        else if (getDevice() != nullptr && juce::isPositiveAndBelow (dragSourceRow, numRows()) && dragSourceRow != row)
         {
-            const int selected = listBox->getSelectedRow();
-
-            if (getDevice() != nullptr && selected >= 0 && selected < numRows() && selected != row)
-                moveTo = row;
+            // The question and the move come once the drag has ended (its picture gone from the screen) and
+            // the pedal is on the dragged patch.
+            moveWaiter.start (dragSourceRow, row);
         }
     }
 
     dragSourceRow = -1;
-
-    if (moveTo >= 0)
-        moveCurrentPatch (moveTo);
 }
 
-void PlimPresetListEditor::moveCurrentPatch (int row)
+bool PlimPresetListEditor::isReadyToMove (int from) const
+{
+    auto* device = getDevice();
+
+    if (device == nullptr || isDragAndDropActive() || juce::Desktop::getInstance().getAnimator().isAnimating())
+        return false;
+
+    const juce::ScopedLock sl (device->getLock());
+    return device->getCurrentCell() == from && (view == nullptr || view->getShownCell() == from);
+}
+
+void PlimPresetListEditor::moveShownPatch (int from, int to)
 {
     auto* device = getDevice();
 
@@ -604,15 +620,56 @@ void PlimPresetListEditor::moveCurrentPatch (int row)
 
     // The move writes the current patch at its new place: an edit not stored yet goes with it only when
     // the user says so. The question runs a modal loop, in which the view (and this list) may go.
-    const int current = device->getCurrentCell();
     const juce::Component::SafePointer<PlimPresetListEditor> alive (this);
 
     if (view != nullptr && ! view->confirmShownPatchMove())
         return;
 
-    // Moved only as asked: the same device still on the same patch.
-    if (alive != nullptr && getDevice() == device && device->getCurrentCell() == current)
-        device->insertCellToCurrentCellPos (row);
+    // Moved only as asked: the same device still on the dragged patch.
+    if (alive != nullptr && getDevice() == device && device->getCurrentCell() == from)
+        device->insertCellToCurrentCellPos (to);
+}
+
+//==============================================================================
+PlimPresetListEditor::MoveWaiter::MoveWaiter (PlimPresetListEditor& list)
+    : owner (list)
+{
+}
+
+PlimPresetListEditor::MoveWaiter::~MoveWaiter() { stopTimer(); }
+
+void PlimPresetListEditor::MoveWaiter::start (int fromRow, int toRow)
+{
+    from = fromRow;
+    to = toRow;
+    started = juce::Time::getMillisecondCounter();
+    startTimer (20);
+}
+
+void PlimPresetListEditor::MoveWaiter::cancel()
+{
+    stopTimer();
+    from = to = -1;
+}
+
+void PlimPresetListEditor::MoveWaiter::timerCallback()
+{
+    auto* device = owner.getDevice();
+
+    // A pedal that never gets to the dragged patch (a selection refused or overtaken): nothing moves.
+    if (device == nullptr || ! device->isConnected() ||
+        juce::Time::getMillisecondCounter() - started > (juce::uint32)moveWaitLimitMs)
+    {
+        cancel();
+        return;
+    }
+
+    if (! owner.isReadyToMove (from))
+        return;
+
+    const int f = from, t = to;
+    cancel();
+    owner.moveShownPatch (f, t); // may delete the list (and this)
 }
 
 void PlimPresetListEditor::importFileToRow (const juce::StringArray& files, int row)

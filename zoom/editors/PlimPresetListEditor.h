@@ -13,7 +13,7 @@
 /** The "Device patches" page of the left side bar: every cell of the pedal with its label and patch
     name under a toolbar of patch commands. Selecting a row tells the editor view (change message;
     the view reads getSelectedRow); a double click renames the patch in place; dragging a row onto
-    another row moves the current patch there; dragging it out of the program drops the patch as a
+    another row moves that row's patch there; dragging it out of the program drops the patch as a
     file; a patch file dropped on a row is imported into that cell. Message thread only. */
 class PlimPresetListEditor : public PlimBaseEditor,
                              public juce::DragAndDropContainer,
@@ -137,14 +137,42 @@ public:
     /** The text of a row: "[ label ]    name". */
     juce::String getRowText (int row) const;
 
+    /** How long a dropped row waits for the pedal to be on its patch before the move is given up. */
+    static constexpr int moveWaitLimitMs = 5000;
+
 private:
     class RenameItemCallback;
+
+    /** A row dropped onto another, waiting until the drag has ended on the screen and the pedal and the
+        view are on the dragged patch (the selection the press on the row made may still be on its way). */
+    class MoveWaiter : private juce::Timer
+    {
+    public:
+        explicit MoveWaiter (PlimPresetListEditor& list);
+        ~MoveWaiter() override;
+
+        void start (int from, int to);
+        void cancel();
+        bool isWaiting() const noexcept { return from >= 0; }
+        int getFrom() const noexcept { return from; }
+
+    private:
+        void timerCallback() override;
+
+        PlimPresetListEditor& owner;
+        int from = -1, to = -1;
+        juce::uint32 started = 0;
+    };
 
     void handleDragMove (const juce::StringArray& files, juce::Point<int> position, bool acceptable);
     void handleDrop (const juce::StringArray& files, juce::Point<int> position);
     void importFileToRow (const juce::StringArray& files, int row);
-    /** Moves the current patch to a row once the view agreed (an unsaved edit asks first). */
-    void moveCurrentPatch (int row);
+    /** True when the patch of a row can move now: the drag has left the screen, and the pedal and the view
+        are on that row's cell. */
+    bool isReadyToMove (int from) const;
+    /** Moves the shown patch (the one of row from) to another row once the view agreed (an unsaved edit asks
+        first). */
+    void moveShownPatch (int from, int to);
     void setDropRow (int row);
     void showPatchMenu();
     /** Applies a finished rename (posted; does nothing once the editor view is gone). */
@@ -168,6 +196,7 @@ private:
     juce::Button* pasteButton = nullptr;
     juce::Button* clearButton = nullptr;
     juce::Component::SafePointer<juce::TextEditor> renameEditor;
+    MoveWaiter moveWaiter{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimPresetListEditor)
 };

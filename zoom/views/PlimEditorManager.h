@@ -154,7 +154,7 @@ public:
     void setPendingDownloadedPatch (int cell, std::shared_ptr<PlimPresetInfo> record);
     /** Forgets the shown cell, so that the next reload treats the current cell as newly selected. */
     void forgetShownCell() noexcept { shownCell = -1; }
-    int getShownCell() const noexcept { return shownCell; }
+    int getShownCell() const noexcept override { return shownCell; }
     bool isRefreshSuspended() const noexcept { return refreshSuspended; }
     /** The snapshot's cell. */
     int getSnapshotCell() const noexcept { return snapshot.cell; }

@@ -2,6 +2,7 @@
 
 #include "emulator/classic/ClassicPatchImage.h"
 #include "zoom/device/WindowProgressRunner.h"
+#include "cmn/ui/ToolkitServices.h"
 
 #include <algorithm>
 #include <future>
@@ -359,5 +360,38 @@ TEST (CellLoadingWindow, TheCancelButtonEndsAWorkerThatWaitsInSlices)
     ASSERT_TRUE (kz::test::waitUntil ([&] { return completions.load() == 1; }, 3000));
     EXPECT_TRUE (cancelled);
     EXPECT_TRUE (ended) << "the worker ended by itself, not killed";
+}
+TEST (CellLoadingWindow, OpensOverTheMainWindowWhenNoWindowIsActive)
+{
+    // The main window away from the middle of the screen, and no window of the program active (right after a
+    // box closed, say): the progress window still opens over the main window.
+    ToolkitServices services;
+    juce::Component mainWindow;
+    mainWindow.setBounds (40, 50, 600, 400);
+    mainWindow.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    mainWindow.setVisible (true);
+    services.mainWindow = &mainWindow;
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return mainWindow.isShowing(); }, 3000));
+    ASSERT_EQ (juce::TopLevelWindow::getActiveTopLevelWindow(), nullptr);
+    ASSERT_FALSE (mainWindow.getScreenBounds().contains (mainWindow.getParentMonitorArea().getCentre()));
+
+    juce::WaitableEvent release;
+    std::atomic<bool> completed{ false };
+    ProgressRunner::Job job;
+    job.title = "Moving patch...";
+    job.canCancel = false;
+    job.run = [&] (ProgressTask&) { release.wait (5000); };
+    job.completion = [&] (bool) { completed = true; };
+    WindowProgressRunner().launch (std::move (job));
+
+    auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (window, nullptr);
+    kz::test::pump (50);
+    EXPECT_TRUE (mainWindow.getScreenBounds().contains (window->getScreenBounds()))
+        << "the progress window at " << window->getScreenBounds().toString() << ", the main window at "
+        << mainWindow.getScreenBounds().toString();
+
+    release.signal();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return completed.load(); }, 5000));
 }
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zoom/device/PlimDevice.h"
 #include "zoom/editors/PlimEditorViewHost.h"
 
 #include <functional>
@@ -34,6 +35,14 @@ public:
         pendingPath = path;
         pendingCell = cell;
         ++pendingImportCalls;
+    }
+
+    /** The device's current cell, as a view shows it once the pedal has reported it, unless a test sets one. */
+    int getShownCell() const override
+    {
+        if (shownCell != followTheDevice)
+            return shownCell;
+        return device != nullptr ? device->getCurrentCell() : -1;
     }
 
     bool confirmShownPatchMove() override
@@ -72,6 +81,8 @@ public:
     PlimPresetListEditor* list = nullptr;
     bool clipboard = false;
     bool allowMove = true;
+    static constexpr int followTheDevice = -2;
+    int shownCell = followTheDevice;
     bool hasNameEditor = false;
     std::function<void (int)> onSelectPatchRow;
     std::function<bool (const juce::String&)> onRenameCurrentCell;

@@ -191,7 +191,10 @@ TEST_F (PatchList, DraggingRowFiveOntoRowTwoMovesThePatchOnThePedal)
     input.release (*list, rowCentre (2));
     EXPECT_EQ (list->getDropRow(), -1);
     EXPECT_EQ (list->getDragSourceRow(), -1);
+    EXPECT_EQ (host->moveQuestions, 0) << "nothing is asked while the drag is still on the screen";
 
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return host->moveQuestions > 0; }, 3000));
+    EXPECT_FALSE (list->isDragAndDropActive());
     EXPECT_EQ (host->moveQuestions, 1) << "the view is asked before the current patch moves";
     ASSERT_EQ (runner->runs.size(), runs + 1) << "the move starts";
     ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
@@ -205,6 +208,66 @@ TEST_F (PatchList, DraggingRowFiveOntoRowTwoMovesThePatchOnThePedal)
     EXPECT_EQ (pedalImage (1), before[1]);
     EXPECT_EQ (pedalImage (6), before[6]);
     EXPECT_TRUE (juce::File (list->getDragFile()).existsAsFile()) << "the patch was offered as a file";
+}
+
+TEST_F (PatchList, ADroppedRowWaitsUntilTheViewShowsItsPatchAndAnotherChoiceCallsItOff)
+{
+    openList();
+    makeCurrent (5);
+    const auto runs = runner->runs.size();
+    const auto dragFiveOntoTwo = [this]
+    {
+        input.press (*list, rowCentre (5));
+        for (int i = 1; i <= 8; ++i)
+            input.drag (*list, rowCentre (5) + (rowCentre (2) - rowCentre (5)) * i / 8);
+        input.release (*list, rowCentre (2));
+    };
+
+    // The view has not shown the dragged patch yet: nothing is asked, nothing moves, until it does.
+    host->shownCell = 1;
+    dragFiveOntoTwo();
+    kz::test::pump (600);
+    EXPECT_EQ (host->moveQuestions, 0);
+    EXPECT_EQ (runner->runs.size(), runs);
+
+    host->shownCell = FakeEditorViewHost::followTheDevice;
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return runner->runs.size() == runs + 1; }, 3000));
+    EXPECT_EQ (host->moveQuestions, 1);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+    settle();
+
+    // Another row chosen while the dropped one waits: that drop is off.
+    makeCurrent (5);
+    host->shownCell = 1;
+    dragFiveOntoTwo();
+    kz::test::pump (100);
+    input.click (*list, rowCentre (7));
+    host->shownCell = FakeEditorViewHost::followTheDevice;
+    kz::test::pump (600);
+    EXPECT_EQ (host->moveQuestions, 1);
+    EXPECT_EQ (runner->runs.size(), runs + 1);
+}
+
+TEST_F (PatchList, ADroppedRowWhosePatchThePedalNeverReachesMovesNothing)
+{
+    openList();
+    makeCurrent (5);
+    const auto runs = runner->runs.size();
+
+    // The pedal stays on another patch (a selection refused or overtaken) past the wait.
+    host->shownCell = 1;
+    input.press (*list, rowCentre (5));
+    for (int i = 1; i <= 8; ++i)
+        input.drag (*list, rowCentre (5) + (rowCentre (2) - rowCentre (5)) * i / 8);
+    input.release (*list, rowCentre (2));
+    kz::test::pump (PlimPresetListEditor::moveWaitLimitMs + 500);
+
+    // Back on it later, by the player's own hand: the old drop does not come back to life.
+    host->shownCell = FakeEditorViewHost::followTheDevice;
+    kz::test::pump (300);
+    EXPECT_EQ (host->moveQuestions, 0);
+    EXPECT_EQ (runner->runs.size(), runs);
+    EXPECT_EQ (device->getCurrentCell(), 5);
 }
 
 TEST_F (PatchList, APenDragOverTheRowsMovesNoPatch)
