@@ -447,7 +447,12 @@ void PlimFileManager::notifyPatchImported()
 bool PlimFileManager::takeCurrentPatch (PlimPresetInfo& record, juce::String& presetName)
 {
     const juce::ScopedLock sl (device->getLock());
-    const auto cell = device->getCurrentCell();
+    return takeCellPatch (device->getCurrentCell(), record, presetName);
+}
+
+bool PlimFileManager::takeCellPatch (int cell, PlimPresetInfo& record, juce::String& presetName)
+{
+    const juce::ScopedLock sl (device->getLock());
 
     if (! juce::isPositiveAndBelow (cell, device->getNumCells()) && ! device->isExtraCell (cell))
         return false;
@@ -521,12 +526,14 @@ void PlimFileManager::writeCurrentPatch (cmn::FileURL url, bool noRecent)
         addRecent (presetCategory, url);
 }
 
-juce::String PlimFileManager::writeCurrentPatchToTempFile()
+juce::String PlimFileManager::writeCurrentPatchToTempFile() { return writePatchToTempFile (device->getCurrentCell()); }
+
+juce::String PlimFileManager::writePatchToTempFile (int cell)
 {
     auto record = std::make_shared<PlimPresetInfo>();
     juce::String name;
 
-    if (! takeCurrentPatch (*record, name))
+    if (! takeCellPatch (cell, *record, name))
     {
         showError (noPatchDataText);
         return {};

@@ -106,6 +106,9 @@ public:
     /** Writes the current patch to "<sanitised name>.<model id>" in the temporary folder and returns
         its path; empty when nothing could be written (the error box has been shown). */
     juce::String writeCurrentPatchToTempFile();
+    /** The same for the patch the program holds for a cell: the current cell's with its edit, any other cell's
+        as stored. A row dragged out of the list is written this way, as the pedal may not be on it yet. */
+    juce::String writePatchToTempFile (int cell);
     /** True for an existing file (not a folder) that reads as a patch file of this device. */
     bool isPatchFile (const juce::String& path);
     /** Asks where to write a backup (the name from the "backup.name.template" setting) and writes all
@@ -159,6 +162,7 @@ private:
     juce::String validateRecord (std::shared_ptr<PlimPresetInfo>& record, bool allowConversion, int expectedSize);
     int getExpectedPatchSize();
     bool takeCurrentPatch (PlimPresetInfo& record, juce::String& presetName);
+    bool takeCellPatch (int cell, PlimPresetInfo& record, juce::String& presetName);
     void writeBackupTo (cmn::FileURL url);
     void notifyPatchImported();
     juce::Time now() const;

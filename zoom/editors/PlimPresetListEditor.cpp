@@ -503,16 +503,18 @@ bool PlimPresetListEditor::shouldDropFilesWhenDraggedExternally (const SourceDet
 
 void PlimPresetListEditor::dragOperationStarted (const SourceDetails& details)
 {
-    if (auto* device = getDevice())
-        if (auto manager = device->getFileManager())
-            dragFile = manager->writeCurrentPatchToTempFile();
-
     // The row under the press, which the description names; the list's selection is the same row but may be
     // moved by the pedal while the drag runs.
     const auto first = details.description.toString().upToFirstOccurrenceOf (",", false, false).trim();
     dragSourceRow =
         first.isNotEmpty() && first.containsOnly ("0123456789") ? first.getIntValue() : listBox->getSelectedRow();
     moveWaiter.cancel();
+
+    // The file offered to other programs holds the dragged row's patch, which need not be the pedal's current
+    // one yet after a quick click and drag.
+    if (auto* device = getDevice())
+        if (auto manager = device->getFileManager())
+            dragFile = manager->writePatchToTempFile (dragSourceRow);
 }
 
 bool PlimPresetListEditor::isInterestedInDragSource (const SourceDetails& details)

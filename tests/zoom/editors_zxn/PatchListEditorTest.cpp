@@ -6,7 +6,11 @@
 #include "cmn/ui/DarkGrayLookAndFeel.h"
 #include "cmn/ui/PeerInput.h"
 #include "zoom/device/PlimFileManager.h"
+#include "zoom/device/PlimPresetInfo.h"
+#include "zoom/device/PlimRawPresetData.h"
 #include "zoom/editors/PlimPresetListEditor.h"
+
+#include <cstring>
 
 namespace
 {
@@ -480,6 +484,33 @@ TEST_F (PatchList, TheDragOffersThePatchFileOnlyWhenItCouldBeWritten)
 
     closeList();
     EXPECT_FALSE (juce::File (written).exists()) << "the list removes its drag file";
+}
+
+TEST_F (PatchList, TheDragOffersTheDraggedRowsPatchWhileThePedalIsStillOnAnother)
+{
+    openList();
+    makeCurrent (0);
+    ASSERT_NE (nameOf (3), nameOf (0));
+
+    // A press on row 3 turned into a drag before the pedal followed the click: its patch goes out.
+    juce::DragAndDropTarget::SourceDetails details ("3", &list->getListBox(), {});
+    list->dragOperationStarted (details);
+    const auto written = list->getDragFile();
+    ASSERT_TRUE (juce::File (written).existsAsFile());
+
+    PlimFileManager::Presets presets;
+    ASSERT_EQ (device->getFileManager()->readPatchFileFromURL (cmn::FileURL (written), presets, false), "");
+    ASSERT_EQ (presets.size(), 1u);
+    EXPECT_EQ (presets[0]->getName().trim(), nameOf (3).trim());
+    ASSERT_NE (presets[0]->getRawData(), nullptr);
+    const auto& stored = device->getCellData (3);
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (presets[0]->getRawData()->getSize(), stored->getSize());
+    EXPECT_EQ (std::memcmp (presets[0]->getRawData()->getData(), stored->getData(), (size_t)stored->getSize()), 0)
+        << "the file holds the dragged patch as stored";
+    EXPECT_EQ (device->getCurrentCell(), 0);
+
+    closeList();
 }
 
 TEST_F (PatchList, ToolbarStatesFollowTheSelectionAndTheClipboard)
