@@ -79,6 +79,52 @@ AppLabel::AppLabel (const juce::String& componentName, const juce::String& text)
     setInterceptsMouseClicks (false, false);
 }
 
+void AppLabel::paintOverChildren (juce::Graphics& g)
+{
+    if (hasKeyboardFocus (false) && ! isBeingEdited())
+        getDefaultTheme().drawKeyboardFocusFrame (g, getLocalBounds());
+}
+
+void AppLabel::focusGained (FocusChangeType cause)
+{
+    juce::Label::focusGained (cause);
+    repaint();
+}
+
+void AppLabel::focusLost (FocusChangeType cause)
+{
+    juce::Label::focusLost (cause);
+    repaint();
+}
+
+template <typename EndEdit> void AppLabel::endEditKeepingFocus (EndEdit&& endEdit)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const bool editorHadFocus = focused != nullptr && isParentOf (focused);
+    const juce::Component::SafePointer<AppLabel> self (this);
+
+    endEdit();
+
+    if (self == nullptr || ! editorHadFocus || ! isShowing())
+        return;
+
+    // With the editor gone the focus is nowhere, or on the window itself, whose keys reach none of its
+    // controls; a component that took the focus on purpose keeps it.
+    auto* now = juce::Component::getCurrentlyFocusedComponent();
+    if (now == nullptr || now == getTopLevelComponent())
+        grabKeyboardFocus();
+}
+
+void AppLabel::textEditorReturnKeyPressed (juce::TextEditor& editor)
+{
+    endEditKeepingFocus ([&] { juce::Label::textEditorReturnKeyPressed (editor); });
+}
+
+void AppLabel::textEditorEscapeKeyPressed (juce::TextEditor& editor)
+{
+    endEditKeepingFocus ([&] { juce::Label::textEditorEscapeKeyPressed (editor); });
+}
+
 juce::TextEditor* AppLabel::createEditorComponent()
 {
     // Whatever holds the focus is told it lost it before the editor takes it.

@@ -12,6 +12,13 @@
 #include "zoom/app/PlimMain.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/views/PlimClientWnd.h"
+#include "zoom/editors/PlimEffectsListEditor.h"
+#include "zoom/editors/PlimEffectsPalette.h"
+#include "zoom/editors/PlimParamNumControl.h"
+#include "zoom/editors/PlimPresetEffectsEditor.h"
+#include "zoom/editors/PlimPresetInfoEditor.h"
+#include "zoom/editors/PlimPresetVolumeEditor.h"
+#include "zoom/editors/PlimRightSideBar.h"
 #include "zoom/views/PlimEditorManager.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +73,55 @@ protected:
     PlimEditorManager* openEditor()
     {
         return walk::InProcessProgram::openEditor ([] (int cell) { return cell >= 0; });
+    }
+
+    /** Shows the "Device effects" panel with clicks on its tab, as the user opens it; the clicks leave the
+        keyboard focus in the window. */
+    PlimRightSideBar* showDeviceEffects (PlimEditorManager& view)
+    {
+        auto* panel = dynamic_cast<PlimRightSideBar*> (view.getRightSideBar());
+        if (panel == nullptr || panel->getPages().getTabbedButtonBar().getTabButton (0) == nullptr)
+            return nullptr;
+
+        auto& tab = *panel->getPages().getTabbedButtonBar().getTabButton (0);
+        const auto settled = [panel] (int state)
+        { return kz::test::waitUntil ([=] { return panel->getState() == state && ! panel->isAnimating(); }, 5000); };
+        if (settled (cmn::BaseDockingPanel::expanded))
+        {
+            walk::clickOn (tab);
+            settled (cmn::BaseDockingPanel::collapsed);
+        }
+        walk::clickOn (tab);
+        if (! settled (cmn::BaseDockingPanel::expanded))
+            return nullptr;
+
+        kz::test::pump (300);
+        return panel;
+    }
+
+    /** Presses Tab until the control holds the keyboard focus; false when the round never reaches it. */
+    bool tabTo (juce::Component& control)
+    {
+        for (int presses = 0; presses < 100 && ! control.hasKeyboardFocus (false); ++presses)
+        {
+            walk::press (window(), juce::KeyPress::tabKey);
+            kz::test::pump (50);
+        }
+        return control.hasKeyboardFocus (false);
+    }
+
+    /** Presses a key with its modifiers and text through the window's peer. */
+    void press (const juce::KeyPress& key)
+    {
+        if (auto* peer = window().getPeer())
+            peer->handleKeyPress (key);
+        kz::test::pump (150);
+    }
+
+    /** The area of the main window's picture where the user sees the control. */
+    juce::Rectangle<int> areaInWindow (juce::Component& control)
+    {
+        return walk::visibleScreenArea (control) - window().getScreenPosition();
     }
 
     /** Saves the main window with whatever opened over it, named by model, step and theme. */
@@ -179,6 +235,76 @@ TEST_P (KeyboardFocus, TabReachesOnlyShownControlsAndTheirListsOpenBesideThem)
     juce::Component::SafePointer<juce::Component> alive (list);
     walk::press (*list, juce::KeyPress::escapeKey);
     EXPECT_TRUE (kz::test::waitUntil ([&] { return alive == nullptr || ! alive->isShowing(); }, 3000));
+}
+
+TEST_P (KeyboardFocus, ReturnOrEscapeInATextFieldLeavesTheKeyboardWorking)
+{
+    auto* view = openEditor();
+    ASSERT_NE (view, nullptr);
+    auto* info = view->getInfoEditor();
+    ASSERT_NE (info, nullptr);
+
+    // The patch's own fields, and the value boxes the user types numbers into.
+    std::vector<std::pair<std::string, juce::Label*>> fields{ { "name", &info->getNameField() },
+                                                              { "description", &info->getDescriptionField() } };
+    if (auto* volume = view->getVolumeEditor())
+        if (auto* box = walk::findChild<juce::Label> (volume->getSlider()))
+            fields.emplace_back ("patch volume", box);
+    if (auto* effects = view->getEffectsEditor())
+        if (auto* box = walk::findChild<SPPlimParamNumControlLabel> (*effects); box != nullptr && box->isShowing())
+            fields.emplace_back ("knob value", box);
+
+    for (const auto& [name, field] : fields)
+    {
+        for (const auto key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
+        {
+            SCOPED_TRACE (name + (key == juce::KeyPress::returnKey ? " Return" : " Escape"));
+            const auto stored = field->getText();
+            walk::clickOn (*field);
+            ASSERT_TRUE (kz::test::waitUntil ([&] { return field->isBeingEdited(); }, 3000)) << "a click edits";
+            const bool typed = name == "name" || name == "description";
+            if (typed)
+                walk::type (window(), "Ab");
+
+            walk::press (window(), key);
+            kz::test::pump (200);
+            EXPECT_FALSE (field->isBeingEdited());
+            if (typed)
+            {
+                EXPECT_EQ (field->getText(), key == juce::KeyPress::returnKey ? "Ab" : stored)
+                    << "Return keeps the typed text, Escape the text before";
+            }
+
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            EXPECT_EQ (focused, field) << "the field keeps the focus, not " << describe (focused);
+            snap ("after-" + juce::String (name).replaceCharacter (' ', '-') +
+                  (key == juce::KeyPress::returnKey ? "-return" : "-escape"));
+
+            walk::press (window(), juce::KeyPress::tabKey);
+            kz::test::pump (150);
+            auto* next = juce::Component::getCurrentlyFocusedComponent();
+            EXPECT_TRUE (next != nullptr && next != field && ! field->isParentOf (next))
+                << "Tab moves on from the field to " << describe (next);
+
+            // Whatever Tab opened ends as the user leaves it.
+            if (next != nullptr && dynamic_cast<juce::TextEditor*> (next) != nullptr)
+            {
+                walk::press (window(), juce::KeyPress::escapeKey);
+                kz::test::pump (150);
+            }
+        }
+    }
+
+    // The window's shortcuts work after Return as after a click: F2 opens the options.
+    walk::clickOn (info->getNameField());
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return info->getNameField().isBeingEdited(); }, 3000));
+    walk::press (window(), juce::KeyPress::returnKey);
+    kz::test::pump (200);
+    walk::press (window(), juce::KeyPress::F2Key);
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return client()->getViewKind() == cmn::ClientWndBase::lobbyShown; }, 5000))
+        << "F2 after Return opens the options";
+    kz::test::pump (300);
+    snap ("f2-after-return");
 }
 
 INSTANTIATE_TEST_SUITE_P (G3nAndB1onBothThemes, KeyboardFocus,
