@@ -29,6 +29,20 @@ void AppComboBox::showPopup()
     juce::ComboBox::showPopup();
 }
 
+bool AppComboBox::keyPressed (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+    const auto mods = key.getModifiers();
+    const bool opens = (code == juce::KeyPress::spaceKey && ! mods.isAnyModifierKeyDown()) ||
+                       (code == juce::KeyPress::downKey && mods.isAltDown() && ! mods.isCommandDown());
+
+    // The framework opens the list on Return; the other keys that open a list on the desktop do the same.
+    if (opens)
+        return juce::ComboBox::keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+
+    return juce::ComboBox::keyPressed (key);
+}
+
 juce::Label* AppComboBox::findTextLabel() const
 {
     for (auto* child : getChildren())

@@ -15,6 +15,8 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void showPopup() override;
+    /** Return, Space and Alt+Down open the list, Up and Down step the choice. */
+    bool keyPressed (const juce::KeyPress&) override;
 
     /** True while the mouse is over the box. */
     bool isHovered() const noexcept { return hover; }

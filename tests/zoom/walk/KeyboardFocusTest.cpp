@@ -237,6 +237,129 @@ TEST_P (KeyboardFocus, TabReachesOnlyShownControlsAndTheirListsOpenBesideThem)
     EXPECT_TRUE (kz::test::waitUntil ([&] { return alive == nullptr || ! alive->isShowing(); }, 3000));
 }
 
+/** Counts the pixels of the area that differ between two pictures of the window, leaving out those of an area
+    that changed for another reason. */
+int changedPixels (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area,
+                   juce::Rectangle<int> leftOut)
+{
+    int changed = 0;
+    area = area.getIntersection (before.getBounds()).getIntersection (after.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (! leftOut.contains (x, y) && before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                ++changed;
+    return changed;
+}
+
+TEST_P (KeyboardFocus, EveryTabStopWithThePanelShownShowsItHasTheFocus)
+{
+    auto* view = openEditor();
+    ASSERT_NE (view, nullptr);
+    auto* panel = showDeviceEffects (*view);
+    ASSERT_NE (panel, nullptr);
+    auto& categories = panel->getListEditor()->getCategoryBox();
+    ASSERT_TRUE (tabTo (categories)) << "Tab reaches the category box";
+
+    // Round the window from the category box back to it: every control Tab stops at changes its look where
+    // the user sees it (the one it comes from, which changes too, left out).
+    auto before = walk::screenOf (window());
+    juce::Rectangle<int> previous = areaInWindow (categories);
+    std::vector<std::string> round;
+    for (int stop = 1; stop < 100; ++stop)
+    {
+        walk::press (window(), juce::KeyPress::tabKey);
+        kz::test::pump (200);
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_NE (focused, nullptr) << "Tab after " << round.size() << " stops leaves nothing focused";
+        ASSERT_TRUE (walk::isOnScreen (*focused)) << describe (focused);
+        round.push_back (describe (focused));
+
+        const auto after = walk::screenOf (window());
+        const auto area = areaInWindow (*focused);
+        // (A stop inside the one before, as a box inside its panel, is seen whole.)
+        EXPECT_GT (changedPixels (before, after, area, previous.contains (area) ? juce::Rectangle<int>() : previous), 0)
+            << "stop " << stop << " shows nothing of its focus: " << describe (focused);
+        snap ("stop-" + juce::String (stop).paddedLeft ('0', 2));
+
+        if (focused == &categories)
+            break;
+        before = after;
+        previous = area;
+    }
+
+    EXPECT_TRUE (categories.hasKeyboardFocus (false)) << "Tab goes round to the category box";
+    EXPECT_GT (round.size(), 3u);
+    EXPECT_EQ (panel->getState(), cmn::BaseDockingPanel::expanded);
+}
+
+TEST_P (KeyboardFocus, TheFocusedCategoryBoxOpensItsListAndStepsItsChoiceFromTheKeyboard)
+{
+    auto* view = openEditor();
+    ASSERT_NE (view, nullptr);
+    auto* panel = showDeviceEffects (*view);
+    ASSERT_NE (panel, nullptr);
+    auto& list = *panel->getListEditor();
+    auto& categories = list.getCategoryBox();
+    ASSERT_TRUE (tabTo (categories));
+    ASSERT_GT (categories.getNumItems(), 2);
+
+    const struct
+    {
+        const char* name;
+        juce::KeyPress key;
+    } opening[] = {
+        { "Return", juce::KeyPress (juce::KeyPress::returnKey, {}, '\r') },
+        { "Space", juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ') },
+        { "Alt+Down", juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::altModifier, 0) },
+    };
+    for (const auto& k : opening)
+    {
+        SCOPED_TRACE (k.name);
+        press (k.key);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return ! walk::findOtherWindows (window()).empty(); }, 3000))
+            << k.name << " opens the category list";
+        auto* opened = walk::findOtherWindows (window()).front();
+        EXPECT_TRUE (walk::opensBeside (*opened, categories));
+        EXPECT_GE (opened->getScreenY(), categories.getScreenBounds().getBottom() - 2) << "under the box";
+        if (k.key.getKeyCode() == juce::KeyPress::returnKey)
+        {
+            snap ("category-list-from-keys");
+        }
+
+        juce::Component::SafePointer<juce::Component> alive (opened);
+        walk::press (*opened, juce::KeyPress::escapeKey);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return alive == nullptr || ! alive->isShowing(); }, 3000));
+        kz::test::pump (150);
+        EXPECT_TRUE (categories.hasKeyboardFocus (false)) << "the box keeps the focus once its list closes";
+    }
+
+    // Down and Up step the choice, and the palette shows the chosen category.
+    const int first = categories.getSelectedItemIndex();
+    ASSERT_GE (first, 0);
+    const int step = first + 1 < categories.getNumItems() ? 1 : -1;
+    press (juce::KeyPress (step > 0 ? juce::KeyPress::downKey : juce::KeyPress::upKey));
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            return categories.getSelectedItemIndex() == first + step && list.getPalette() != nullptr &&
+                   list.getPalette()->getCategoryId() == categories.getSelectedId();
+        },
+        3000))
+        << "the category is " << categories.getText() << ", the palette shows "
+        << (list.getPalette() != nullptr ? list.getPalette()->getCategoryId() : -1);
+    EXPECT_TRUE (walk::findOtherWindows (window()).empty()) << "stepping opens no list";
+    snap ("category-stepped");
+
+    press (juce::KeyPress (step > 0 ? juce::KeyPress::upKey : juce::KeyPress::downKey));
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            return categories.getSelectedItemIndex() == first && list.getPalette() != nullptr &&
+                   list.getPalette()->getCategoryId() == categories.getSelectedId();
+        },
+        3000));
+}
+
 TEST_P (KeyboardFocus, ReturnOrEscapeInATextFieldLeavesTheKeyboardWorking)
 {
     auto* view = openEditor();
