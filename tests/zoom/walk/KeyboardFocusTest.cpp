@@ -72,7 +72,33 @@ protected:
     /** Waits until the pedal is open and its patch shown, and closes the quick start guide with its button. */
     PlimEditorManager* openEditor()
     {
-        return walk::InProcessProgram::openEditor ([] (int cell) { return cell >= 0; });
+        auto* view = walk::InProcessProgram::openEditor ([] (int cell) { return cell >= 0; });
+
+        // The window is the desktop's active one, as under a window manager, before the test's keys: the
+        // display's news of that, come late, would put the keyboard focus on the window itself meanwhile.
+        if (auto* peer = window().getPeer(); view != nullptr && peer != nullptr)
+        {
+            if (! peer->isFocused())
+                peer->grabFocus();
+            kz::test::waitUntil ([peer] { return peer->isFocused() && juce::Process::isForegroundProcess(); }, 3000);
+            waitForSteadyFocus();
+        }
+        return view;
+    }
+
+    /** Waits until the keyboard focus has stayed where it is for a second: what the start of the program
+        posted has arrived. */
+    void waitForSteadyFocus()
+    {
+        struct Watch : juce::FocusChangeListener
+        {
+            void globalFocusChanged (juce::Component*) override { last = juce::Time::getMillisecondCounter(); }
+            juce::uint32 last = juce::Time::getMillisecondCounter();
+        } watch;
+
+        juce::Desktop::getInstance().addFocusChangeListener (&watch);
+        kz::test::waitUntil ([&] { return juce::Time::getMillisecondCounter() - watch.last > 1000; }, 10000);
+        juce::Desktop::getInstance().removeFocusChangeListener (&watch);
     }
 
     /** Shows the "Device effects" panel with clicks on its tab, as the user opens it; the clicks leave the
@@ -376,6 +402,12 @@ TEST_P (KeyboardFocus, ReturnOrEscapeInATextFieldLeavesTheKeyboardWorking)
     if (auto* effects = view->getEffectsEditor())
         if (auto* box = walk::findChild<SPPlimParamNumControlLabel> (*effects); box != nullptr && box->isShowing())
             fields.emplace_back ("knob value", box);
+
+    // A first click into the window lets what it starts settle (on a busy machine the window could otherwise
+    // take the focus back from under the first field).
+    walk::clickOn (info->getNameField());
+    walk::press (window(), juce::KeyPress::escapeKey);
+    waitForSteadyFocus();
 
     for (const auto& [name, field] : fields)
     {
