@@ -67,7 +67,6 @@ private:
         meanwhile, the label takes it back (the editor goes with the edit, and the focus with it). */
     template <typename EndEdit> void endEditKeepingFocus (EndEdit&& endEdit);
 
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppLabel)
 };
 
