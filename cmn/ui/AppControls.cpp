@@ -29,6 +29,20 @@ void AppComboBox::showPopup()
     juce::ComboBox::showPopup();
 }
 
+bool AppComboBox::keyPressed (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+    const auto mods = key.getModifiers();
+    const bool opens = (code == juce::KeyPress::spaceKey && ! mods.isAnyModifierKeyDown()) ||
+                       (code == juce::KeyPress::downKey && mods.isAltDown() && ! mods.isCommandDown());
+
+    // The framework opens the list on Return; the other keys that open a list on the desktop do the same.
+    if (opens)
+        return juce::ComboBox::keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+
+    return juce::ComboBox::keyPressed (key);
+}
+
 juce::Label* AppComboBox::findTextLabel() const
 {
     for (auto* child : getChildren())
@@ -77,6 +91,52 @@ AppLabel::AppLabel (const juce::String& componentName, const juce::String& text)
 {
     setFont (getDefaultTheme().baseFont);
     setInterceptsMouseClicks (false, false);
+}
+
+void AppLabel::paintOverChildren (juce::Graphics& g)
+{
+    if (hasKeyboardFocus (false) && ! isBeingEdited())
+        getDefaultTheme().drawKeyboardFocusFrame (g, getLocalBounds());
+}
+
+void AppLabel::focusGained (FocusChangeType cause)
+{
+    juce::Label::focusGained (cause);
+    repaint();
+}
+
+void AppLabel::focusLost (FocusChangeType cause)
+{
+    juce::Label::focusLost (cause);
+    repaint();
+}
+
+template <typename EndEdit> void AppLabel::endEditKeepingFocus (EndEdit&& endEdit)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const bool editorHadFocus = focused != nullptr && isParentOf (focused);
+    const juce::Component::SafePointer<AppLabel> self (this);
+
+    endEdit();
+
+    if (self == nullptr || ! editorHadFocus || ! isShowing())
+        return;
+
+    // With the editor gone the focus is nowhere, or on the window itself, whose keys reach none of its
+    // controls; a component that took the focus on purpose keeps it.
+    auto* now = juce::Component::getCurrentlyFocusedComponent();
+    if (now == nullptr || now == getTopLevelComponent())
+        grabKeyboardFocus();
+}
+
+void AppLabel::textEditorReturnKeyPressed (juce::TextEditor& editor)
+{
+    endEditKeepingFocus ([&] { juce::Label::textEditorReturnKeyPressed (editor); });
+}
+
+void AppLabel::textEditorEscapeKeyPressed (juce::TextEditor& editor)
+{
+    endEditKeepingFocus ([&] { juce::Label::textEditorEscapeKeyPressed (editor); });
 }
 
 juce::TextEditor* AppLabel::createEditorComponent()

@@ -15,6 +15,8 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void showPopup() override;
+    /** Return, Space and Alt+Down open the list, Up and Down step the choice. */
+    bool keyPressed (const juce::KeyPress&) override;
 
     /** True while the mouse is over the box. */
     bool isHovered() const noexcept { return hover; }
@@ -39,18 +41,32 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppGroupComp)
 };
 
-/** A label in the theme's base font that takes no mouse clicks, edited with an AppTextEditor. */
+/** A label in the theme's base font that takes no mouse clicks, edited with an AppTextEditor.
+
+    An editable label keeps the keyboard focus when Return or Escape ends its edit, so that Tab and the
+    window's shortcuts go on from it, and shows the focus frame while it holds the focus unedited. */
 class AppLabel : public juce::Label
 {
 public:
     AppLabel (const juce::String& componentName = {}, const juce::String& text = {});
+
+    void paintOverChildren (juce::Graphics&) override;
 
 protected:
     /** An AppTextEditor in the label's font that ends the edit on Escape and Return and keeps
         those keys from travelling further. */
     juce::TextEditor* createEditorComponent() override;
 
+    void focusGained (FocusChangeType) override;
+    void focusLost (FocusChangeType) override;
+    void textEditorReturnKeyPressed (juce::TextEditor&) override;
+    void textEditorEscapeKeyPressed (juce::TextEditor&) override;
+
 private:
+    /** Runs the framework's end of an edit; when the editor held the focus and nothing took it
+        meanwhile, the label takes it back (the editor goes with the edit, and the focus with it). */
+    template <typename EndEdit> void endEditKeepingFocus (EndEdit&& endEdit);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppLabel)
 };
 

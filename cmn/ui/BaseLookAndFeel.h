@@ -70,6 +70,9 @@ public:
     void drawDoubleDropDownArrow (juce::Graphics&, juce::Colour colour, bool enabled, int x, int y, int w, int h);
     void drawComboBoxBody (juce::Graphics&, int width, int height, bool buttonDown, bool hover, int arrowX, int arrowY,
                            int arrowW, int arrowH, juce::ComboBox&);
+    /** The frame, in the focused border colour of buttons and combo boxes, that marks a control holding
+        the keyboard focus where its own drawing shows none; drawn inside the area. */
+    void drawKeyboardFocusFrame (juce::Graphics&, juce::Rectangle<int> area, int thickness = 1);
     /** The slide switch: a track with a knob at its left (off) or right (on) end, and the caption. */
     void drawSwitch (juce::Graphics&, juce::Button&, bool highlighted, bool down, bool captionOnLeft,
                      bool warningColour);

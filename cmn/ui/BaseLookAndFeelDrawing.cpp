@@ -296,6 +296,12 @@ void BaseLookAndFeel::fillPanelBackground (juce::Graphics& g, const juce::Rectan
     g.fillRect (area);
 }
 
+void BaseLookAndFeel::drawKeyboardFocusFrame (juce::Graphics& g, juce::Rectangle<int> area, int thickness)
+{
+    g.setColour (accentColour.withAlpha ((juce::uint8)0x7F));
+    g.drawRect (area, thickness);
+}
+
 void BaseLookAndFeel::drawBorderLines (juce::Graphics& g, int width, int height, const juce::BorderSize<int>& border)
 {
     if (border.getRight() > 0)

@@ -11,6 +11,9 @@ PlimEffectsPalette::PlimEffectsPalette (std::shared_ptr<PlimEffectFactory> effec
       categoryId (category)
 {
     viewport.setViewedComponent (new juce::Component(), true);
+    // The tiles are dragged with the mouse and the list is scrolled with it: the keyboard has nothing to do
+    // here, and a Tab stop on the viewport would show nothing.
+    viewport.setWantsKeyboardFocus (false);
 
     if (factory != nullptr)
     {

@@ -90,6 +90,10 @@ void PlimParamBoolControl::paintButton (juce::Graphics& g, bool highlighted, boo
     }
 
     drawHalf (g, (offOn ? offOnSwitchPicture() : twoWaySwitchPicture()).image, getToggleState(), getLocalBounds());
+
+    // The picture has no focused state of its own.
+    if (hasKeyboardFocus (false))
+        cmn::getDefaultTheme().drawKeyboardFocusFrame (g, getLocalBounds());
 }
 
 void PlimParamBoolControl::paintFlat (juce::Graphics& g, bool highlighted, bool down)
@@ -166,4 +170,8 @@ void PlimOnOffButton::paintButton (juce::Graphics& g, bool highlighted, bool dow
         cmn::getDefaultTheme().drawSwitch (g, *this, highlighted, down, captionOnLeft, true);
     else
         drawHalf (g, effectSwitchPicture().image, getToggleState(), getLocalBounds());
+
+    // The picture has no focused state of its own.
+    if (! switchLook && hasKeyboardFocus (false))
+        cmn::getDefaultTheme().drawKeyboardFocusFrame (g, getLocalBounds());
 }

@@ -948,6 +948,9 @@ void PlimPresetEffectsEditor::paint (juce::Graphics& g)
     paintPanelOutline (g, chainArea);
     paintPanelOutline (g, { 0, chainArea.getHeight(), getWidth(), rest });
 
+    if (hasKeyboardFocus (false))
+        cmn::getDefaultTheme().drawKeyboardFocusFrame (g, chainArea, 2); // a thin line is lost on a panel this large
+
     if (leftPicture != nullptr && ! leftPictureArea.isEmpty())
         leftPicture->drawWithin (g, leftPictureArea.toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
     if (rightPicture != nullptr && ! rightPictureArea.isEmpty())

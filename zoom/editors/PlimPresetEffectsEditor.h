@@ -93,7 +93,11 @@ public:
     static int getLitSegments (int percent) noexcept;
 
     void mouseDown (const juce::MouseEvent& e) override;
+    /** Draws the chain's panel; its frame marks the editor while the editor itself holds the keyboard focus
+        (a Tab stop of its own, where the patch keys act on the patch shown). */
     void paint (juce::Graphics& g) override;
+    void focusGained (FocusChangeType) override { repaint(); }
+    void focusLost (FocusChangeType) override { repaint(); }
     void resized() override;
     void childBoundsChanged (juce::Component* child) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;

@@ -12,6 +12,13 @@
 #include "zoom/app/PlimMain.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/views/PlimClientWnd.h"
+#include "zoom/editors/PlimEffectsListEditor.h"
+#include "zoom/editors/PlimEffectsPalette.h"
+#include "zoom/editors/PlimParamNumControl.h"
+#include "zoom/editors/PlimPresetEffectsEditor.h"
+#include "zoom/editors/PlimPresetInfoEditor.h"
+#include "zoom/editors/PlimPresetVolumeEditor.h"
+#include "zoom/editors/PlimRightSideBar.h"
 #include "zoom/views/PlimEditorManager.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +72,82 @@ protected:
     /** Waits until the pedal is open and its patch shown, and closes the quick start guide with its button. */
     PlimEditorManager* openEditor()
     {
-        return walk::InProcessProgram::openEditor ([] (int cell) { return cell >= 0; });
+        auto* view = walk::InProcessProgram::openEditor ([] (int cell) { return cell >= 0; });
+
+        // The window is the desktop's active one, as under a window manager, before the test's keys: the
+        // display's news of that, come late, would put the keyboard focus on the window itself meanwhile.
+        if (auto* peer = window().getPeer(); view != nullptr && peer != nullptr)
+        {
+            if (! peer->isFocused())
+                peer->grabFocus();
+            kz::test::waitUntil ([peer] { return peer->isFocused() && juce::Process::isForegroundProcess(); }, 3000);
+            waitForSteadyFocus();
+        }
+        return view;
+    }
+
+    /** Waits until the keyboard focus has stayed where it is for a second: what the start of the program
+        posted has arrived. */
+    void waitForSteadyFocus()
+    {
+        struct Watch : juce::FocusChangeListener
+        {
+            void globalFocusChanged (juce::Component*) override { last = juce::Time::getMillisecondCounter(); }
+            juce::uint32 last = juce::Time::getMillisecondCounter();
+        } watch;
+
+        juce::Desktop::getInstance().addFocusChangeListener (&watch);
+        kz::test::waitUntil ([&] { return juce::Time::getMillisecondCounter() - watch.last > 1000; }, 10000);
+        juce::Desktop::getInstance().removeFocusChangeListener (&watch);
+    }
+
+    /** Shows the "Device effects" panel with clicks on its tab, as the user opens it; the clicks leave the
+        keyboard focus in the window. */
+    PlimRightSideBar* showDeviceEffects (PlimEditorManager& view)
+    {
+        auto* panel = dynamic_cast<PlimRightSideBar*> (view.getRightSideBar());
+        if (panel == nullptr || panel->getPages().getTabbedButtonBar().getTabButton (0) == nullptr)
+            return nullptr;
+
+        auto& tab = *panel->getPages().getTabbedButtonBar().getTabButton (0);
+        const auto settled = [panel] (int state)
+        { return kz::test::waitUntil ([=] { return panel->getState() == state && ! panel->isAnimating(); }, 5000); };
+        if (settled (cmn::BaseDockingPanel::expanded))
+        {
+            walk::clickOn (tab);
+            settled (cmn::BaseDockingPanel::collapsed);
+        }
+        walk::clickOn (tab);
+        if (! settled (cmn::BaseDockingPanel::expanded))
+            return nullptr;
+
+        kz::test::pump (300);
+        return panel;
+    }
+
+    /** Presses Tab until the control holds the keyboard focus; false when the round never reaches it. */
+    bool tabTo (juce::Component& control)
+    {
+        for (int presses = 0; presses < 100 && ! control.hasKeyboardFocus (false); ++presses)
+        {
+            walk::press (window(), juce::KeyPress::tabKey);
+            kz::test::pump (50);
+        }
+        return control.hasKeyboardFocus (false);
+    }
+
+    /** Presses a key with its modifiers and text through the window's peer. */
+    void press (const juce::KeyPress& key)
+    {
+        if (auto* peer = window().getPeer())
+            peer->handleKeyPress (key);
+        kz::test::pump (150);
+    }
+
+    /** The area of the main window's picture where the user sees the control. */
+    juce::Rectangle<int> areaInWindow (juce::Component& control)
+    {
+        return walk::visibleScreenArea (control) - window().getScreenPosition();
     }
 
     /** Saves the main window with whatever opened over it, named by model, step and theme. */
@@ -179,6 +261,205 @@ TEST_P (KeyboardFocus, TabReachesOnlyShownControlsAndTheirListsOpenBesideThem)
     juce::Component::SafePointer<juce::Component> alive (list);
     walk::press (*list, juce::KeyPress::escapeKey);
     EXPECT_TRUE (kz::test::waitUntil ([&] { return alive == nullptr || ! alive->isShowing(); }, 3000));
+}
+
+/** Counts the pixels of the area that differ between two pictures of the window, leaving out those of an area
+    that changed for another reason. */
+int changedPixels (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area,
+                   juce::Rectangle<int> leftOut)
+{
+    int changed = 0;
+    area = area.getIntersection (before.getBounds()).getIntersection (after.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (! leftOut.contains (x, y) && before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                ++changed;
+    return changed;
+}
+
+TEST_P (KeyboardFocus, EveryTabStopWithThePanelShownShowsItHasTheFocus)
+{
+    auto* view = openEditor();
+    ASSERT_NE (view, nullptr);
+    auto* panel = showDeviceEffects (*view);
+    ASSERT_NE (panel, nullptr);
+    auto& categories = panel->getListEditor()->getCategoryBox();
+    ASSERT_TRUE (tabTo (categories)) << "Tab reaches the category box";
+
+    // Round the window from the category box back to it: every control Tab stops at changes its look where
+    // the user sees it (the one it comes from, which changes too, left out).
+    auto before = walk::screenOf (window());
+    juce::Rectangle<int> previous = areaInWindow (categories);
+    std::vector<std::string> round;
+    for (int stop = 1; stop < 100; ++stop)
+    {
+        walk::press (window(), juce::KeyPress::tabKey);
+        kz::test::pump (200);
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_NE (focused, nullptr) << "Tab after " << round.size() << " stops leaves nothing focused";
+        ASSERT_TRUE (walk::isOnScreen (*focused)) << describe (focused);
+        round.push_back (describe (focused));
+
+        const auto after = walk::screenOf (window());
+        const auto area = areaInWindow (*focused);
+        // (A stop inside the one before, as a box inside its panel, is seen whole.)
+        EXPECT_GT (changedPixels (before, after, area, previous.contains (area) ? juce::Rectangle<int>() : previous), 0)
+            << "stop " << stop << " shows nothing of its focus: " << describe (focused);
+        snap ("stop-" + juce::String (stop).paddedLeft ('0', 2));
+
+        if (focused == &categories)
+            break;
+        before = after;
+        previous = area;
+    }
+
+    EXPECT_TRUE (categories.hasKeyboardFocus (false)) << "Tab goes round to the category box";
+    EXPECT_GT (round.size(), 3u);
+    EXPECT_EQ (panel->getState(), cmn::BaseDockingPanel::expanded);
+}
+
+TEST_P (KeyboardFocus, TheFocusedCategoryBoxOpensItsListAndStepsItsChoiceFromTheKeyboard)
+{
+    auto* view = openEditor();
+    ASSERT_NE (view, nullptr);
+    auto* panel = showDeviceEffects (*view);
+    ASSERT_NE (panel, nullptr);
+    auto& list = *panel->getListEditor();
+    auto& categories = list.getCategoryBox();
+    ASSERT_TRUE (tabTo (categories));
+    ASSERT_GT (categories.getNumItems(), 2);
+
+    const struct
+    {
+        const char* name;
+        juce::KeyPress key;
+    } opening[] = {
+        { "Return", juce::KeyPress (juce::KeyPress::returnKey, {}, '\r') },
+        { "Space", juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ') },
+        { "Alt+Down", juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::altModifier, 0) },
+    };
+    for (const auto& k : opening)
+    {
+        SCOPED_TRACE (k.name);
+        press (k.key);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return ! walk::findOtherWindows (window()).empty(); }, 3000))
+            << k.name << " opens the category list";
+        auto* opened = walk::findOtherWindows (window()).front();
+        EXPECT_TRUE (walk::opensBeside (*opened, categories));
+        EXPECT_GE (opened->getScreenY(), categories.getScreenBounds().getBottom() - 2) << "under the box";
+        if (k.key.getKeyCode() == juce::KeyPress::returnKey)
+        {
+            snap ("category-list-from-keys");
+        }
+
+        juce::Component::SafePointer<juce::Component> alive (opened);
+        walk::press (*opened, juce::KeyPress::escapeKey);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return alive == nullptr || ! alive->isShowing(); }, 3000));
+        kz::test::pump (150);
+        EXPECT_TRUE (categories.hasKeyboardFocus (false)) << "the box keeps the focus once its list closes";
+    }
+
+    // Down and Up step the choice, and the palette shows the chosen category.
+    const int first = categories.getSelectedItemIndex();
+    ASSERT_GE (first, 0);
+    const int step = first + 1 < categories.getNumItems() ? 1 : -1;
+    press (juce::KeyPress (step > 0 ? juce::KeyPress::downKey : juce::KeyPress::upKey));
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            return categories.getSelectedItemIndex() == first + step && list.getPalette() != nullptr &&
+                   list.getPalette()->getCategoryId() == categories.getSelectedId();
+        },
+        3000))
+        << "the category is " << categories.getText() << ", the palette shows "
+        << (list.getPalette() != nullptr ? list.getPalette()->getCategoryId() : -1);
+    EXPECT_TRUE (walk::findOtherWindows (window()).empty()) << "stepping opens no list";
+    snap ("category-stepped");
+
+    press (juce::KeyPress (step > 0 ? juce::KeyPress::upKey : juce::KeyPress::downKey));
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            return categories.getSelectedItemIndex() == first && list.getPalette() != nullptr &&
+                   list.getPalette()->getCategoryId() == categories.getSelectedId();
+        },
+        3000));
+}
+
+TEST_P (KeyboardFocus, ReturnOrEscapeInATextFieldLeavesTheKeyboardWorking)
+{
+    auto* view = openEditor();
+    ASSERT_NE (view, nullptr);
+    auto* info = view->getInfoEditor();
+    ASSERT_NE (info, nullptr);
+
+    // The patch's own fields, and the value boxes the user types numbers into.
+    std::vector<std::pair<std::string, juce::Label*>> fields{ { "name", &info->getNameField() },
+                                                              { "description", &info->getDescriptionField() } };
+    if (auto* volume = view->getVolumeEditor())
+        if (auto* box = walk::findChild<juce::Label> (volume->getSlider()))
+            fields.emplace_back ("patch volume", box);
+    if (auto* effects = view->getEffectsEditor())
+        if (auto* box = walk::findChild<SPPlimParamNumControlLabel> (*effects); box != nullptr && box->isShowing())
+            fields.emplace_back ("knob value", box);
+
+    // A first click into the window lets what it starts settle (on a busy machine the window could otherwise
+    // take the focus back from under the first field).
+    walk::clickOn (info->getNameField());
+    walk::press (window(), juce::KeyPress::escapeKey);
+    waitForSteadyFocus();
+
+    for (const auto& [name, field] : fields)
+    {
+        for (const auto key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
+        {
+            SCOPED_TRACE (name + (key == juce::KeyPress::returnKey ? " Return" : " Escape"));
+            const auto stored = field->getText();
+            walk::clickOn (*field);
+            ASSERT_TRUE (kz::test::waitUntil ([&] { return field->isBeingEdited(); }, 3000)) << "a click edits";
+            const bool typed = name == "name" || name == "description";
+            if (typed)
+                walk::type (window(), "Ab");
+
+            walk::press (window(), key);
+            kz::test::pump (200);
+            EXPECT_FALSE (field->isBeingEdited());
+            if (typed)
+            {
+                EXPECT_EQ (field->getText(), key == juce::KeyPress::returnKey ? "Ab" : stored)
+                    << "Return keeps the typed text, Escape the text before";
+            }
+
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            EXPECT_EQ (focused, field) << "the field keeps the focus, not " << describe (focused);
+            snap ("after-" + juce::String (name).replaceCharacter (' ', '-') +
+                  (key == juce::KeyPress::returnKey ? "-return" : "-escape"));
+
+            walk::press (window(), juce::KeyPress::tabKey);
+            kz::test::pump (150);
+            auto* next = juce::Component::getCurrentlyFocusedComponent();
+            EXPECT_TRUE (next != nullptr && next != field && ! field->isParentOf (next))
+                << "Tab moves on from the field to " << describe (next);
+
+            // Whatever Tab opened ends as the user leaves it.
+            if (next != nullptr && dynamic_cast<juce::TextEditor*> (next) != nullptr)
+            {
+                walk::press (window(), juce::KeyPress::escapeKey);
+                kz::test::pump (150);
+            }
+        }
+    }
+
+    // The window's shortcuts work after Return as after a click: F2 opens the options.
+    walk::clickOn (info->getNameField());
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return info->getNameField().isBeingEdited(); }, 3000));
+    walk::press (window(), juce::KeyPress::returnKey);
+    kz::test::pump (200);
+    walk::press (window(), juce::KeyPress::F2Key);
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return client()->getViewKind() == cmn::ClientWndBase::lobbyShown; }, 5000))
+        << "F2 after Return opens the options";
+    kz::test::pump (300);
+    snap ("f2-after-return");
 }
 
 INSTANTIATE_TEST_SUITE_P (G3nAndB1onBothThemes, KeyboardFocus,
