@@ -162,12 +162,16 @@ FrameWndBase::FrameWndBase (const juce::String& title, const std::shared_ptr<Cli
         restoreWindowState (*this, app->getSavedWindowPos());
     }
 
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+
     if (client != nullptr)
         client->grabKeyboardFocus();
 }
 
 FrameWndBase::~FrameWndBase()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+
     if (auto* app = AppBase::getInstanceIfReady(); app != nullptr && ! app->isReleased())
     {
         app->saveWindowPos (getWindowStateAsString());
@@ -204,6 +208,39 @@ bool FrameWndBase::keyPressed (const juce::KeyPress& key)
 
     (key.getModifiers().isShiftDown() ? controls.back() : controls.front())->grabKeyboardFocus();
     return true;
+}
+
+void FrameWndBase::globalFocusChanged (juce::Component* focused)
+{
+    if (focused == nullptr || focused == this || ! isParentOf (focused))
+        return;
+
+    lastFocusedChain.clear();
+
+    for (auto* c = focused; c != nullptr && c != this; c = c->getParentComponent())
+        if (c == focused || c->getWantsKeyboardFocus())
+            lastFocusedChain.emplace_back (c);
+}
+
+void FrameWndBase::focusGained (FocusChangeType cause)
+{
+    juce::DocumentWindow::focusGained (cause);
+
+    // A click on the window's background leaves the focus there, as the user asked.
+    if (cause == focusChangedByMouseClick || restoringFocus || ! hasKeyboardFocus (false) ||
+        isCurrentlyBlockedByAnotherModalComponent())
+        return;
+
+    for (auto& control : lastFocusedChain)
+    {
+        if (control == nullptr || ! control->isShowing() || ! control->isEnabled() ||
+            ! control->getWantsKeyboardFocus() || ! isParentOf (control.getComponent()))
+            continue;
+
+        const juce::ScopedValueSetter<bool> guard (restoringFocus, true);
+        control->grabKeyboardFocus();
+        return;
+    }
 }
 
 void FrameWndBase::paint (juce::Graphics& g)

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 namespace cmn
 {
@@ -11,7 +12,7 @@ class ClientWndBase;
 /** The main window around the client window. It restores its bounds and full-screen state from
     "wnd.pos" when built, stores them there when destroyed, keeps itself on screen and turns its
     close button into the application's quit request. */
-class FrameWndBase : public juce::DocumentWindow
+class FrameWndBase : public juce::DocumentWindow, private juce::FocusChangeListener
 {
 public:
     FrameWndBase (const juce::String& title, const std::shared_ptr<ClientWndBase>& client);
@@ -49,9 +50,19 @@ public:
     /** Tab (Shift+Tab) while the window itself holds the keyboard focus moves it to the window's first
         (last) control that takes it; from there Tab walks the controls. */
     bool keyPressed (const juce::KeyPress& key) override;
+    /** When the window itself is given the keyboard focus other than by a click (a text field's editor
+        that went away with it, the window activated again), the control that had it last takes it back, so
+        that Tab and the shortcuts, which the window's own keys never reach, keep working. */
+    void focusGained (FocusChangeType cause) override;
 
 private:
     static juce::Array<DisplayArea> currentDisplays();
+    void globalFocusChanged (juce::Component* focused) override;
+
+    // The focused control and its ancestors that take the focus, innermost first: a text field's editor
+    // is deleted with the focus, and the field it belongs to is what takes it back.
+    std::vector<juce::Component::SafePointer<juce::Component>> lastFocusedChain;
+    bool restoringFocus = false;
 
     std::shared_ptr<ClientWndBase> client;
 

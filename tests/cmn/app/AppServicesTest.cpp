@@ -11,6 +11,7 @@
 #include "cmn/ui/DarkGrayLookAndFeel.h"
 #include "cmn/ui/StandardLookAndFeel.h"
 #include "cmn/ui/SplashMessageComponent.h"
+#include "cmn/ui/PeerInput.h"
 #include "support/TestSupport.h"
 
 #include <juce_analytics/juce_analytics.h>
@@ -372,4 +373,93 @@ TEST (LayoutUnits, TheApplicationAnswersTheUnitsOfTheCurrentDefaultLookAndFeel)
     EXPECT_EQ (app.getBaseCharWidth(), standard.letterWidthUnit + 3);
     EXPECT_EQ (app.getRowHeight(), juce::roundToInt (2.6 * (standard.fontHeightUnit + 5)));
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+namespace
+{
+/** A view with a button and a text field, which both take the keyboard focus. */
+struct FocusView : cmn::ViewBase
+{
+    FocusView()
+    {
+        field.setEditable (true, false, false);
+        for (auto* c : std::initializer_list<juce::Component*>{ &button, &field })
+        {
+            c->setWantsKeyboardFocus (true);
+            addAndMakeVisible (c);
+        }
+    }
+
+    void resized() override
+    {
+        button.setBounds (20, 20, 120, 30);
+        field.setBounds (20, 70, 200, 30);
+    }
+
+    juce::TextButton button{ "Button" };
+    juce::Label field{ "field", "Lead" };
+};
+
+struct FocusClient : StubClient
+{
+    std::shared_ptr<cmn::ViewBase> createWelcomeView() override
+    {
+        view = std::make_shared<FocusView>();
+        return view;
+    }
+
+    std::shared_ptr<FocusView> view;
+};
+} // namespace
+
+TEST (FrameWindow, TheWindowGivenTheFocusHandsItBackToTheControlThatHadIt)
+{
+    kz::test::ScopedConfigHome config;
+    TestApp app;
+    app.initialise();
+    auto client = std::make_shared<FocusClient>();
+    client->initialise();
+    client->showInitialView();
+    {
+        cmn::FrameWndBase frame ("Kestrum Zoom", client);
+        frame.setVisible (true);
+        kz::test::pump (100);
+        ASSERT_NE (client->view, nullptr);
+        auto& view = *client->view;
+        ASSERT_TRUE (view.isShowing());
+
+        const auto focusOn = [] (juce::Component& c)
+        {
+            c.grabKeyboardFocus();
+            const bool focused = kz::test::waitUntil ([&] { return c.hasKeyboardFocus (false); }, 2000);
+            kz::test::pump (20); // the desktop tells of focus changes asynchronously
+            return focused;
+        };
+        const auto windowTakesTheFocus = [&]
+        {
+            frame.grabKeyboardFocus();
+            kz::test::pump (50);
+        };
+
+        // The window itself takes the focus (its control hid, or the window was activated again).
+        ASSERT_TRUE (focusOn (view.button));
+        windowTakesTheFocus();
+        EXPECT_TRUE (view.button.hasKeyboardFocus (false)) << "the button takes the focus back";
+
+        // A text field whose editor went with the focus: the field takes it, without editing again.
+        view.field.showEditor();
+        ASSERT_NE (view.field.getCurrentTextEditor(), nullptr);
+        ASSERT_TRUE (focusOn (*view.field.getCurrentTextEditor()));
+        view.field.hideEditor (false);
+        windowTakesTheFocus();
+        EXPECT_TRUE (view.field.hasKeyboardFocus (false)) << "the field takes the focus back";
+        EXPECT_FALSE (view.field.isBeingEdited());
+
+        // A control that went away is not brought back.
+        ASSERT_TRUE (focusOn (view.button));
+        view.button.setVisible (false);
+        windowTakesTheFocus();
+        EXPECT_FALSE (view.button.hasKeyboardFocus (false));
+    }
+    app.releaseResources();
 }
