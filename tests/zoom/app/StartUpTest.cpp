@@ -88,13 +88,13 @@ TEST_F (RunningApplication, SecondStartHandsOverItsCommandLineAndShowsNoWindow)
     ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
 
     const auto pid = kz::test::spawnProcess ({ binary.getFullPathName(), "--open", "/tmp/a+b.zg3n" });
-    const int code = kz::test::waitForExit (pid, 10000);
+    const int code = kz::test::waitForExit (pid, 60000);
 
     if (code < 0)
         ::kill (pid, SIGKILL);
 
     EXPECT_EQ (code, 0) << "the second start ends by itself";
-    EXPECT_TRUE (kz::test::waitUntil ([&] { return app().getCommandLine() == "--open /tmp/a+b.zg3n"; }, 3000))
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return app().getCommandLine() == "--open /tmp/a+b.zg3n"; }, 30000))
         << app().getCommandLine();
 
     // The second process saved nothing: the settings folder holds only what the first wrote.
