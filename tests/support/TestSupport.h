@@ -8,8 +8,9 @@
 namespace kz::test
 {
 /** Pumps the message loop until the predicate holds or the time-out (ms) passes.
-    Returns the predicate's last answer. */
-bool waitUntil (const std::function<bool()>& predicate, int timeoutMs = 5000);
+    Returns the predicate's last answer. The wait ends with the event: the default time-out leaves a
+    busy machine and the sanitizers room. */
+bool waitUntil (const std::function<bool()>& predicate, int timeoutMs = 30000);
 
 /** Pumps the message loop for the given time (ms). */
 void pump (int ms);

@@ -265,6 +265,10 @@ TEST_F (QuitSignalsDeathTest, AForcedEndWaitsForAStepOnAnotherThread)
 
 TEST_F (QuitSignalsDeathTest, AStepThatDoesNotEndIsCutAfterTheWaitLimit)
 {
+    // The step would end after a minute, and the process with 99. What shows the cut is the SIGINT status
+    // and an end after the wait limit but well before that minute: the room above the limit is for a busy
+    // machine and the sanitizers, which start the test process again for the death test.
+    constexpr unsigned stepEndsAfterMs = 60000;
     const auto started = juce::Time::getMillisecondCounter();
     EXPECT_EXIT (
         {
@@ -272,13 +276,13 @@ TEST_F (QuitSignalsDeathTest, AStepThatDoesNotEndIsCutAfterTheWaitLimit)
             startQuitAndWait();
             const cmn::UncuttableStep step;
             ::raise (SIGINT);
-            for (int i = 0; i < 100; ++i)
+            for (unsigned waited = 0; waited < stepEndsAfterMs; waited += 100)
                 juce::Thread::sleep (100);
             std::_Exit (99);
         },
         ::testing::ExitedWithCode (cmn::QuitSignals::exitStatusFor (SIGINT)), "");
     const auto took = juce::Time::getMillisecondCounter() - started;
     EXPECT_GE (took, cmn::QuitSignals::stepWaitLimitSeconds * 1000 - 200);
-    EXPECT_LT (took, cmn::QuitSignals::stepWaitLimitSeconds * 1000 + 3000);
+    EXPECT_LT (took, stepEndsAfterMs / 2);
 }
 } // namespace

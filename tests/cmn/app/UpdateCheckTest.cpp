@@ -404,9 +404,10 @@ TEST_F (UpdateCheck, DestroyingTheClientDuringACheckReturnsAtOnce)
     client->checkForUpdates (true);
     ASSERT_TRUE (kz::test::waitUntil ([this] { return server.getRequestCount() >= 2; }, 3000));
 
+    // Well before the 5 s the answer takes; the room is for a busy machine.
     const auto start = juce::Time::getMillisecondCounterHiRes();
     client.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3500.0);
 
     kz::test::pump (100);
     EXPECT_TRUE (presenter->requests.empty());

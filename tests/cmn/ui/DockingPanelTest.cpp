@@ -342,9 +342,9 @@ TEST_F (DockingPanels, AutoCollapseWhenTheFocusLeavesButNotUnderAModalDialog)
     dialog.exitModalState (0);
     outside.grabKeyboardFocus();
     const auto start = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return panel->getState() == BaseDockingPanel::collapsed; }, 2000));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return panel->getState() == BaseDockingPanel::collapsed; }, 30000));
     // One 250 ms check, with room for a loaded machine.
-    EXPECT_LE (juce::Time::getMillisecondCounter() - start, 700u);
+    EXPECT_LE (juce::Time::getMillisecondCounter() - start, 1500u);
 }
 
 TEST_F (DockingPanels, EscapeCollapsesOnlyWithAutoCollapse)

@@ -88,13 +88,13 @@ TEST_F (RunningApplication, SecondStartHandsOverItsCommandLineAndShowsNoWindow)
     ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
 
     const auto pid = kz::test::spawnProcess ({ binary.getFullPathName(), "--open", "/tmp/a+b.zg3n" });
-    const int code = kz::test::waitForExit (pid, 10000);
+    const int code = kz::test::waitForExit (pid, 60000);
 
     if (code < 0)
         ::kill (pid, SIGKILL);
 
     EXPECT_EQ (code, 0) << "the second start ends by itself";
-    EXPECT_TRUE (kz::test::waitUntil ([&] { return app().getCommandLine() == "--open /tmp/a+b.zg3n"; }, 3000))
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return app().getCommandLine() == "--open /tmp/a+b.zg3n"; }, 30000))
         << app().getCommandLine();
 
     // The second process saved nothing: the settings folder holds only what the first wrote.
@@ -194,5 +194,85 @@ TEST_F (RunningApplication, TheClientWindowReachesTheForumClientThroughTheApplic
     forum->setLoggedIn (true);
     client->signOutForum();
     EXPECT_FALSE (forum->isLoggedIn());
+}
+} // namespace
+
+namespace
+{
+/** Every file under the folder with its contents and the time it was last written, one a line. */
+juce::String filesWithContents (const juce::File& folder)
+{
+    juce::StringArray listing;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto& file = entry.getFile();
+        listing.add (file.getRelativePathFrom (folder) + " " +
+                     juce::String (file.getLastModificationTime().toMilliseconds()) + " " +
+                     (file.isDirectory() ? juce::String ("(folder)") : file.loadFileAsString()));
+    }
+    listing.sort (false);
+    return listing.joinIntoString ("\n");
+}
+
+TEST (StartWithoutADisplay, SaysWhyOnStandardErrorEndsWithStatusOneAndLeavesTheSettingsAlone)
+{
+    const auto binary = applicationBinary();
+    ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
+    ASSERT_FALSE (juce::File ("/tmp/.X11-unix/X987").exists()) << "display :987 is meant not to exist";
+
+    kz::test::ScopedConfigHome config;
+    kz::test::TempFolder runtime, dataHome;
+    kz::test::ScopedEnvironment runtimeVariable{ "XDG_RUNTIME_DIR", runtime.get() };
+    kz::test::ScopedEnvironment dataVariable{ "XDG_DATA_HOME", dataHome.get() };
+
+    // The settings of a user who has run the program before; the failed start leaves them as they are.
+    const auto folder = config.get().getChildFile ("Kestrum Zoom");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("Kestrum Zoom.cfg")
+                     .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                       "  <VALUE name=\"dark.theme\" val=\"0\"/>\n</PROPERTIES>\n"));
+    const auto settingsBefore = filesWithContents (config.get());
+    // And a user starting it for the first time: no settings folder appears.
+    kz::test::TempFolder firstConfig;
+
+    struct Case
+    {
+        const char* how;
+        juce::StringArray environment;
+        const char* line;
+    };
+    const Case cases[] = {
+        { "DISPLAY unset", { "-u", "DISPLAY" }, "Kestrum Zoom: no X display to open: DISPLAY is not set\n" },
+        { "DISPLAY empty", { "DISPLAY=" }, "Kestrum Zoom: no X display to open: DISPLAY is not set\n" },
+        { "no such display",
+          { "DISPLAY=:987" },
+          "Kestrum Zoom: no X display to open: cannot connect to DISPLAY=:987\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto* home : { &config.get(), &firstConfig.get() })
+        {
+            SCOPED_TRACE (juce::String (c.how) + (home == &config.get() ? ", settings stored" : ", first start"));
+            juce::StringArray command{ "/usr/bin/env" };
+            command.addArray (c.environment);
+            command.add ("XDG_CONFIG_HOME=" + home->getFullPathName());
+            command.add (binary.getFullPathName());
+
+            juce::ChildProcess program;
+            ASSERT_TRUE (program.start (command, juce::ChildProcess::wantStdErr));
+            const bool ended = program.waitForProcessToFinish (60000);
+            if (! ended)
+                program.kill();
+            const auto error = program.readAllProcessOutput();
+
+            EXPECT_TRUE (ended) << "the program ends by itself";
+            EXPECT_EQ (program.getExitCode(), 1u);
+            EXPECT_EQ (error, juce::String (c.line));
+        }
+
+        EXPECT_EQ (filesWithContents (config.get()), settingsBefore) << "nothing written to the settings";
+        EXPECT_EQ (filesWithContents (firstConfig.get()), "") << "no settings folder made";
+    }
 }
 } // namespace

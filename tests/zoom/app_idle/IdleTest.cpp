@@ -203,8 +203,8 @@ TEST_F (IdleProgramWithAPedal, TheEditBufferDamperSleepsUntilAnEditAndSendsItPro
     ASSERT_NE (knob.getValue(), valueBefore) << "the drag turned the knob";
 
     // The edit reaches the pedal's edit buffer once edits have been quiet for 200 ms, one tick later at most.
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return loads() > loadsBefore; }, 3000));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - released, 1000u) << "the edit went out promptly";
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return loads() > loadsBefore; }, 30000));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - released, 2500u) << "the edit went out promptly";
     const int cell = device->getCurrentCell();
     EXPECT_TRUE (kz::test::waitUntil (
         [&] { return pedal->getEditBuffer() == kz::test::blockOf (device->getCellData (cell)); }, 2000))

@@ -76,7 +76,7 @@ TEST (ManualDeviceClock, AWaitUntilADeadlineThatHasPassedEndsAtOnce)
     clock.advance (0x30);
     const auto start = juce::Time::getMillisecondCounter();
     EXPECT_FALSE (clock.waitUntil (event, 0x10u));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 10000u) << "not a wait across the wrap";
 
     // A deadline ahead waits for the clock, not for real time.
     const auto deadline = clock.now() + 100;

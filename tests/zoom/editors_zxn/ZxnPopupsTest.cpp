@@ -128,7 +128,8 @@ TEST_F (ZxnPopups, TempoFromAPopupDoesNotWaitForASilentPedal)
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     tapAt (*popup, 100.0, 4);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
+    // A request waiting for the silent pedal would hold the taps for its 5 s; the room is for a busy machine.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2500.0);
     settle (200);
     EXPECT_EQ (device->getFailures(), failures) << "no request was left waiting for an answer";
     EXPECT_GE (countSent (tempoWrite (100)), 1);

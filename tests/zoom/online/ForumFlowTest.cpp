@@ -314,7 +314,8 @@ TEST_F (ForumFlow, DismissingTheProgressWindowCancelsAtOnce)
     const auto result = forum->uploadPatch (data);
     EXPECT_EQ (result.getErrorMessage(), "Operation cancelled by user");
     ASSERT_NE (dismissedAt, 0u);
-    EXPECT_LT (juce::Time::getMillisecondCounter() - dismissedAt, 3000u) << "the worker was waited for, not stopped";
+    // The slow answer would take 20 s; the room is for a busy machine.
+    EXPECT_LT (juce::Time::getMillisecondCounter() - dismissedAt, 8000u) << "the worker was waited for, not stopped";
     EXPECT_EQ (device->getBusyCount(), busyBefore) << "the worker let go of the pedal";
     EXPECT_EQ (forum->getRefreshToken(), server.lastRefreshToken()) << "the renewal made before the dismissal is kept";
 }

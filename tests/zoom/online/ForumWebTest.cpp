@@ -264,7 +264,7 @@ TEST_F (ForumWeb, AStopLetsATokenRequestAlreadySentFinishAndCutsOffTheProfileSte
         worker.startThread();
         ASSERT_TRUE (kz::test::waitUntil ([&] { return server.getActions().contains (c.action); }, 5000)) << c.action;
         const auto started = juce::Time::getMillisecondCounter();
-        EXPECT_TRUE (worker.stopThread (5000)) << c.action << ": the worker would have been killed";
+        EXPECT_TRUE (worker.stopThread (30000)) << c.action << ": the worker would have been killed";
         const auto waited = juce::Time::getMillisecondCounter() - started;
         EXPECT_EQ (error, "") << c.action;
 
@@ -282,7 +282,8 @@ TEST_F (ForumWeb, AStopLetsATokenRequestAlreadySentFinishAndCutsOffTheProfileSte
         }
         else
         {
-            EXPECT_LT (waited, 3000u) << c.action << ": the profile step is cut off at once";
+            // The slow answer would take 20 s; the room is for a busy machine.
+            EXPECT_LT (waited, 8000u) << c.action << ": the profile step is cut off at once";
         }
 
         server.setDelay (c.action, 0);

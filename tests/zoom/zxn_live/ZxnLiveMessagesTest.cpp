@@ -641,7 +641,7 @@ namespace
         actions->turnKnob (0, 0, 0);
 
         const auto start = juce::Time::getMillisecondCounter();
-        while (! readDone.load() && juce::Time::getMillisecondCounter() - start < 3000)
+        while (! readDone.load() && juce::Time::getMillisecondCounter() - start < 30000)
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         const bool answeredWhileLocked = readDone.load();
 
