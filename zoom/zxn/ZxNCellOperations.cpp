@@ -124,10 +124,12 @@ void ZxNDevice::sendPatchSelect (int cell)
             loadDamper.forgetUnless (cell);
         else
             loadDamper.sendBeforeLeaving (leaving);
-    }
 
-    selectionSentAt.store (getClock().now());
-    selectionAwaited.store (cell);
+        // A selection of the current cell again (after opening, after an exchange) leaves the edit buffer
+        // with the current cell's patch: loads of it may go on.
+        selectionSentAt.store (getClock().now());
+        selectionAwaited.store (cell);
+    }
 
     PatchAddress current;
     const bool sameGroup = getPatchAddress (leaving, current) && current.bankGroup == address.bankGroup;
