@@ -31,6 +31,8 @@ struct LeftEditCase
     const char* name;
     WayBack back;
     WayOut out;
+    /** The footswitch pressed 65 ms after the knob, before the edit reached the pedal. */
+    bool quick = false;
 };
 
 void PrintTo (const LeftEditCase& c, std::ostream* os) { *os << c.name; }
@@ -115,8 +117,15 @@ TEST_P (LeftEdit, ThePatchComesBackAsStoredAndLeavingItStoresNothing)
     auto* knob = findKnob();
     ASSERT_NE (knob, nullptr);
     const auto old = turn (*knob);
-    ASSERT_TRUE (waitForLoads (1));
-    kz::test::pump (300);
+    if (param.quick)
+    {
+        kz::test::pump (65);
+    }
+    else
+    {
+        ASSERT_TRUE (waitForLoads (1));
+        kz::test::pump (300);
+    }
     ASSERT_TRUE (view->isPatchModified());
 
     // The player steps to the next patch on the pedal, which drops the edit, and comes back.
@@ -179,7 +188,9 @@ INSTANTIATE_TEST_SUITE_P (
                        LeftEditCase{ "FootswitchBackThenDrag", WayBack::footswitch, WayOut::drag },
                        LeftEditCase{ "ListClickBackThenDiscard", WayBack::listClick, WayOut::discard },
                        LeftEditCase{ "ListClickBackThenSignal", WayBack::listClick, WayOut::signal },
-                       LeftEditCase{ "ListClickBackThenDrag", WayBack::listClick, WayOut::drag }),
+                       LeftEditCase{ "ListClickBackThenDrag", WayBack::listClick, WayOut::drag },
+                       LeftEditCase{ "AtOnceFootswitchBackThenSignal", WayBack::footswitch, WayOut::signal, true },
+                       LeftEditCase{ "AtOnceListClickBackThenDiscard", WayBack::listClick, WayOut::discard, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (LeftEdit, AnEditThePedalStoresOnLeavingComesBackAsTheStoredPatch)
