@@ -456,7 +456,7 @@ private:
     void noteStoredImage (int cell, const PlimRawPresetData& image);
     /** True when the program's copy of a cell differs from the image last noted as stored there; false while
         nothing is noted. Hold the device lock. */
-    bool differsFromStored (int cell) const;
+    bool differsFromStored (int cell);
     /** The pedal has left a cell whose copy the program changed without storing it: the copy becomes what the
         pedal's memory holds now, which is the change when the pedal stored its edit buffer on leaving, and the
         patch as it was stored when it dropped the edit (message thread). */

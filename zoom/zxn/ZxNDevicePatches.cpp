@@ -194,7 +194,7 @@ void ZxNDevice::noteStoredImage (int cell, const PlimRawPresetData& image)
     storedImages[(size_t)cell] = juce::MemoryBlock (image.getData(), (size_t)image.getSize());
 }
 
-bool ZxNDevice::differsFromStored (int cell) const
+bool ZxNDevice::differsFromStored (int cell)
 {
     const juce::ScopedLock sl (getLock());
     if (! juce::isPositiveAndBelow (cell, (int)storedImages.size()) || storedImages[(size_t)cell].isEmpty())
@@ -211,7 +211,7 @@ bool ZxNDevice::differsFromStored (int cell) const
         return true;
 
     // Knob turns on the pedal change the parsed patch before its image.
-    ZxNPatchData storedPatch (const_cast<ZxNDevice*> (this));
+    ZxNPatchData storedPatch (this);
     storedPatch.setRawData (std::make_shared<PlimRawPresetData> (static_cast<const juce::uint8*> (stored.getData()),
                                                                  (int)stored.getSize()));
     return ! patch->hasSameEffects (storedPatch);
