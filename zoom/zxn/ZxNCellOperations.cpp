@@ -66,6 +66,15 @@ void ZxNDevice::debouncerFired (int cell)
 
 int ZxNDevice::getPendingSelection() const { return debouncer != nullptr ? debouncer->getCell() : -1; }
 
+bool ZxNDevice::isSelectionAwaited() const
+{
+    // A pedal that never reports the patch it took holds up nothing for longer than a request may wait.
+    return selectionAwaited.load() >= 0 &&
+           (juce::int32) (getClock().now() - selectionSentAt.load()) < (juce::int32)requestTimeoutMs;
+}
+
+bool ZxNDevice::isSelectionUnderway() const { return selectionPending.load() || isSelectionAwaited(); }
+
 //==============================================================================
 void ZxNDevice::selectCell (int cell, bool force)
 {
@@ -106,10 +115,21 @@ void ZxNDevice::sendPatchSelect (int cell)
         return;
 
     // The pedal's edit buffer still holds the patch being left: an edit waiting in the damper goes to it now,
-    // never to the patch chosen.
+    // never to the patch chosen. After an earlier selection the pedal has not reported yet, it may be on
+    // another patch already: then an edit of the patch left goes nowhere.
     const auto leaving = getCurrentCell();
     if (cell != leaving)
-        loadDamper.sendBeforeLeaving (leaving);
+    {
+        if (isSelectionAwaited())
+            loadDamper.forgetUnless (cell);
+        else
+            loadDamper.sendBeforeLeaving (leaving);
+
+        // A selection of the current cell again (after opening, after an exchange) leaves the edit buffer
+        // with the current cell's patch: loads of it may go on.
+        selectionSentAt.store (getClock().now());
+        selectionAwaited.store (cell);
+    }
 
     PatchAddress current;
     const bool sameGroup = getPatchAddress (leaving, current) && current.bankGroup == address.bankGroup;

@@ -292,6 +292,10 @@ public:
     void sendPatchSelect (int cell);
     /** The cell a pending debounced selection will send; -1 when none is pending. Message thread. */
     int getPendingSelection() const;
+    /** True while a selection of the program waits in the debouncer, or has gone out and the pedal has not
+        reported taking it yet (for at most the request time-out): the pedal's edit buffer may hold another
+        patch than the current cell's, so no edit-buffer load may go to it. Any thread. */
+    bool isSelectionUnderway() const;
     /** The error of the last move of a patch, empty when it succeeded. */
     juce::String getLastMoveError() const;
 
@@ -448,6 +452,15 @@ private:
 
     void postToMessageThread (std::function<void (ZxNDevice&)> call);
     void patchSelectedOnPedal (int cell);
+    /** Notes the image a cell of the pedal's memory holds, as read from it or written into it. */
+    void noteStoredImage (int cell, const PlimRawPresetData& image);
+    /** True when the program's copy of a cell differs from the image last noted as stored there; false while
+        nothing is noted. Hold the device lock. */
+    bool differsFromStored (int cell);
+    /** The pedal has left a cell whose copy the program changed without storing it: the copy becomes what the
+        pedal's memory holds now, which is the change when the pedal stored its edit buffer on leaving, and the
+        patch as it was stored when it dropped the edit (message thread). */
+    void takeStoredPatchOfLeftCell (int cell);
     /** An edit-buffer dump of the cell that was current when it came, with the count of loads the pedal had
         answered by then. */
     void takeEditBufferDump (const juce::MidiMessage& message, int cell, juce::uint32 loadsAnsweredOnArrival);
@@ -455,6 +468,8 @@ private:
     /** The maker of a popup of the kind for the current patch; empty when it cannot be shown now. */
     ZxNPopupController::Maker getPopupMaker (ZxNPopup::Kind kind, juce::Component* anchor, bool openedByUser);
     void sendFullPatchSelect (int cell);
+    /** True while the program's last selection has gone out and the pedal has not reported it. */
+    bool isSelectionAwaited() const;
     void debouncerFired (int cell);
     bool isDumpLengthValid (const juce::MidiMessage& message, int headerSize) const;
     juce::String queryInfo (juce::uint8 request, juce::uint8 replyCommand, int minimumSize, int neededSize,
@@ -469,6 +484,9 @@ private:
     ZxNPopupController popups;
 
     std::vector<std::shared_ptr<ZxNPatchData>> slots;
+    // Per cell, the image the pedal's memory holds as far as the program knows (read or written); empty until
+    // then. Under the device lock.
+    std::vector<juce::MemoryBlock> storedImages;
     ZxNMemoryLoadDamper loadDamper;
 
     std::atomic<juce::uint32> memoryTotal{ 0xFFFFFFFFu };
@@ -493,6 +511,10 @@ private:
     std::atomic<int> receivedBankGroup{ 0 }, receivedBank{ 0 };
     std::atomic<bool> rhythmEcho{ false };
     std::atomic<bool> selectionPending{ false };
+    // The cell the program's last selection sent the pedal to while the pedal has not reported it (-1: none),
+    // and when it went out.
+    std::atomic<int> selectionAwaited{ -1 };
+    std::atomic<juce::uint32> selectionSentAt{ 0 };
     // Edit-buffer loads sent, and how many of them the pedal had answered when the input thread last heard
     // from it. The pedal works through what it receives in order and answers a load before it sends anything
     // more, so a dump that arrives before the answer to a load was sent before the pedal took that load.

@@ -10,6 +10,8 @@
 #include "zoom/zxn/ZxNPatchData.h"
 #include "zoom/zxn/ZxNUtils.h"
 
+#include <cstring>
+
 namespace
 {
 void append (std::vector<juce::uint8>& out, const juce::MemoryBlock& block)
@@ -158,6 +160,7 @@ juce::String ZxNDevice::requestPatchAt (int cell)
         return error;
     }
 
+    noteStoredImage (cell, *data);
     setCellData (cell, data);
     noteCellStored (cell);
     return {};
@@ -172,7 +175,46 @@ juce::String ZxNDevice::storePatchAt (int cell, const std::shared_ptr<PlimRawPre
     if (data == nullptr || data->getSize() == 0)
         return "Unable to write Patch Data";
 
-    return writePatch (address, *data);
+    const auto error = writePatch (address, *data);
+    if (error.isEmpty())
+        noteStoredImage (cell, *data);
+
+    return error;
+}
+
+void ZxNDevice::noteStoredImage (int cell, const PlimRawPresetData& image)
+{
+    const juce::ScopedLock sl (getLock());
+    if (! juce::isPositiveAndBelow (cell, getPatchCount()))
+        return;
+
+    if (storedImages.size() <= (size_t)cell)
+        storedImages.resize ((size_t)getPatchCount());
+
+    storedImages[(size_t)cell] = juce::MemoryBlock (image.getData(), (size_t)image.getSize());
+}
+
+bool ZxNDevice::differsFromStored (int cell)
+{
+    const juce::ScopedLock sl (getLock());
+    if (! juce::isPositiveAndBelow (cell, (int)storedImages.size()) || storedImages[(size_t)cell].isEmpty())
+        return false;
+
+    const auto patch = slotOf (cell);
+    if (patch == nullptr || patch->getRawData() == nullptr)
+        return false;
+
+    const auto& stored = storedImages[(size_t)cell];
+    const auto& held = *patch->getRawData();
+    if (held.getSize() != (int)stored.getSize() ||
+        std::memcmp (held.getData(), stored.getData(), stored.getSize()) != 0)
+        return true;
+
+    // Knob turns on the pedal change the parsed patch before its image.
+    ZxNPatchData storedPatch (this);
+    storedPatch.setRawData (std::make_shared<PlimRawPresetData> (static_cast<const juce::uint8*> (stored.getData()),
+                                                                 (int)stored.getSize()));
+    return ! patch->hasSameEffects (storedPatch);
 }
 
 juce::String ZxNDevice::loadPatchToEditBuffer (int cell)

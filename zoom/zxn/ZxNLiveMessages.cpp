@@ -139,10 +139,19 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
 void ZxNDevice::patchSelectedOnPedal (int cell)
 {
     // Control-mode holds and stale selections: the patch list may have moved on since the message came.
-    if (getControlModeCount() > 0 || ! juce::isPositiveAndBelow (cell, getPatchCount()) || cell == getCurrentCell())
+    if (getControlModeCount() > 0 || ! juce::isPositiveAndBelow (cell, getPatchCount()))
+        return;
+
+    // The pedal has taken the patch the program sent it to.
+    auto awaited = cell;
+    selectionAwaited.compare_exchange_strong (awaited, -1);
+
+    const auto left = getCurrentCell();
+    if (cell == left)
         return;
 
     dismissOpenPopup();
+    takeStoredPatchOfLeftCell (left);
     {
         const juce::ScopedLock sl (getLock());
         setCurrentCell (cell);
@@ -150,6 +159,30 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     postDeviceEvent (currentCellChanged);
     sendChangeMessage();
     requestCurrentCellData (true);
+}
+
+void ZxNDevice::takeStoredPatchOfLeftCell (int cell)
+{
+    {
+        const juce::ScopedLock sl (getLock());
+        if (! juce::isPositiveAndBelow (cell, getPatchCount()) || ! differsFromStored (cell))
+            return;
+    }
+
+    // Whether the pedal kept the edit is its own setting: its memory says.
+    PatchAddress address;
+    std::shared_ptr<PlimRawPresetData> image;
+    if (! getPatchAddress (cell, address) || readPatch (address, image).isNotEmpty() || image == nullptr)
+        return;
+
+    noteStoredImage (cell, *image);
+
+    const juce::ScopedLock sl (getLock());
+    const auto old = getPatchSlot (cell);
+    auto patch = std::make_shared<ZxNPatchData> (this);
+    patch->setRawData (image);
+    patch->setSelectedUnit (old != nullptr ? old->getSelectedUnit() : 0);
+    setPatchDataAt (cell, patch);
 }
 
 //==============================================================================

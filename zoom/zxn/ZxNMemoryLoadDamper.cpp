@@ -97,7 +97,9 @@ void ZxNMemoryLoadDamper::timerCallback()
         return;
     }
 
-    if ((juce::int32) (owner.getClock().now() - lastRequestTime.load()) < quietMs.load())
+    // While a selection of the program is on its way or waiting, the pedal may already be on another patch:
+    // the load waits until the pedal reports which patch it took.
+    if ((juce::int32) (owner.getClock().now() - lastRequestTime.load()) < quietMs.load() || owner.isSelectionUnderway())
         return;
 
     load (cell);

@@ -327,6 +327,43 @@ TEST_F (EditorView, AnEditStillWaitingWhenAnotherPatchIsClickedStaysWithItsOwnPa
     EXPECT_EQ (pedal->getCellImage (target), storedTarget);
 }
 
+TEST_F (EditorView, AnEditMadeWhileAQuickSecondClickWaitsNeverReachesThePatchThePedalIsOn)
+{
+    ASSERT_TRUE (openG3n());
+    auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
+    ASSERT_NE (zxn, nullptr);
+    pedal->setStoreEditBufferOnLeave (true); // the pedal's own auto-save
+    const int cell = device->getCurrentCell();
+    std::vector<juce::MemoryBlock> before;
+    for (int c = 0; c < cell + 10; ++c)
+        before.push_back (pedal->getCellImage (c));
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+
+    // A pedal slow to report the patch it took. The player clicks two rows at once (the second waits for
+    // further clicks) and turns a knob of the patch still shown.
+    pedal->setLatency (100);
+    kz::test::pump (500); // clear of the selection made at the opening
+    auto& box = view->getPresetListEditor()->getListBox();
+    kz::test::PeerInput input;
+    input.click (box, box.getRowPosition (cell + 5, true).getCentre());
+    kz::test::pump (10);
+    input.click (box, box.getRowPosition (cell + 6, true).getCentre());
+    kz::test::pump (10);
+    ASSERT_EQ (zxn->getPendingSelection(), cell + 6) << "the second selection waits";
+    turn (*knob);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == cell + 6; }, 10000));
+    ASSERT_TRUE (kz::test::settle (*ports, 600));
+
+    EXPECT_EQ (pedal->getEditBuffer(), before[(size_t)cell + 6]) << "the pedal plays the patch chosen";
+    for (int c = 0; c < (int)before.size(); ++c)
+    {
+        if (c == cell)
+            continue;
+        EXPECT_EQ (pedal->getCellImage (c), before[(size_t)c]) << "cell " << c;
+    }
+}
+
 TEST_F (EditorView, ARowOfMinusOneSelectsNoCell)
 {
     ASSERT_TRUE (openG3n());

@@ -328,10 +328,14 @@ namespace
         settle();
         EXPECT_EQ (pedalImage (9), stored9);
 
-        // The program's copies keep their edits.
-        const juce::ScopedLock sl (device->getLock());
-        EXPECT_EQ (device->getPresetName (0), "EDITED0");
-        EXPECT_EQ (device->getPresetName (7), "EDITED7");
+        // The program's copies of the patches left hold what the pedal stored of them: the edits that never
+        // reached it are gone, the one it kept on leaving is there.
+        for (const auto& [cell, name] : { std::pair{ 0, "EDITED0" }, { 7, "EDITED7" }, { 8, "EDITED8" } })
+        {
+            EXPECT_EQ (deviceImage (cell), pedalImage (cell)) << "cell " << cell;
+            const juce::ScopedLock sl (device->getLock());
+            EXPECT_EQ (device->getPresetName (cell) == name, cell == 8) << "cell " << cell;
+        }
     }
 
     TEST_F (ZxnLive, SelectionOutsideThePedalIsIgnored)

@@ -1,0 +1,233 @@
+// An edit the player turned in the window and then left on the pedal's footswitch, with auto-save off in the
+// program and on the pedal: the pedal drops it, and so must the program. Coming back to the patch shows it as
+// stored and unchanged, and whatever way the player then leaves it, the pedal's memory stays as it was.
+
+#include "EditorViewSupport.h"
+
+#include "cmn/app/QuitSignals.h"
+#include "cmn/ui/PeerInput.h"
+
+#include <csignal>
+
+namespace
+{
+using namespace views_test;
+
+enum class WayBack
+{
+    footswitch,
+    listClick
+};
+
+enum class WayOut
+{
+    discard, // another row clicked; "Discard changes" would answer a question
+    signal,  // a log-out or shut-down (SIGTERM)
+    drag     // the patch dragged onto another row; "Discard changes" would answer a question
+};
+
+struct LeftEditCase
+{
+    const char* name;
+    WayBack back;
+    WayOut out;
+    /** The footswitch pressed 65 ms after the knob, before the edit reached the pedal. */
+    bool quick = false;
+};
+
+void PrintTo (const LeftEditCase& c, std::ostream* os) { *os << c.name; }
+
+class LeftEdit : public EditorViewOnPedal, public ::testing::WithParamInterface<LeftEditCase>
+{
+protected:
+    /** The pedal's cells from 0 to 7. */
+    std::vector<juce::MemoryBlock> memory()
+    {
+        std::vector<juce::MemoryBlock> cells;
+        for (int c = 0; c < 8; ++c)
+            cells.push_back (pedal->getCellImage (c));
+        return cells;
+    }
+
+    /** Which of the pedal's cells 0 to 7 do not hold what they should. */
+    std::vector<int> cellsUnlike (const std::vector<juce::MemoryBlock>& expected)
+    {
+        std::vector<int> out;
+        const auto now = memory();
+        for (size_t c = 0; c < now.size(); ++c)
+            if (now[c] != expected[c])
+                out.push_back ((int)c);
+        return out;
+    }
+
+    juce::Point<int> rowCentre (PlimPresetListEditor& list, int row)
+    {
+        auto& box = list.getListBox();
+        return list.getLocalPoint (&box, box.getRowPosition (row, true).getCentre());
+    }
+
+    void clickRow (int row)
+    {
+        auto& list = *view->getPresetListEditor();
+        input.click (list, rowCentre (list, row));
+    }
+
+    void dragRow (int row, int onto)
+    {
+        auto& list = *view->getPresetListEditor();
+        const auto start = rowCentre (list, row), end = rowCentre (list, onto);
+        input.press (list, start);
+        for (int i = 1; i <= 8; ++i)
+            input.drag (list, start + (end - start) * i / 8);
+        input.release (list, end);
+    }
+
+    bool waitForShown (int cell)
+    {
+        return kz::test::waitUntil ([this, cell] { return view->getShownCell() == cell; }, 10000) &&
+               kz::test::settle (*ports, 300);
+    }
+
+    /** A quit asked for by SIGTERM, as a log-out or shut-down sends it: the view is asked as the program's quit
+        asks it. */
+    bool quitBySignal()
+    {
+        std::optional<bool> closed;
+        {
+            cmn::QuitSignals signals ([&] { closed = view->canClose (true); });
+            ::raise (SIGTERM);
+            kz::test::waitUntil ([&] { return closed.has_value(); }, 5000);
+            // The test process goes on: the next signal would start another quit.
+            cmn::QuitSignals::quitWasRefused();
+        }
+        return closed.value_or (false);
+    }
+
+    kz::test::PeerInput input;
+};
+} // namespace
+
+TEST_P (LeftEdit, ThePatchComesBackAsStoredAndLeavingItStoresNothing)
+{
+    const auto& param = GetParam();
+    ASSERT_TRUE (openG3n());
+    const int cell = device->getCurrentCell();
+    const auto before = memory();
+
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const auto old = turn (*knob);
+    if (param.quick)
+    {
+        kz::test::pump (65);
+    }
+    else
+    {
+        ASSERT_TRUE (waitForLoads (1));
+        kz::test::pump (300);
+    }
+    ASSERT_TRUE (view->isPatchModified());
+
+    // The player steps to the next patch on the pedal, which drops the edit, and comes back.
+    zxnActions->pressFootswitch (cell + 1);
+    ASSERT_TRUE (waitForShown (cell + 1));
+    if (param.back == WayBack::footswitch)
+        zxnActions->pressFootswitch (cell);
+    else
+        clickRow (cell);
+    ASSERT_TRUE (waitForShown (cell));
+
+    EXPECT_EQ (cellsUnlike (before), std::vector<int>{});
+    EXPECT_EQ (pedal->getEditBuffer(), before[(size_t)cell]);
+    auto* shown = findKnob();
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->getKnob().getValue(), old) << "the knob shows the patch as stored";
+    EXPECT_FALSE (view->isPatchModified()) << "nothing shown has changed";
+    EXPECT_FALSE (view->getToolbar().getRevertButton()->isVisible());
+    {
+        const juce::ScopedLock sl (device->getLock());
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), pedal->getCellImage (cell))
+            << "the program's copy is the stored patch";
+    }
+
+    answer = 2; // "Discard changes", should anything be asked
+    auto expected = before;
+
+    switch (param.out)
+    {
+    case WayOut::discard:
+        clickRow (cell + 2);
+        ASSERT_TRUE (waitForShown (cell + 2));
+        break;
+    case WayOut::signal:
+        EXPECT_TRUE (quitBySignal());
+        ASSERT_TRUE (kz::test::settle (*ports, 300));
+        break;
+    case WayOut::drag:
+    {
+        const auto runs = runner->runs.size();
+        dragRow (cell, cell + 3);
+        ASSERT_TRUE (kz::test::settle (*ports, 300));
+        ASSERT_EQ (runner->runs.size(), runs + 1) << "the move starts";
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        ASSERT_TRUE (waitForShown (cell + 3));
+        // The patch moves down three places; the three below it move up one.
+        std::rotate (expected.begin() + cell, expected.begin() + cell + 1, expected.begin() + cell + 4);
+        break;
+    }
+    }
+
+    EXPECT_TRUE (questions.empty()) << "nothing shown had changed";
+    EXPECT_EQ (cellsUnlike (expected), std::vector<int>{}) << "the pedal's memory holds the patch as it was stored";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    FootswitchAway, LeftEdit,
+    ::testing::Values (LeftEditCase{ "FootswitchBackThenDiscard", WayBack::footswitch, WayOut::discard },
+                       LeftEditCase{ "FootswitchBackThenSignal", WayBack::footswitch, WayOut::signal },
+                       LeftEditCase{ "FootswitchBackThenDrag", WayBack::footswitch, WayOut::drag },
+                       LeftEditCase{ "ListClickBackThenDiscard", WayBack::listClick, WayOut::discard },
+                       LeftEditCase{ "ListClickBackThenSignal", WayBack::listClick, WayOut::signal },
+                       LeftEditCase{ "ListClickBackThenDrag", WayBack::listClick, WayOut::drag },
+                       LeftEditCase{ "AtOnceFootswitchBackThenSignal", WayBack::footswitch, WayOut::signal, true },
+                       LeftEditCase{ "AtOnceListClickBackThenDiscard", WayBack::listClick, WayOut::discard, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (LeftEdit, AnEditThePedalStoresOnLeavingComesBackAsTheStoredPatch)
+{
+    ASSERT_TRUE (openG3n());
+    pedal->setStoreEditBufferOnLeave (true); // the pedal's own auto-save
+    const int cell = device->getCurrentCell();
+    const auto before = memory();
+
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const auto old = turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    kz::test::pump (300);
+    const auto edited = pedal->getEditBuffer();
+
+    zxnActions->pressFootswitch (cell + 1);
+    ASSERT_TRUE (waitForShown (cell + 1));
+    zxnActions->pressFootswitch (cell);
+    ASSERT_TRUE (waitForShown (cell));
+
+    auto expected = before;
+    expected[(size_t)cell] = edited;
+    EXPECT_EQ (cellsUnlike (expected), std::vector<int>{}) << "the pedal kept the edit";
+    auto* shown = findKnob();
+    ASSERT_NE (shown, nullptr);
+    EXPECT_NE (shown->getKnob().getValue(), old) << "the knob shows the patch as stored, with the edit";
+    EXPECT_FALSE (view->isPatchModified());
+    {
+        const juce::ScopedLock sl (device->getLock());
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), edited);
+    }
+
+    // Leaving it asks nothing and changes nothing more.
+    answer = 3;
+    clickRow (cell + 2);
+    ASSERT_TRUE (waitForShown (cell + 2));
+    EXPECT_TRUE (questions.empty());
+    EXPECT_EQ (cellsUnlike (expected), std::vector<int>{});
+}
