@@ -139,14 +139,9 @@ TEST_F (ClientOnPedal, RevertAndApplyCommandsActOnTheShownEditor)
 TEST_F (ClientOnPedal, TheCellChoosersAnswerSavesTheEffectsSetWithoutApplyingTheCurrentCell)
 {
     ASSERT_TRUE (openG3nInClient());
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
-    const int cell = device->getCurrentCell();
-    const auto stored = pedal->getCellImage (cell);
-    turn (*knob);
-    ASSERT_TRUE (waitForLoads (1));
-    kz::test::pump (300);
-    const auto edited = pedal->getEditBuffer();
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    const auto& [knob, cell, stored, edited] = *edit;
 
     // Cancel does nothing.
     client->userChooseByCellSelector (-1, CommandIDs::saveEffectsSetAsPreset);

@@ -18,6 +18,8 @@
 #include "zoom/views/PlimEditorManager.h"
 #include "zoom/views/PlimPopupMenus.h"
 
+#include <optional>
+
 namespace views_test
 {
 /** Up to count catalogue effects of a width that can stand in a chain (no empty or rhythm effect). */
@@ -215,6 +217,28 @@ protected:
         const double old = control.getValue();
         control.setValue (old < control.getMaximum() ? old + 1.0 : old - 1.0, PlimParamNumControl::syncNotification);
         return old;
+    }
+
+    /** A knob of the shown patch turned in the window, once its load has reached the pedal: the knob, the
+        cell, the pedal's stored image of it and the edit buffer the turn left. */
+    struct KnobEdit
+    {
+        PlimParamEditorNum* knob = nullptr;
+        int cell = -1;
+        juce::MemoryBlock stored, edited;
+    };
+    std::optional<KnobEdit> turnAKnobOfTheShownPatch()
+    {
+        auto* knob = findKnob();
+        if (knob == nullptr)
+            return std::nullopt;
+        const int cell = device->getCurrentCell();
+        auto stored = pedal->getCellImage (cell);
+        turn (*knob);
+        if (! waitForLoads (1))
+            return std::nullopt;
+        kz::test::pump (300);
+        return KnobEdit{ knob, cell, std::move (stored), pedal->getEditBuffer() };
     }
 
     /** Waits until the edit-buffer loads sent reach a count. */

@@ -156,14 +156,9 @@ TEST_F (EditorView, LeavingAModifiedPatchAsksAndCancelKeepsThePatchAndItsRow)
 TEST_F (EditorView, SaveStoresThePatchAndTheToggleDiscardRevertsIt)
 {
     ASSERT_TRUE (openG3n());
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
-    const int cell = device->getCurrentCell();
-    const auto stored = pedal->getCellImage (cell);
-    turn (*knob);
-    ASSERT_TRUE (waitForLoads (1));
-    kz::test::pump (300);
-    const auto edited = pedal->getEditBuffer();
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    const auto& [knob, cell, stored, edited] = *edit;
 
     // "Discard changes" does not store the toggle and puts the old patch back.
     answer = 2;
@@ -233,14 +228,9 @@ TEST_P (EditorViewFailedStore, LeavingThePatchKeepsTheEditPendingAndShowsWhy)
     const auto& storeCase = GetParam();
     PlimMain::getInstance()->getProperties().setValue ("auto.save.changes", storeCase.autoSave);
     ASSERT_TRUE (openG3n());
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
-    const int cell = device->getCurrentCell();
-    const auto stored = pedal->getCellImage (cell);
-    turn (*knob);
-    ASSERT_TRUE (waitForLoads (1));
-    kz::test::pump (300);
-    const auto edited = pedal->getEditBuffer();
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    const auto& [knob, cell, stored, edited] = *edit;
     ASSERT_NE (edited, stored);
 
     if (storeCase.silent)
