@@ -16,7 +16,8 @@ using namespace views_test;
 enum class Model
 {
     g3n,
-    b1on
+    b1on,
+    ms50g
 };
 
 enum class Answer
@@ -44,7 +45,10 @@ constexpr int from = 6, to = 4;
 class PatchListMouse : public EditorViewOnPedal
 {
 protected:
-    bool open (Model model) { return model == Model::g3n ? openG3n() : openB1on(); }
+    bool open (Model model)
+    {
+        return model == Model::g3n ? openG3n() : model == Model::ms50g ? openMs50g() : openB1on();
+    }
 
     /** The centre of a row in the patch list editor's coordinates. */
     juce::Point<int> rowCentre (PlimPresetListEditor& list, int row)
@@ -312,5 +316,6 @@ INSTANTIATE_TEST_SUITE_P (ZxnAndClassic, QuickPatchDrag,
                           ::testing::Values (QuickDragCase{ "G3n", Model::g3n, false },
                                              QuickDragCase{ "G3nClickedPatchEdited", Model::g3n, true },
                                              QuickDragCase{ "B1on", Model::b1on, false },
-                                             QuickDragCase{ "B1onSlowPedal", Model::b1on, false, 300 }),
+                                             QuickDragCase{ "B1onSlowPedal", Model::b1on, false, 300 },
+                                             QuickDragCase{ "Ms50gSlowPedal", Model::ms50g, false, 300 }),
                           [] (const auto& info) { return std::string (info.param.name); });
