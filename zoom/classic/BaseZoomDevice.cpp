@@ -407,6 +407,10 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
         setCellData (other, copyOfCurrent);
         setPresetDescription (current, otherDescription);
         setPresetDescription (other, currentDescription);
+
+        // An answer to an edit-buffer request sent before the exchange shows the patch that has just left the
+        // current cell: taken, it would put that patch back over the one the exchange brought in.
+        noteLocalEdit (current);
     }
 
     loadPresetToEditBuffer (true, copyOfOther);

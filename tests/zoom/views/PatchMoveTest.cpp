@@ -16,7 +16,8 @@ using namespace views_test;
 enum class Model
 {
     g3n,
-    b1on
+    b1on,
+    ms50g
 };
 
 enum class Answer
@@ -44,7 +45,10 @@ constexpr int from = 6, to = 4;
 class PatchListMouse : public EditorViewOnPedal
 {
 protected:
-    bool open (Model model) { return model == Model::g3n ? openG3n() : openB1on(); }
+    bool open (Model model)
+    {
+        return model == Model::g3n ? openG3n() : model == Model::ms50g ? openMs50g() : openB1on();
+    }
 
     /** The centre of a row in the patch list editor's coordinates. */
     juce::Point<int> rowCentre (PlimPresetListEditor& list, int row)
@@ -214,6 +218,9 @@ struct QuickDragCase
     Model model;
     /** The clicked patch is edited before the click on the dragged row (and its question answered "Save"). */
     bool clickedEdited;
+    /** How long the pedal takes to answer from the click on the dragged row on (ms). A slow pedal's answer to
+        what the program asked when it reached the dragged patch comes only after the move has begun. */
+    int latencyMs = 0;
 };
 
 void PrintTo (const QuickDragCase& c, std::ostream* os) { *os << c.name; }
@@ -257,6 +264,7 @@ TEST_P (QuickPatchDrag, MovesTheDraggedPatchOnceThePedalIsOnIt)
     // At once, as a quick hand does: the selection of the clicked patch has just gone out, so the one the
     // press on the dragged row makes waits its turn.
     const auto edited = programCopy (cells)[clicked];
+    pedal->setLatency (param.latencyMs);
     dragRow (*list, dragged, onto);
 
     ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == onto; }, 10000))
@@ -307,5 +315,7 @@ TEST_P (QuickPatchDrag, MovesTheDraggedPatchOnceThePedalIsOnIt)
 INSTANTIATE_TEST_SUITE_P (ZxnAndClassic, QuickPatchDrag,
                           ::testing::Values (QuickDragCase{ "G3n", Model::g3n, false },
                                              QuickDragCase{ "G3nClickedPatchEdited", Model::g3n, true },
-                                             QuickDragCase{ "B1on", Model::b1on, false }),
+                                             QuickDragCase{ "B1on", Model::b1on, false },
+                                             QuickDragCase{ "B1onSlowPedal", Model::b1on, false, 300 },
+                                             QuickDragCase{ "Ms50gSlowPedal", Model::ms50g, false, 300 }),
                           [] (const auto& info) { return std::string (info.param.name); });
