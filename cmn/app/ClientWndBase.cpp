@@ -455,7 +455,18 @@ void ClientWndBase::showDocumentView()
         showView (welcomeShown, nullptr, true, 0, 0);
 }
 
-bool ClientWndBase::canQuit() { return editorView == nullptr || editorView->canClose (true); }
+bool ClientWndBase::canQuit()
+{
+    if (editorView != nullptr && ! editorView->canClose (true))
+        return false;
+
+    // An editor view still sliding in is on screen already, and what was edited in it is asked about too.
+    if (auto sliding = std::dynamic_pointer_cast<EditorViewBase> (targetView);
+        sliding != nullptr && sliding != editorView)
+        return sliding->canClose (true);
+
+    return true;
+}
 
 void ClientWndBase::checkForUpdates (bool manual)
 {

@@ -288,3 +288,24 @@ TEST (WelcomeView, PostsTheStartUpStepOnceWhenFirstShowing)
     window.clearContentComponent();
 }
 } // namespace
+
+TEST_F (ClientWindow, AnEditorViewStillSlidingInIsAskedBeforeQuitting)
+{
+    client->showInitialView();
+    client->showView (cmn::ClientWndBase::editorShown, std::make_shared<cmn::DocBase>(), true);
+    ASSERT_TRUE (client->isSwitchingViews());
+
+    TestEditorView* sliding = nullptr;
+    for (auto* child : client->getChildren())
+        if (auto* editor = dynamic_cast<TestEditorView*> (child))
+            sliding = editor;
+    ASSERT_NE (sliding, nullptr);
+
+    // Edited as it slides in: the quit waits for its answer.
+    sliding->allowClose = false;
+    EXPECT_FALSE (client->canQuit());
+    EXPECT_TRUE (log.contains ("editor.canClose(true)"));
+    sliding->allowClose = true;
+    EXPECT_TRUE (client->canQuit());
+    waitForSwitch();
+}
