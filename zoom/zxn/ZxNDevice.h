@@ -248,8 +248,9 @@ public:
         thread). */
     void handlePatchDump (const juce::MidiMessage& message);
     /** A parameter change (64 03) made on the pedal, applied to the current cell's patch (message thread).
-        False when it addressed nothing. */
-    bool applyParameterChange (const juce::MidiMessage& message);
+        False when it addressed nothing. When a load of the program overwrote the change on the pedal, the patch
+        is left as it is; a tempo still counts, as the load does not carry it. */
+    bool applyParameterChange (const juce::MidiMessage& message, bool overwrittenOnThePedal = false);
     /** Writes one parameter (k-th parameter of an effect: parameter k + 2; 0 on/off) at once; no answer is
         awaited. Returns an empty text. */
     juce::String sendParameter (int unit, int parameter, int value);
