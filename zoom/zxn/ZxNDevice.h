@@ -395,7 +395,7 @@ public:
     /** Nothing: the pedal reports cell changes itself. */
     void requestCurrentCellIndex (bool immediate) override;
     /** Loads the current cell (after storing data into it, when given) into the edit buffer: at once, or
-        through the damper. */
+        through the damper; through the damper also while a selection is underway (isSelectionUnderway). */
     void loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawPresetData> data) override;
     /** Writes the current cell into the pedal; an error is kept (getLastStoreError) and shown. */
     void storeCurrentCell (bool immediate) override;
