@@ -248,8 +248,9 @@ public:
         thread). */
     void handlePatchDump (const juce::MidiMessage& message);
     /** A parameter change (64 03) made on the pedal, applied to the current cell's patch (message thread).
-        False when it addressed nothing. */
-    bool applyParameterChange (const juce::MidiMessage& message);
+        False when it addressed nothing. When a load of the program overwrote the change on the pedal, the patch
+        is left as it is; a tempo still counts, as the load does not carry it. */
+    bool applyParameterChange (const juce::MidiMessage& message, bool overwrittenOnThePedal = false);
     /** Writes one parameter (k-th parameter of an effect: parameter k + 2; 0 on/off) at once; no answer is
         awaited. Returns an empty text. */
     juce::String sendParameter (int unit, int parameter, int value);
@@ -394,7 +395,7 @@ public:
     /** Nothing: the pedal reports cell changes itself. */
     void requestCurrentCellIndex (bool immediate) override;
     /** Loads the current cell (after storing data into it, when given) into the edit buffer: at once, or
-        through the damper. */
+        through the damper; through the damper also while a selection is underway (isSelectionUnderway). */
     void loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawPresetData> data) override;
     /** Writes the current cell into the pedal; an error is kept (getLastStoreError) and shown. */
     void storeCurrentCell (bool immediate) override;

@@ -412,7 +412,10 @@ void ZxNDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawP
     if (data != nullptr)
         setCellData (cell, std::move (data));
 
-    if (immediate)
+    // While a selection of the program is on its way or waiting, the pedal may be on another patch already: the
+    // load waits in the damper, which drops it once the pedal reports that other patch, as it drops an edit. A
+    // sequence run under a control-mode hold (an exchange of cells) places the pedal itself and loads at once.
+    if (immediate && (getControlModeCount() > 0 || ! isSelectionUnderway()))
     {
         loadPatchToEditBuffer (cell);
         sendChangeMessage();

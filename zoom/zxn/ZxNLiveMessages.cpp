@@ -120,12 +120,15 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
         break;
     case Live::parameterChange:
     {
+        // As for an edit-buffer dump: a change the pedal sent before it took a load of the program was
+        // overwritten on the pedal by that load.
         const auto cell = getCurrentCell();
+        const juce::uint32 answered = editBufferLoadsAnswered.load();
         postToMessageThread (
-            [message, cell] (ZxNDevice& d)
+            [message, cell, answered] (ZxNDevice& d)
             {
                 if (d.getCurrentCell() == cell)
-                    d.applyParameterChange (message);
+                    d.applyParameterChange (message, d.editBufferLoads.load() != answered);
             });
         break;
     }
@@ -254,7 +257,7 @@ void ZxNDevice::handlePatchDump (const juce::MidiMessage& message)
     sendChangeMessage();
 }
 
-bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message)
+bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message, bool overwrittenOnThePedal)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -277,6 +280,8 @@ bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message)
         {
             if (parameter == 0)
             {
+                if (overwrittenOnThePedal)
+                    return false;
                 patch->setVolume (value);
             }
             else if (parameter == 2)
@@ -294,7 +299,7 @@ bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message)
         }
         else if (unit == nameUnit)
         {
-            if (parameter >= maxNameLength)
+            if (parameter >= maxNameLength || overwrittenOnThePedal)
                 return false;
 
             auto name = patch->getName().substring (0, maxNameLength);
@@ -330,7 +335,9 @@ bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message)
             const bool isRhythm = effect->getId() == rhythmEffectId;
             if (parameter >= 1)
             {
-                effect->setParamValue (parameter - 2, value);
+                // The rhythm's echo and its window are the pedal's state, not the patch's: they go on.
+                if (! overwrittenOnThePedal)
+                    effect->setParamValue (parameter - 2, value);
                 if (isRhythm)
                 {
                     rhythmEcho.store (true);
@@ -353,6 +360,10 @@ bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message)
                                 d.popups.toggleRhythmFromPedal();
                         });
                 return true;
+            }
+            else if (overwrittenOnThePedal)
+            {
+                return false;
             }
             else
             {

@@ -317,7 +317,20 @@ TEST_F (EditorView, AnEditStillWaitingWhenAnotherPatchIsClickedStaysWithItsOwnPa
     EXPECT_EQ (pedal->getCellImage (target), storedTarget);
 }
 
-TEST_F (EditorView, AnEditMadeWhileAQuickSecondClickWaitsNeverReachesThePatchThePedalIsOn)
+/** What the player does right after turning the knob of the patch still shown while a second click waits. */
+enum class AfterTheKnob
+{
+    nothing,
+    revert // the Revert button, which loads the stored patch at once
+};
+
+void PrintTo (AfterTheKnob after, std::ostream* out) { *out << (after == AfterTheKnob::revert ? "revert" : "nothing"); }
+
+class EditorViewQuickClicks : public EditorViewOnPedal, public ::testing::WithParamInterface<AfterTheKnob>
+{
+};
+
+TEST_P (EditorViewQuickClicks, AnEditMadeWhileAQuickSecondClickWaitsNeverReachesThePatchThePedalIsOn)
 {
     ASSERT_TRUE (openG3n());
     auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
@@ -342,17 +355,31 @@ TEST_F (EditorView, AnEditMadeWhileAQuickSecondClickWaitsNeverReachesThePatchThe
     kz::test::pump (10);
     ASSERT_EQ (zxn->getPendingSelection(), cell + 6) << "the second selection waits";
     turn (*knob);
+    const bool reverted = GetParam() == AfterTheKnob::revert;
+    if (reverted)
+    {
+        // What the Revert button's command runs.
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getToolbar().getRevertButton()->isShowing(); }, 50));
+        view->revertChanges();
+        EXPECT_FALSE (view->getModified());
+    }
     ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == cell + 6; }, 10000));
     ASSERT_TRUE (kz::test::settle (*ports, 600));
 
     EXPECT_EQ (pedal->getEditBuffer(), before[(size_t)cell + 6]) << "the pedal plays the patch chosen";
     for (int c = 0; c < (int)before.size(); ++c)
     {
-        if (c == cell)
+        // The edit is stored with the patch it was made to only by a pedal that stores what it leaves.
+        if (c == cell && ! reverted)
             continue;
         EXPECT_EQ (pedal->getCellImage (c), before[(size_t)c]) << "cell " << c;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (KnobTurned, EditorViewQuickClicks,
+                          ::testing::Values (AfterTheKnob::nothing, AfterTheKnob::revert),
+                          [] (const ::testing::TestParamInfo<AfterTheKnob>& info)
+                          { return info.param == AfterTheKnob::revert ? "ThenRevert" : "Only"; });
 
 TEST_F (EditorView, ARowOfMinusOneSelectsNoCell)
 {

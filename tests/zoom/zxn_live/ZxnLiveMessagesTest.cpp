@@ -278,6 +278,37 @@ namespace
         EXPECT_EQ (now.units[0].params, was.units[0].params);
     }
 
+    TEST_F (ZxnLive, AKnobTurnedOnThePedalCrossingTheProgramsLoadLeavesBothWithTheSamePatch)
+    {
+        open();
+        const auto knobBefore = firstKnobOfThePedal();
+
+        // The player turns a knob and the pedal's message of it takes 150 ms to arrive; meanwhile the program's
+        // rename goes out and the pedal takes it over its knob change. A tempo set on the pedal at the same time
+        // is no part of the patch: the load leaves it.
+        pedal->setLatency (150);
+        actions->turnKnob (0, 2, knobBefore + 1);
+        actions->changeTempo (133);
+        device->setPresetName (0, "RENAMED");
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle (400);
+        pedal->setLatency (0);
+        settle();
+
+        ASSERT_EQ (nameInImage(), "RENAMED");
+        EXPECT_EQ (firstKnobOfThePedal(), knobBefore);
+        EXPECT_EQ (currentPatch()->getUnits()[0]->getParamValue (0), firstKnobOfThePedal())
+            << "the program shows a knob the pedal does not hold";
+        EXPECT_EQ (device->getTempo(), 133);
+
+        // The program's next edit changes nothing else on the pedal.
+        device->setPresetName (0, "NEXT");
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle();
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), deviceImage (0));
+        EXPECT_EQ (firstKnobOfThePedal(), knobBefore);
+    }
+
     TEST_F (ZxnLive, AnEditWaitingForTheQuietTimeNeverReachesAnotherPatch)
     {
         open();
