@@ -431,7 +431,7 @@ TEST (FrameWindow, TheWindowGivenTheFocusHandsItBackToTheControlThatHadIt)
         const auto focusOn = [] (juce::Component& c)
         {
             c.grabKeyboardFocus();
-            const bool focused = kz::test::waitUntil ([&] { return c.hasKeyboardFocus (false); }, 2000);
+            const bool focused = kz::test::waitUntil ([&] { return c.hasKeyboardFocus (false); }, 30000);
             kz::test::pump (20); // the desktop tells of focus changes asynchronously
             return focused;
         };

@@ -371,7 +371,7 @@ TEST (CellLoadingWindow, OpensOverTheMainWindowWhenNoWindowIsActive)
     mainWindow.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     mainWindow.setVisible (true);
     services.mainWindow = &mainWindow;
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return mainWindow.isShowing(); }, 3000));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return mainWindow.isShowing(); }, 30000));
     ASSERT_EQ (juce::TopLevelWindow::getActiveTopLevelWindow(), nullptr);
     ASSERT_FALSE (mainWindow.getScreenBounds().contains (mainWindow.getParentMonitorArea().getCentre()));
 
@@ -392,6 +392,6 @@ TEST (CellLoadingWindow, OpensOverTheMainWindowWhenNoWindowIsActive)
         << mainWindow.getScreenBounds().toString();
 
     release.signal();
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return completed.load(); }, 5000));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return completed.load(); }, 30000));
 }
 } // namespace

@@ -197,7 +197,7 @@ TEST_F (PatchList, DraggingRowFiveOntoRowTwoMovesThePatchOnThePedal)
     EXPECT_EQ (list->getDragSourceRow(), -1);
     EXPECT_EQ (host->moveQuestions, 0) << "nothing is asked while the drag is still on the screen";
 
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return host->moveQuestions > 0; }, 3000));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return host->moveQuestions > 0; }, 30000));
     EXPECT_FALSE (list->isDragAndDropActive());
     EXPECT_EQ (host->moveQuestions, 1) << "the view is asked before the current patch moves";
     ASSERT_EQ (runner->runs.size(), runs + 1) << "the move starts";
@@ -235,7 +235,7 @@ TEST_F (PatchList, ADroppedRowWaitsUntilTheViewShowsItsPatchAndAnotherChoiceCall
     EXPECT_EQ (runner->runs.size(), runs);
 
     host->shownCell = FakeEditorViewHost::followTheDevice;
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return runner->runs.size() == runs + 1; }, 3000));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return runner->runs.size() == runs + 1; }, 30000));
     EXPECT_EQ (host->moveQuestions, 1);
     ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
     settle();

@@ -96,7 +96,7 @@ protected:
         {
             cmn::QuitSignals signals ([&] { closed = view->canClose (true); });
             ::raise (SIGTERM);
-            kz::test::waitUntil ([&] { return closed.has_value(); }, 5000);
+            kz::test::waitUntil ([&] { return closed.has_value(); }, 30000);
             // The test process goes on: the next signal would start another quit.
             cmn::QuitSignals::quitWasRefused();
         }

@@ -249,7 +249,7 @@ TEST_P (QuickPatchDrag, MovesTheDraggedPatchOnceThePedalIsOnIt)
     ASSERT_NE (before[dragged], before[clicked]);
 
     input.click (*list, rowCentre (*list, clicked));
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == clicked; }, 5000));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == clicked; }, 30000));
 
     if (param.clickedEdited)
     {

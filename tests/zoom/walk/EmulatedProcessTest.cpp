@@ -589,14 +589,14 @@ TEST_P (EmulatedProgramFailedStore, YesToTheCloseButtonsQuestionKeepsTheProgramA
     ASSERT_TRUE (run.editTheShownPatch ("KeptEdit"));
 
     askToQuit (pid, QuitBy::closeButton);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return countQuitQuestions (run.boxes) == 1; }, 5000))
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return countQuitQuestions (run.boxes) == 1; }, takesWithinMs))
         << boxLog (run.boxes).joinIntoString ("\n");
     run.answer.replaceWithText ("Yes");
 
     // A pedal that does not answer is waited for as long as any request.
     const auto errorLine = juce::String ("text|Error|") + storeCase.error;
-    EXPECT_TRUE (
-        kz::test::waitUntil ([&] { return boxLog (run.boxes).contains (errorLine) || ! isRunning (pid); }, 20000))
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return boxLog (run.boxes).contains (errorLine) || ! isRunning (pid); },
+                                      takesWithinMs))
         << boxLog (run.boxes).joinIntoString ("\n");
     juce::Thread::sleep (1000);
     ASSERT_TRUE (isRunning (pid)) << "the program stays with the error on screen";
@@ -607,12 +607,12 @@ TEST_P (EmulatedProgramFailedStore, YesToTheCloseButtonsQuestionKeepsTheProgramA
     askToQuit (pid, QuitBy::closeButton);
     if (storeCase.pedalKept)
     {
-        EXPECT_TRUE (kz::test::waitUntil ([&] { return countQuitQuestions (run.boxes) == 2; }, 5000))
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return countQuitQuestions (run.boxes) == 2; }, takesWithinMs))
             << boxLog (run.boxes).joinIntoString ("\n");
         run.answer.replaceWithText ("Discard changes");
     }
 
-    const int code = kz::test::waitForExit (pid, 20000);
+    const int code = kz::test::waitForExit (pid, endsWithinMs);
     killIfRunning (pid, code);
     EXPECT_EQ (code, 0) << "the program ends by itself with status 0";
     EXPECT_EQ (countQuitQuestions (run.boxes), storeCase.pedalKept ? 2 : 1) << boxLog (run.boxes).joinIntoString ("\n");
@@ -629,12 +629,12 @@ TEST_P (EmulatedProgramFailedStore, AShutDownWithAutoSaveGoesOnAndSaysOnStandard
     ASSERT_GT (pid, 0) << run.binary.getFullPathName();
     const auto before = readPedalMemory (run.memory);
     run.change.replaceWithText ("auto.save.changes=1");
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! run.change.existsAsFile(); }, 5000));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! run.change.existsAsFile(); }, takesWithinMs));
     ASSERT_TRUE (run.editTheShownPatch ("LostEdit"));
 
     ::kill (pid, SIGTERM);
     // A pedal that does not answer is waited for as long as any request.
-    const int code = kz::test::waitForExit (pid, 30000);
+    const int code = kz::test::waitForExit (pid, endsWithinMs);
     killIfRunning (pid, code);
     EXPECT_EQ (code, 0) << "the program quits by itself with status 0";
     EXPECT_EQ (countQuitQuestions (run.boxes), 0) << boxLog (run.boxes).joinIntoString ("\n");

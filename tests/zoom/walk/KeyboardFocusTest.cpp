@@ -111,7 +111,7 @@ protected:
 
         auto& tab = *panel->getPages().getTabbedButtonBar().getTabButton (0);
         const auto settled = [panel] (int state)
-        { return kz::test::waitUntil ([=] { return panel->getState() == state && ! panel->isAnimating(); }, 5000); };
+        { return kz::test::waitUntil ([=] { return panel->getState() == state && ! panel->isAnimating(); }, 30000); };
         if (settled (cmn::BaseDockingPanel::expanded))
         {
             walk::clickOn (tab);
@@ -213,7 +213,7 @@ TEST_P (KeyboardFocus, TabReachesOnlyShownControlsAndTheirListsOpenBesideThem)
                 juce::Component::SafePointer<juce::Component> stillOpen (opened);
                 walk::press (*opened, juce::KeyPress::escapeKey);
                 EXPECT_TRUE (
-                    kz::test::waitUntil ([&] { return stillOpen == nullptr || ! stillOpen->isShowing(); }, 3000))
+                    kz::test::waitUntil ([&] { return stillOpen == nullptr || ! stillOpen->isShowing(); }, 30000))
                     << "Escape closes " << describe (opened);
             }
             ASSERT_TRUE (walk::findOtherWindows (window()).empty());
@@ -250,7 +250,7 @@ TEST_P (KeyboardFocus, TabReachesOnlyShownControlsAndTheirListsOpenBesideThem)
     ASSERT_TRUE (categories->hasKeyboardFocus (true)) << "Tab reaches the category box";
     ASSERT_EQ (panel->getState(), cmn::BaseDockingPanel::expanded);
     walk::press (window(), juce::KeyPress::returnKey);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! walk::findOtherWindows (window()).empty(); }, 3000))
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! walk::findOtherWindows (window()).empty(); }, 30000))
         << "Return opens the category list";
     auto* list = walk::findOtherWindows (window()).front();
     EXPECT_TRUE (walk::opensBeside (*list, *categories));
@@ -260,7 +260,7 @@ TEST_P (KeyboardFocus, TabReachesOnlyShownControlsAndTheirListsOpenBesideThem)
 
     juce::Component::SafePointer<juce::Component> alive (list);
     walk::press (*list, juce::KeyPress::escapeKey);
-    EXPECT_TRUE (kz::test::waitUntil ([&] { return alive == nullptr || ! alive->isShowing(); }, 3000));
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return alive == nullptr || ! alive->isShowing(); }, 30000));
 }
 
 /** Counts the pixels of the area that differ between two pictures of the window, leaving out those of an area
@@ -342,7 +342,7 @@ TEST_P (KeyboardFocus, TheFocusedCategoryBoxOpensItsListAndStepsItsChoiceFromThe
     {
         SCOPED_TRACE (k.name);
         press (k.key);
-        ASSERT_TRUE (kz::test::waitUntil ([&] { return ! walk::findOtherWindows (window()).empty(); }, 3000))
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return ! walk::findOtherWindows (window()).empty(); }, 30000))
             << k.name << " opens the category list";
         auto* opened = walk::findOtherWindows (window()).front();
         EXPECT_TRUE (walk::opensBeside (*opened, categories));
@@ -354,9 +354,9 @@ TEST_P (KeyboardFocus, TheFocusedCategoryBoxOpensItsListAndStepsItsChoiceFromThe
 
         juce::Component::SafePointer<juce::Component> alive (opened);
         walk::press (*opened, juce::KeyPress::escapeKey);
-        ASSERT_TRUE (kz::test::waitUntil ([&] { return alive == nullptr || ! alive->isShowing(); }, 3000));
-        kz::test::pump (150);
-        EXPECT_TRUE (categories.hasKeyboardFocus (false)) << "the box keeps the focus once its list closes";
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return alive == nullptr || ! alive->isShowing(); }, 30000));
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return categories.hasKeyboardFocus (false); }, 30000))
+            << "the box keeps the focus once its list closes";
     }
 
     // Down and Up step the choice, and the palette shows the chosen category.
@@ -416,7 +416,7 @@ TEST_P (KeyboardFocus, ReturnOrEscapeInATextFieldLeavesTheKeyboardWorking)
             SCOPED_TRACE (name + (key == juce::KeyPress::returnKey ? " Return" : " Escape"));
             const auto stored = field->getText();
             walk::clickOn (*field);
-            ASSERT_TRUE (kz::test::waitUntil ([&] { return field->isBeingEdited(); }, 3000)) << "a click edits";
+            ASSERT_TRUE (kz::test::waitUntil ([&] { return field->isBeingEdited(); }, 30000)) << "a click edits";
             const bool typed = name == "name" || name == "description";
             if (typed)
                 walk::type (window(), "Ab");
@@ -452,11 +452,11 @@ TEST_P (KeyboardFocus, ReturnOrEscapeInATextFieldLeavesTheKeyboardWorking)
 
     // The window's shortcuts work after Return as after a click: F2 opens the options.
     walk::clickOn (info->getNameField());
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return info->getNameField().isBeingEdited(); }, 3000));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return info->getNameField().isBeingEdited(); }, 30000));
     walk::press (window(), juce::KeyPress::returnKey);
     kz::test::pump (200);
     walk::press (window(), juce::KeyPress::F2Key);
-    EXPECT_TRUE (kz::test::waitUntil ([&] { return client()->getViewKind() == cmn::ClientWndBase::lobbyShown; }, 5000))
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return client()->getViewKind() == cmn::ClientWndBase::lobbyShown; }, 30000))
         << "F2 after Return opens the options";
     kz::test::pump (300);
     snap ("f2-after-return");

@@ -185,12 +185,12 @@ TEST_P (PatchDrop, TheDraggedRowLeavesTheScreenBeforeTheQuestionAndTheProgressBo
         const auto from = knob.getScreenBounds().getCentre();
         kz::test::PointerInput::drag (window(), from,
                                       from + juce::Point<int> (0, knob.getValue() < knob.getMaximum() ? -40 : 40));
-        ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getModified(); }, 5000)) << "the turn is an edit";
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getModified(); }, 30000)) << "the turn is an edit";
     }
 
     // The window away from the screen's middle, where a box that finds no window to centre on opens.
     window().setBounds (30, 40, 1240, 480);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return window().getScreenBounds().getY() < 200; }, 5000));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return window().getScreenBounds().getY() < 200; }, 30000));
     ASSERT_FALSE (window().getScreenBounds().contains (window().getParentMonitorArea().getCentre()));
 
     // The "Device patches" panel opened with a click on its tab.

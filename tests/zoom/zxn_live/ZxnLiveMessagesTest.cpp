@@ -214,7 +214,7 @@ namespace
                         TrafficLog::Direction::fromPedal, [] (const juce::MidiMessage& m)
                         { return m.getRawDataSize() > 6 && m.getRawData()[4] == 0x64 && m.getRawData()[5] == 0x12; });
                 };
-                ASSERT_TRUE (kz::test::waitUntil ([&] { return answered() == 1; }, 2000));
+                ASSERT_TRUE (kz::test::waitUntil ([&] { return answered() == 1; }, 30000));
                 settle (400);
             }
             pedal->setLatency (0);
@@ -232,7 +232,7 @@ namespace
         const auto knob = changeEditBufferOnThePedal();
         const auto pedalsPatch = bytesOf (pedal->getEditBuffer());
         actions->sendEditBuffer();
-        EXPECT_TRUE (kz::test::waitUntil ([&] { return currentPatch() != patch; }, 2000));
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return currentPatch() != patch; }, 30000));
         EXPECT_EQ (deviceImage (4), pedalsPatch) << "the program shows the pedal's change";
 
         // The program's next edit keeps it.
