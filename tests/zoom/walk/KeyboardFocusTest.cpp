@@ -355,7 +355,9 @@ TEST_P (KeyboardFocus, TheFocusedCategoryBoxOpensItsListAndStepsItsChoiceFromThe
         juce::Component::SafePointer<juce::Component> alive (opened);
         walk::press (*opened, juce::KeyPress::escapeKey);
         ASSERT_TRUE (kz::test::waitUntil ([&] { return alive == nullptr || ! alive->isShowing(); }, 30000));
-        EXPECT_TRUE (kz::test::waitUntil ([&] { return categories.hasKeyboardFocus (false); }, 30000))
+        kz::test::pump (150);
+        EXPECT_TRUE (kz::test::waitUntil (
+            [&] { return categories.hasKeyboardFocus (false) && ! categories.isPopupActive(); }, 30000))
             << "the box keeps the focus once its list closes";
     }
 
