@@ -26,7 +26,22 @@ void AppComboBox::showPopup()
 {
     hover = false;
     repaint();
+    hadFocusWhenOpened = hasKeyboardFocus (true);
     juce::ComboBox::showPopup();
+
+    if (hadFocusWhenOpened)
+        startTimer (50);
+}
+
+void AppComboBox::timerCallback()
+{
+    if (isPopupActive())
+        return;
+
+    stopTimer();
+
+    if (isShowing() && juce::Component::getCurrentlyFocusedComponent() == nullptr)
+        grabKeyboardFocus();
 }
 
 bool AppComboBox::keyPressed (const juce::KeyPress& key)

@@ -6,7 +6,7 @@ namespace cmn
 {
 /** A combo box drawn by the theme, highlighted while the mouse is over it (but not while its
     popup is open), with its nothing-selected text drawn at half the text colour's alpha. */
-class AppComboBox : public juce::ComboBox
+class AppComboBox : public juce::ComboBox, private juce::Timer
 {
 public:
     AppComboBox();
@@ -28,6 +28,11 @@ protected:
     bool hover = false;
 
 private:
+    /** Watches the open list: once it has ended with the keyboard focus nowhere (its window had it), the box
+        that opened it takes the focus back, so that the keyboard goes on working. */
+    void timerCallback() override;
+    bool hadFocusWhenOpened = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppComboBox)
 };
 
