@@ -196,9 +196,33 @@ void ZxNDevice::swapCurrentCellWith (int cell)
         loadPatchToEditBuffer (cell);
         loadPresetToEditBuffer (true, a);
         storeCurrentCell (true);
+
+        // The pedal is still on the first cell, with the other cell's new patch in its edit buffer; a pedal
+        // that saves its edit buffer into the patch it leaves would write that over the first cell when the
+        // selection below takes it away. Its edit buffer takes what the first cell holds now.
+        loadPatchToEditBuffer (current);
     }
 
     selectCell (cell, true);
+}
+
+//==============================================================================
+void ZxNDevice::onRestoreStarted()
+{
+    restoreLoadedEditBuffer.store (false);
+    restoreShownCell.store (getCurrentCell());
+}
+
+void ZxNDevice::onRestoreFinished()
+{
+    // The restore loads each patch it writes into the pedal's edit buffer but never moves the pedal, which still
+    // shows the cell it showed before, with the last restored patch in its edit buffer. A pedal that saves its
+    // edit buffer into the patch it leaves would write that over the cell it shows: the edit buffer takes what
+    // that cell holds now.
+    const auto shown = restoreShownCell.exchange (-1);
+    if (restoreLoadedEditBuffer.exchange (false) && juce::isPositiveAndBelow (shown, getNumStoredCells()) &&
+        isConnected() && getFailures() == 0)
+        loadPatchToEditBuffer (shown);
 }
 
 //==============================================================================
@@ -289,6 +313,12 @@ public:
 
         if (error.isNotEmpty() && answering())
             readBack (*owner, touched);
+
+        // The pedal is still on the moving patch's old position, with that patch in its edit buffer; a pedal
+        // that saves its edit buffer into the patch it leaves would put it back there when the selection of the
+        // target takes it away. Its edit buffer takes what that position holds now.
+        if (written > 0 && answering())
+            owner->loadPatchToEditBuffer (from);
     }
 
     void completed()

@@ -180,6 +180,9 @@ public:
     juce::String loadPatchToEditBuffer (int cell);
     /** The error of the last store (storeCurrentCell, storePresetToCell), empty when it stored the patch. */
     juce::String getLastStoreError() const;
+    /** The image a cell of the pedal's memory holds as far as the program knows, as last read from it or
+        written into it; empty while nothing is known. */
+    juce::MemoryBlock getKnownStoredImage (int cell) const;
 
     /** Puts a parsed patch into a cell (and its image into the cell store). */
     void setPatchDataAt (int cell, std::shared_ptr<ZxNPatchData> patch);
@@ -336,6 +339,11 @@ public:
     void close() override;
     /** Reads the memory figures, starts the damper and selects the last used cell. */
     void activate() override;
+    /** Notes the cell the pedal shows: a restore writes the cells without moving the pedal. */
+    void onRestoreStarted() override;
+    /** When the restore loaded patches into the pedal's edit buffer, loads it again with what the cell the pedal
+        shows holds now, so that leaving that cell keeps its patch on a pedal that saves its edit buffer then. */
+    void onRestoreFinished() override;
     /** Clears the pending change and sends a change message. */
     void onEditorAttached() override;
     void setEditMode (bool on) override;
@@ -525,6 +533,10 @@ private:
     juce::uint32 lastSelectionTime = 0;
     mutable juce::CriticalSection moveErrorLock;
     juce::String lastMoveError;
+    // The cell the pedal showed when a backup restore began (-1: none), and whether the restore has loaded a
+    // patch into the pedal's edit buffer since.
+    std::atomic<int> restoreShownCell{ -1 };
+    std::atomic<bool> restoreLoadedEditBuffer{ false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZxNDevice)
 };

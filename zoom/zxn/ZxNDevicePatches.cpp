@@ -194,6 +194,12 @@ void ZxNDevice::noteStoredImage (int cell, const PlimRawPresetData& image)
     storedImages[(size_t)cell] = juce::MemoryBlock (image.getData(), (size_t)image.getSize());
 }
 
+juce::MemoryBlock ZxNDevice::getKnownStoredImage (int cell) const
+{
+    const juce::ScopedLock sl (getLock());
+    return juce::isPositiveAndBelow (cell, (int)storedImages.size()) ? storedImages[(size_t)cell] : juce::MemoryBlock();
+}
+
 bool ZxNDevice::differsFromStored (int cell)
 {
     const juce::ScopedLock sl (getLock());
@@ -417,6 +423,8 @@ void ZxNDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawP
     // sequence run under a control-mode hold (an exchange of cells) places the pedal itself and loads at once.
     if (immediate && (getControlModeCount() > 0 || ! isSelectionUnderway()))
     {
+        if (isRestoring())
+            restoreLoadedEditBuffer.store (true);
         loadPatchToEditBuffer (cell);
         sendChangeMessage();
     }

@@ -1,0 +1,299 @@
+// The operations that rewrite cells of the pedal (a move, an exchange, a paste into another cell, a backup
+// restore), on a pedal that saves its edit buffer into the patch it leaves and on one that does not: the
+// pedal's memory ends as the operation means it, each patch where it belongs, and the program's copies (and,
+// on a ZxN pedal, its record of what each cell stores) say the same, also once the player has stepped on.
+
+#include "ZxnLiveFixture.h"
+
+#include "emulator/ClassicFactoryPatches.h"
+#include "emulator/ClassicProtocol.h"
+#include "zoom/classic/BaseZoomDevice.h"
+#include "zoom/classic/ClassicModels.h"
+#include "zoom/device/PlimPresetInfo.h"
+#include "zoom/device/PlimRestoreBackupThread.h"
+
+#include <set>
+#include <tuple>
+
+namespace zxn_live_test
+{
+namespace
+{
+    enum class Model
+    {
+        g3n,
+        b1on
+    };
+
+    enum class Operation
+    {
+        moveUp,               // the patch of row 5 dragged onto row 2
+        moveDown,             // the patch of row 2 dragged onto row 5
+        swap,                 // the patch of row 2 exchanged with row 5
+        paste,                // row 2 shown, the copied patch of row 7 written into row 5
+        restore,              // row 2 shown, a backup of rows 2 and 5 restored; the editor view goes back to row 2
+        restoreThenFootswitch // the same restore with no editor view to go back: the player steps on at once
+    };
+
+    using KeptCase = std::tuple<Model, bool, Operation>;
+
+    std::string caseName (const ::testing::TestParamInfo<KeptCase>& info)
+    {
+        const auto [model, storeOnLeave, operation] = info.param;
+        static const char* const operations[] = { "MoveUp",  "MoveDown",
+                                                  "Swap",    "PasteIntoAnotherCell",
+                                                  "Restore", "RestoreThenFootswitch" };
+        return std::string (model == Model::g3n ? "G3n" : "B1on") + (storeOnLeave ? "SavingOnLeave" : "Keeping") +
+               operations[(int)operation];
+    }
+
+    constexpr int cellsChecked = 10;
+    constexpr int elsewhere = 9;
+
+    class PatchesKeptOnce : public ZxnLiveFixture, public ::testing::WithParamInterface<KeptCase>
+    {
+    protected:
+        void TearDown() override
+        {
+            if (classic != nullptr)
+                classic->close();
+            ZxnLiveFixture::TearDown();
+            classic.reset();
+        }
+
+        bool isZxn() const { return std::get<0> (GetParam()) == Model::g3n; }
+
+        PlimDevice& dev() { return isZxn() ? static_cast<PlimDevice&> (*device) : *classic; }
+        std::shared_ptr<PlimDevice> devPointer()
+        {
+            return isZxn() ? std::static_pointer_cast<PlimDevice> (device)
+                           : std::static_pointer_cast<PlimDevice> (classic);
+        }
+
+        /** An emulated B1on with its factory patches, opened and loaded; its poll sends what the device queues. */
+        void openB1on()
+        {
+            const auto setup = kz::emu::PedalSetup::forModel (PlimModel::B1on);
+            kz::emu::ClassicProtocol::Options options;
+            options.factoryCatalogue =
+                kz::emu::ClassicFactoryPatches::catalogueFor (setup.familyId, juce::File (KZ_SHIPPED_CATALOGUES));
+            pedal = std::make_unique<kz::emu::PedalEmulator> (*ports, setup, clock);
+            pedal->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (options));
+
+            classic = std::dynamic_pointer_cast<zoom::BaseZoomDevice> (
+                zoom::createClassicModel (manager.get(), setup.familyId, "Test Pedal"));
+            ASSERT_NE (classic, nullptr);
+            classic->setPortSystem (ports);
+            // The restore waits for the pedal to report each cell it selects: in real time, not in virtual time
+            // that its pauses run through at once.
+            classic->setClock (DeviceClock::getSystemClock());
+
+            const auto in = ports->getInputNames().indexOf (setup.portName);
+            const auto out = ports->getOutputNames().indexOf (setup.portName);
+            ASSERT_EQ (classic->open (out, in, false), "");
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return ! manager->opened.empty(); }, 60000));
+            ASSERT_EQ (manager->opened.back().error, "");
+            manager->makeCurrent (classic);
+            settle();
+        }
+
+        /** The pedal and the program on a cell: the player's footswitch on the ZxN pedal, which reports it; set
+            on both sides for the B1on, which the program polls. */
+        void standOn (int cell)
+        {
+            if (isZxn())
+            {
+                clock->advance (1000);
+                actions->pressFootswitch (cell);
+                ASSERT_TRUE (kz::test::waitUntil ([this, cell] { return device->getCurrentCell() == cell; }, 5000));
+            }
+            else
+            {
+                pedal->setCurrentCell (cell);
+                classic->setCurrentCell (cell);
+            }
+            settle();
+        }
+
+        /** Waits until the B1on's queued messages have all gone out and been answered. */
+        void drainClassicQueue()
+        {
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return classic->getSendQueue().empty(); }, 10000));
+            settle (200);
+        }
+
+        Bytes copyOf (int cell)
+        {
+            const juce::ScopedLock sl (dev().getLock());
+            return bytesOf (dev().getCellData (cell));
+        }
+
+        void restoreBackup (const std::vector<std::pair<int, int>>& cellAndSource, const std::vector<Bytes>& old)
+        {
+            std::vector<std::shared_ptr<PlimPresetInfo>> records;
+            for (const auto& [cell, source] : cellAndSource)
+            {
+                auto record = std::make_shared<PlimPresetInfo>();
+                record->setDeviceId (dev().getDeviceId());
+                record->setCellIndex (cell);
+                record->setDescription (dev().getPresetDescription (source));
+                record->setRawData (kz::test::rawOf (old[(size_t)source]));
+                records.push_back (record);
+            }
+
+            const auto runs = runner->runs.size();
+            PlimRestoreBackupThread::launch (
+                std::make_shared<PlimRestoreBackupThread> (devPointer(), records, cmn::FileURL(), nullptr));
+            ASSERT_EQ (runner->runs.size(), runs + 1);
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+            settle();
+        }
+
+        std::shared_ptr<zoom::BaseZoomDevice> classic;
+    };
+
+    TEST_P (PatchesKeptOnce, ThePedalHoldsWhatTheOperationMeantAndTheProgramAgrees)
+    {
+        const auto [model, storeOnLeave, operation] = GetParam();
+        if (isZxn())
+            open();
+        else
+            openB1on();
+        ASSERT_FALSE (HasFatalFailure());
+
+        const int from = operation == Operation::moveUp ? 5 : 2;
+        const int to = operation == Operation::moveUp ? 2 : 5;
+        standOn (from);
+        ASSERT_FALSE (HasFatalFailure());
+        pedal->setStoreEditBufferOnLeave (storeOnLeave);
+
+        std::vector<Bytes> old;
+        for (int cell = 0; cell < cellsChecked; ++cell)
+            old.push_back (pedalImage (cell));
+        ASSERT_EQ (std::set<Bytes> (old.begin(), old.end()).size(), old.size()) << "every cell holds its own patch";
+        for (int cell = 0; cell < cellsChecked; ++cell)
+            ASSERT_EQ (copyOf (cell), old[(size_t)cell]) << cell;
+
+        // What each cell should hold afterwards, as the cell whose old patch it takes.
+        std::vector<int> source;
+        for (int cell = 0; cell < cellsChecked; ++cell)
+            source.push_back (cell);
+
+        // The ZxN pedal moves a patch and shifts the ones between; the B1on exchanges the two.
+        const bool shifts = isZxn() && (operation == Operation::moveUp || operation == Operation::moveDown);
+        int endsOn = from;
+
+        switch (operation)
+        {
+        case Operation::moveUp:
+        case Operation::moveDown:
+        case Operation::swap:
+            if (shifts)
+            {
+                const int step = to < from ? 1 : -1;
+                for (int cell = to; cell != from; cell += step)
+                    source[(size_t)(cell + step)] = cell;
+                source[(size_t)to] = from;
+            }
+            else
+            {
+                std::swap (source[(size_t)from], source[(size_t)to]);
+            }
+            endsOn = to;
+
+            if (operation == Operation::swap)
+            {
+                dev().swapCurrentCellWith (to);
+            }
+            else
+            {
+                const auto runs = runner->runs.size();
+                dev().insertCellToCurrentCellPos (to);
+                if (isZxn())
+                {
+                    ASSERT_EQ (runner->runs.size(), runs + 1);
+                    ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+                    EXPECT_EQ (device->getLastMoveError(), "");
+                }
+            }
+            break;
+
+        case Operation::paste:
+            source[5] = 7;
+            {
+                const juce::ScopedLock sl (dev().getLock());
+                dev().setCellData (5, kz::test::rawOf (old[7]));
+            }
+            dev().storePresetToCell (5);
+            break;
+
+        case Operation::restore:
+        case Operation::restoreThenFootswitch:
+            source[2] = 8;
+            source[5] = 1;
+            restoreBackup ({ { 2, 8 }, { 5, 1 } }, old);
+            ASSERT_FALSE (HasFatalFailure());
+
+            if (operation == Operation::restore)
+            {
+                // The view goes back to the cell it showed before the restore.
+                if (isZxn())
+                    clock->advance (1000);
+                dev().selectCell (from, false);
+            }
+            else if (! isZxn())
+            {
+                // The B1on was selected on each restored cell; the ZxN pedal stays where it was.
+                endsOn = 5;
+            }
+            break;
+        }
+
+        if (! isZxn())
+            drainClassicQueue();
+        ASSERT_FALSE (HasFatalFailure());
+
+        ASSERT_TRUE (kz::test::waitUntil ([this, endsOn] { return pedal->getCurrentCell() == endsOn; }, 5000));
+        if (isZxn() && operation != Operation::restoreThenFootswitch)
+        {
+            ASSERT_TRUE (kz::test::waitUntil ([this, endsOn] { return device->getCurrentCell() == endsOn; }, 5000));
+        }
+        settle (200);
+
+        // The player steps on to another patch: the pedal leaves the one the operation ended on.
+        if (isZxn())
+        {
+            clock->advance (1000);
+            actions->pressFootswitch (elsewhere);
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == elsewhere; }, 5000));
+        }
+        else
+        {
+            pedal->pressCell (elsewhere);
+        }
+        settle (200);
+
+        for (int cell = 0; cell < cellsChecked; ++cell)
+        {
+            SCOPED_TRACE ("cell " + std::to_string (cell));
+            const auto& expected = old[(size_t)source[(size_t)cell]];
+            EXPECT_EQ (pedalImage (cell), expected)
+                << "the pedal holds old patch "
+                << std::distance (old.begin(), std::find (old.begin(), old.end(), pedalImage (cell))) << ", not "
+                << source[(size_t)cell];
+            EXPECT_EQ (copyOf (cell), pedalImage (cell)) << "the program's copy";
+            if (isZxn())
+            {
+                EXPECT_EQ (bytesOf (device->getKnownStoredImage (cell)), pedalImage (cell)) << "the program's record";
+            }
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (
+        ModelsSavingAndOperations, PatchesKeptOnce,
+        ::testing::Combine (::testing::Values (Model::g3n, Model::b1on), ::testing::Bool(),
+                            ::testing::Values (Operation::moveUp, Operation::moveDown, Operation::swap,
+                                               Operation::paste, Operation::restore, Operation::restoreThenFootswitch)),
+        caseName);
+} // namespace
+} // namespace zxn_live_test
