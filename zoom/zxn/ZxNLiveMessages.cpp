@@ -172,11 +172,16 @@ void ZxNDevice::takeStoredPatchOfLeftCell (int cell)
             return;
     }
 
-    // Whether the pedal kept the edit is its own setting: its memory says.
+    // Whether the pedal kept the edit is its own setting: its memory says. The pedal gives its patches in
+    // transfer mode, so the read runs inside a control-mode hold, as every other patch read does; what the
+    // pedal sends meanwhile is not taken as news (the edit buffer of the patch it went to is asked for after).
     PatchAddress address;
     std::shared_ptr<PlimRawPresetData> image;
-    if (! getPatchAddress (cell, address) || readPatch (address, image).isNotEmpty() || image == nullptr)
-        return;
+    {
+        const ControlModeGuard hold (*this);
+        if (! getPatchAddress (cell, address) || readPatch (address, image).isNotEmpty() || image == nullptr)
+            return;
+    }
 
     noteStoredImage (cell, *image);
 

@@ -139,6 +139,18 @@ void ZxnProtocol::setForeignPatchBeforeRead (bool on)
     foreignPatchBeforeRead = on;
 }
 
+void ZxnProtocol::setReadsOnlyInTransferMode (bool on)
+{
+    const juce::ScopedLock sl (lock);
+    readsOnlyInTransferMode = on;
+}
+
+int ZxnProtocol::getReadsOutsideTransferMode() const
+{
+    const juce::ScopedLock sl (lock);
+    return readsOutsideTransferMode;
+}
+
 bool ZxnProtocol::isEditMode() const
 {
     const juce::ScopedLock sl (lock);
@@ -422,6 +434,12 @@ bool ZxnProtocol::handleMessage (kz::emu::PedalEmulator& p, const juce::MidiMess
         int delay = 0;
         {
             const juce::ScopedLock sl (lock);
+            if (! transferMode)
+            {
+                ++readsOutsideTransferMode;
+                if (readsOnlyInTransferMode)
+                    return true; // a strict pedal leaves it unanswered
+            }
             foreign = foreignPatchBeforeRead;
             const auto found = readDelays.find (cell);
             if (found != readDelays.end())

@@ -71,6 +71,11 @@ public:
     /** Before each read reply, sends the patch of the next cell unasked, as a pedal whose player is busy
         does. */
     void setForeignPatchBeforeRead (bool on);
+    /** Answers patch reads (46) only in transfer mode, as a strict pedal does: a read that comes while transfer
+        mode is off goes unanswered (off by default: reads are answered in any mode). */
+    void setReadsOnlyInTransferMode (bool on);
+    /** The patch reads (46) received while transfer mode was off, answered or not. */
+    int getReadsOutsideTransferMode() const;
 
     //==============================================================================
     /** True while edit mode is on. */
@@ -113,6 +118,8 @@ private:
     int replyDelayMs = 0;
     bool corruptCrc = false;
     bool foreignPatchBeforeRead = false;
+    bool readsOnlyInTransferMode = false;
+    int readsOutsideTransferMode = 0;
     std::map<int, int> statusCodes;
     std::map<int, std::pair<std::vector<uint8_t>, int>> replacements;
     std::map<int, std::vector<uint8_t>> beforeReply;

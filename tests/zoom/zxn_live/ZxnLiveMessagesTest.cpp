@@ -369,6 +369,61 @@ namespace
         }
     }
 
+    /** A pedal that gives its patches only in transfer mode, with its own auto-save on or off: the patch an edit
+        was made to is left on the footswitch, and the program reads back what the pedal's memory holds of it. */
+    class ZxnStrictReadBack : public ZxnLive, public ::testing::WithParamInterface<bool>
+    {
+    };
+
+    TEST_P (ZxnStrictReadBack, ThePatchLeftAfterAnEditIsReadInTransferModeAndThePedalStaysConnected)
+    {
+        const bool storeOnLeave = GetParam();
+        open();
+        pedal->setStoreEditBufferOnLeave (storeOnLeave);
+        protocol->setReadsOnlyInTransferMode (true);
+
+        // An edit of patch 0 in the program reaches the pedal's edit buffer, not its memory.
+        const auto stored = pedalImage (0);
+        device->setPresetName (0, "EDITED");
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle();
+        const auto edited = deviceImage (0);
+        ASSERT_NE (edited, stored);
+        ASSERT_EQ (bytesOf (pedal->getEditBuffer()), edited);
+        pedal->getTraffic().clear();
+
+        clock->advance (1000);
+        actions->pressFootswitch (4);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 4; }, 3000));
+        settle (200);
+
+        EXPECT_TRUE (device->isConnected());
+        EXPECT_EQ (device->getFailures(), 0) << "no request went unanswered";
+        EXPECT_EQ (std::count (manager->events.begin(), manager->events.end(), (int)PlimDevice::deviceLost), 0);
+
+        const auto& kept = storeOnLeave ? edited : stored;
+        EXPECT_EQ (pedalImage (0), kept);
+        EXPECT_EQ (deviceImage (0), kept) << "the program's copy is what the pedal's memory holds";
+        EXPECT_EQ (bytesOf (device->getKnownStoredImage (0)), kept);
+
+        const auto all = sent();
+        EXPECT_EQ (
+            std::count_if (all.begin(), all.end(), [] (const Bytes& b) { return b.size() == 12 && b[4] == 0x46; }), 1)
+            << "patch 0 is read back once";
+        EXPECT_EQ (protocol->getReadsOutsideTransferMode(), 0);
+        EXPECT_EQ (device->getControlModeCount(), 0);
+        EXPECT_FALSE (protocol->isTransferMode());
+        EXPECT_TRUE (protocol->isEditMode()) << "the pedal is back in edit mode";
+
+        // The pedal's edit buffer of the patch now shown is asked for after the read, and it is what it holds.
+        EXPECT_EQ (countSent (zxn ({ 0x64, 0x13 })), 1);
+        EXPECT_EQ (deviceImage (4), pedalImage (4));
+    }
+
+    INSTANTIATE_TEST_SUITE_P (PedalSavingOrDropping, ZxnStrictReadBack, ::testing::Bool(),
+                              [] (const ::testing::TestParamInfo<bool>& info)
+                              { return info.param ? std::string ("SavesOnLeaving") : std::string ("DropsTheEdit"); });
+
     TEST_F (ZxnLive, SelectionOutsideThePedalIsIgnored)
     {
         open();
