@@ -2,6 +2,7 @@
 
 #include "cmn/app/AppBase.h"
 #include "cmn/app/QuitSignals.h"
+#include "cmn/app/StrandedWindowEvents.h"
 #include "cmn/core/SingleInstance.h"
 #include "cmn/ui/FloatingWindow.h"
 
@@ -283,6 +284,15 @@ bool Application::isAppInForeground() const
 }
 
 void Application::timerCallback()
+{
+    trackForeground();
+
+    // Last: the foreground rule asks the window system and may strand events as any request does. Those,
+    // and events stranded by the framework since the last tick, are handled here, 50 ms late at most.
+    StrandedWindowEvents::dispatch();
+}
+
+void Application::trackForeground()
 {
     const bool foreground = isAppInForeground();
 

@@ -48,7 +48,8 @@ protected:
     virtual bool isWindowMinimised (juce::ComponentPeer& peer) const { return peer.isMinimised(); }
 
 public:
-    /** Starts the 50 ms foreground poll (done by initialise). */
+    /** Starts the 50 ms foreground poll, which also handles the window events the message loop left
+        waiting (see StrandedWindowEvents); done by initialise. */
     void startForegroundTracking() { startTimer (50); }
 
     /** True when this process found another instance running and handed its command line over. */
@@ -62,6 +63,7 @@ private:
     friend class UpdateAppForegroundStateDamper;
 
     void timerCallback() override;
+    void trackForeground();
     void applyForegroundState();
 
     bool lastSeenForeground = false;

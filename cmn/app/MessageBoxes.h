@@ -26,7 +26,8 @@ public:
     virtual ~MessageBoxPresenter() = default;
     virtual void present (const MessageBoxRequest& request) = 0;
 
-    /** The presenter in use (the theme's alert windows unless replaced). */
+    /** The presenter in use (unless replaced, the theme's alert windows, shown one at a time: a box asked
+        for while another box is up follows it). */
     static MessageBoxPresenter& get();
     /** Replaces the presenter; null restores the alert windows. */
     static void set (std::shared_ptr<MessageBoxPresenter> presenter);

@@ -182,6 +182,8 @@ void QuitSignals::quitStarted() noexcept { quitUnderWay = true; }
 
 void QuitSignals::quitWasRefused() noexcept { resetQuitState(); }
 
+bool QuitSignals::isQuitUnderWay() noexcept { return quitUnderWay; }
+
 bool QuitSignals::isUnattended() noexcept { return unattendedQuit; }
 
 void QuitSignals::wakeMessageLoop() noexcept { wakeMessageThread (wakeByte); }

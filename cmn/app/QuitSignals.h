@@ -50,6 +50,9 @@ public:
     /** Called once a quit was refused (the user kept unsaved work): the next signal asks again. */
     static void quitWasRefused() noexcept;
 
+    /** True from the start of a quit (whatever asked for it) until it is refused. */
+    static bool isQuitUnderWay() noexcept;
+
     /** True while the quit under way was asked for (or joined) by SIGTERM or SIGHUP: nobody may be there
         to answer, so it must not wait on a question. */
     static bool isUnattended() noexcept;

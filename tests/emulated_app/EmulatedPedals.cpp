@@ -11,6 +11,8 @@
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/editors/PlimPresetInfoEditor.h"
+#include "zoom/editors/PlimPresetListEditor.h"
+#include "zoom/views/PlimEditorManager.h"
 #include "cmn/app/AppBase.h"
 
 #include <algorithm>
@@ -243,6 +245,15 @@ private:
                 texts.add (button->getButtonText());
         note ("shown|" + title + "|" + texts.joinIntoString ("|"));
 
+        // Where each button is inside the box's window, for a click at it through the window system.
+        for (auto* child : box.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            {
+                const auto b = button->getBoundsInParent();
+                note ("button|" + title + "|" + button->getButtonText() + "|" + juce::String (b.getX()) + " " +
+                      juce::String (b.getY()) + " " + juce::String (b.getWidth()) + " " + juce::String (b.getHeight()));
+            }
+
         // The box describes itself as its title, ". " and its message.
         const auto description = box.getDescription();
         const auto message =
@@ -343,15 +354,36 @@ void EmulatedApplication::initialise (const juce::String& commandLine)
                                                            }));
 
     if (const auto renameFile = environment ("KZ_EMULATED_RENAME_FILE"); renameFile.isNotEmpty())
-        triggers.push_back (std::make_unique<FileTrigger> (juce::File (renameFile),
-                                                           [] (const juce::String& name)
+        triggers.push_back (
+            std::make_unique<FileTrigger> (juce::File (renameFile),
+                                           [typed = juce::String()] (const juce::String& name) mutable
+                                           {
+                                               auto* editor = findInMainWindow<PlimPresetInfoEditor>();
+                                               auto* view = findInMainWindow<PlimEditorManager>();
+                                               if (editor == nullptr || view == nullptr || openDevice() == nullptr)
+                                                   return false;
+                                               if (typed != name)
+                                               {
+                                                   // As typed into the name field and confirmed.
+                                                   editor->getNameField().setText (name, juce::sendNotification);
+                                                   typed = name;
+                                               }
+                                               // Taken once the view shows the patch as changed (Revert and Apply).
+                                               if (! view->getModified())
+                                                   return false;
+                                               typed.clear();
+                                               return true;
+                                           }));
+
+    if (const auto selectFile = environment ("KZ_EMULATED_SELECT_FILE"); selectFile.isNotEmpty())
+        triggers.push_back (std::make_unique<FileTrigger> (juce::File (selectFile),
+                                                           [] (const juce::String& row)
                                                            {
-                                                               auto* editor = findInMainWindow<PlimPresetInfoEditor>();
-                                                               if (editor == nullptr || openDevice() == nullptr)
+                                                               auto* list = findInMainWindow<PlimPresetListEditor>();
+                                                               if (list == nullptr || openDevice() == nullptr)
                                                                    return false;
-                                                               // As typed into the name field and confirmed.
-                                                               editor->getNameField().setText (name,
-                                                                                               juce::sendNotification);
+                                                               // As a click on the row selects it.
+                                                               list->selectRow (row.getIntValue(), true);
                                                                return true;
                                                            }));
 

@@ -14,10 +14,14 @@
 //                           patch is moved to the position it holds (as a drag in the patch list does), and
 //                           it is deleted
 //   KZ_EMULATED_RENAME_FILE a file watched while the program runs: once it appears, its text is typed into the
-//                           shown patch's name field (an edit not yet stored), and it is deleted
+//                           shown patch's name field (an edit not yet stored), and it is deleted once the view
+//                           shows the patch as changed
+//   KZ_EMULATED_SELECT_FILE a file watched while the program runs: once it appears, the row of the patch list it
+//                           names is selected as a click on it does, and it is deleted
 //   KZ_EMULATED_BOX_LOG     a file that gets a line "shown|<title>|<button texts...>" for each box the program
 //                           shows modally (questions, messages, progress windows), then "text|<title>|<its
-//                           message on one line>", and "closed|<title>" when it goes
+//                           message on one line>" and "button|<title>|<text>|<x y w h>" for each button (where it
+//                           is in the box's window), and "closed|<title>" when it goes
 //   KZ_EMULATED_ANSWER_FILE a file watched while a box is shown: once it names one of the box's buttons, that
 //                           button is clicked and the file deleted
 //   KZ_EMULATED_LATENCY_MS  every pedal answers this many milliseconds late (a slow pedal) once the opened

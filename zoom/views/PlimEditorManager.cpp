@@ -103,7 +103,7 @@ private:
 
 //==============================================================================
 PlimEditorManager::LeaveQuestionBox::LeaveQuestionBox (const LeaveQuestion& question, bool autoSave)
-    : juce::AlertWindow (question.title, question.message, juce::MessageBoxIconType::QuestionIcon),
+    : cmn::AppBaseAlertWindow (question.title, question.message, juce::MessageBoxIconType::QuestionIcon),
       toggle (question.toggleText)
 {
     // The alert window labels a named custom component with its name; the toggle shows its text itself.

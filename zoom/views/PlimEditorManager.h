@@ -4,6 +4,7 @@
 
 #include "cmn/app/EditorViewBase.h"
 #include "cmn/core/FileURL.h"
+#include "cmn/ui/AppBaseAlertWindow.h"
 #include "cmn/ui/BaseDockingPanel.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimEffectInfoSet.h"
@@ -67,8 +68,9 @@ public:
     /** Asks the question; returns the chosen button's result (0 when the box was closed otherwise) and
         leaves the toggle's final state in autoSave. */
     using LeaveQuestionAsker = std::function<int (const LeaveQuestion& question, bool& autoSave)>;
-    /** The alert window that asks the question, with its auto-save toggle below the message. */
-    class LeaveQuestionBox : public juce::AlertWindow
+    /** The alert window that asks the question, with its auto-save toggle below the message; it belongs to
+        the main window as every box does. */
+    class LeaveQuestionBox : public cmn::AppBaseAlertWindow
     {
     public:
         LeaveQuestionBox (const LeaveQuestion& question, bool autoSave);

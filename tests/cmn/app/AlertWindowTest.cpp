@@ -1,5 +1,6 @@
 #include "cmn/app/MessageBoxes.h"
 #include "TestApp.h"
+#include "cmn/app/QuitSignals.h"
 #include "cmn/ui/AppBaseAlertWindow.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "support/TestSupport.h"
@@ -76,18 +77,65 @@ TEST_F (AlertFixture, MessageBoxesShownOneAfterTheOtherLeaveTheCounterAsItWas)
     }
 }
 
-TEST_F (AlertFixture, TwoBoxesAtOnceCountTwice)
+/** The messages of the alert windows on screen. */
+juce::StringArray visibleMessages()
+{
+    juce::StringArray messages;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            if (alert->isVisible())
+                // The box describes itself as its title, ". " and its message.
+                messages.add (alert->getDescription().fromFirstOccurrenceOf (alert->getName() + ". ", false, false));
+    return messages;
+}
+
+TEST_F (AlertFixture, BoxesAskedForWhileOneIsUpFollowItOneAtATime)
 {
     app.showErrorMessage ("One");
     app.showWarningMessage ("Two");
-    ASSERT_TRUE (waitUntil ([this] { return app.busy == 2; }));
+    app.showErrorMessage ("One"); // the same message again, while the first still waits: shown once
 
-    while (auto* alert = visibleAlert())
+    for (auto text : { "One", "Two" })
     {
-        alert->exitModalState (0);
-        kz::test::pump (20);
+        ASSERT_TRUE (waitUntil ([] { return visibleAlert() != nullptr; })) << text;
+        kz::test::pump (300);
+        EXPECT_EQ (visibleMessages(), juce::StringArray (text)) << "only the box in front is up";
+        EXPECT_EQ (app.busy, 1) << text;
+        EXPECT_TRUE (visibleAlert()->isCurrentlyModal()) << "and it takes the clicks";
+
+        visibleAlert()->exitModalState (0);
+        ASSERT_TRUE (waitUntil ([text] { return ! visibleMessages().contains (text); })) << text;
     }
 
-    EXPECT_TRUE (waitUntil ([this] { return app.busy == 0; }));
+    kz::test::pump (300);
+    EXPECT_EQ (visibleMessages(), juce::StringArray());
+    EXPECT_EQ (app.busy, 0);
+}
+
+TEST_F (AlertFixture, AMessageWaitsForTheQuestionOnScreenToBeAnswered)
+{
+    std::unique_ptr<juce::AlertWindow> question (cmn::getDefaultTheme().createAlertWindow (
+        "Question", "Save?", "Yes", "No", {}, juce::MessageBoxIconType::QuestionIcon, 2, nullptr));
+    question->enterModalState (false);
+
+    app.showErrorMessage ("The pedal did not answer");
+    kz::test::pump (400);
+    EXPECT_EQ (visibleMessages(), juce::StringArray ("Save?"));
+    EXPECT_TRUE (question->isCurrentlyModal());
+
+    question->exitModalState (1);
+    question->setVisible (false);
+    EXPECT_TRUE (waitUntil ([] { return visibleMessages() == juce::StringArray ("The pedal did not answer"); }));
+}
+
+TEST_F (AlertFixture, AMessageWaitsWhileAQuitIsUnderWayAndComesWhenTheQuitIsRefused)
+{
+    cmn::QuitSignals::quitStarted();
+    app.showErrorMessage ("Not saved");
+    kz::test::pump (400);
+    EXPECT_EQ (visibleMessages(), juce::StringArray()) << "the quit would only take it down";
+
+    cmn::QuitSignals::quitWasRefused();
+    EXPECT_TRUE (waitUntil ([] { return visibleMessages() == juce::StringArray ("Not saved"); }));
 }
 } // namespace

@@ -162,3 +162,92 @@ TEST (ForegroundTracking, TheWindowSystemIsAskedOnlyWhenTheProgramComesBackOrThe
     app.closeMainWindow();
 }
 } // namespace
+
+// After the other headers: Xlib defines macros (None, Bool, Status) that clash with their names.
+#include <X11/Xlib.h>
+
+namespace
+{
+/** A window that counts the close requests it gets. */
+struct ClosableWindow : juce::DocumentWindow
+{
+    ClosableWindow()
+        : juce::DocumentWindow ("Closable", juce::Colours::grey, juce::DocumentWindow::allButtons)
+    {
+        setUsingNativeTitleBar (true);
+        setBounds (40, 40, 240, 160);
+        setVisible (true);
+    }
+
+    void closeButtonPressed() override { ++closeRequests; }
+
+    int closeRequests = 0;
+};
+
+/** Sends a close request to the window as a window manager's close button does, from a connection of its
+    own, and returns once the X server has passed it on. */
+bool sendCloseRequest (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    auto* display = XOpenDisplay (nullptr);
+
+    if (peer == nullptr || display == nullptr)
+        return false;
+
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window)(juce::pointer_sized_uint)peer->getNativeHandle();
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, event.xclient.window, False, NoEventMask, &event);
+    XSync (display, False);
+    XCloseDisplay (display);
+    return true;
+}
+
+/** A request of the program that waits for the X server's reply, made outside the window system's own
+    event handling. */
+struct RoundTrip
+{
+    const char* name;
+    std::function<void (juce::ComponentPeer&)> make;
+};
+
+void PrintTo (const RoundTrip& roundTrip, std::ostream* out) { *out << roundTrip.name; }
+
+class StrandedCloseRequest : public ::testing::TestWithParam<RoundTrip>
+{
+};
+
+TEST_P (StrandedCloseRequest, ReachesTheWindowWithoutAnyOtherEvent)
+{
+    TestApp app;
+    TestApplication application (app);
+    application.startForegroundTracking();
+    ClosableWindow window;
+    ASSERT_NE (window.getPeer(), nullptr);
+    // Shown and painted: no event of its own is still to come.
+    kz::test::pump (500);
+
+    // The close request reaches the program's connection first; the reply to the program's own request
+    // follows it, and Xlib reads both, keeping the request in its queue where the message loop's poll of
+    // the connection does not see it.
+    ASSERT_TRUE (sendCloseRequest (window));
+    GetParam().make (*window.getPeer());
+
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return window.closeRequests == 1; }, 2000))
+        << "the close request was left waiting for another event";
+    kz::test::pump (200);
+    EXPECT_EQ (window.closeRequests, 1) << "handled once";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Quit, StrandedCloseRequest,
+    ::testing::Values (
+        RoundTrip{ "windowMinimisedState", [] (juce::ComponentPeer& peer) { (void)peer.isMinimised(); } },
+        RoundTrip{ "pointerPosition", [] (juce::ComponentPeer&)
+                   { (void)juce::Desktop::getInstance().getMainMouseSource().getRawScreenPosition(); } }),
+    [] (const ::testing::TestParamInfo<RoundTrip>& info) { return std::string (info.param.name); });
+} // namespace

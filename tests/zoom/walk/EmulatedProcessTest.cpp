@@ -9,6 +9,7 @@
 // After the other headers: Xlib defines macros (None, Bool, Status) that clash with their names.
 #include "support/ProcessWindows.h"
 #include "support/WindowManager.h"
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <optional>
@@ -370,12 +371,14 @@ struct WatchedRun : EmulatedRun
     const juce::File rename = scratch.get().getChildFile ("rename");
     const juce::File report = scratch.get().getChildFile ("report");
     const juce::File change = scratch.get().getChildFile ("change");
+    const juce::File select = scratch.get().getChildFile ("select");
     kz::test::ScopedEnvironment memoryVariable{ "KZ_EMULATED_MEMORY_FILE", memory };
     kz::test::ScopedEnvironment boxesVariable{ "KZ_EMULATED_BOX_LOG", boxes };
     kz::test::ScopedEnvironment answerVariable{ "KZ_EMULATED_ANSWER_FILE", answer };
     kz::test::ScopedEnvironment renameVariable{ "KZ_EMULATED_RENAME_FILE", rename };
     kz::test::ScopedEnvironment reportVariable{ "KZ_EMULATED_EXIT_REPORT", report };
     kz::test::ScopedEnvironment changeVariable{ "KZ_EMULATED_SETTING_FILE", change };
+    kz::test::ScopedEnvironment selectVariable{ "KZ_EMULATED_SELECT_FILE", select };
 
     /** Starts the program and waits until every cell of the pedal is read; 0 when it did not get there. What
         the program writes to its standard error goes into the file, when one is given. */
@@ -403,14 +406,12 @@ struct WatchedRun : EmulatedRun
         return pid;
     }
 
-    /** Types a new name into the shown patch's name field: an edit the program has not stored. */
+    /** Types a new name into the shown patch's name field: an edit the program has not stored. Returns once
+        the window shows the patch as changed. */
     bool editTheShownPatch (const juce::String& name)
     {
         rename.replaceWithText (name);
-        const bool taken = kz::test::waitUntil ([&] { return ! rename.existsAsFile(); }, takesWithinMs);
-        // The edit reaches the view through its change message.
-        juce::Thread::sleep (300);
-        return taken;
+        return kz::test::waitUntil ([&] { return ! rename.existsAsFile(); }, takesWithinMs);
     }
 
     /** Changes a preference, which the settings file saves only seconds later (or at the end). */
@@ -867,3 +868,225 @@ TEST (EmulatedProgram, UnderAWindowManagerTheWindowComesBackWhereAndAsLargeAsItW
             << start.stored;
     }
 }
+
+namespace
+{
+/** The process's viewable top-level windows as the window manager stacks them, the lowest first: each with
+    its title and where it is. */
+struct StackedWindow
+{
+    Window window;
+    std::string title;
+    kz::test::WindowPlacement placement;
+};
+
+std::vector<StackedWindow> stackedWindowsOf (Display* display, pid_t pid)
+{
+    const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
+    const auto windows = kz::test::viewableWindowsOf (display, pid, pidAtom);
+
+    // The root's children come lowest first; under a window manager each holds one program window.
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    std::vector<StackedWindow> stacked;
+
+    if (! XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count))
+        return stacked;
+
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        for (const auto& w : windows)
+        {
+            Window top = w.window;
+            for (;;)
+            {
+                Window r = 0, p = 0, *c = nullptr;
+                unsigned int n = 0;
+                if (! XQueryTree (display, top, &r, &p, &c, &n))
+                    break;
+                if (c != nullptr)
+                    XFree (c);
+                if (p == 0 || p == r)
+                    break;
+                top = p;
+            }
+
+            if (top == children[i])
+                stacked.push_back (
+                    { w.window, kz::test::windowTitle (display, w.window), kz::test::placementOf (display, w.window) });
+        }
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return stacked;
+}
+
+/** The title of the box the log shows as the last one still open; empty when none is. */
+juce::String openBoxTitle (const juce::StringArray& log)
+{
+    juce::StringArray open;
+    for (auto& line : log)
+    {
+        const auto fields = juce::StringArray::fromTokens (line, "|", {});
+        if (fields[0] == "shown")
+            open.add (fields[1]);
+        else if (fields[0] == "closed")
+            for (int i = open.size(); --i >= 0;)
+                if (open[i] == fields[1])
+                {
+                    open.remove (i);
+                    break;
+                }
+    }
+    return open.isEmpty() ? juce::String() : open[open.size() - 1];
+}
+
+/** Clicks the left button at the screen position through the X server, as the user's mouse does. */
+void clickAt (Display* display, int x, int y)
+{
+    XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
+    XSync (display, False);
+    juce::Thread::sleep (100);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XSync (display, False);
+    juce::Thread::sleep (50);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XSync (display, False);
+}
+
+/** The area of the button of the box, inside the box's window, as the box log gives it for the latest box of
+    that title. */
+std::optional<juce::Rectangle<int>> buttonArea (const juce::StringArray& log, const juce::String& title,
+                                                const juce::String& button)
+{
+    std::optional<juce::Rectangle<int>> area;
+
+    for (auto& line : log)
+    {
+        const auto fields = juce::StringArray::fromTokens (line, "|", {});
+        if (fields.size() == 4 && fields[0] == "button" && fields[1] == title && fields[2] == button)
+        {
+            const auto n = juce::StringArray::fromTokens (fields[3], " ", {});
+            if (n.size() == 4)
+                area = juce::Rectangle<int> (n[0].getIntValue(), n[1].getIntValue(), n[2].getIntValue(),
+                                             n[3].getIntValue());
+        }
+    }
+
+    return area;
+}
+
+TEST (EmulatedProgram, UnderAWindowManagerBoxesComeOneAtATimeAboveTheWindowAndTheirOkEndsEach)
+{
+    kz::test::WindowManager windowManager;
+    if (! windowManager.start())
+        GTEST_SKIP() << "needs the openbox window manager, which stacks the windows: " << windowManager.why();
+
+    // A pedal that falls silent at the first store: the store waits for its time-out, the pedal is then
+    // taken for lost, and each says so in a box.
+    kz::test::ScopedEnvironment fault{ "KZ_EMULATED_STORE_FAULT", juce::String ("silent") };
+    WatchedRun run;
+    const pid_t pid = run.start();
+    ASSERT_GT (pid, 0) << run.binary.getFullPathName();
+    run.change.replaceWithText ("auto.save.changes=1");
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! run.change.existsAsFile(); }, takesWithinMs));
+    ASSERT_TRUE (run.editTheShownPatch ("Unstored"));
+    const auto countLines = [&] (const char* kind)
+    {
+        int count = 0;
+        for (auto& line : boxLog (run.boxes))
+            count += line.startsWith (kind) ? 1 : 0;
+        return count;
+    };
+    // The boxes so far (the progress of the first reading of the pedal) are not the ones looked at.
+    const int shownBefore = countLines ("shown|"), closedBefore = countLines ("closed|");
+    ASSERT_EQ (shownBefore, closedBefore);
+    run.select.replaceWithText ("2");
+
+    const std::unique_ptr<Display, decltype (&XCloseDisplay)> connection (XOpenDisplay (nullptr), &XCloseDisplay);
+    auto* display = connection.get();
+    ASSERT_NE (display, nullptr);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    ASSERT_TRUE (XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor));
+
+    juce::StringArray texts;
+    int closedBoxes = closedBefore;
+
+    // Each box in turn, as long as boxes come (the program may have more to say than the two).
+    for (int box = 0; box < 4; ++box)
+    {
+        // The box's window is up and has stayed put for a moment (the window manager has placed it).
+        std::optional<StackedWindow> boxWindow;
+        std::vector<StackedWindow> stack;
+        const auto up = kz::test::waitUntil (
+            [&]
+            {
+                if (countLines ("shown|") <= shownBefore + box)
+                    return false;
+                const auto title = openBoxTitle (boxLog (run.boxes)).toStdString();
+                const auto isBox = [&] (const StackedWindow& w) { return w.title == title; };
+                const auto before = stackedWindowsOf (display, pid);
+                juce::Thread::sleep (300);
+                stack = stackedWindowsOf (display, pid);
+                const auto found = std::find_if (stack.begin(), stack.end(), isBox);
+                const auto was = std::find_if (before.begin(), before.end(), isBox);
+                if (found == stack.end() || was == before.end() || found->placement.inner != was->placement.inner)
+                    return false;
+                boxWindow = *found;
+                return true;
+            },
+            box == 0 ? takesWithinMs : 5000);
+
+        if (! up)
+            break;
+
+        const auto log = boxLog (run.boxes);
+        int open = 0;
+        for (auto& line : log)
+            open += line.startsWith ("shown|") ? 1 : line.startsWith ("closed|") ? -1 : 0;
+        EXPECT_EQ (open, 1) << "one box at a time:\n" << log.joinIntoString ("\n");
+
+        juce::String text;
+        for (auto& line : log)
+            if (line.startsWith ("text|" + juce::String (boxWindow->title) + "|"))
+                text = line.fromFirstOccurrenceOf ("|", false, false).fromFirstOccurrenceOf ("|", false, false);
+
+        // Above the program's main window.
+        const auto boxAt = std::find_if (stack.begin(), stack.end(),
+                                         [&] (const StackedWindow& w) { return w.window == boxWindow->window; });
+        const auto mainAt = std::find_if (stack.begin(), stack.end(),
+                                          [] (const StackedWindow& w) { return w.title == "Kestrum Zoom"; });
+        ASSERT_NE (mainAt, stack.end());
+        juce::StringArray order;
+        for (auto& w : stack)
+            order.add (w.title);
+        EXPECT_GT (boxAt - stack.begin(), mainAt - stack.begin())
+            << "the box \"" << text << "\" is on top; lowest first: " << order.joinIntoString (", ");
+
+        // Its Ok, clicked where the user sees it, ends it.
+        const auto ok = buttonArea (log, boxWindow->title, "Ok");
+        ASSERT_TRUE (ok.has_value()) << log.joinIntoString ("\n");
+        const auto& inner = boxWindow->placement.inner;
+        clickAt (display, inner.x + ok->getCentreX(), inner.y + ok->getCentreY());
+
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return countLines ("closed|") > closedBoxes; }, 5000))
+            << "the click on Ok of \"" << text << "\" ended it:\n"
+            << boxLog (run.boxes).joinIntoString ("\n");
+        ++closedBoxes;
+        texts.add (text);
+    }
+
+    EXPECT_TRUE (texts.contains ("Device response timeout")) << texts.joinIntoString ("\n");
+    EXPECT_TRUE (
+        std::any_of (texts.begin(), texts.end(), [] (const juce::String& t) { return t.contains ("connection lost"); }))
+        << texts.joinIntoString ("\n");
+
+    // With every box gone the window takes the close button again.
+    EXPECT_EQ (closeWindowsOf (pid), 1);
+    const int code = kz::test::waitForExit (pid, endsWithinMs);
+    killIfRunning (pid, code);
+    EXPECT_EQ (code, 0) << "the program ends by itself";
+}
+} // namespace
