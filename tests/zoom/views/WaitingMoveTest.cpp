@@ -219,18 +219,23 @@ TEST_P (WaitingMoveOnModel, PrevWhileTheDropWaitsForASlowPedalCallsItOff)
     const auto before = memory();
     const auto runs = runner->runs.size();
 
-    // The pedal takes a second and a half to answer: it is still on 002 when the row of 007 is dropped on 003 and Prev
+    // The pedal takes a second to answer: it is still on 002 when the row of 007 is dropped on 003 and Prev
     // is pressed, and passes 007 on its way to 001.
-    pedal->setLatency (700);
+    pedal->setLatency (1000);
     dragRow (6, 2);
-    kz::test::pump (300);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getCurrentCell() == 6; }, 5000))
+        << "the pedal has been asked for the dragged patch" << state();
     ASSERT_TRUE (list->isMoveWaiting());
     ASSERT_TRUE (perform (CommandIDs::prevPatch));
     EXPECT_FALSE (list->isMoveWaiting());
     EXPECT_EQ (shownSplash(), "The patch was not moved: another patch was selected.");
 
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 6; }, 10000))
-        << "the pedal passes the dragged patch" << state();
+    // The G3n program follows the pedal through 007; the B1on program may drop that overtaken answer.
+    if (GetParam() == Model::g3n)
+    {
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 6; }, 10000))
+            << "the pedal passes the dragged patch" << state();
+    }
     ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getShownCell() == 0; }, 10000));
     pedal->setLatency (0);
     kz::test::pump (600);
