@@ -6,6 +6,7 @@
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimFileManager.h"
+#include "zoom/device/PlimRawPresetData.h"
 #include "zoom/editors/PlimEditorViewHost.h"
 
 namespace
@@ -222,6 +223,9 @@ int PlimPresetListEditor::getSelectedRow() { return selectedRow; }
 
 void PlimPresetListEditor::selectRow (int row, bool notify)
 {
+    if (! notify)
+        followedToRow (row);
+
     const bool wasSuppressed = areNotificationsSuppressed();
     setNotificationsSuppressed (! notify);
 
@@ -385,10 +389,23 @@ void PlimPresetListEditor::selectedRowsChanged (int lastRowSelected)
 {
     updateButtons (lastRowSelected);
 
-    // The user chose another patch while a dropped row waited for the pedal: that row's move is off. (The
-    // view's own selections, made as the pedal passes other patches, come with notifications suppressed.)
-    if (! areNotificationsSuppressed() && moveWaiter.isWaiting() && lastRowSelected != moveWaiter.getFrom())
-        moveWaiter.cancel();
+    // The view's own selections, made as the pedal passes other patches, come with notifications suppressed;
+    // the others are the user's.
+    if (! areNotificationsSuppressed())
+    {
+        if (juce::isPositiveAndBelow (lastRowSelected, numRows()))
+        {
+            chosenRows.add (lastRowSelected);
+
+            // Only the latest few can still be on their way to the pedal.
+            if (chosenRows.size() > 16)
+                chosenRows.remove (0);
+        }
+
+        // The user chose another patch while a dropped row waited for the pedal: that row's move is off.
+        if (moveWaiter.isWaiting() && lastRowSelected != moveWaiter.getFrom())
+            callOffWaitingMove (MoveCallOff::otherPatchChosen);
+    }
 
     if (lastRowSelected >= 0 && lastRowSelected < numRows())
     {
@@ -480,9 +497,26 @@ void PlimPresetListEditor::renameFinished (int row, const juce::String& typed)
             }
 
             // Any other cell is renamed here and written into the same cell of the pedal.
+            std::shared_ptr<PlimRawPresetData> before;
+            {
+                const juce::ScopedLock sl (d->getLock());
+                if (const auto& data = d->getCellData (row); data != nullptr)
+                    before = data->copy();
+            }
+
             d->setPresetName (row, name);
+
             if (row != d->getCurrentCell())
+            {
                 d->storePresetToCell (row);
+
+                // A cell the pedal refused (the device has said why) keeps, in the list too, what the pedal holds.
+                if (d->getLastStoreError().isNotEmpty() && before != nullptr)
+                {
+                    const juce::ScopedLock sl (d->getLock());
+                    d->setCellData (row, before);
+                }
+            }
 
             list->getListBox().repaint();
         });
@@ -499,6 +533,17 @@ bool PlimPresetListEditor::shouldDropFilesWhenDraggedExternally (const SourceDet
     files.add (dragFile);
     canMoveFiles = true;
     return true;
+}
+
+void PlimPresetListEditor::dragOperationEnded (const SourceDetails&)
+{
+    // However the drag ended (dropped on a row, let go elsewhere in the window or outside it, or given up with
+    // Escape), nothing of it is left behind: a patch file dropped later is an import, not this row's move.
+    if (! isDragAndDropActive())
+    {
+        dragSourceRow = -1;
+        setDropRow (-1);
+    }
 }
 
 void PlimPresetListEditor::dragOperationStarted (const SourceDetails& details)
@@ -606,11 +651,51 @@ bool PlimPresetListEditor::isReadyToMove (int from) const
 {
     auto* device = getDevice();
 
-    if (device == nullptr || isDragAndDropActive() || juce::Desktop::getInstance().getAnimator().isAnimating())
+    if (device == nullptr || isDragAndDropActive() || juce::Desktop::getInstance().getAnimator().isAnimating() ||
+        juce::Component::getNumCurrentlyModalComponents() > 0)
         return false;
 
     const juce::ScopedLock sl (device->getLock());
     return device->getCurrentCell() == from && (view == nullptr || view->getShownCell() == from);
+}
+
+void PlimPresetListEditor::followedToRow (int row)
+{
+    // A row the user chose is reached in turn: it and the ones chosen before it are no longer on their way.
+    if (const int chosen = chosenRows.indexOf (row); chosen >= 0)
+        chosenRows.removeRange (0, chosen + 1);
+    else if (moveWaiter.isWaiting() && row != moveWaiter.getFrom())
+        callOffWaitingMove (MoveCallOff::otherPatchChosen); // the pedal's own footswitch, Prev, Next, a command
+}
+
+void PlimPresetListEditor::callOffWaitingMove (MoveCallOff why)
+{
+    if (! moveWaiter.isWaiting())
+        return;
+
+    const int from = moveWaiter.getFrom();
+    moveWaiter.cancel();
+
+    juce::String reason;
+    switch (why)
+    {
+    case MoveCallOff::leaveCancelled:
+        reason = "the change of patch was cancelled.";
+        break;
+    case MoveCallOff::otherPatchChosen:
+        reason = "another patch was selected.";
+        break;
+    case MoveCallOff::waitedTooLong:
+    {
+        auto* device = getDevice();
+        reason = "the pedal did not switch to patch " +
+                 (device != nullptr ? device->getCellLabel (from) : juce::String (from + 1)) + " in time.";
+        break;
+    }
+    }
+
+    if (auto* services = cmn::AppServices::get())
+        services->showMessageSplash ("The patch was not moved: " + reason, 1.0f);
 }
 
 void PlimPresetListEditor::moveShownPatch (int from, int to)
@@ -658,11 +743,27 @@ void PlimPresetListEditor::MoveWaiter::timerCallback()
 {
     auto* device = owner.getDevice();
 
-    // A pedal that never gets to the dragged patch (a selection refused or overtaken): nothing moves.
-    if (device == nullptr || ! device->isConnected() ||
-        juce::Time::getMillisecondCounter() - started > (juce::uint32)moveWaitLimitMs)
+    // A pedal that went takes its patches with it; the program says so elsewhere.
+    if (device == nullptr || ! device->isConnected())
     {
         cancel();
+        return;
+    }
+
+    const auto now = juce::Time::getMillisecondCounter();
+
+    // The move's question never opens inside another question or box; the time the user spends answering
+    // one is not the pedal's.
+    if (juce::Component::getNumCurrentlyModalComponents() > 0)
+    {
+        started = now;
+        return;
+    }
+
+    // A pedal that never gets to the dragged patch (a selection refused or overtaken): nothing moves.
+    if (now - started > (juce::uint32)moveWaitLimitMs)
+    {
+        owner.callOffWaitingMove (MoveCallOff::waitedTooLong);
         return;
     }
 

@@ -102,7 +102,7 @@ public:
     bool shouldDropFilesWhenDraggedExternally (const SourceDetails&, juce::StringArray& files,
                                                bool& canMoveFiles) override;
     void dragOperationStarted (const SourceDetails&) override;
-    void dragOperationEnded (const SourceDetails&) override {}
+    void dragOperationEnded (const SourceDetails&) override;
 
     bool isInterestedInDragSource (const SourceDetails&) override;
     void itemDragEnter (const SourceDetails&) override;
@@ -137,8 +137,26 @@ public:
     /** The text of a row: "[ label ]    name". */
     juce::String getRowText (int row) const;
 
-    /** How long a dropped row waits for the pedal to be on its patch before the move is given up. */
+    /** How long a dropped row waits for the pedal to be on its patch before the move is given up; time in
+        which a question or box is up does not count. */
     static constexpr int moveWaitLimitMs = 5000;
+
+    /** Why a dropped row that waits for its patch is not moved after all. */
+    enum class MoveCallOff
+    {
+        /** The user kept the shown patch when asked about leaving it for the dragged one. */
+        leaveCancelled,
+        /** Another patch was chosen: in the list, with Prev or Next, or on the pedal. */
+        otherPatchChosen,
+        /** The pedal did not get to the dragged patch within the wait. */
+        waitedTooLong
+    };
+
+    /** Ends the wait of a dropped row for its patch without moving anything, and tells the user so in a short
+        message; nothing when no move waits. */
+    void callOffWaitingMove (MoveCallOff why);
+    /** True while a dropped row waits for the pedal and the view to be on its patch. */
+    bool isMoveWaiting() const noexcept { return moveWaiter.isWaiting(); }
 
 private:
     class RenameItemCallback;
@@ -167,9 +185,12 @@ private:
     void handleDragMove (const juce::StringArray& files, juce::Point<int> position, bool acceptable);
     void handleDrop (const juce::StringArray& files, juce::Point<int> position);
     void importFileToRow (const juce::StringArray& files, int row);
-    /** True when the patch of a row can move now: the drag has left the screen, and the pedal and the view
-        are on that row's cell. */
+    /** True when the patch of a row can move now: the drag has left the screen, no question or box is up,
+        and the pedal and the view are on that row's cell. */
     bool isReadyToMove (int from) const;
+    /** The view follows the pedal onto a row (a selection without notification): a row the user chose in the
+        list is on its way; any other row while a dropped row waits means another patch was chosen. */
+    void followedToRow (int row);
     /** Moves the shown patch (the one of row from) to another row once the view agreed (an unsaved edit asks
         first). */
     void moveShownPatch (int from, int to);
@@ -197,6 +218,8 @@ private:
     juce::Button* clearButton = nullptr;
     juce::Component::SafePointer<juce::TextEditor> renameEditor;
     MoveWaiter moveWaiter{ *this };
+    /** Rows the user chose in the list, oldest first, that the view has not followed the pedal onto yet. */
+    juce::Array<int> chosenRows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimPresetListEditor)
 };

@@ -458,7 +458,15 @@ void PlimClientWnd::selectNeighbourCell (bool next)
     auto* view = getShownEditorView();
     auto device = getDeviceOf (view);
 
-    if (device == nullptr || ! device->isConnected() || ! view->canClose (false))
+    if (device == nullptr || ! device->isConnected())
+        return;
+
+    // Another patch is chosen: a patch row dropped in the list and still waiting for its patch moves nothing.
+    if (auto* pedalView = dynamic_cast<PlimEditorManager*> (view))
+        if (auto* list = pedalView->getPresetListEditor())
+            list->callOffWaitingMove (PlimPresetListEditor::MoveCallOff::otherPatchChosen);
+
+    if (! view->canClose (false))
         return;
 
     // Nothing is sent past either end of the pedal's memory.

@@ -495,6 +495,8 @@ void PlimEditorManager::editorChanged (juce::ChangeBroadcaster* source)
         }
         else
         {
+            // The user stays on the shown patch: a row dropped on the way there moves nothing either.
+            listEditor->callOffWaitingMove (PlimPresetListEditor::MoveCallOff::leaveCancelled);
             listEditor->selectRow (shownCell, false);
             pendingImportCell = -1;
             pendingImportPath.clear();

@@ -25,7 +25,7 @@ public:
     {
         delete callback;
     }
-    void showMessageSplash (const juce::String&, float) override {}
+    void showMessageSplash (const juce::String& text, float) override { splashes.add (text); }
     juce::PropertiesFile* getSettings() override { return &settings; }
     void saveSettings() override {}
     juce::File getUserDataFile (const juce::String& name, const juce::String&) const override
@@ -43,6 +43,8 @@ public:
 
     juce::Array<int> commands;
     juce::StringArray messages;
+    /** The short messages shown over the main window, in order. */
+    juce::StringArray splashes;
 
     juce::PropertiesFile settings;
 

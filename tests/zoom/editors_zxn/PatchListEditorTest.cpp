@@ -11,6 +11,7 @@
 #include "zoom/editors/PlimPresetListEditor.h"
 
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -250,6 +251,8 @@ TEST_F (PatchList, ADroppedRowWaitsUntilTheViewShowsItsPatchAndAnotherChoiceCall
     kz::test::pump (600);
     EXPECT_EQ (host->moveQuestions, 1);
     EXPECT_EQ (runner->runs.size(), runs + 1);
+    EXPECT_EQ (services.splashes, juce::StringArray ("The patch was not moved: another patch was selected."))
+        << "the user is told that the drop came to nothing";
 }
 
 TEST_F (PatchList, ADroppedRowWhosePatchThePedalNeverReachesMovesNothing)
@@ -272,6 +275,8 @@ TEST_F (PatchList, ADroppedRowWhosePatchThePedalNeverReachesMovesNothing)
     EXPECT_EQ (host->moveQuestions, 0);
     EXPECT_EQ (runner->runs.size(), runs);
     EXPECT_EQ (device->getCurrentCell(), 5);
+    EXPECT_EQ (services.splashes,
+               juce::StringArray ("The patch was not moved: the pedal did not switch to patch 006 in time."));
 }
 
 TEST_F (PatchList, APenDragOverTheRowsMovesNoPatch)
@@ -316,6 +321,91 @@ TEST_F (PatchList, DroppingTheSelectedRowOnItselfMovesNothing)
     EXPECT_EQ (host->moveQuestions, 0) << "nothing to ask about";
     EXPECT_EQ (device->getCurrentCell(), 5);
     EXPECT_EQ (list->getDragSourceRow(), -1);
+}
+
+TEST_F (PatchList, ARowDragThatEndsOffTheListLeavesNoDragAndAPatchFileDroppedLaterIsImported)
+{
+    struct Case
+    {
+        const char* what;
+        /** Where the row is let go, in the list editor's coordinates. */
+        std::function<juce::Point<int>()> letGo;
+        /** The row the patch file is dropped on afterwards. */
+        int fileRow;
+    };
+    const Case cases[] = {
+        { "let go over another part of the window, file on another row",
+          [this] { return juce::Point<int> (list->getRight() + 150, rowCentre (7).y); }, 3 },
+        { "let go outside the window, file on the shown row",
+          [this] { return juce::Point<int> (window->getWidth() + 200, rowCentre (7).y); }, 0 },
+    };
+
+    openList();
+    // The list fills the left half of the window; the right half stands for the effects editor.
+    window->setSize (680, 720);
+    list->setBounds (0, 0, 340, 720);
+    juce::Component elsewhere;
+    window->addAndMakeVisible (elsewhere);
+    elsewhere.setBounds (340, 0, 340, 720);
+    ImportCount imports;
+    device->getFileManager()->addListener (&imports);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        makeCurrent (0);
+        kz::test::TempFolder folder;
+        const auto patchFile = folder.get().getChildFile ("dropped.zg3n");
+        ASSERT_TRUE (juce::File (device->getFileManager()->writePatchToTempFile (4)).moveFileTo (patchFile));
+        std::vector<Bytes> before;
+        for (int cell = 0; cell < 9; ++cell)
+            before.push_back (pedalImage (cell));
+        const auto runs = runner->runs.size();
+        const auto importsBefore = imports.count;
+        host->pendingImportCalls = 0;
+
+        const auto start = rowCentre (7), end = c.letGo();
+        input.press (*list, start);
+        for (int i = 1; i <= 8; ++i)
+            input.drag (*list, start + (end - start) * i / 8);
+        ASSERT_EQ (list->getDragSourceRow(), 7) << "the row is being dragged";
+        input.release (*list, end);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return ! list->isDragAndDropActive(); }, 5000));
+        EXPECT_EQ (list->getDragSourceRow(), -1) << "the ended drag leaves nothing behind";
+        EXPECT_EQ (list->getDropRow(), -1);
+        makeCurrent (0); // the press on row 7 took the pedal there
+
+        // A patch file from another program, dropped on a row through the window as the desktop delivers it.
+        auto* peer = list->getPeer();
+        ASSERT_NE (peer, nullptr);
+        juce::ComponentPeer::DragInfo drop;
+        drop.files.add (patchFile.getFullPathName());
+        drop.position = peer->getComponent().getLocalPoint (list.get(), rowCentre (c.fileRow));
+        peer->handleDragMove (drop);
+        peer->handleDragDrop (drop);
+        settle();
+        kz::test::pump (600);
+
+        if (c.fileRow == 0)
+        {
+            EXPECT_EQ (imports.count, importsBefore + 1) << "the shown row takes the file at once";
+        }
+        else
+        {
+            EXPECT_EQ (host->pendingImportCalls, 1) << "the view imports it once it is on that row";
+            EXPECT_EQ (host->pendingPath, patchFile.getFullPathName());
+            EXPECT_EQ (host->pendingCell, c.fileRow);
+            EXPECT_EQ (list->getSelectedRow(), c.fileRow);
+        }
+
+        EXPECT_EQ (host->moveQuestions, 0) << "no patch is moved";
+        EXPECT_EQ (runner->runs.size(), runs);
+        EXPECT_FALSE (list->isMoveWaiting());
+        for (int cell = 0; cell < 9; ++cell)
+            EXPECT_EQ (pedalImage (cell), before[(size_t)cell]) << "cell " << cell;
+    }
+
+    device->getFileManager()->removeListener (&imports);
 }
 
 TEST_F (PatchList, RenamingInPlace)
@@ -389,6 +479,43 @@ TEST_F (PatchList, RenamingInPlace)
     list->startRename (1);
     rename ("Shown Two", juce::KeyPress::returnKey);
     EXPECT_EQ (nameOf (1), "Shown Two");
+}
+
+TEST_F (PatchList, ARenameThePedalRefusesLeavesTheListAndTheProgramAsThePedalHoldsThem)
+{
+    openList();
+    makeCurrent (1);
+    const auto name = nameOf (3);
+    const auto stored = pedalImage (3);
+    ASSERT_EQ (deviceImage (3), stored);
+    ASSERT_NE (name, "Refused");
+    actions->failStoreAt (3);
+    const auto messagesBefore = services.messages.size();
+
+    const auto pointer = rowCentre (3);
+    input.click (*list, pointer);
+    input.click (*list, pointer);
+    rename ("Refused", juce::KeyPress::returnKey);
+    settle();
+
+    ASSERT_EQ (services.messages.size(), messagesBefore + 1);
+    EXPECT_EQ (services.messages[messagesBefore], "Device response error: Flash Write Error Defect")
+        << "the user is told that the pedal refused";
+    EXPECT_EQ (pedalImage (3), stored);
+    EXPECT_EQ (nameOf (3), name) << "the list shows the name the pedal still holds";
+    EXPECT_EQ (deviceImage (3), stored) << "the program's copy is the pedal's";
+    EXPECT_EQ (list->getRowText (3), "[ 004 ]    " + name);
+
+    // Once the pedal takes stores again, the same rename goes through.
+    actions->failStoreAt (-1);
+    makeCurrent (1);
+    input.click (*list, pointer);
+    input.click (*list, pointer);
+    rename ("Refused", juce::KeyPress::returnKey);
+    settle();
+    EXPECT_EQ (nameOf (3), "Refused");
+    EXPECT_EQ (pedalImage (3), deviceImage (3));
+    EXPECT_NE (pedalImage (3), stored);
 }
 
 TEST_F (PatchList, ARenameThatArrivesAfterTheEditorViewIsGoneDoesNothing)

@@ -1,6 +1,7 @@
 // A patch row dragged onto another row of the patch list in the whole program, with the player's mouse, under a
 // window manager: the dragged row's picture has left the screen when the save question and the move's progress
-// box come, and the progress box opens over the main window.
+// box come, and the progress box opens over the main window. A row let go anywhere else leaves no drag behind: a
+// patch file dropped on a row afterwards is imported there.
 
 #include "InProcessProgram.h"
 #include "WalkSupport.h"
@@ -9,6 +10,8 @@
 #include "cmn/ui/PointerInput.h"
 #include "cmn/ui/TabbedPages.h"
 #include "support/Bytes.h"
+#include "zoom/device/PlimDevice.h"
+#include "zoom/device/PlimFileManager.h"
 #include "zoom/editors/PlimParamEditorNum.h"
 #include "zoom/editors/PlimPresetEffectsEditor.h"
 #include "zoom/editors/PlimPresetListEditor.h"
@@ -246,3 +249,91 @@ INSTANTIATE_TEST_SUITE_P (G3n, PatchDrop,
                           ::testing::Values (DropCase{ "edited", false, true }, DropCase{ "edited", true, true },
                                              DropCase{ "unedited", false, false }),
                           caseName);
+
+namespace
+{
+/** The whole program on an emulated G3n under a window manager, for drags that do not end on the patch list. */
+class PatchDragElsewhere : public ::testing::Test, protected walk::InProcessProgram
+{
+protected:
+    PatchDragElsewhere()
+        : walk::InProcessProgram ("zg3n")
+    {
+    }
+
+    void SetUp() override
+    {
+        if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+            GTEST_SKIP() << "an earlier test quit this process's message loop: run one per process, as ctest does";
+
+        if (! windowManager.start())
+            GTEST_SKIP() << "needs the openbox window manager: " << windowManager.why();
+
+        startProgram (false);
+    }
+
+    kz::test::WindowManager windowManager;
+};
+} // namespace
+
+TEST_F (PatchDragElsewhere, ARowLetGoOverTheEffectsEditorLeavesNoDragAndAPatchFileDroppedLaterIsImported)
+{
+    auto* view = openEditor ([] (int cell) { return cell >= 0; });
+    ASSERT_NE (view, nullptr);
+    auto device = view->getDevice();
+    auto* list = view->getPresetListEditor();
+    ASSERT_NE (list, nullptr);
+    auto* panel = view->getLeftSideBar();
+    ASSERT_NE (panel, nullptr);
+    if (panel->getState() != cmn::BaseDockingPanel::expanded)
+        walk::clickOn (*panel->getPages().getTabbedButtonBar().getTabButton (0));
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&] { return panel->getState() == cmn::BaseDockingPanel::expanded && ! panel->isAnimating(); }, 5000));
+    kz::test::pump (200);
+    ASSERT_TRUE (walk::isReachable (list->getListBox()));
+
+    constexpr int dragged = 6, fileRow = 2, fileCell = 9;
+    ASSERT_NE (view->getShownCell(), fileRow);
+    std::vector<kz::test::Bytes> before;
+    for (int cell = 0; cell < 12; ++cell)
+        before.push_back (kz::test::bytesOf (pedal().getCellImage (cell)));
+    kz::test::TempFolder folder;
+    const auto patchFile = folder.get().getChildFile ("Dropped.zg3n");
+    ASSERT_TRUE (juce::File (device->getFileManager()->writePatchToTempFile (fileCell)).moveFileTo (patchFile));
+    ASSERT_NE (before[(size_t)fileCell], before[(size_t)fileRow]);
+
+    // Row 007 dragged with the mouse and let go over the effects editor.
+    auto* effects = view->getEffectsEditor();
+    ASSERT_NE (effects, nullptr);
+    auto& box = list->getListBox();
+    const auto from = box.localPointToGlobal (box.getRowPosition (dragged, true).getCentre());
+    const auto to = effects->getScreenBounds().getCentre();
+    kz::test::PointerInput::press (window(), from);
+    for (int step = 1; step <= 8; ++step)
+        kz::test::PointerInput::move (window(), from + (to - from) * step / 8);
+    ASSERT_TRUE (list->isDragAndDropActive());
+    kz::test::PointerInput::release (window(), to);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! list->isDragAndDropActive(); }, 5000));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == dragged; }, 30000))
+        << "the press took the pedal to the dragged patch";
+    kz::test::pump (600);
+
+    // A patch file from the desktop dropped on row 003, as the window system delivers it.
+    auto* peer = window().getPeer();
+    ASSERT_NE (peer, nullptr);
+    juce::ComponentPeer::DragInfo drop;
+    drop.files.add (patchFile.getFullPathName());
+    drop.position = peer->globalToLocal (box.localPointToGlobal (box.getRowPosition (fileRow, true).getCentre()));
+    peer->handleDragMove (drop);
+    peer->handleDragDrop (drop);
+
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == fileRow; }, 30000))
+        << "the row the file was dropped on is chosen";
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getModified(); }, 10000)) << "the file is imported there";
+    kz::test::pump (600);
+
+    EXPECT_EQ (walk::findAlert (progressTitle), nullptr) << "no patch is moved";
+    for (int cell = 0; cell < 12; ++cell)
+        EXPECT_EQ (kz::test::bytesOf (pedal().getCellImage (cell)), before[(size_t)cell])
+            << "cell " << cell << ": the import waits to be saved, and nothing moved";
+}

@@ -1,0 +1,323 @@
+// A patch row dropped onto another row waits until the pedal is on the dragged patch. While it waits, the user may
+// keep the shown patch, choose another one (Prev, the pedal's footswitch) or be answering a box: the drop then moves
+// nothing, or waits for the box, and the pedal's memory, the list and what the user is told show it.
+
+#include "EditorViewSupport.h"
+
+#include "cmn/ui/BaseDockingPanel.h"
+#include "cmn/ui/PeerInput.h"
+#include "cmn/ui/SplashMessageComponent.h"
+#include "zoom/views/CommandIDs.h"
+#include "zoom/views/PlimClientWnd.h"
+
+namespace
+{
+using namespace views_test;
+
+enum class Model
+{
+    g3n,
+    b1on
+};
+
+const char* nameOf (Model model) { return model == Model::g3n ? "G3n" : "B1on"; }
+
+/** The product's client window on the desktop with a pedal's editor view in it, the patch list under the player's
+    mouse. */
+class WaitingMove : public EditorViewOnPedal
+{
+protected:
+    void TearDown() override
+    {
+        if (client != nullptr)
+        {
+            client->removeFromDesktop();
+            client.reset();
+        }
+        EditorViewOnPedal::TearDown();
+    }
+
+    /** Shows the client window, plugs the pedal in and opens it; true once its patch list shows the pedal's cell. */
+    bool openInClient (Model model)
+    {
+        client = std::make_shared<PlimClientWnd> (manager);
+        if (! client->initialise())
+            return false;
+        client->setSize (1900, 1000);
+        client->addToDesktop (0);
+        client->setVisible (true);
+        client->toFront (true);
+
+        if (model == Model::g3n)
+        {
+            const auto& g3n = kz::emulator::ZxnModel::byId ("zg3n");
+            pedal = &*pedals.emplace_back (kz::emulator::makeZxnLivePedal (*ports, g3n, catalogue ("effects-zxn.xml"),
+                                                                           {}, &zxnActions, &zxnProtocol));
+            zxnProtocol->getFiles().fillForModel (g3n, catalogue ("effects-zxn.xml"));
+        }
+        else
+        {
+            pedal = &plugClassic (PlimModel::B1on);
+        }
+
+        scan();
+        manager->openDevice (0);
+
+        if (! waitForOpen (model == Model::g3n ? "Zoom G3n" : "Zoom B1on") ||
+            ! kz::test::waitUntil ([this] { return client->getShownPedalEditor() != nullptr; }, 10000))
+            return false;
+
+        view = client->getShownPedalEditor();
+        device = manager->getDevice();
+        list = view->getPresetListEditor();
+
+        if (list == nullptr || ! waitForShownCell())
+            return false;
+
+        // A window wide enough for the side bar with the patch list to stay open.
+        auto* bar = view->getLeftSideBar();
+        if (bar == nullptr || bar->isAutoCollapse())
+            return false;
+        if (bar->getState() != cmn::BaseDockingPanel::expanded)
+            bar->setState (cmn::BaseDockingPanel::expanded, false, false);
+
+        return kz::test::waitUntil (
+            [this] { return list->getListBox().isShowing() && ! client->isViewTransitionRunning(); }, 10000);
+    }
+
+    /** The centre of a row in the patch list editor's coordinates. */
+    juce::Point<int> rowCentre (int row)
+    {
+        auto& box = list->getListBox();
+        return list->getLocalPoint (&box, box.getRowPosition (row, true).getCentre());
+    }
+
+    /** Presses on a row, drags it in small steps onto another row and lets go, as the player does. */
+    void dragRow (int row, int onto)
+    {
+        const auto start = rowCentre (row), end = rowCentre (onto);
+        input.press (*list, start);
+        for (int i = 1; i <= 8; ++i)
+            input.drag (*list, start + (end - start) * i / 8);
+        input.release (*list, end);
+    }
+
+    /** Steps on the pedal's footswitch for a cell: the pedal goes there and tells the program. */
+    void stepOn (int cell)
+    {
+        if (zxnActions != nullptr)
+            zxnActions->pressFootswitch (cell);
+        else
+            pedal->pressCell (cell);
+    }
+
+    /** The pedal's first cells. */
+    std::vector<kz::test::Bytes> memory (int count = 10)
+    {
+        std::vector<kz::test::Bytes> cells;
+        for (int c = 0; c < count; ++c)
+            cells.push_back (kz::test::bytesOf (pedal->getCellImage (c)));
+        return cells;
+    }
+
+    /** The program's copy of the first cells. */
+    std::vector<kz::test::Bytes> programCopy (int count = 10)
+    {
+        std::vector<kz::test::Bytes> cells;
+        const juce::ScopedLock sl (device->getLock());
+        for (int c = 0; c < count; ++c)
+            cells.push_back (kz::test::bytesOf (device->getCellData (c)));
+        return cells;
+    }
+
+    /** The short message over the main window, if one is showing. */
+    static juce::String shownSplash()
+    {
+        auto* splash = PlimMain::getInstance()->getMessageSplash();
+        return splash != nullptr && splash->isVisible() ? splash->getText().getText() : juce::String();
+    }
+
+    /** Whether the move's work has started: the G3n's move runs behind a progress box, the B1on's exchange at once. */
+    bool moveStarted (size_t runsBefore, const std::vector<kz::test::Bytes>& before)
+    {
+        return runner->runs.size() != runsBefore || memory() != before;
+    }
+
+    /** Where the list, the program and the pedal stand, for a failure message. */
+    std::string state()
+    {
+        return (juce::String ("; questions ") + juce::String ((int)questions.size()) + ", row " +
+                juce::String (list->getSelectedRow()) + ", program on " + juce::String (device->getCurrentCell()) +
+                ", pedal on " + juce::String (pedal->getCurrentCell()) + ", shown " +
+                juce::String (view->getShownCell()))
+            .toStdString();
+    }
+
+    bool perform (juce::CommandID id) { return client->perform (juce::ApplicationCommandTarget::InvocationInfo (id)); }
+
+    std::shared_ptr<PlimClientWnd> client;
+    PlimPresetListEditor* list = nullptr;
+    kz::test::PeerInput input;
+};
+
+class WaitingMoveOnModel : public WaitingMove, public ::testing::WithParamInterface<Model>
+{
+};
+
+std::string modelName (const ::testing::TestParamInfo<Model>& info) { return nameOf (info.param); }
+} // namespace
+
+TEST_P (WaitingMoveOnModel, CancelToTheQuestionOfTheDragEndsTheMove)
+{
+    ASSERT_TRUE (openInClient (GetParam()));
+    ASSERT_TRUE (pressCell (0));
+    kz::test::pump (300);
+    const auto before = memory();
+    ASSERT_TRUE (programCopy() == before);
+    const auto runs = runner->runs.size();
+
+    // 001 edited and not saved (a classic pedal keeps the edit in its program at once, a ZxN pedal in its edit
+    // buffer).
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    kz::test::pump (300);
+    ASSERT_TRUE (view->isPatchModified());
+
+    // The press on row 006 leaves the edited 001: the user keeps it.
+    answer = 3;
+    dragRow (5, 7);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    ASSERT_EQ (questions.size(), 1u);
+    EXPECT_EQ (questions[0].message, "Do you want to save changes to patch \"" + device->getCellLabel (0) + "\"?");
+    EXPECT_FALSE (list->isMoveWaiting()) << "the drop is off";
+    EXPECT_EQ (shownSplash(), "The patch was not moved: the change of patch was cancelled.");
+    EXPECT_EQ (view->getShownCell(), 0);
+    EXPECT_EQ (list->getSelectedRow(), 0);
+
+    // A second later the user goes to 006 after all, leaving the edit behind: that is all that happens.
+    kz::test::pump (1000);
+    answer = 2;
+    input.click (*list, rowCentre (5));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getShownCell() == 5; }, 10000)) << state();
+    kz::test::pump (1500);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    EXPECT_EQ (questions.size(), 2u);
+    EXPECT_EQ (runner->runs.size(), runs) << "no move was started";
+    EXPECT_TRUE (memory() == before) << "every patch is where it was, 001 without the discarded edit";
+    EXPECT_TRUE (programCopy() == before) << "the list shows what the pedal holds";
+    EXPECT_EQ (list->getSelectedRow(), 5);
+}
+
+TEST_P (WaitingMoveOnModel, PrevWhileTheDropWaitsForASlowPedalCallsItOff)
+{
+    ASSERT_TRUE (openInClient (GetParam()));
+    ASSERT_TRUE (pressCell (1));
+    kz::test::pump (600);
+    const auto before = memory();
+    const auto runs = runner->runs.size();
+
+    // The pedal takes a second to answer: it is still on 002 when the row of 007 is dropped on 003 and Prev
+    // is pressed, and passes 007 on its way to 001.
+    pedal->setLatency (1000);
+    dragRow (6, 2);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getCurrentCell() == 6; }, 5000))
+        << "the pedal has been asked for the dragged patch" << state();
+    ASSERT_TRUE (list->isMoveWaiting());
+    ASSERT_TRUE (perform (CommandIDs::prevPatch));
+    EXPECT_FALSE (list->isMoveWaiting());
+    EXPECT_EQ (shownSplash(), "The patch was not moved: another patch was selected.");
+
+    // The G3n program follows the pedal through 007; the B1on program may drop that overtaken answer.
+    if (GetParam() == Model::g3n)
+    {
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 6; }, 10000))
+            << "the pedal passes the dragged patch" << state();
+    }
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getShownCell() == 0; }, 10000));
+    pedal->setLatency (0);
+    kz::test::pump (600);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    EXPECT_EQ (runner->runs.size(), runs) << "no move was started";
+    EXPECT_TRUE (questions.empty());
+    EXPECT_TRUE (memory() == before) << "every patch is where it was";
+    EXPECT_TRUE (programCopy() == before) << "the list shows what the pedal holds";
+    EXPECT_EQ (list->getSelectedRow(), 0);
+}
+
+TEST_P (WaitingMoveOnModel, ABoxUpWhenThePedalReachesTheDraggedPatchHoldsTheMoveUntilItCloses)
+{
+    ASSERT_TRUE (openInClient (GetParam()));
+    ASSERT_TRUE (pressCell (1));
+    kz::test::pump (600);
+    const auto before = memory();
+    const auto runs = runner->runs.size();
+
+    pedal->setLatency (800);
+    dragRow (6, 2);
+    kz::test::pump (100);
+    ASSERT_TRUE (list->isMoveWaiting());
+
+    // A box comes up over the window (an error, a question of another part of the program) and stays while the
+    // pedal gets to 007.
+    juce::Component box;
+    box.setBounds (300, 300, 200, 100);
+    box.addToDesktop (0);
+    box.setVisible (true);
+    box.enterModalState (false);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getShownCell() == 6; }, 10000));
+    pedal->setLatency (0);
+    kz::test::pump (1000);
+    EXPECT_FALSE (moveStarted (runs, before)) << "nothing moves under the box";
+    EXPECT_TRUE (list->isMoveWaiting());
+
+    box.exitModalState (0);
+    box.removeFromDesktop();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return moveStarted (runs, before); }, 10000))
+        << "the move comes once the box is gone";
+    if (GetParam() == Model::g3n)
+    {
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+    }
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getShownCell() == 2; }, 10000));
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    EXPECT_EQ (memory()[2], before[6]) << "the dragged patch is on the row it was dropped on";
+    EXPECT_TRUE (programCopy() == memory());
+}
+
+INSTANTIATE_TEST_SUITE_P (ZxnAndClassic, WaitingMoveOnModel, ::testing::Values (Model::g3n, Model::b1on), modelName);
+
+// The pedal's own footswitch while the drop waits. The G3n program asks for the dragged patch only once its quick
+// selections have settled (a click on another row just before), so the pedal reports the footswitch before it
+// passes the dragged patch. (A classic pedal is asked at once and reports the dragged patch first.)
+TEST_F (WaitingMove, TheFootswitchWhileTheDropWaitsCallsItOff)
+{
+    ASSERT_TRUE (openInClient (Model::g3n));
+    ASSERT_TRUE (pressCell (1));
+    kz::test::pump (600);
+    const auto before = memory (12);
+    const auto runs = runner->runs.size();
+
+    pedal->setLatency (1000);
+    input.click (*list, rowCentre (4));
+    kz::test::pump (50);
+    dragRow (5, 2);
+    kz::test::pump (50);
+    stepOn (9);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 9; }, 10000));
+    kz::test::pump (100);
+    EXPECT_FALSE (list->isMoveWaiting());
+    EXPECT_EQ (shownSplash(), "The patch was not moved: another patch was selected.");
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 5; }, 10000))
+        << "the pedal passes the dragged patch after the footswitch";
+    pedal->setLatency (0);
+    kz::test::pump (600);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    EXPECT_EQ (runner->runs.size(), runs) << "no move was started";
+    EXPECT_TRUE (memory (12) == before) << "every patch is where it was";
+    EXPECT_TRUE (programCopy (12) == before);
+}
