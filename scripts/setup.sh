@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache python3
     juce-modules-source
     libasound2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
-    libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
+    libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxtst-dev
     libgl1-mesa-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libpugixml-dev
