@@ -1051,10 +1051,17 @@ bool PlimEditorManager::askAboutLeaving (bool quitting, const juce::String& stor
         leave = false;
     }
 
+    // What the pedal reported meanwhile is shown once the caller has finished with the answer (a drop, a click),
+    // as it would have been had it come after the question.
     if (refreshAfterQuestion)
     {
         refreshAfterQuestion = false;
-        refreshFromDevice();
+        juce::MessageManager::callAsync (
+            [safe = juce::Component::SafePointer<PlimEditorManager> (this)]
+            {
+                if (auto* view = safe.getComponent())
+                    view->refreshFromDevice();
+            });
     }
 
     if (leave)
