@@ -1,5 +1,7 @@
 #include "cmn/app/ClientWndBase.h"
 
+#include <algorithm>
+
 #include "cmn/app/AppBase.h"
 #include "cmn/app/LatestVersionUserDialog.h"
 #include "cmn/core/OnlineUtils.h"
@@ -34,6 +36,7 @@ ClientWndBase::~ClientWndBase()
     welcomeView.reset();
     editorView.reset();
     lobbyView.reset();
+    askingViews.clear();
 
     if (versionChecker != nullptr)
         versionChecker->removeListener (this);
@@ -270,7 +273,32 @@ void ClientWndBase::dropEditorView()
 
     editorView->removeChangeListener (this);
     removeChildComponent (editorView.get());
+
+    // A view whose question is open (a pedal unplugged while it asks) is still running the call that asked:
+    // it stays alive, off screen, until that call has returned to the message loop.
+    if (editorView->isAsking())
+    {
+        juce::Component::SafePointer<ClientWndBase> self (this);
+        editorView->onQuestionClosed = [self]
+        {
+            juce::MessageManager::callAsync (
+                [self]
+                {
+                    if (self != nullptr)
+                        self->releaseAskingViews();
+                });
+        };
+        askingViews.push_back (editorView);
+    }
+
     editorView.reset();
+}
+
+void ClientWndBase::releaseAskingViews()
+{
+    askingViews.erase (std::remove_if (askingViews.begin(), askingViews.end(),
+                                       [] (const std::shared_ptr<EditorViewBase>& view) { return ! view->isAsking(); }),
+                       askingViews.end());
 }
 
 void ClientWndBase::dropLobby()

@@ -3,6 +3,8 @@
 #include "cmn/app/DocBase.h"
 #include "cmn/ui/ViewBase.h"
 
+#include <functional>
+
 namespace cmn
 {
 /** The view that edits one document. Its own change broadcaster tells the client window that
@@ -27,7 +29,37 @@ public:
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}
 
+    /** True while the view waits for the user's answer to a question of its own: a modal loop runs inside one
+        of its calls, so the view must not be deleted until the question has closed. */
+    bool isAsking() const noexcept { return askingDepth > 0; }
+
+    /** Called when the view's last open question has closed, still inside the view's call that asked. */
+    std::function<void()> onQuestionClosed;
+
 protected:
+    /** Marks a question of the view as open for the scope's life. */
+    class AskingScope
+    {
+    public:
+        explicit AskingScope (EditorViewBase& v)
+            : view (v)
+        {
+            ++view.askingDepth;
+        }
+        ~AskingScope()
+        {
+            if (--view.askingDepth == 0 && view.onQuestionClosed)
+                view.onQuestionClosed();
+        }
+
+    private:
+        EditorViewBase& view;
+        JUCE_DECLARE_NON_COPYABLE (AskingScope)
+    };
+
     std::shared_ptr<DocBase> document;
+
+private:
+    int askingDepth = 0;
 };
 } // namespace cmn

@@ -466,7 +466,7 @@ void PlimClientWnd::selectNeighbourCell (bool next)
         if (auto* list = pedalView->getPresetListEditor())
             list->callOffWaitingMove (PlimPresetListEditor::MoveCallOff::otherPatchChosen);
 
-    if (! view->canClose (false))
+    if (! view->canClose (false) || wasOvertaken (view))
         return;
 
     // Nothing is sent past either end of the pedal's memory.
@@ -504,7 +504,8 @@ void PlimClientWnd::importPatch()
     auto* view = getShownEditorView();
     auto device = getDeviceOf (view);
 
-    if (device == nullptr || ! view->canClose (false))
+    // A patch the pedal has left while the question was up is no longer the one to import into.
+    if (device == nullptr || ! view->canClose (false) || wasOvertaken (view))
         return;
 
     auto files = device->getFileManager();
@@ -779,6 +780,10 @@ void PlimClientWnd::currentDeviceChanged()
 
 void PlimClientWnd::deviceClosed()
 {
+    // Before its view goes: an edit of the pedal that went is reported, a question about it closed.
+    if (auto* editor = getPedalEditor())
+        editor->deviceLost();
+
     if (signOutForum != nullptr)
         signOutForum();
 
@@ -806,6 +811,12 @@ cmn::EditorViewBase* PlimClientWnd::getShownEditorView() const
 PlimEditorViewCommands* PlimClientWnd::getShownEditorCommands() const
 {
     return dynamic_cast<PlimEditorViewCommands*> (getShownEditorView());
+}
+
+bool PlimClientWnd::wasOvertaken (const cmn::EditorViewBase* view)
+{
+    auto* editor = dynamic_cast<const PlimEditorManager*> (view);
+    return editor != nullptr && editor->wasLeaveOvertaken();
 }
 
 std::shared_ptr<PlimDevice> PlimClientWnd::getDeviceOf (const cmn::EditorViewBase* view)

@@ -142,6 +142,8 @@ private:
     void endUpdateHold();
     PlimEditorViewCommands* getShownEditorCommands() const;
     static std::shared_ptr<PlimDevice> getDeviceOf (const cmn::EditorViewBase* view);
+    /** True when the view's last question was overtaken by the pedal's own choice of patch. */
+    static bool wasOvertaken (const cmn::EditorViewBase* view);
 
     std::shared_ptr<PlimHrdwDeviceManager> deviceManager;
     bool performEditorCommand (juce::CommandID command);

@@ -29,6 +29,8 @@
 #include "zoom/views/PlimPopupMenus.h"
 #include "zoom/views/PlimPreferences.h"
 
+#include <cstring>
+
 #ifndef KZ_MAKER_SITE_URL
 #define KZ_MAKER_SITE_URL "https://kestrum.example"
 #endif
@@ -40,12 +42,31 @@ namespace
 [[maybe_unused]] PlimEffectsChain* asEffectsChain (PlimEffectsChain* chain) { return chain; }
 [[maybe_unused]] PlimEffectsChain* asEffectsChain (const void*) { return nullptr; }
 
+/** The leave question's box while it is on screen. */
+juce::Component::SafePointer<PlimEditorManager::LeaveQuestionBox>& shownLeaveQuestionBox()
+{
+    static juce::Component::SafePointer<PlimEditorManager::LeaveQuestionBox> box;
+    return box;
+}
+
 int runLeaveQuestionBox (const PlimEditorManager::LeaveQuestion& question, bool& autoSave)
 {
     auto box = PlimEditorManager::makeLeaveQuestionBox (question, autoSave);
+    auto& shown = shownLeaveQuestionBox();
+    const auto outer = shown;
+    shown = box.get();
     const int result = box->runModalLoop();
+    shown = outer;
     autoSave = box->isAutoSaveTicked();
     return result;
+}
+
+bool sameBytes (const std::shared_ptr<PlimRawPresetData>& a, const std::shared_ptr<PlimRawPresetData>& b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+
+    return a->getSize() == b->getSize() && std::memcmp (a->getData(), b->getData(), (size_t)a->getSize()) == 0;
 }
 
 bool readAutoSave()
@@ -135,6 +156,12 @@ PlimEditorManager::LeaveQuestionAsker& PlimEditorManager::leaveQuestionAsker()
 {
     static LeaveQuestionAsker asker = runLeaveQuestionBox;
     return asker;
+}
+
+void PlimEditorManager::dismissLeaveQuestion()
+{
+    if (auto* box = shownLeaveQuestionBox().getComponent())
+        box->exitModalState (0);
 }
 
 std::function<void (const juce::String&)>& PlimEditorManager::clipboardWriter()
@@ -469,7 +496,12 @@ void PlimEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
 
     if (device != nullptr && source == device.get())
     {
-        refreshFromDevice();
+        // While a question is up, the patch it names stays on screen; the answer is followed by one reload.
+        if (isAsking())
+            refreshAfterQuestion = true;
+        else
+            refreshFromDevice();
+
         return;
     }
 
@@ -489,8 +521,9 @@ void PlimEditorManager::editorChanged (juce::ChangeBroadcaster* source)
 
         if (canClose (false))
         {
-            // A row of -1 (nothing selected) is not a cell.
-            if (device->isConnected() && juce::isPositiveAndBelow (row, device->getNumCells()))
+            // A row of -1 (nothing selected) is not a cell. A click overtaken by the pedal's own choice of
+            // patch while the question was up gives way to it: the list already shows the pedal's patch.
+            if (! leaveOvertaken && device->isConnected() && juce::isPositiveAndBelow (row, device->getNumCells()))
                 device->selectCell (row, false);
         }
         else
@@ -754,6 +787,11 @@ bool PlimEditorManager::isPatchModified()
             return true;
     }
 
+    return editorsDifferFromSnapshot();
+}
+
+bool PlimEditorManager::editorsDifferFromSnapshot() const
+{
     if (effectsEditor == nullptr)
         return false;
 
@@ -882,6 +920,8 @@ bool PlimEditorManager::leaveAfterFailedStore (bool quitting)
 
 bool PlimEditorManager::canClose (bool quitting)
 {
+    leaveOvertaken = false;
+
     if (mode == 1 && onlineBrowser != nullptr)
     {
         onlineBrowser->restoreDevicePatch();
@@ -898,51 +938,235 @@ bool PlimEditorManager::canClose (bool quitting)
     if (listEditor != nullptr)
         listEditor->repaint();
 
+    juce::String storeFailure;
+
     if (readAutoSave())
     {
-        if (! applyChanges())
+        if (applyChanges())
+        {
+            repaint();
+            return true;
+        }
+
+        if (quitting && cmn::QuitSignals::isUnattended())
             return leaveAfterFailedStore (quitting);
+
+        // Someone is there: the store that failed is theirs to try again or to give up.
+        storeFailure = device->getLastStoreError();
     }
     else if (quitting && cmn::QuitSignals::isUnattended())
     {
         // Nobody is there to answer (a log-out, a shut-down): the pedal keeps what it has stored.
         revertChanges();
+        repaint();
+        return true;
+    }
+
+    return askAboutLeaving (quitting, storeFailure);
+}
+
+bool PlimEditorManager::askAboutLeaving (bool quitting, const juce::String& storeFailure)
+{
+    // What the question is about, as it stands when asked: the answer acts on it, whatever the pedal does
+    // meanwhile.
+    LeaveSubject subject;
+    subject.cell = shownCell;
+    subject.label = snapshot.label;
+    {
+        const juce::ScopedLock sl (device->getLock());
+        const auto& data = device->getCellData (shownCell);
+        subject.edited = data != nullptr ? data->copy() : nullptr;
+        subject.description = device->getPresetDescription (shownCell);
+    }
+
+    LeaveQuestion question;
+    question.title = " ";
+    question.toggleText = "Don't show this message again (Auto-save)";
+    question.quitting = quitting;
+
+    if (storeFailure.isEmpty())
+    {
+        question.message =
+            juce::String ("Do you want to save changes to patch \"CELLID\"?").replace ("CELLID", subject.label);
+        question.buttons = quitting ? juce::StringArray{ "Yes", "Discard changes" }
+                                    : juce::StringArray{ "Save", "Discard changes", "Cancel" };
     }
     else
     {
-        LeaveQuestion question;
-        question.title = " ";
-        question.message =
-            juce::String ("Do you want to save changes to patch \"CELLID\"?").replace ("CELLID", snapshot.label);
-        question.toggleText = "Don't show this message again (Auto-save)";
-        question.quitting = quitting;
-        question.buttons = quitting ? juce::StringArray{ "Yes", "Discard changes" }
-                                    : juce::StringArray{ "Save", "Discard changes", "Cancel" };
-
-        bool autoSave = readAutoSave();
-        const int result = leaveQuestionAsker() ? leaveQuestionAsker() (question, autoSave) : 0;
-
-        if (result == 1)
-        {
-            writeAutoSave (autoSave);
-
-            // The user stays with the edit still to be saved and the pedal's answer on screen.
-            if (! applyChanges())
-                return leaveAfterFailedStore (quitting);
-        }
-        else if (result == 2 || (quitting && cmn::QuitSignals::isUnattended()))
-        {
-            // Also when the question was taken down because nobody is there to answer it.
-            revertChanges();
-        }
-        else
-        {
-            return false;
-        }
+        question.message = "The changes to patch \"" + subject.label + "\" could not be saved: " + storeFailure +
+                           "\n\nDo you want to save them again?";
+        question.buttons = { "Save again", "Discard changes", "Cancel" };
     }
 
+    bool autoSave = readAutoSave();
+    int result = 0;
+    refreshAfterQuestion = false;
+    {
+        const AskingScope asking (*this);
+        result = leaveQuestionAsker() ? leaveQuestionAsker() (question, autoSave) : 0;
+    }
+
+    // The pedal went while the question was up: nothing is left to store into.
+    if (device == nullptr || ! device->isConnected())
+    {
+        refreshAfterQuestion = false;
+        setModified (false);
+
+        if (result != 2)
+            tellNotSaved (subject.label);
+
+        return result == 2;
+    }
+
+    if (device->getCurrentCell() != subject.cell || ! juce::isPositiveAndBelow (subject.cell, device->getNumCells()))
+        return answerOvertakenQuestion (subject, result, autoSave);
+
+    bool leave = true;
+
+    if (result == 1)
+    {
+        writeAutoSave (autoSave);
+
+        // The pedal may have left the patch and come back meanwhile: what it now holds is put back to the edit.
+        {
+            const juce::ScopedLock sl (device->getLock());
+
+            if (subject.edited != nullptr && ! sameBytes (device->getCellData (subject.cell), subject.edited))
+            {
+                device->setCellData (subject.cell, subject.edited->copy());
+                device->setPresetDescription (subject.cell, subject.description);
+                device->loadPresetToEditBuffer (true, nullptr);
+            }
+        }
+
+        // The user stays with the edit still to be saved and the pedal's answer on screen.
+        if (! applyChanges())
+            leave = leaveAfterFailedStore (quitting);
+    }
+    else if (result == 2 || (quitting && cmn::QuitSignals::isUnattended()))
+    {
+        // Also when the question was taken down because nobody is there to answer it.
+        revertChanges();
+    }
+    else
+    {
+        leave = false;
+    }
+
+    // What the pedal reported meanwhile is shown once the caller has finished with the answer (a drop, a click),
+    // as it would have been had it come after the question.
+    if (refreshAfterQuestion)
+    {
+        refreshAfterQuestion = false;
+        juce::MessageManager::callAsync (
+            [safe = juce::Component::SafePointer<PlimEditorManager> (this)]
+            {
+                if (auto* view = safe.getComponent())
+                    view->refreshFromDevice();
+            });
+    }
+
+    if (leave)
+        repaint();
+
+    return leave;
+}
+
+bool PlimEditorManager::answerOvertakenQuestion (const LeaveSubject& subject, int result, bool autoSave)
+{
+    leaveOvertaken = true;
+    bool leave = true;
+
+    if (result == 1)
+    {
+        writeAutoSave (autoSave);
+        leave = storeLeftEdit (subject);
+    }
+    else if (result != 2 && ! cmn::QuitSignals::isUnattended())
+    {
+        // Cancel cannot keep the edit on screen: the pedal has left the patch. A pedal that keeps its edit buffer
+        // has it stored; one that drops it has lost it, and the device's copy holds what it read back instead.
+        bool kept = false;
+        {
+            const juce::ScopedLock sl (device->getLock());
+            kept = sameBytes (device->getCellData (subject.cell), subject.edited);
+        }
+
+        if (! kept)
+            tellNotSaved (subject.label);
+
+        leave = false;
+    }
+
+    // "Discard changes" sends nothing: the device's copy of the left patch is what the pedal holds (read back
+    // from its memory, or kept as the pedal keeps its edit buffer). The pedal's own choice is shown now.
+    refreshAfterQuestion = false;
+    shownCell = -1;
+    refreshFromDevice();
     repaint();
-    return true;
+    return leave;
+}
+
+bool PlimEditorManager::storeLeftEdit (const LeaveSubject& subject)
+{
+    if (subject.edited == nullptr || subject.edited->getSize() == 0)
+        return false;
+
+    std::shared_ptr<PlimRawPresetData> held;
+    juce::String heldDescription;
+    {
+        const juce::ScopedLock sl (device->getLock());
+        const auto& data = device->getCellData (subject.cell);
+        held = data != nullptr ? data->copy() : nullptr;
+        heldDescription = device->getPresetDescription (subject.cell);
+        device->setCellData (subject.cell, subject.edited->copy());
+        device->setPresetDescription (subject.cell, subject.description);
+    }
+
+    // The cell is written by itself: the pedal stays on the patch it chose, with its edit buffer.
+    device->storePresetToCell (subject.cell);
+
+    if (device->getLastStoreError().isEmpty())
+        return true;
+
+    // Refused: the device's copy holds again what the pedal holds; the device has told the user why.
+    const juce::ScopedLock sl (device->getLock());
+    device->setCellData (subject.cell, held);
+    device->setPresetDescription (subject.cell, heldDescription);
+    return false;
+}
+
+void PlimEditorManager::tellNotSaved (const juce::String& label)
+{
+    if (auto* services = cmn::AppServices::get())
+        services->showErrorMessage ("The changes to patch \"" + label + "\" were not saved.");
+}
+
+void PlimEditorManager::deviceLost()
+{
+    // The open question closes as if cancelled; its answer tells what became of the edit.
+    if (isAsking())
+    {
+        dismissLeaveQuestion();
+        return;
+    }
+
+    if (! modified || mode == 1)
+        return;
+
+    const bool edited = (infoEditor != nullptr && (infoEditor->getPatchName() != snapshot.name ||
+                                                   infoEditor->getDescription() != snapshot.description)) ||
+                        editorsDifferFromSnapshot();
+    setModified (false);
+
+    if (edited)
+        tellNotSaved (snapshot.label);
+}
+
+bool PlimEditorManager::confirmShownPatchMove()
+{
+    // A move asked for over a patch the pedal has left meanwhile is called off.
+    return canClose (false) && ! leaveOvertaken;
 }
 
 void PlimEditorManager::patchImported() { setModified (isPatchModified()); }

@@ -85,6 +85,8 @@ public:
     static std::unique_ptr<LeaveQuestionBox> makeLeaveQuestionBox (const LeaveQuestion& question, bool autoSave);
     /** The asker in use: a modal alert window unless replaced. */
     static LeaveQuestionAsker& leaveQuestionAsker();
+    /** Closes the leave question's box that is on screen, if any, as if it had been closed without an answer. */
+    static void dismissLeaveQuestion();
     /** Writes text to the system clipboard (replaceable for tests). */
     static std::function<void (const juce::String&)>& clipboardWriter();
 
@@ -96,7 +98,15 @@ public:
     void resized() override;
     void childBoundsChanged (juce::Component* child) override;
 
+    /** Asks before the shown patch is left when it was edited. The answer acts on the patch asked about, also
+        when the pedal went to another patch while the question was up (see wasLeaveOvertaken). */
     bool canClose (bool quitting) override;
+    /** True when, during the last canClose's question, the pedal went to another patch by itself: the view
+        follows the pedal, and whatever the user asked for that leaves the shown patch is overtaken. */
+    bool wasLeaveOvertaken() const noexcept { return leaveOvertaken; }
+    /** The pedal went (unplugged, lost): an open question about its patch is closed, and an edit it cannot
+        store any more is reported to the user. */
+    void deviceLost();
     void setCovered (bool covered) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
@@ -202,7 +212,7 @@ public:
     PlimPresetListEditor* getPresetListEditor() override { return listEditor.get(); }
     void selectPatchRow (int row) override;
     void setPendingImport (const juce::String& path, int cell) override;
-    bool confirmShownPatchMove() override { return canClose (false); }
+    bool confirmShownPatchMove() override;
     bool hasClipboardPatch() const override { return clipboardData != nullptr; }
     bool renameCurrentCell (const juce::String& name) override;
     void showPatchMenu (bool withExpressionPedal, bool hideShare) override;
@@ -248,7 +258,26 @@ private:
         std::shared_ptr<PlimRawPresetData> data;
     };
 
+    /** What a leave question is about, taken when it is asked: the cell, its label and the edited image. */
+    struct LeaveSubject
+    {
+        int cell = -1;
+        juce::String label, description;
+        std::shared_ptr<PlimRawPresetData> edited;
+    };
+
     void takeSnapshot (int cell);
+    /** Asks the leave question (with the reason when the automatic store failed) and acts on the answer. */
+    bool askAboutLeaving (bool quitting, const juce::String& storeFailure);
+    /** The answer to a question during which the pedal went to another patch: "Save" writes the edited image
+        into its own cell by itself; nothing else is sent. */
+    bool answerOvertakenQuestion (const LeaveSubject& subject, int result, bool autoSave);
+    /** Writes the edited image into its cell, leaving the cell the pedal is on; false when the pedal refused. */
+    bool storeLeftEdit (const LeaveSubject& subject);
+    /** Tells the user that the edit of a patch was not stored. */
+    static void tellNotSaved (const juce::String& label);
+    /** True when the editors show a patch that differs from the snapshot, read from the editors alone. */
+    bool editorsDifferFromSnapshot() const;
     /** What canClose answers once the store of the leave or quit failed: only a quit nobody attends goes
         on (and notes the loss on standard error); otherwise the edit stays, to be saved or discarded. */
     bool leaveAfterFailedStore (bool quitting);
@@ -293,6 +322,9 @@ private:
     int pendingDownloadCell = -1;
     std::shared_ptr<PlimPresetInfo> pendingDownload;
     bool keepSnapshotOnce = false;
+    /** The device changed while a question was up: the editors reload once it is answered. */
+    bool refreshAfterQuestion = false;
+    bool leaveOvertaken = false;
     PlimFileManager* fileManagerListenedTo = nullptr;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PlimEditorManager)

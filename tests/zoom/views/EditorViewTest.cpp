@@ -238,7 +238,8 @@ TEST_P (EditorViewFailedStore, LeavingThePatchKeepsTheEditPendingAndShowsWhy)
     else
         zxnProtocol->setStatusCode (0x45, 3);
 
-    answer = 1; // "Save"
+    // "Save"; once the automatic store has failed, the question that follows is answered "Cancel".
+    answer = storeCase.autoSave ? 3 : 1;
     pedal->getTraffic().clear();
     auto* list = view->getPresetListEditor();
     list->selectRow (cell + 1, true);
@@ -246,7 +247,8 @@ TEST_P (EditorViewFailedStore, LeavingThePatchKeepsTheEditPendingAndShowsWhy)
     kz::test::pump (600);
 
     EXPECT_EQ (sent (0x45), 1) << "the store was tried";
-    EXPECT_EQ (questions.size(), storeCase.autoSave ? 0u : 1u);
+    ASSERT_EQ (questions.size(), 1u);
+    EXPECT_EQ (questions[0].message.contains ("could not be saved"), storeCase.autoSave);
     EXPECT_TRUE (boxes->texts.contains (storeCase.silent ? "Device response timeout"
                                                          : "Device response error: Flash Write Error Defect"))
         << boxes->texts.joinIntoString ("\n");
