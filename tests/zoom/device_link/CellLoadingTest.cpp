@@ -361,6 +361,46 @@ TEST (CellLoadingWindow, TheCancelButtonEndsAWorkerThatWaitsInSlices)
     EXPECT_TRUE (cancelled);
     EXPECT_TRUE (ended) << "the worker ended by itself, not killed";
 }
+TEST (CellLoadingWindow, TellsTheEndOfTheWorkAtOnceRatherThanAtItsNextLook)
+{
+    // The framework's window looks at its worker every 100 ms: work ending just after a look would be told
+    // about up to a whole period later, and every pedal open would wait for it. Work ending at points spread
+    // over that period is told about at once each time.
+    for (int endAfterMs = 0; endAfterMs < 100; endAfterMs += 15)
+    {
+        SCOPED_TRACE (endAfterMs);
+        juce::WaitableEvent release;
+        std::atomic<juce::uint32> endedAt{ 0 }, completedAt{ 0 };
+        std::atomic<int> completions{ 0 };
+        bool cancelled = true;
+
+        ProgressRunner::Job job;
+        job.title = "Quick";
+        job.run = [&] (ProgressTask&)
+        {
+            release.wait (5000);
+            endedAt = juce::Time::getMillisecondCounter();
+        };
+        job.completion = [&] (bool wasCancelled)
+        {
+            completedAt = juce::Time::getMillisecondCounter();
+            cancelled = wasCancelled;
+            ++completions;
+        };
+
+        WindowProgressRunner().launch (std::move (job));
+        kz::test::pump (endAfterMs);
+        release.signal();
+
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return completions.load() == 1; }, 3000));
+        EXPECT_FALSE (cancelled);
+        EXPECT_LT (completedAt.load() - endedAt.load(), 40u);
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "the window is gone";
+        kz::test::pump (120);
+        EXPECT_EQ (completions.load(), 1) << "told once";
+    }
+}
+
 TEST (CellLoadingWindow, OpensOverTheMainWindowWhenNoWindowIsActive)
 {
     // The main window away from the middle of the screen, and no window of the program active (right after a
