@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <future>
+#include <mutex>
 #include <numeric>
 
 using namespace link_test;
@@ -142,6 +143,59 @@ TEST_F (CellLoading, StoredDescriptionsAreAppliedToEveryCellAsItArrives)
     std::vector<int> expected (100);
     std::iota (expected.begin(), expected.end(), 0);
     EXPECT_EQ (device->descriptions->appliedCells(), expected);
+}
+
+/** Records the open steps the devices report, while it lives. */
+struct OpenSteps
+{
+    OpenSteps()
+    {
+        PlimHrdwDevice::setOpenStepWatcher (
+            [this] (const PlimHrdwDevice&, PlimHrdwDevice::OpenStep step)
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                steps.push_back (step);
+            });
+    }
+    ~OpenSteps() { PlimHrdwDevice::setOpenStepWatcher (nullptr); }
+
+    std::vector<PlimHrdwDevice::OpenStep> get()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return steps;
+    }
+
+    std::mutex lock;
+    std::vector<PlimHrdwDevice::OpenStep> steps;
+};
+
+TEST_F (CellLoading, AnOpenReportsItsStepsInOrderAndTheCellsOnlyOnceAllAreRead)
+{
+    using Step = PlimHrdwDevice::OpenStep;
+    makePedal (PlimModel::G1on, "ZOOM G Series", 5);
+    OpenSteps steps;
+
+    ASSERT_EQ (openDevice (true), "");
+    EXPECT_TRUE (steps.get().empty()) << "an identification alone is no open";
+
+    ASSERT_EQ (openDevice (false), "");
+    ASSERT_TRUE (waitOpened());
+    EXPECT_EQ (steps.get(), (std::vector<Step>{ Step::identified, Step::informationRead, Step::effectFactoryBuilt,
+                                                Step::cellsRead }));
+}
+
+TEST_F (CellLoading, ALoadThatFailsReportsNoCellsRead)
+{
+    using Step = PlimHrdwDevice::OpenStep;
+    makePedal (PlimModel::G1on, "ZOOM G Series", 5);
+    pedal->setDropCellReply (3);
+    OpenSteps steps;
+
+    ASSERT_EQ (openDevice (false), "");
+    ASSERT_TRUE (requested (3));
+    clock->advance (2000);
+    ASSERT_TRUE (waitOpened());
+    EXPECT_EQ (steps.get(), (std::vector<Step>{ Step::identified, Step::informationRead, Step::effectFactoryBuilt }));
 }
 
 TEST_F (CellLoading, AMissingReplyEndsTheLoadAfter2000MsWithTheReadError)
