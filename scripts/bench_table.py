@@ -137,7 +137,10 @@ def main():
             else:
                 model = name.split('/')[1]
                 pauses = b.get("sends", 0) * b.get("send_pause_ms", 0) * 1e-3
-                add(f"effect factory {model} ({int(b['effects'])} effects)", b["seconds"])
+                # The thread that builds the factory does all of its work: its CPU time is the factory's own
+                # time whatever else the machine is doing.
+                cpu_ms = b["cpu_time"] * UNITS[b["time_unit"]] * 1e3
+                add(f"effect factory {model} ({int(b['effects'])} effects)", b["seconds"], f"CPU {cpu_ms:.1f} ms")
                 if pauses > 0:
                     # A ZxN model reads the pedal's effect list: its send pauses are the pedal's, not the factory's.
                     add(f"effect factory {model}, less its {b['sends']:.0f} send pauses", b["seconds"] - pauses, "",
