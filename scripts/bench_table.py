@@ -136,15 +136,21 @@ def main():
                 failed(f"effect factory {name.split('/')[1]}", b)
             else:
                 model = name.split('/')[1]
-                pauses = b.get("sends", 0) * b.get("send_pause_ms", 0) * 1e-3
-                # The thread that builds the factory does all of its work: its CPU time is the factory's own
-                # time whatever else the machine is doing.
-                cpu_ms = b["cpu_time"] * UNITS[b["time_unit"]] * 1e3
-                add(f"effect factory {model} ({int(b['effects'])} effects)", b["seconds"], f"CPU {cpu_ms:.1f} ms")
+                sends = b.get("sends", 0)
+                pauses = sends * b.get("send_pause_ms", 0) * 1e-3
+                # The thread that builds the factory does all of its work and only waits for the rest (the pauses
+                # after each send, the pedal's answers): its CPU time is the factory's own share, whatever else
+                # the machine is doing.
+                cpu = b["cpu_time"] * UNITS[b["time_unit"]]
+                title = f"effect factory {model} ({int(b['effects'])} effects)"
+                add(title, b["seconds"], "wall")
                 if pauses > 0:
                     # A ZxN model reads the pedal's effect list: its send pauses are the pedal's, not the factory's.
-                    add(f"effect factory {model}, less its {b['sends']:.0f} send pauses", b["seconds"] - pauses, "",
-                        (30e-3, "<= 30 ms"))
+                    add(f"{title}, less its {sends:.0f} send pauses", b["seconds"] - pauses, "wall", (30e-3, "<= 30 ms"))
+                add(f"{title}, own share (CPU of its thread)", cpu, "", (30e-3, "<= 30 ms"))
+                if pauses > 0:
+                    rows[-1] = rows[-1][:-1] + (f"{pauses * 1e3:.0f} ms: {sends:.0f} sends x "
+                                                f"{b.get('send_pause_ms', 0):.0f} ms, and the pedal's answers",)
 
     app = {}
     app_file = folder / "app.jsonl"
