@@ -1,12 +1,15 @@
 // Starts the program with folders of its own, watches the X server for its first painted window and
 // then measures it from outside: resident memory, CPU share and wake-ups while it sits idle.
 //
-//   kz_app_probe --program <path> [--label <text>] [--env NAME=VALUE]... [--ready-file]
+//   kz_app_probe --program <path> [--label <text>] [--env NAME=VALUE]... [--ready-file] [--timeline]
 //                [--memory-after-ms 5000] [--idle-seconds 20] [--settings <file>]
 //
 // Prints one JSON object per figure, one per line. --ready-file hands the program (the test build) a
 // file to create once its emulated pedal is open and loaded; the idle measurement starts after that.
-// --settings starts the program with that settings file in place of none.
+// --timeline hands it a file to note the steps of its start in (emulated_app/StartupTimeline.h): each
+// step is printed as a figure "step <name>", the time from the program's start with the number of
+// messages the pedal had received by then ("sends"). --settings starts the program with that settings
+// file in place of none.
 
 #include "tests/support/WindowManagerAtoms.h"
 #include "tests/support/ProcessWindows.h"
@@ -41,11 +44,34 @@ double msSince (Clock::time_point start)
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
 }
 
-void printFigure (const std::string& label, const std::string& name, double value, const std::string& unit)
+void printFigure (const std::string& label, const std::string& name, double value, const std::string& unit,
+                  long sends = -1)
 {
-    std::printf ("{\"group\": \"%s\", \"name\": \"%s\", \"value\": %.4f, \"unit\": \"%s\"}\n", label.c_str(),
-                 name.c_str(), value, unit.c_str());
+    const auto extra = sends >= 0 ? ", \"sends\": " + std::to_string (sends) : std::string();
+    std::printf ("{\"group\": \"%s\", \"name\": \"%s\", \"value\": %.4f, \"unit\": \"%s\"%s}\n", label.c_str(),
+                 name.c_str(), value, unit.c_str(), extra.c_str());
     std::fflush (stdout);
+}
+
+/** Prints each step of the program's timeline: its time from start (a steady clock reading, which every
+    process shares) and the pedal's message count. */
+void printTimeline (const std::string& label, const std::string& path, Clock::time_point start)
+{
+    std::ifstream in (path);
+    std::string line;
+    const auto startNs = std::chrono::duration_cast<std::chrono::nanoseconds> (start.time_since_epoch()).count();
+
+    while (std::getline (in, line))
+    {
+        const auto firstTab = line.find ('\t');
+        const auto secondTab = line.find ('\t', firstTab + 1);
+        if (firstTab == std::string::npos || secondTab == std::string::npos)
+            continue;
+
+        const auto atNs = std::strtoll (line.c_str() + firstTab + 1, nullptr, 10);
+        const auto sends = std::strtol (line.c_str() + secondTab + 1, nullptr, 10);
+        printFigure (label, "step " + line.substr (0, firstTab), (double)(atNs - startNs) / 1.0e6, "ms", sends);
+    }
 }
 
 int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
@@ -201,6 +227,7 @@ int main (int argc, char** argv)
     std::vector<std::string> environment;
     std::string settingsFile;
     bool useReadyFile = false;
+    bool useTimeline = false;
     int memoryAfterMs = 5000;
     int idleSeconds = 20;
 
@@ -219,6 +246,8 @@ int main (int argc, char** argv)
             settingsFile = argv[++i];
         else if (arg == "--ready-file")
             useReadyFile = true;
+        else if (arg == "--timeline")
+            useTimeline = true;
         else if (arg == "--memory-after-ms" && hasValue)
             memoryAfterMs = std::atoi (argv[++i]);
         else if (arg == "--idle-seconds" && hasValue)
@@ -242,6 +271,7 @@ int main (int argc, char** argv)
     const Atom pidAtom = XInternAtom (display, "_NET_WM_PID", False);
     const auto root = makePrivateRoot();
     const auto readyFile = root + "/tmp/ready";
+    const auto timelineFile = root + "/tmp/timeline";
 
     if (! settingsFile.empty() && ! copySettings (settingsFile, root + "/config/Kestrum Zoom"))
     {
@@ -260,6 +290,8 @@ int main (int argc, char** argv)
         ::setenv ("TMPDIR", (root + "/tmp").c_str(), 1);
         if (useReadyFile)
             ::setenv ("KZ_EMULATED_READY_FILE", readyFile.c_str(), 1);
+        if (useTimeline)
+            ::setenv ("KZ_EMULATED_TIMELINE_FILE", timelineFile.c_str(), 1);
         for (auto& e : environment)
             ::putenv (const_cast<char*> (e.c_str()));
 
@@ -324,9 +356,12 @@ int main (int argc, char** argv)
         }
 
         printFigure (label, "pedal open and loaded", *readyAfterMs, "ms");
-        // Let what follows the load (the first polls, the idle look) pass before measuring.
+        // Let what follows the load (the editor view, the first polls, the idle look) pass before measuring.
         std::this_thread::sleep_for (std::chrono::seconds (2));
     }
+
+    if (useTimeline)
+        printTimeline (label, timelineFile, start);
 
     const auto before = sample (pid);
     std::this_thread::sleep_for (std::chrono::seconds (idleSeconds));

@@ -11,6 +11,7 @@
 #include "zoom/shared/PlimResources.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimEffectFactory.h"
+#include "zoom/device/PlimHrdwDevice.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/device/PlimModelRecord.h"
 #include "zoom/device/VirtualMidiPortSystem.h"
@@ -83,9 +84,10 @@ void BM_EffectFactory (benchmark::State& state, PlimModel model)
     }
 
     std::size_t effects = 0;
+    const auto sendsBefore = pedal->getTraffic().count (kz::emu::TrafficLog::Direction::toPedal);
 
     // Built as the device builds its own on first use, while it is connected (the catalogue is
-    // filtered by the model and firmware it reported).
+    // filtered by the model and firmware it reported, and a ZxN model reads the pedal's effect list).
     for (auto _ : state)
     {
         auto factory = device->createEffectFactory();
@@ -101,9 +103,14 @@ void BM_EffectFactory (benchmark::State& state, PlimModel model)
         effects = factory->getEffects().size();
     }
 
+    // Every message to the pedal is followed by a pause the pedal needs: the table takes those away to show
+    // the factory's own time.
+    const auto sends = pedal->getTraffic().count (kz::emu::TrafficLog::Direction::toPedal) - sendsBefore;
     device->close();
 
     state.counters["effects"] = (double)effects;
+    state.counters["sends"] = state.iterations() > 0 ? (double)sends / (double)state.iterations() : 0.0;
+    state.counters["send_pause_ms"] = PlimHrdwDevice::sendPauseMs;
 }
 } // namespace
 

@@ -143,9 +143,11 @@ FrameWndBase::FrameWndBase (const juce::String& title, const std::shared_ptr<Cli
     if (! stored.bounds.isEmpty())
         setBounds (stored.bounds);
 
+    // The native title bar is chosen before the window goes on the desktop: chosen after, the framework
+    // would make the window (and paint it) a second time.
+    setUsingNativeTitleBar (true);
     setVisible (true);
     addToDesktop (getDesktopWindowStyleFlags());
-    setUsingNativeTitleBar (true);
 
     if (client != nullptr)
         client->applyWindowIcon();

@@ -12,6 +12,7 @@
 #include "zoom/device/PlimHrdwDeviceManager.h"
 #include "zoom/editors/PlimPresetInfoEditor.h"
 #include "zoom/editors/PlimPresetListEditor.h"
+#include "zoom/views/PlimClientWnd.h"
 #include "zoom/views/PlimEditorManager.h"
 #include "cmn/app/AppBase.h"
 
@@ -104,31 +105,50 @@ std::unique_ptr<kz::emu::PedalEmulator> makePedal (VirtualMidiPortSystem& ports,
     return nullptr;
 }
 
-/** Opens the first pedal the scan finds and marks when its cells are read. */
-class EmulatedApplication::FirstPedalOpener : public PlimDeviceManager::Listener
+/** Opens the first pedal the scan finds and marks when its cells are read; with a timeline, also when the scan
+    found it and when its editor view is shown. */
+class EmulatedApplication::FirstPedalOpener : public PlimDeviceManager::Listener, private juce::ChangeListener
 {
 public:
     FirstPedalOpener (std::shared_ptr<PlimHrdwDeviceManager> managerToWatch, juce::File ready,
-                      std::function<void()> whenReady)
+                      std::function<void()> whenReady, StartupTimeline* timelineToMark)
         : manager (std::move (managerToWatch)),
           readyFile (std::move (ready)),
-          onReady (std::move (whenReady))
+          onReady (std::move (whenReady)),
+          timeline (timelineToMark)
     {
         manager->addListener (this);
+
+        auto* app = cmn::AppBase::getInstanceIfReady();
+        client = dynamic_cast<PlimClientWnd*> (app != nullptr ? app->getMainComponent() : nullptr);
+        if (timeline != nullptr && client != nullptr)
+            client->getChangeBroadcaster().addChangeListener (this);
     }
 
-    ~FirstPedalOpener() override { manager->removeListener (this); }
+    ~FirstPedalOpener() override
+    {
+        manager->removeListener (this);
+        if (client != nullptr)
+            client->getChangeBroadcaster().removeChangeListener (this);
+    }
 
     void deviceListChanged() override
     {
         if (! manager->isDeviceConnected() && ! manager->getDeviceNames().isEmpty())
+        {
+            if (timeline != nullptr)
+                timeline->mark ("pedal found");
             manager->openDevice (0);
+        }
     }
 
     void currentDeviceChanged() override
     {
         if (! manager->isDeviceConnected())
             return;
+
+        if (timeline != nullptr)
+            timeline->mark ("pedal current");
 
         if (onReady)
             std::exchange (onReady, nullptr)();
@@ -138,9 +158,17 @@ public:
     }
 
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        if (client != nullptr && client->getShownPedalEditor() != nullptr)
+            timeline->mark ("editor view shown");
+    }
+
     std::shared_ptr<PlimHrdwDeviceManager> manager;
     juce::File readyFile;
     std::function<void()> onReady;
+    StartupTimeline* timeline;
+    juce::Component::SafePointer<PlimClientWnd> client;
 };
 
 /** Runs an action with a file's text once the file appears, then deletes the file; an action that answers
@@ -312,6 +340,10 @@ void EmulatedApplication::initialise (const juce::String& commandLine)
         first.setCellWrittenCallback ([&first, file] (int) { writePedalMemory (first, file); });
     }
 
+    if (const auto timelineFile = environment ("KZ_EMULATED_TIMELINE_FILE");
+        timelineFile.isNotEmpty() && ! pedals.empty())
+        timeline = std::make_unique<StartupTimeline> (juce::File (timelineFile), *pedals.front());
+
     PlimAppAdapter::setPortSystem (ports);
     PlimApplication::initialise (commandLine);
 
@@ -326,7 +358,8 @@ void EmulatedApplication::initialise (const juce::String& commandLine)
                         if (const auto latency = environment ("KZ_EMULATED_LATENCY_MS").getIntValue(); latency > 0)
                             for (auto& pedal : pedals)
                                 pedal->setLatency (latency);
-                    });
+                    },
+                    timeline.get());
 
     if (const auto settingFile = environment ("KZ_EMULATED_SETTING_FILE"); settingFile.isNotEmpty())
         triggers.push_back (std::make_unique<FileTrigger> (
@@ -395,6 +428,7 @@ void EmulatedApplication::initialise (const juce::String& commandLine)
 void EmulatedApplication::shutdown()
 {
     opener.reset();
+    timeline.reset();
     triggers.clear();
     boxWatcher.reset();
     PlimApplication::shutdown();

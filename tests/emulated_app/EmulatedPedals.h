@@ -6,6 +6,8 @@
 //   KZ_EMULATED_PEDALS      model ids, comma separated (for example "zg3n,Ms50g"): the pedals plugged in
 //   KZ_EMULATED_OPEN        "first": opens the first pedal the scan finds
 //   KZ_EMULATED_READY_FILE  a file created once the opened pedal's cells are all read
+//   KZ_EMULATED_TIMELINE_FILE a file that gets a line for each step of the start with the first pedal, when it
+//                           ended and how many messages the pedal had received by then (StartupTimeline.h)
 //   KZ_EMULATED_EXIT_REPORT a file written after the program has shut down: for each pedal a line
 //                           "pedal <index> edit-mode <on|off>", then "sent <hex>" for each message it got
 //   KZ_EMULATED_SETTING_FILE a file watched while the program runs: once it appears, its "key=value" is
@@ -33,6 +35,7 @@
 //                           whenever a cell changes, before the pedal answers: what a real pedal would keep
 //                           when the program ends in any way
 
+#include "emulated_app/StartupTimeline.h"
 #include "emulator/PedalEmulator.h"
 #include "zoom/app/PlimApplication.h"
 #include "zoom/device/PlimModelRecord.h"
@@ -82,6 +85,7 @@ private:
 
     std::shared_ptr<VirtualMidiPortSystem> ports;
     std::vector<std::unique_ptr<kz::emu::PedalEmulator>> pedals;
+    std::unique_ptr<StartupTimeline> timeline;
     std::unique_ptr<FirstPedalOpener> opener;
     std::vector<std::unique_ptr<FileTrigger>> triggers;
     std::unique_ptr<BoxWatcher> boxWatcher;

@@ -33,6 +33,14 @@ juce::String PlimHrdwDevice::LoadDeviceDataThread::getTitle() const
 
 void PlimHrdwDevice::LoadDeviceDataThread::run (ProgressTask& task)
 {
+    readCells (task);
+
+    if (! failed.load() && ! task.shouldExit())
+        device->noteOpenStep (OpenStep::cellsRead);
+}
+
+void PlimHrdwDevice::LoadDeviceDataThread::readCells (ProgressTask& task)
+{
     auto& d = *device;
 
     // Released in the reverse order: control mode, the loading flag, the busy guard.

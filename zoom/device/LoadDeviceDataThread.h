@@ -58,6 +58,8 @@ private:
         cancelled
     };
 
+    /** Reads the cells in turn while holding the device busy, loading and in control mode. */
+    void readCells (ProgressTask& task);
     /** Waits for the cell's reply until replyWaitMs after start (the device clock's time of the request). */
     WaitResult waitForCell (int cell, juce::uint32 start, ProgressTask& task);
 

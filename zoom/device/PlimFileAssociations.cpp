@@ -18,6 +18,12 @@ juce::String productSlug() { return productName().toLowerCase().replaceCharacter
 
 /** Writes the text unless the file holds it already, which leaves the file and its time alone; written is
     set when the file was written. */
+PlimFileAssociations::FileWriteObserver& fileWriteObserver()
+{
+    static PlimFileAssociations::FileWriteObserver observer;
+    return observer;
+}
+
 bool writeText (const juce::File& file, const juce::String& text, bool& written)
 {
     if (file.existsAsFile() && file.loadFileAsString() == text)
@@ -27,6 +33,9 @@ bool writeText (const juce::File& file, const juce::String& text, bool& written)
         return false;
 
     written = true;
+
+    if (fileWriteObserver() != nullptr)
+        fileWriteObserver() (file);
 
     // The old file stays until the new one is complete.
     cmn::SafeFileOutputStream out (file);
@@ -121,41 +130,74 @@ PlimFileAssociations::Changes& PlimFileAssociations::Changes::operator|= (const 
     return *this;
 }
 
+namespace
+{
+juce::String patchTypeName (const juce::String& displayName) { return productName() + "." + displayName + ".patch"; }
+juce::String backupTypeName (const juce::String& displayName) { return productName() + "." + displayName + ".back-up"; }
+
+/** Writes the mime package of a model naming its patch and backup types. */
+bool writeMimePackage (const juce::String& displayName, const juce::String& modelId, int iconNumber, bool& written)
+{
+    juce::XmlElement root ("mime-info");
+    root.setAttribute ("xmlns", mimeNamespace);
+    addMimeType (root, patchTypeName (displayName), displayName + " patch", modelId, iconNumber);
+    addMimeType (root, backupTypeName (displayName), displayName + " back-up", modelId + "_Backup", iconNumber + 1);
+
+    return writeText (PlimFileAssociations::getMimePackageFile (modelId), root.toString(), written);
+}
+
+/** Writes the desktop entry that opens the types it lists already and the given ones with the executable. */
+bool writeDesktopEntry (const juce::File& executable, const juce::StringArray& typeNames, bool& written)
+{
+    const auto desktopFile = PlimFileAssociations::getDesktopFile();
+    auto mimeTypes = listedMimeTypes (desktopFile);
+
+    for (const auto& typeName : typeNames)
+        mimeTypes.addIfNotAlreadyThere (PlimFileAssociations::toMimeType (typeName));
+
+    mimeTypes.removeEmptyStrings();
+
+    juce::String entry;
+    entry << "[Desktop Entry]\n"
+          << "Type=Application\n"
+          << "Name=" << productName() << "\n"
+          << "Exec=" << PlimFileAssociations::quoteExecArgument (executable.getFullPathName()) << " %f\n"
+          << "Icon=" << PlimFileAssociations::programIconName() << "\n"
+          << "Terminal=false\n"
+          << "Categories=AudioVideo;Audio;\n"
+          << "MimeType=" << mimeTypes.joinIntoString (";") << ";\n";
+
+    return writeText (desktopFile, entry, written);
+}
+} // namespace
+
 bool PlimFileAssociations::registerModel (const juce::String& displayName, const juce::String& modelId, int iconNumber,
                                           const juce::File& executable, Changes* changes)
 {
     Changes ignored;
     auto& changed = changes != nullptr ? *changes : ignored;
 
-    const auto product = productName();
-    const auto patchType = product + "." + displayName + ".patch";
-    const auto backupType = product + "." + displayName + ".back-up";
+    return writeMimePackage (displayName, modelId, iconNumber, changed.mimePackages) &&
+           writeDesktopEntry (executable, { patchTypeName (displayName), backupTypeName (displayName) },
+                              changed.desktopEntry);
+}
 
-    juce::XmlElement root ("mime-info");
-    root.setAttribute ("xmlns", mimeNamespace);
-    addMimeType (root, patchType, displayName + " patch", modelId, iconNumber);
-    addMimeType (root, backupType, displayName + " back-up", modelId + "_Backup", iconNumber + 1);
+bool PlimFileAssociations::registerModels (const juce::File& executable, Changes* changes)
+{
+    Changes ignored;
+    auto& changed = changes != nullptr ? *changes : ignored;
+    bool ok = true;
+    juce::StringArray typeNames;
 
-    if (! writeText (getMimePackageFile (modelId), root.toString(), changed.mimePackages))
-        return false;
+    // A package that could not be written leaves that model without its association; the others still get theirs.
+    for (const auto* model : PlimModelRecord::getRegistrationOrder())
+    {
+        ok = writeMimePackage (model->displayName, model->modelId, model->iconIndex, changed.mimePackages) && ok;
+        typeNames.add (patchTypeName (model->displayName));
+        typeNames.add (backupTypeName (model->displayName));
+    }
 
-    const auto desktopFile = getDesktopFile();
-    auto mimeTypes = listedMimeTypes (desktopFile);
-    mimeTypes.addIfNotAlreadyThere (toMimeType (patchType));
-    mimeTypes.addIfNotAlreadyThere (toMimeType (backupType));
-    mimeTypes.removeEmptyStrings();
-
-    juce::String entry;
-    entry << "[Desktop Entry]\n"
-          << "Type=Application\n"
-          << "Name=" << product << "\n"
-          << "Exec=" << quoteExecArgument (executable.getFullPathName()) << " %f\n"
-          << "Icon=" << programIconName() << "\n"
-          << "Terminal=false\n"
-          << "Categories=AudioVideo;Audio;\n"
-          << "MimeType=" << mimeTypes.joinIntoString (";") << ";\n";
-
-    return writeText (desktopFile, entry, changed.desktopEntry);
+    return writeDesktopEntry (executable, typeNames, changed.desktopEntry) && ok;
 }
 
 juce::File PlimFileAssociations::getIconThemeFolder (const juce::File& dataHome)
@@ -229,11 +271,11 @@ bool needsRefresh (const juce::File& database, const juce::Array<juce::File>& so
 class DesktopUpdateThread : public juce::Thread
 {
 public:
-    DesktopUpdateThread (juce::File folder, const PlimFileAssociations::Changes& registered,
+    DesktopUpdateThread (juce::File folder, juce::File executableToRegister,
                          PlimFileAssociations::ToolRunner runnerToUse)
         : juce::Thread ("Desktop registration"),
           dataHome (std::move (folder)),
-          changes (registered),
+          executable (std::move (executableToRegister)),
           runner (runnerToUse != nullptr ? std::move (runnerToUse) : PlimFileAssociations::ToolRunner (runTool))
     {
     }
@@ -242,6 +284,9 @@ public:
 
     void run() override
     {
+        // A file that could not be written leaves the program without that association; it runs on all the same.
+        PlimFileAssociations::registerModels (executable, &changes);
+
         // Icons that could not be written leave the theme as it was; the rest is still refreshed.
         const auto stopped = [this] { return threadShouldExit(); };
         PlimFileAssociations::writeIcons (dataHome, stopped, &changes.icons);
@@ -282,11 +327,12 @@ public:
 
 private:
     const juce::File dataHome;
+    const juce::File executable;
     PlimFileAssociations::Changes changes;
     const PlimFileAssociations::ToolRunner runner;
 };
 
-/** The one worker of updateDatabases. */
+/** The one worker of registerInBackground. */
 std::unique_ptr<juce::Thread>& desktopUpdate()
 {
     static std::unique_ptr<juce::Thread> thread;
@@ -294,11 +340,11 @@ std::unique_ptr<juce::Thread>& desktopUpdate()
 }
 } // namespace
 
-void PlimFileAssociations::updateDatabases (const Changes& registered)
+void PlimFileAssociations::registerInBackground (const juce::File& executable)
 {
     auto& thread = desktopUpdate();
     thread.reset();
-    thread = std::make_unique<DesktopUpdateThread> (getDataHome(), registered, toolRunner());
+    thread = std::make_unique<DesktopUpdateThread> (getDataHome(), executable, toolRunner());
     thread->startThread (juce::Thread::Priority::background);
 }
 
@@ -311,3 +357,8 @@ bool PlimFileAssociations::waitForDatabaseUpdate (int timeoutMs)
 }
 
 void PlimFileAssociations::setToolRunner (ToolRunner runner) { toolRunner() = std::move (runner); }
+
+void PlimFileAssociations::setFileWriteObserver (FileWriteObserver observer)
+{
+    fileWriteObserver() = std::move (observer);
+}

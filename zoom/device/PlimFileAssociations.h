@@ -41,6 +41,16 @@ public:
     static bool registerModel (const juce::String& displayName, const juce::String& modelId, int iconNumber,
                                const juce::File& executable, Changes* changes = nullptr);
 
+    /** Registers every model of the registration order as registerModel does, writing each mime package
+        and the desktop entry (listing every model's types) at most once. False when a file could not be
+        written. */
+    static bool registerModels (const juce::File& executable, Changes* changes = nullptr);
+
+    /** Called with each association file (mime package or desktop entry) just before it is written, on
+        the thread that writes it; tests watch what is written, and where, with it. None stops it. */
+    using FileWriteObserver = std::function<void (const juce::File&)>;
+    static void setFileWriteObserver (FileWriteObserver observer);
+
     /** The icon theme folder the icons go to: icons/hicolor under a data folder. */
     static juce::File getIconThemeFolder (const juce::File& dataHome);
 
@@ -52,17 +62,18 @@ public:
     static bool writeIcons (const juce::File& dataHome, const std::function<bool()>& shouldStop = {},
                             bool* wrote = nullptr);
 
-    /** Writes the icons into the user's data folder, then tells the desktop what changed, on a worker
-        thread: written icons touch the theme folder and run "xdg-icon-resource forceupdate"; changed
-        mime packages run update-mime-database, a changed desktop entry update-desktop-database. A
-        database that is missing or older than the files this program keeps in it is refreshed as well
-        (an earlier run ended, or found no tool, before the refresh). With nothing changed no tool
-        runs. A new call stops the worker of the previous one first. Message thread only. */
-    static void updateDatabases (const Changes& registered);
-    /** Stops the worker of updateDatabases early, waiting for it (the registering device manager does
+    /** Registers every model's file types for the executable (registerModels), writes the icons into the
+        user's data folder, then tells the desktop what changed, all on a worker thread, so that a start
+        does not wait for the disk: written icons touch the theme folder and run "xdg-icon-resource
+        forceupdate"; changed mime packages run update-mime-database, a changed desktop entry
+        update-desktop-database. A database that is missing or older than the files this program keeps in
+        it is refreshed as well (an earlier run ended, or found no tool, before the refresh). With nothing
+        changed no tool runs. A new call stops the worker of the previous one first. Message thread only. */
+    static void registerInBackground (const juce::File& executable);
+    /** Stops the worker of registerInBackground early, waiting for it (the registering device manager does
         when it goes). Message thread only. */
     static void stopDatabaseUpdate();
-    /** Waits for the worker of updateDatabases to finish; false when it still runs after the time-out.
+    /** Waits for the worker of registerInBackground to finish; false when it still runs after the time-out.
         Message thread only. */
     static bool waitForDatabaseUpdate (int timeoutMs);
 

@@ -6,7 +6,6 @@
 #include "zoom/device/FileDialogPresenter.h"
 #include "zoom/device/PlimDevice.h"
 #include "zoom/device/PlimEffectFactory.h"
-#include "zoom/device/PlimFileAssociations.h"
 #include "zoom/device/PlimPatchContainer.h"
 #include "zoom/device/PlimPresetInfo.h"
 #include "zoom/device/PlimRawPresetData.h"
@@ -750,16 +749,6 @@ void PlimFileManager::restoreFromFile (const cmn::FileURL& file)
 }
 
 //==============================================================================
-PlimFileAssociations::Changes PlimFileManager::registerFileAssociations (const juce::String& displayName,
-                                                                         const juce::String& modelId, int iconNumber)
-{
-    // A file that could not be written leaves the program without that association; it runs on all the same.
-    PlimFileAssociations::Changes changes;
-    PlimFileAssociations::registerModel (displayName, modelId, iconNumber,
-                                         juce::File::getSpecialLocation (juce::File::currentExecutableFile), &changes);
-    return changes;
-}
-
 void PlimFileManager::addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }
 
 void PlimFileManager::removeListener (Listener* listener) { listeners.removeFirstMatchingValue (listener); }

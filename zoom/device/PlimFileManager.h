@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cmn/core/FileURL.h"
-#include "zoom/device/PlimFileAssociations.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -137,12 +136,6 @@ public:
     void releaseRestoreContext() { restoreContext.reset(); }
     /** Hands the restore context over (to the restore worker). */
     std::unique_ptr<juce::Component> takeRestoreContext() { return std::move (restoreContext); }
-
-    //==============================================================================
-    /** Registers the single-patch and backup file types of a model for the current user; answers what
-        the registration changed, for the refresh of the desktop's databases. */
-    static PlimFileAssociations::Changes registerFileAssociations (const juce::String& displayName,
-                                                                   const juce::String& modelId, int iconNumber);
 
     //==============================================================================
     /** Adds a listener unless it is already listed. */

@@ -36,7 +36,33 @@ bool beginsWith (const juce::MidiMessage& message, std::initializer_list<juce::u
 // A cell reply holds the header F0 52 00 id 08 00 00 n lenLo lenHi, the data, five check bytes and F7.
 constexpr int cellReplyHeaderSize = 10;
 constexpr int cellReplyTrailerSize = 6;
+
+juce::SpinLock openStepLock;
+
+PlimHrdwDevice::OpenStepWatcher& openStepWatcher()
+{
+    static PlimHrdwDevice::OpenStepWatcher watcher;
+    return watcher;
+}
 } // namespace
+
+void PlimHrdwDevice::setOpenStepWatcher (OpenStepWatcher watcher)
+{
+    const juce::SpinLock::ScopedLockType sl (openStepLock);
+    openStepWatcher() = std::move (watcher);
+}
+
+void PlimHrdwDevice::noteOpenStep (OpenStep step) const
+{
+    OpenStepWatcher watcher;
+    {
+        const juce::SpinLock::ScopedLockType sl (openStepLock);
+        watcher = openStepWatcher();
+    }
+
+    if (watcher)
+        watcher (*this, step);
+}
 
 PlimHrdwDevice::PlimHrdwDevice (PlimDeviceManager* managerToUse, int familyIdToUse, const juce::String& nameToUse)
     : PlimDevice (managerToUse, familyIdToUse, nameToUse)
@@ -103,12 +129,15 @@ juce::String PlimHrdwDevice::open (int newOutputIndex, int newInputIndex, bool i
     if (identifyOnly)
         return {};
 
+    noteOpenStep (OpenStep::identified);
     setEditMode (true);
     const ControlModeGuard controlMode (*this);
 
     const auto infoError = queryDeviceInfo();
     if (infoError.isNotEmpty())
         return infoError;
+
+    noteOpenStep (OpenStep::informationRead);
 
     {
         const juce::ScopedLock sl (getLock());
@@ -120,6 +149,7 @@ juce::String PlimHrdwDevice::open (int newOutputIndex, int newInputIndex, bool i
     }
 
     getEffectFactory();
+    noteOpenStep (OpenStep::effectFactoryBuilt);
     getDescManager(); // made here, on the message thread, before the loader needs it
 
     // The loader holds the device until it is done. A device without a shared owner (only tests

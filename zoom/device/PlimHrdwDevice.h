@@ -59,6 +59,22 @@ public:
 
     class LoadDeviceDataThread;
 
+    /** The steps of an open, in their order: the pedal identified, its information read, the effect factory
+        built (the cell loader starts next) and every cell read (on the loader's thread, before its end reaches
+        the message thread and the manager). */
+    enum class OpenStep
+    {
+        identified,
+        informationRead,
+        effectFactoryBuilt,
+        cellsRead
+    };
+    /** Told of each step of an open that loads cells (not of an identification alone), on the thread that took
+        the step; it must return quickly. The test build times the program's start with it. */
+    using OpenStepWatcher = std::function<void (const PlimHrdwDevice& device, OpenStep step)>;
+    /** Installs the watcher of every device's open steps; none removes it. Any thread. */
+    static void setOpenStepWatcher (OpenStepWatcher watcher);
+
     /** A closed device of the family with its display name; the timer interval is 100 ms. */
     PlimHrdwDevice (PlimDeviceManager* manager, int familyId, const juce::String& name);
     /** Closes the link (edit mode off) and frees the queue and the cells. */
@@ -202,6 +218,7 @@ private:
     void sendOrEnqueue (bool immediate, int kind, const juce::MidiMessage& message);
     void stopDeviceTimer();
     juce::String nameForMessages (int inputIndex);
+    void noteOpenStep (OpenStep step) const;
 
     std::atomic<bool> listening{ false };
     std::atomic<MidiInputPort*> listeningPort{ nullptr };

@@ -202,13 +202,8 @@ void PlimHrdwDeviceManager::stopScanning() { stopTimer(); }
 
 void PlimHrdwDeviceManager::registerFileTypes()
 {
-    PlimFileAssociations::Changes changes;
-
-    for (const auto* model : PlimModelRecord::getRegistrationOrder())
-        changes |= PlimFileManager::registerFileAssociations (model->displayName, model->modelId, model->iconIndex);
-
-    // The worker writes the icons and runs the desktop's tools only for what changed.
-    PlimFileAssociations::updateDatabases (changes);
+    // The worker writes the associations and icons, and runs the desktop's tools only for what changed.
+    PlimFileAssociations::registerInBackground (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
 }
 
 bool PlimHrdwDeviceManager::applicationIsIdle()

@@ -23,7 +23,8 @@ public:
     explicit JobWindow (ProgressRunner::Job jobToRun)
         : juce::ThreadWithProgressWindow (jobToRun.title, true, jobToRun.canCancel, jobToRun.cancelTimeOutMs, {},
                                           windowToCentreAround()),
-          job (std::move (jobToRun))
+          job (std::move (jobToRun)),
+          cancelTimeOutMs (job.cancelTimeOutMs)
     {
     }
 
@@ -31,6 +32,15 @@ public:
     {
         if (job.run)
             job.run (*this);
+
+        // The framework's window looks at its worker only every 100 ms; a job that has ended is told at once,
+        // unless that look came first and the window is gone.
+        juce::MessageManager::callAsync (
+            [this, window = std::weak_ptr<bool> (alive)]
+            {
+                if (window.lock() != nullptr)
+                    finishNow();
+            });
     }
 
     void threadComplete (bool userPressedCancel) override
@@ -44,6 +54,18 @@ public:
     }
 
 private:
+    /** What the window's own look does when it finds the worker gone, for a worker that has left its job. */
+    void finishNow()
+    {
+        stopThread (cancelTimeOutMs);
+        if (auto* window = getAlertWindow())
+        {
+            window->exitModalState (1);
+            window->setVisible (false);
+        }
+        threadComplete (false);
+    }
+
     bool shouldExit() const override { return threadShouldExit(); }
     void setProgressValue (double progress) override { setProgress (progress); }
     void setStatusMessage (const juce::String& text) override
@@ -52,6 +74,8 @@ private:
     }
 
     ProgressRunner::Job job;
+    const int cancelTimeOutMs;
+    const std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };
 } // namespace
 

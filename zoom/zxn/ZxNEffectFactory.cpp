@@ -2,6 +2,7 @@
 
 #include "cmn/core/AppServices.h"
 #include "cmn/core/BinResManager.h"
+#include "cmn/core/PictureArchive.h"
 #include "zoom/shared/PlimResources.h"
 #include "zoom/device/PlimEffectInfo.h"
 #include "zoom/device/PlimEffectInfoSet.h"
@@ -91,7 +92,7 @@ void ZxNEffectFactory::loadEffectInfos()
     ownTableMissing =
         mask != 0 && std::none_of (effects.begin(), effects.end(), [] (const auto& entry) { return entry.first != 0; });
 
-    const auto pictures = cmn::BinResManager::getZipFile (PlimResources::zipZxnEffectPictures);
+    auto& pictures = cmn::PictureArchive::ofResource (PlimResources::zipZxnEffectPictures);
     const auto capacity = zxnDevice->getDspCapacity();
     const bool fourModel = code >= fourModelFirstCode && code <= fourModelLastCode;
     const bool rhythmOwnSwitch = zxnDevice->isRhythmSupported();
@@ -107,20 +108,11 @@ void ZxNEffectFactory::loadEffectInfos()
         const bool known = figure > 0.0 || effect.getId() == 0;
         effect.setDsp (capacity > 0.0 && known ? figure * 100.0 / capacity : -1.0);
 
-        if (pictures != nullptr)
-        {
-            const auto name = juce::String::toHexString ((juce::uint32)effect.getId()) + ".png";
-            if (auto* entry = pictures->getEntry (name))
-            {
-                // Read whole first: the image formats probe back and forth in their input.
-                juce::MemoryBlock bytes;
-                if (std::unique_ptr<juce::InputStream> stream (pictures->createStreamForEntry (*entry)); stream)
-                    stream->readIntoMemoryBlock (bytes);
-                const auto picture = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
-                if (picture.isValid())
-                    images[effect.getId()] = picture;
-            }
-        }
+        // Decoded when first drawn, once per run whichever model shows it: a model has a few hundred
+        // pictures, the window shows a handful at a time.
+        const auto picture = pictures.getPicture (juce::String::toHexString ((juce::uint32)effect.getId()) + ".png");
+        if (picture.isValid())
+            images[effect.getId()] = picture;
 
         if (rhythmOwnSwitch && effect.getId() == rhythmEffectId)
         {

@@ -412,6 +412,49 @@ struct FocusClient : StubClient
 };
 } // namespace
 
+namespace
+{
+/** A view that counts its paints. */
+struct CountingView : cmn::ViewBase
+{
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        g.fillAll (juce::Colours::white);
+    }
+
+    int paints = 0;
+};
+
+struct CountingClient : StubClient
+{
+    std::shared_ptr<cmn::ViewBase> createWelcomeView() override
+    {
+        view = std::make_shared<CountingView>();
+        return view;
+    }
+
+    std::shared_ptr<CountingView> view;
+};
+} // namespace
+
+TEST (FrameWindow, OpensInOneNativeWindowPaintedOnce)
+{
+    kz::test::ScopedConfigHome config;
+    TestApp app;
+    app.initialise();
+    auto client = std::make_shared<CountingClient>();
+    client->initialise();
+    client->showInitialView();
+    ASSERT_NE (client->view, nullptr);
+
+    cmn::FrameWndBase frame ("Kestrum Zoom", client);
+    EXPECT_TRUE (frame.isUsingNativeTitleBar());
+    EXPECT_TRUE (client->view->isShowing());
+    // Choosing the title bar after the window is on the desktop makes the window, and paints it, again.
+    EXPECT_LE (client->view->paints, 1) << "the opening window was painted more than once";
+}
+
 TEST (FrameWindow, TheWindowGivenTheFocusHandsItBackToTheControlThatHadIt)
 {
     kz::test::ScopedConfigHome config;

@@ -136,7 +136,9 @@ namespace
 {
 TEST_F (RunningApplication, MainWindowRegistersThePatchFileTypes)
 {
-    // One shared-mime-info package per registered model, under the user's own data folder.
+    // One shared-mime-info package per registered model, under the user's own data folder, written by the
+    // registration's worker.
+    ASSERT_TRUE (PlimFileAssociations::waitForDatabaseUpdate (60000));
     auto packages = dataHome.get().getChildFile ("mime/packages");
     EXPECT_EQ (packages.getNumberOfChildFiles (juce::File::findFiles, "*.xml"), 15);
     EXPECT_TRUE (dataHome.get().getChildFile ("applications").isDirectory());

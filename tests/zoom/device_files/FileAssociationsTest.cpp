@@ -355,3 +355,71 @@ TEST_F (FileAssociations, AStartWritesTheIconsWithoutAnIconCacheAndRefreshesOnly
     ASSERT_TRUE (PlimFileAssociations::waitForDatabaseUpdate (30000));
     EXPECT_EQ (tools.take(), "") << "every database is current again";
 }
+
+namespace
+{
+/** Keeps the association files written, with whether the message thread wrote them. */
+class RecordedWrites
+{
+public:
+    RecordedWrites()
+    {
+        PlimFileAssociations::setFileWriteObserver (
+            [this] (const juce::File& file)
+            {
+                const std::lock_guard<std::mutex> l (mutex);
+                const auto onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+                writes.add (file.getFileName() + (onMessageThread ? " (message thread)" : ""));
+            });
+    }
+
+    ~RecordedWrites() { PlimFileAssociations::setFileWriteObserver (nullptr); }
+
+    juce::StringArray take()
+    {
+        const std::lock_guard<std::mutex> l (mutex);
+        auto taken = writes;
+        writes.clear();
+        taken.sort (false);
+        return taken;
+    }
+
+private:
+    std::mutex mutex;
+    juce::StringArray writes;
+};
+} // namespace
+
+TEST_F (FileAssociations, AStartWritesEachAssociationFileOnceAndNotOnTheMessageThread)
+{
+    RecordedTools tools;
+    RecordedWrites writes;
+    PlimHrdwDeviceManager manager (std::make_shared<VirtualMidiPortSystem>());
+
+    // Each package and the desktop entry once, by the worker: the window's start does not wait for the disk.
+    juce::StringArray expected;
+    for (const auto* model : PlimModelRecord::getRegistrationOrder())
+        expected.add (PlimFileAssociations::getMimePackageFile (model->modelId).getFileName());
+    expected.add (PlimFileAssociations::getDesktopFile().getFileName());
+    expected.sort (false);
+
+    manager.registerFileTypes();
+    ASSERT_TRUE (PlimFileAssociations::waitForDatabaseUpdate (30000));
+    EXPECT_EQ (writes.take().joinIntoString ("\n"), expected.joinIntoString ("\n"));
+
+    // The desktop entry written once still opens every model's two types.
+    juce::StringArray lines;
+    PlimFileAssociations::getDesktopFile().readLines (lines);
+    juce::String listed;
+    for (const auto& line : lines)
+        if (line.startsWith ("MimeType="))
+            listed = line;
+    auto types = juce::StringArray::fromTokens (listed.fromFirstOccurrenceOf ("=", false, false), ";", {});
+    types.removeEmptyStrings();
+    EXPECT_EQ ((size_t)types.size(), 2 * PlimModelRecord::getRegistrationOrder().size());
+
+    // A start with nothing changed writes nothing.
+    manager.registerFileTypes();
+    ASSERT_TRUE (PlimFileAssociations::waitForDatabaseUpdate (30000));
+    EXPECT_EQ (writes.take().joinIntoString ("\n"), "");
+}

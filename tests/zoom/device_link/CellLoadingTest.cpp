@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <future>
+#include <mutex>
 #include <numeric>
 
 using namespace link_test;
@@ -142,6 +143,59 @@ TEST_F (CellLoading, StoredDescriptionsAreAppliedToEveryCellAsItArrives)
     std::vector<int> expected (100);
     std::iota (expected.begin(), expected.end(), 0);
     EXPECT_EQ (device->descriptions->appliedCells(), expected);
+}
+
+/** Records the open steps the devices report, while it lives. */
+struct OpenSteps
+{
+    OpenSteps()
+    {
+        PlimHrdwDevice::setOpenStepWatcher (
+            [this] (const PlimHrdwDevice&, PlimHrdwDevice::OpenStep step)
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                steps.push_back (step);
+            });
+    }
+    ~OpenSteps() { PlimHrdwDevice::setOpenStepWatcher (nullptr); }
+
+    std::vector<PlimHrdwDevice::OpenStep> get()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return steps;
+    }
+
+    std::mutex lock;
+    std::vector<PlimHrdwDevice::OpenStep> steps;
+};
+
+TEST_F (CellLoading, AnOpenReportsItsStepsInOrderAndTheCellsOnlyOnceAllAreRead)
+{
+    using Step = PlimHrdwDevice::OpenStep;
+    makePedal (PlimModel::G1on, "ZOOM G Series", 5);
+    OpenSteps steps;
+
+    ASSERT_EQ (openDevice (true), "");
+    EXPECT_TRUE (steps.get().empty()) << "an identification alone is no open";
+
+    ASSERT_EQ (openDevice (false), "");
+    ASSERT_TRUE (waitOpened());
+    EXPECT_EQ (steps.get(), (std::vector<Step>{ Step::identified, Step::informationRead, Step::effectFactoryBuilt,
+                                                Step::cellsRead }));
+}
+
+TEST_F (CellLoading, ALoadThatFailsReportsNoCellsRead)
+{
+    using Step = PlimHrdwDevice::OpenStep;
+    makePedal (PlimModel::G1on, "ZOOM G Series", 5);
+    pedal->setDropCellReply (3);
+    OpenSteps steps;
+
+    ASSERT_EQ (openDevice (false), "");
+    ASSERT_TRUE (requested (3));
+    clock->advance (2000);
+    ASSERT_TRUE (waitOpened());
+    EXPECT_EQ (steps.get(), (std::vector<Step>{ Step::identified, Step::informationRead, Step::effectFactoryBuilt }));
 }
 
 TEST_F (CellLoading, AMissingReplyEndsTheLoadAfter2000MsWithTheReadError)
@@ -361,6 +415,46 @@ TEST (CellLoadingWindow, TheCancelButtonEndsAWorkerThatWaitsInSlices)
     EXPECT_TRUE (cancelled);
     EXPECT_TRUE (ended) << "the worker ended by itself, not killed";
 }
+TEST (CellLoadingWindow, TellsTheEndOfTheWorkAtOnceRatherThanAtItsNextLook)
+{
+    // The framework's window looks at its worker every 100 ms: work ending just after a look would be told
+    // about up to a whole period later, and every pedal open would wait for it. Work ending at points spread
+    // over that period is told about at once each time.
+    for (int endAfterMs = 0; endAfterMs < 100; endAfterMs += 15)
+    {
+        SCOPED_TRACE (endAfterMs);
+        juce::WaitableEvent release;
+        std::atomic<juce::uint32> endedAt{ 0 }, completedAt{ 0 };
+        std::atomic<int> completions{ 0 };
+        bool cancelled = true;
+
+        ProgressRunner::Job job;
+        job.title = "Quick";
+        job.run = [&] (ProgressTask&)
+        {
+            release.wait (5000);
+            endedAt = juce::Time::getMillisecondCounter();
+        };
+        job.completion = [&] (bool wasCancelled)
+        {
+            completedAt = juce::Time::getMillisecondCounter();
+            cancelled = wasCancelled;
+            ++completions;
+        };
+
+        WindowProgressRunner().launch (std::move (job));
+        kz::test::pump (endAfterMs);
+        release.signal();
+
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return completions.load() == 1; }, 3000));
+        EXPECT_FALSE (cancelled);
+        EXPECT_LT (completedAt.load() - endedAt.load(), 40u);
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "the window is gone";
+        kz::test::pump (120);
+        EXPECT_EQ (completions.load(), 1) << "told once";
+    }
+}
+
 TEST (CellLoadingWindow, OpensOverTheMainWindowWhenNoWindowIsActive)
 {
     // The main window away from the middle of the screen, and no window of the program active (right after a

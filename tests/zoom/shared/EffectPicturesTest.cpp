@@ -1,4 +1,5 @@
 #include "cmn/core/BinResManager.h"
+#include "cmn/core/PictureArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -92,5 +93,43 @@ TEST (EffectPictures, ArchivesStaySmall)
         ASSERT_NE (archive, nullptr);
         ASSERT_GT (archive->getNumEntries(), 0);
         EXPECT_LT (BinResManager::getStoredSize (id) / archive->getNumEntries(), 2000) << id;
+    }
+}
+
+TEST (EffectPictures, EveryPictureDecodedWhenFirstDrawnEqualsThePictureDecodedAtOnce)
+{
+    for (int id : { 40, 51 })
+    {
+        SCOPED_TRACE (id);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (BinResManager::getResourceData (id, bytes));
+        const auto archive = BinResManager::getZipFile (id);
+        ASSERT_NE (archive, nullptr);
+        cmn::PictureArchive pictures (bytes);
+
+        for (int i = 0; i < archive->getNumEntries(); ++i)
+        {
+            const auto name = archive->getEntry (i)->filename;
+            std::unique_ptr<juce::InputStream> stream (archive->createStreamForEntry (i));
+            ASSERT_NE (stream, nullptr) << name;
+            juce::MemoryBlock png;
+            stream->readIntoMemoryBlock (png);
+            const auto eager = juce::ImageFileFormat::loadFrom (png.getData(), png.getSize());
+            const auto lazy = pictures.getPicture (name);
+
+            ASSERT_TRUE (lazy.isValid()) << name;
+            ASSERT_EQ (lazy.getFormat(), eager.getFormat()) << name;
+            ASSERT_EQ (lazy.getBounds(), eager.getBounds()) << name;
+
+            const juce::Image::BitmapData a (lazy, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData b (eager, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < eager.getHeight(); ++y)
+                ASSERT_EQ (std::memcmp (a.getLinePointer (y), b.getLinePointer (y),
+                                        (size_t)(eager.getWidth() * b.pixelStride)),
+                           0)
+                    << name << " row " << y;
+        }
+
+        EXPECT_EQ (pictures.getNumDecoded(), archive->getNumEntries());
     }
 }

@@ -1,5 +1,8 @@
 #include "ZxnModuleFixture.h"
 
+#include "cmn/core/PictureArchive.h"
+#include "zoom/shared/PlimResources.h"
+
 #include "emulator/zxn/ZxnPatchImage.h"
 #include "zoom/device/PlimEffectProperties.h"
 #include "zoom/device/PlimHrdwDeviceManager.h"
@@ -377,5 +380,42 @@ TEST_F (ZxnFactory, EffectBlocksComeFromTheInstalledMaker)
     factory()->createEffectComp (effect);
     ZxNEffectFactory::setEffectCompMaker (nullptr);
     EXPECT_EQ (seen, effect);
+}
+
+TEST_F (ZxnFactory, BuildsItsCatalogueWithoutDecodingPicturesAndDecodesEachOnceWhenFirstDrawn)
+{
+    auto& pictures = cmn::PictureArchive::ofResource (PlimResources::zipZxnEffectPictures);
+    const auto before = pictures.getNumDecoded();
+
+    connectWithInfo();
+    ASSERT_NE (factory(), nullptr);
+    ASSERT_GT (factory()->getEffects().size(), 100u);
+    EXPECT_EQ (pictures.getNumDecoded(), before) << "building the catalogue decodes no picture";
+
+    // Another model's catalogue, showing many of the same effects.
+    const auto other = factory()->createTempDevice (1, 4);
+    ASSERT_NE (other, nullptr);
+    const auto otherFactory = other->getEffectFactory();
+    ASSERT_NE (otherFactory, nullptr);
+    EXPECT_EQ (pictures.getNumDecoded(), before);
+
+    int shared = 0;
+    for (const auto& [id, effect] : factory()->getEffects())
+        if (id != 0 && otherFactory->getEffectInfo (id) != nullptr)
+            shared = id;
+    ASSERT_NE (shared, 0);
+
+    const auto draw = [] (const juce::Image& picture)
+    {
+        juce::Image block (juce::Image::ARGB, 100, 80, true);
+        juce::Graphics (block).drawImage (picture, 0, 0, 100, 80, 0, 0, picture.getWidth(), picture.getHeight());
+    };
+
+    draw (factory()->getEffectImage (shared));
+    EXPECT_EQ (pictures.getNumDecoded(), before + 1) << "drawn for the first time";
+    draw (factory()->getEffectImage (shared));
+    draw (otherFactory->getEffectImage (shared));
+    EXPECT_EQ (pictures.getNumDecoded(), before + 1) << "decoded once for every model that shows it";
+    EXPECT_EQ (otherFactory->getEffectImage (shared).getPixelData(), factory()->getEffectImage (shared).getPixelData());
 }
 } // namespace
