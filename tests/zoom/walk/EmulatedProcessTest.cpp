@@ -1065,8 +1065,11 @@ TEST (EmulatedProgram, UnderAWindowManagerBoxesComeOneAtATimeAboveTheWindowAndTh
         EXPECT_GT (boxAt - stack.begin(), mainAt - stack.begin())
             << "the box \"" << text << "\" is on top; lowest first: " << order.joinIntoString (", ");
 
-        // Its Ok, clicked where the user sees it, ends it.
-        const auto ok = buttonArea (log, boxWindow->title, "Ok");
+        // Its Ok, clicked where the user sees it, ends it. The question about the edit whose automatic store
+        // failed is answered the way that lets the user leave.
+        auto ok = buttonArea (log, boxWindow->title, "Ok");
+        if (! ok.has_value())
+            ok = buttonArea (log, boxWindow->title, "Discard changes");
         ASSERT_TRUE (ok.has_value()) << log.joinIntoString ("\n");
         const auto& inner = boxWindow->placement.inner;
         clickAt (display, inner.x + ok->getCentreX(), inner.y + ok->getCentreY());
