@@ -127,7 +127,6 @@ public:
 
         settled = memory();
         extra.assign (settled.size(), {});
-        movesSeen = opened->getDevice()->getFinishedMoveCount();
         failedStoresSeen = storeFaults() != nullptr ? storeFaults()->getFailedStores() : 0;
 
         watchdog = std::thread ([this] { watch(); });
@@ -480,12 +479,10 @@ private:
         takeWhatThePedalKept();
         auto* v = view();
         auto device = v != nullptr ? v->getDevice() : nullptr;
-        const bool moved = device != nullptr && device->getFinishedMoveCount() != movesSeen;
-        if (device != nullptr)
-            movesSeen = device->getFinishedMoveCount();
 
         // 1. The pedal's memory holds what the user kept.
-        checkMemory (where, moved || dragsSinceCheck > 0);
+        // Patches change places only after the user dragged a row onto another since the last look.
+        checkMemory (where, dragsSinceCheck > 0);
         dragsSinceCheck = 0;
 
         // 4. A refused or unanswered store was told.
@@ -924,7 +921,7 @@ private:
     std::vector<std::vector<Image>> extra;
     std::vector<Keep> keeps;
     std::vector<Image> keptImages;
-    int movesSeen = 0, dragsSinceCheck = 0;
+    int dragsSinceCheck = 0;
     bool unpluggedSinceCheck = false;
     int failedStoresSeen = 0, boxesAtFault = 0;
     bool lastFaultSilent = false;

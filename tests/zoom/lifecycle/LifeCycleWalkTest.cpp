@@ -358,9 +358,27 @@ TEST_P (LifeCycleFound, NoLongerLosesOrAltersAPatch)
     EXPECT_TRUE (outcome.passed()) << outcome.failures.joinIntoString ("\n") << "\nlog:\n" << outcome.log;
 }
 
-INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound,
-                          ::testing::Values (FoundSequence{ "placeholder",
-                                                            "zg3n latency=0 store-on-leave=off: settle 0 0 +0" }),
+const FoundSequence foundSequences[] = {
+    // A row dragged onto another on a pedal that stores its edit buffer on leaving: every patch stays once.
+    { "DragOnAPedalThatStoresOnLeaving",
+      "zg3n latency=0 store-on-leave=on: settle 0 0 +0; drag 5 2 +0; settle 0 0 +0" },
+    // A drag that ended outside the list, then a patch file dropped on a row: an import, not a move.
+    { "FileDroppedAfterADragThatEndedElsewhere",
+      "zg3n latency=0 store-on-leave=off: drag-off 7 0 +500; settle 0 0 +0; drop-file 3 0 +500; settle 0 0 +0" },
+    // The footswitch while the save question is up, then "Save": the edit asked about is stored or kept.
+    { "SaveAfterTheFootswitchDuringTheQuestion",
+      "zg3n latency=0 store-on-leave=off: knob 0 1 +800; click 3 0 +0; footswitch 2 0 +300; answer 1 0 +0; settle 0 0 "
+      "+0" },
+    // "Cancel" to the question of a drop, then a click on the dragged row: the move nobody wants any more stays undone.
+    { "CancelledDropDoesNotMoveLater",
+      "zg3n latency=0 store-on-leave=off: knob 0 1 +800; drag 5 7 +0; answer 3 0 +300; settle 0 0 +0; click 5 0 +0; "
+      "answer 2 0 +0; settle 0 0 +0" },
+    // A rename of another row that the pedal refuses: the list keeps what the pedal holds.
+    { "RefusedRenameOfAnotherRow",
+      "zg3n latency=0 store-on-leave=off: refuse-store 0 0 +0; rename-row 4 1 +800; settle 0 0 +0" },
+};
+
+INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
                           [] (const ::testing::TestParamInfo<FoundSequence>& info)
                           { return std::string (info.param.name); });
 } // namespace
