@@ -187,21 +187,27 @@ private:
         return false;
     }
 
-    /** The messages to and from the pedal so far, leaving out a classic pedal's regular poll (the program asks
-        for the current patch and the edit buffer every few hundred milliseconds, and the pedal answers). */
+    /** The messages to and from the pedal so far, leaving out the program's regular polls and their answers: the
+        identity request of its scan, and a classic pedal's requests for the current patch and the edit buffer. */
     int totalTraffic()
     {
         using Direction = kz::emu::TrafficLog::Direction;
         auto& traffic = pedal().getTraffic();
-        const auto isPoll = [this] (const juce::MidiMessage& m)
-        { return m.getRawDataSize() == 6 && (pedal().isOwnCommand (m, 0x33) || pedal().isOwnCommand (m, 0x29)); };
-        const auto isPollAnswer = [this] (const juce::MidiMessage& m)
-        { return m.isProgramChange() || pedal().isOwnCommand (m, 0x28); };
         const bool classic = application->getZxnProtocol (0) == nullptr;
-        return traffic.count (Direction::toPedal,
-                              [&] (const juce::MidiMessage& m) { return ! classic || ! isPoll (m); }) +
-               traffic.count (Direction::fromPedal,
-                              [&] (const juce::MidiMessage& m) { return ! classic || ! isPollAnswer (m); });
+        const auto isIdentity = [] (const juce::MidiMessage& m)
+        {
+            const auto* d = m.getRawData();
+            return m.getRawDataSize() >= 6 && d[0] == 0xF0 && d[1] == 0x7E && d[3] == 0x06 && (d[4] == 1 || d[4] == 2);
+        };
+        const auto isPoll = [&] (const juce::MidiMessage& m)
+        {
+            return isIdentity (m) || (classic && m.getRawDataSize() == 6 &&
+                                      (pedal().isOwnCommand (m, 0x33) || pedal().isOwnCommand (m, 0x29)));
+        };
+        const auto isPollAnswer = [&] (const juce::MidiMessage& m)
+        { return isIdentity (m) || (classic && (m.isProgramChange() || pedal().isOwnCommand (m, 0x28))); };
+        return traffic.count (Direction::toPedal, [&] (const juce::MidiMessage& m) { return ! isPoll (m); }) +
+               traffic.count (Direction::fromPedal, [&] (const juce::MidiMessage& m) { return ! isPollAnswer (m); });
     }
 
     /** Nothing under way: no box or question, no slide, the view on the pedal's cell, and no message to or from
