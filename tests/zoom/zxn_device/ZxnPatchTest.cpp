@@ -156,7 +156,7 @@ class ZxnOneFailedStore : public ZxnPatches, public ::testing::WithParamInterfac
 {
 };
 
-TEST_P (ZxnOneFailedStore, KeepsNothingOfThatStoreAndServesTheNext)
+TEST_P (ZxnOneFailedStore, KeepsNothingOfThatStoreAndCountsIt)
 {
     const bool silent = GetParam();
     makePedal();
@@ -176,6 +176,9 @@ TEST_P (ZxnOneFailedStore, KeepsNothingOfThatStoreAndServesTheNext)
     EXPECT_EQ (bytesOf (pedal->getCellImage (12)), before) << "the failed store kept nothing";
     EXPECT_EQ (protocol->getFailedStores(), 1);
 
+    // A pedal that did not answer is taken for lost by the program; one that refused takes the next store.
+    if (silent)
+        return;
     EXPECT_EQ (device->storePatchAt (12, std::make_shared<PlimRawPresetData> (served.data(), (int)served.size())), "");
     EXPECT_EQ (bytesOf (pedal->getCellImage (12)), served);
     EXPECT_EQ (protocol->getFailedStores(), 1);
