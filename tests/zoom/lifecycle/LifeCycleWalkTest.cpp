@@ -373,6 +373,14 @@ const FoundSequence foundSequences[] = {
     { "CancelledDropDoesNotMoveLater",
       "zg3n latency=0 store-on-leave=off: knob 0 1 +800; drag 5 7 +0; answer 3 0 +300; settle 0 0 +0; click 5 0 +0; "
       "answer 2 0 +0; settle 0 0 +0" },
+    // A knob turned on a pedal that stores on leaving, then a row pressed and "Save": the edit is stored or told.
+    { "SaveAfterAPedalKnobAndAPressOnARow",
+      "zg3n latency=90 store-on-leave=on: pedal-knob 6 0 +300; drag-off 5 0 +0; answer 1 0 +12" },
+    // A renamed patch saved on leaving, with auto-save ticked, on a B1on that stores on leaving: the new name is
+    // kept and the program's copies follow the pedal.
+    { "SaveOnLeavingAB1onThatStoresOnLeaving",
+      "B1on latency=0 store-on-leave=on: rename 6 3 +436; next 0 0 +0; answer 1 1 +116; prev 0 0 +513; drag-off 0 0 "
+      "+0; rename 9 3 +0" },
     // A rename of another row that the pedal refuses: the list keeps what the pedal holds.
     { "RefusedRenameOfAnotherRow",
       "zg3n latency=0 store-on-leave=off: refuse-store 0 0 +0; rename-row 4 1 +800; settle 0 0 +0" },
