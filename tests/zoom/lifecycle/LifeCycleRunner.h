@@ -464,8 +464,22 @@ private:
             const bool pending = v != nullptr && v->getShownCell() == k.cell && v->getModified() &&
                                  kz::test::bytesOf (v->getDevice()->getCellData (k.cell)) == k.image;
             if (! stored && ! told && ! pending)
+            {
                 fail (where, "the edit of cell " + juce::String (k.cell) + " saved by " + k.how +
                                  " is neither in the pedal nor still on screen, and nobody said so");
+                const auto held = kz::test::bytesOf (pedal().getCellImage (k.cell));
+                juce::StringArray differences;
+                for (size_t at = 0; at < held.size() && at < k.image.size() && differences.size() < 8; ++at)
+                    if (held[at] != k.image[at])
+                        differences.add (juce::String ((int)at) + ": " + juce::String ((int)k.image[at]) + " kept, " +
+                                         juce::String ((int)held[at]) + " held");
+                const auto now = memory();
+                const auto found = std::find (now.begin(), now.end(), k.image);
+                note ("  the pedal holds " + imageName (settled, held) +
+                      "; bytes that differ: " + differences.joinIntoString (", ") +
+                      (found != now.end() ? "; the edit is in cell " + juce::String ((int)(found - now.begin()))
+                                          : juce::String ("; the edit is in no cell")));
+            }
         }
         keeps.clear();
     }
