@@ -68,12 +68,15 @@ const PlimModelRecord* findModel (const juce::String& modelId)
 }
 
 std::unique_ptr<kz::emu::PedalEmulator> makePedal (VirtualMidiPortSystem& ports, const PlimModelRecord& row,
-                                                   kz::emulator::ZxnProtocol** zxnProtocol)
+                                                   kz::emulator::ZxnProtocol** zxnProtocol,
+                                                   kz::emulator::ZxnPedalActions** zxnActions)
 {
     const juce::File catalogues (KZ_SHIPPED_CATALOGUES);
 
     if (zxnProtocol != nullptr)
         *zxnProtocol = nullptr;
+    if (zxnActions != nullptr)
+        *zxnActions = nullptr;
 
     if (row.familyId == PlimModelRecord::zxnFamilyId)
     {
@@ -82,7 +85,7 @@ std::unique_ptr<kz::emu::PedalEmulator> makePedal (VirtualMidiPortSystem& ports,
         const auto& model = kz::emulator::ZxnModel::byId (row.modelId.toStdString());
         const auto catalogue = catalogues.getChildFile ("effects-zxn.xml");
         kz::emulator::ZxnProtocol* protocol = nullptr;
-        auto pedal = kz::emulator::makeZxnLivePedal (ports, model, catalogue, {}, nullptr, &protocol);
+        auto pedal = kz::emulator::makeZxnLivePedal (ports, model, catalogue, {}, zxnActions, &protocol);
         protocol->getFiles().fillForModel (model, catalogue);
         if (zxnProtocol != nullptr)
             *zxnProtocol = protocol;
@@ -315,9 +318,12 @@ void EmulatedApplication::initialise (const juce::String& commandLine)
         if (auto* row = findModel (id.trim()))
         {
             kz::emulator::ZxnProtocol* zxn = nullptr;
+            kz::emulator::ZxnPedalActions* actions = nullptr;
 
-            if (auto pedal = makePedal (*ports, *row, &zxn))
+            if (auto pedal = makePedal (*ports, *row, &zxn, &actions))
             {
+                zxnProtocols.push_back (zxn);
+                zxnActions.push_back (actions);
                 if (zxn != nullptr && storeFault == "refuse")
                     zxn->setStatusCode (0x45, 3);
                 else if (zxn != nullptr && storeFault == "silent")

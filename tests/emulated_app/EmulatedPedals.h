@@ -46,8 +46,9 @@
 
 namespace kz::emulator
 {
+class ZxnPedalActions;
 class ZxnProtocol;
-}
+} // namespace kz::emulator
 
 namespace kz::emulated
 {
@@ -56,10 +57,11 @@ const PlimModelRecord* findModel (const juce::String& modelId);
 
 /** An emulated pedal of the model, plugged into the ports: the registry's identity and newest firmware,
     its cells filled with factory patches of the shipped catalogues. None for a model the emulator does
-    not serve. zxnProtocol (when given) receives the protocol of a ZxN pedal, for fault injection, and
-    none for another family. */
+    not serve. zxnProtocol and zxnActions (when given) receive the protocol and the player's side of a ZxN
+    pedal, for fault injection and actions on the pedal, and none for another family. */
 std::unique_ptr<kz::emu::PedalEmulator> makePedal (VirtualMidiPortSystem& ports, const PlimModelRecord& model,
-                                                   kz::emulator::ZxnProtocol** zxnProtocol = nullptr);
+                                                   kz::emulator::ZxnProtocol** zxnProtocol = nullptr,
+                                                   kz::emulator::ZxnPedalActions** zxnActions = nullptr);
 
 /** The product's application with the pedals named in KZ_EMULATED_PEDALS plugged into virtual ports
     before it starts. */
@@ -75,6 +77,16 @@ public:
     /** The plugged-in pedals in the order of KZ_EMULATED_PEDALS (unknown models left out); they stay until
         the application object is deleted. */
     const std::vector<std::unique_ptr<kz::emu::PedalEmulator>>& getPedals() const noexcept { return pedals; }
+    /** The protocol of the pedal at the index when it is a ZxN pedal (none otherwise), for fault injection. */
+    kz::emulator::ZxnProtocol* getZxnProtocol (size_t index) const
+    {
+        return index < zxnProtocols.size() ? zxnProtocols[index] : nullptr;
+    }
+    /** The player's side of the pedal at the index when it is a ZxN pedal (none otherwise). */
+    kz::emulator::ZxnPedalActions* getZxnActions (size_t index) const
+    {
+        return index < zxnActions.size() ? zxnActions[index] : nullptr;
+    }
 
 private:
     class FirstPedalOpener;
@@ -86,6 +98,8 @@ private:
     std::shared_ptr<VirtualMidiPortSystem> ports;
     std::vector<std::unique_ptr<kz::emu::PedalEmulator>> pedals;
     std::unique_ptr<StartupTimeline> timeline;
+    std::vector<kz::emulator::ZxnProtocol*> zxnProtocols;
+    std::vector<kz::emulator::ZxnPedalActions*> zxnActions;
     std::unique_ptr<FirstPedalOpener> opener;
     std::vector<std::unique_ptr<FileTrigger>> triggers;
     std::unique_ptr<BoxWatcher> boxWatcher;

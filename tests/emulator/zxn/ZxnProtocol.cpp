@@ -109,6 +109,18 @@ void ZxnProtocol::setStatusCode (int command, int code)
         statusCodes[command] = code;
 }
 
+void ZxnProtocol::failNextStore (bool silent)
+{
+    const juce::ScopedLock sl (lock);
+    nextStore = silent ? NextStore::unanswered : NextStore::refused;
+}
+
+int ZxnProtocol::getFailedStores() const
+{
+    const juce::ScopedLock sl (lock);
+    return failedStores;
+}
+
 void ZxnProtocol::replaceReplies (int command, const std::vector<uint8_t>& bytes, int count)
 {
     const juce::ScopedLock sl (lock);
@@ -471,11 +483,20 @@ bool ZxnProtocol::handleMessage (kz::emu::PedalEmulator& p, const juce::MidiMess
         const auto crc = (uint32_t)ZxnWire::fromGroups (&bytes[size - 6], 5);
 
         int code = 0;
+        auto fault = NextStore::served;
         {
             const juce::ScopedLock sl (lock);
             const auto found = statusCodes.find (0x45);
             code = found != statusCodes.end() ? found->second : 0;
+            std::swap (fault, nextStore);
+            if (fault != NextStore::served)
+                ++failedStores;
         }
+
+        if (fault == NextStore::unanswered)
+            return true;
+        if (fault == NextStore::refused)
+            code = 3;
 
         if (code == 0 && cell < 0)
             code = 10;

@@ -61,6 +61,11 @@ public:
     /** Answers the command (byte 4; for 60 and 64 the sub-command in byte 5 too, as 0x6029 or 0x640A) with
         the status code instead of success. Code 0 removes it. */
     void setStatusCode (int command, int code);
+    /** The next patch write (45) stores nothing: it is answered with the status "Flash Write Error Defect"
+        (3), or not answered at all when silent; the writes after it are served again. */
+    void failNextStore (bool silent);
+    /** The number of patch writes that failNextStore has failed so far. */
+    int getFailedStores() const;
     /** Replaces the next count replies to the command (keyed as for setStatusCode) by the bytes; no bytes
         drop those replies. */
     void replaceReplies (int command, const std::vector<uint8_t>& bytes, int count = 1);
@@ -122,6 +127,14 @@ private:
     int readsOutsideTransferMode = 0;
     std::map<int, int> statusCodes;
     std::map<int, std::pair<std::vector<uint8_t>, int>> replacements;
+    enum class NextStore
+    {
+        served,
+        refused,
+        unanswered
+    };
+    NextStore nextStore = NextStore::served;
+    int failedStores = 0;
     std::map<int, std::vector<uint8_t>> beforeReply;
     std::map<int, int> readDelays;
     bool editMode = false;

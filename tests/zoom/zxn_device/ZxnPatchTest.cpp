@@ -151,6 +151,43 @@ TEST_F (ZxnPatches, AStoredPatchReachesThePedalAndAFailedStoreIsReported)
     EXPECT_EQ (device->storePatchAt (12, device->getCellData (12)), "Device response error: Flash Write Error Defect");
 }
 
+/** The emulated pedal fails one patch write, leaving it unanswered (true) or refusing it, and then serves again. */
+class ZxnOneFailedStore : public ZxnPatches, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ZxnOneFailedStore, KeepsNothingOfThatStoreAndCountsIt)
+{
+    const bool silent = GetParam();
+    makePedal();
+    ASSERT_TRUE (openAndLoad());
+
+    auto patch = kz::emulator::ZxnPatchImage::emptyPatch (ZxnModel::byId ("zg3n"));
+    patch.name = "FAILED";
+    const auto failed = patch.encode (736);
+    patch.name = "SERVED";
+    const auto served = patch.encode (736);
+    const auto before = bytesOf (pedal->getCellImage (12));
+    device->setCurrentCell (12);
+
+    protocol->failNextStore (silent);
+    EXPECT_EQ (device->storePatchAt (12, std::make_shared<PlimRawPresetData> (failed.data(), (int)failed.size())),
+               silent ? "Device response timeout" : "Device response error: Flash Write Error Defect");
+    EXPECT_EQ (bytesOf (pedal->getCellImage (12)), before) << "the failed store kept nothing";
+    EXPECT_EQ (protocol->getFailedStores(), 1);
+
+    // A pedal that did not answer is taken for lost by the program; one that refused takes the next store.
+    if (silent)
+        return;
+    EXPECT_EQ (device->storePatchAt (12, std::make_shared<PlimRawPresetData> (served.data(), (int)served.size())), "");
+    EXPECT_EQ (bytesOf (pedal->getCellImage (12)), served);
+    EXPECT_EQ (protocol->getFailedStores(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (RefusedOrUnanswered, ZxnOneFailedStore, ::testing::Values (false, true),
+                          [] (const ::testing::TestParamInfo<bool>& info)
+                          { return info.param ? std::string ("unanswered") : std::string ("refused"); });
+
 TEST_F (ZxnPatches, EditBufferLoadsCarryTheCellAndReportARefusal)
 {
     makePedal();

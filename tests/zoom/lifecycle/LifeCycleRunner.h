@@ -1,0 +1,961 @@
+#pragma once
+
+// Runs one sequence of the walk against the test build's program in this process, on one emulated pedal, and
+// checks at every quiet point what the user relies on. Each sequence runs in a process of its own (the program's
+// quit ends a process's message loop for good, and a crash must not end the walk), started by the walk's driver.
+
+#include "LifeCycleWalk.h"
+
+#include "support/Bytes.h"
+#include "zoom/walk/InProcessProgram.h"
+#include "zoom/walk/WalkSupport.h"
+
+#include "emulator/zxn/ZxnPedalActions.h"
+#include "emulator/zxn/ZxnProtocol.h"
+#include "cmn/app/MessageBoxes.h"
+#include "cmn/ui/BaseDockingPanel.h"
+#include "cmn/ui/TabbedPages.h"
+#include "cmn/core/AppServices.h"
+#include "zoom/device/PlimFileManager.h"
+#include "zoom/device/PlimRawPresetData.h"
+#include "zoom/editors/PlimParamEditorNum.h"
+#include "zoom/editors/PlimPresetEffectsEditor.h"
+#include "zoom/editors/PlimPresetInfoEditor.h"
+#include "zoom/editors/PlimPresetListEditor.h"
+#include "zoom/views/PlimPreferences.h"
+#include "zoom/shared/PlimSettings.h"
+#include "zoom/views/CommandIDs.h"
+
+#include <atomic>
+#include <csignal>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace lifecycle
+{
+using Image = kz::test::Bytes;
+
+/** Keeps the text of every box the program shows and answers it with its first button, as a user who reads it
+    and clicks "Ok" does. */
+struct TellingBoxes : cmn::MessageBoxPresenter
+{
+    void present (const cmn::MessageBoxRequest& request) override
+    {
+        texts.add (request.title + ": " + request.text);
+        if (request.onResult)
+            juce::MessageManager::callAsync ([done = request.onResult] { done (1); });
+    }
+
+    juce::StringArray texts;
+};
+
+class Runner : private walk::InProcessProgram
+{
+public:
+    Runner (const Sequence& s, juce::File reportFile)
+        : walk::InProcessProgram (juce::String (s.setup.model)),
+          sequence (s),
+          report (std::move (reportFile))
+    {
+    }
+
+    ~Runner() override
+    {
+        watchdogStop = true;
+        if (watchdog.joinable())
+            watchdog.join();
+        PlimEditorManager::leaveQuestionAsker() = previousAsker;
+        PlimEditorManager::clipboardWriter() = previousWriter;
+        cmn::MessageBoxPresenter::set (nullptr);
+    }
+
+    /** Runs the sequence; the failures found, each with the action it followed. */
+    juce::StringArray run()
+    {
+        note ("sequence " + juce::String (toText (sequence)));
+        cmn::MessageBoxPresenter::set (boxes);
+        previousAsker = PlimEditorManager::leaveQuestionAsker();
+        previousWriter = PlimEditorManager::clipboardWriter();
+        PlimEditorManager::clipboardWriter() = [] (const juce::String&) {};
+        PlimEditorManager::leaveQuestionAsker() = [this] (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
+        { return ask (q, autoSave); };
+
+        startProgram (true);
+        if (application == nullptr)
+        {
+            fail ("at start", "the program did not start");
+            return failures;
+        }
+
+        pedal().setStoreEditBufferOnLeave (sequence.setup.storeOnLeave);
+        if (application->getZxnProtocol (0) == nullptr)
+        {
+            // A classic pedal keeps whatever its edit buffer receives in its current cell, by itself.
+            pedal().setCellWrittenCallback (
+                [this] (int cell)
+                {
+                    const auto image = kz::test::bytesOf (pedal().getCellImage (cell));
+                    if (image == kz::test::bytesOf (pedal().getEditBuffer()))
+                    {
+                        const std::lock_guard<std::mutex> guard (keptByPedalLock);
+                        keptByPedal.emplace_back (cell, image);
+                    }
+                });
+        }
+        auto* opened = openEditor ([] (int cell) { return cell >= 0; });
+        if (opened == nullptr)
+        {
+            fail ("at start", "the editor did not open on the pedal");
+            return failures;
+        }
+
+        if (! waitUntilQuiet (20000))
+        {
+            fail ("at start", "the program was never quiet after opening the pedal: " + whyBusy());
+            return failures;
+        }
+
+        if (sequence.setup.latencyMs > 0)
+            pedal().setLatency (sequence.setup.latencyMs);
+
+        openPatchList();
+        patchFileCell = 9;
+        patchFile = juce::File (opened->getDevice()->getFileManager()->writePatchToTempFile (patchFileCell));
+        patchFileImage = kz::test::bytesOf (pedal().getCellImage (patchFileCell));
+
+        settled = memory();
+        extra.assign (settled.size(), {});
+        failedStoresSeen = storeFaults() != nullptr ? storeFaults()->getFailedStores() : 0;
+
+        watchdog = std::thread ([this] { watch(); });
+
+        while (nextAction < sequence.actions.size() && ! quitting())
+        {
+            const auto& action = sequence.actions[nextAction++];
+            perform (action, nextAction - 1);
+            if (! quitting() && ! isQuestionUp() && isQuiet())
+                check ("after " + describe (nextAction - 1));
+        }
+
+        actionStarted = juce::Time::getMillisecondCounter();
+        if (! quitting())
+            settle ("at the end");
+
+        if (quitting())
+            checkQuit();
+        else
+            stopProgram();
+
+        actionStarted = 0;
+        patchFile.deleteFile();
+        return failures;
+    }
+
+private:
+    //==============================================================================
+    // The world as the user sees it
+
+    PlimEditorManager* view()
+    {
+        if (application == nullptr || quitting())
+            return nullptr;
+        auto* c = client();
+        auto* v = c != nullptr ? c->getShownPedalEditor() : nullptr;
+        return v != nullptr && v->getDevice() != nullptr && v->getDevice()->isConnected() ? v : nullptr;
+    }
+
+    static bool quitting() { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }
+
+    kz::emulator::ZxnProtocol* storeFaults() { return application->getZxnProtocol (0); }
+
+    std::vector<Image> memory()
+    {
+        std::vector<Image> cells;
+        for (int cell = 0; cell < pedal().getNumCells(); ++cell)
+            cells.push_back (kz::test::bytesOf (pedal().getCellImage (cell)));
+        return cells;
+    }
+
+    bool autoSaveOn()
+    {
+        if (auto* preferences = PlimPreferences::get())
+            return preferences->getAutoSaveChanges();
+        if (auto* services = cmn::AppServices::get(); services != nullptr && services->getSettings() != nullptr)
+            return services->getSettings()->getBoolValue (PlimSettings::Keys::autoSaveChanges, false);
+        return false;
+    }
+
+    /** The messages to and from the pedal so far, leaving out the program's regular polls and their answers: the
+        identity request of its scan, and a classic pedal's requests for the current patch and the edit buffer. */
+    int totalTraffic()
+    {
+        using Direction = kz::emu::TrafficLog::Direction;
+        auto& traffic = pedal().getTraffic();
+        const bool classic = application->getZxnProtocol (0) == nullptr;
+        const auto isIdentity = [] (const juce::MidiMessage& m)
+        {
+            const auto* d = m.getRawData();
+            return m.getRawDataSize() >= 6 && d[0] == 0xF0 && d[1] == 0x7E && d[3] == 0x06 && (d[4] == 1 || d[4] == 2);
+        };
+        const auto isPoll = [&] (const juce::MidiMessage& m)
+        {
+            return isIdentity (m) || (classic && m.getRawDataSize() == 6 &&
+                                      (pedal().isOwnCommand (m, 0x33) || pedal().isOwnCommand (m, 0x29)));
+        };
+        const auto isPollAnswer = [&] (const juce::MidiMessage& m)
+        { return isIdentity (m) || (classic && (m.isProgramChange() || pedal().isOwnCommand (m, 0x28))); };
+        return traffic.count (Direction::toPedal, [&] (const juce::MidiMessage& m) { return ! isPoll (m); }) +
+               traffic.count (Direction::fromPedal, [&] (const juce::MidiMessage& m) { return ! isPollAnswer (m); });
+    }
+
+    /** Nothing under way: no box or question, no slide, the view on the pedal's cell, and no message to or from
+        the pedal for a while. */
+    bool isQuiet()
+    {
+        if (juce::Component::getNumCurrentlyModalComponents() > 0 || walk::findOtherWindow (&window()) != nullptr)
+            return false;
+        if (auto* c = client(); c != nullptr && c->isViewTransitionRunning())
+            return false;
+
+        const auto traffic = totalTraffic();
+        const auto now = juce::Time::getMillisecondCounter();
+        if (traffic != lastTraffic)
+        {
+            lastTraffic = traffic;
+            lastTrafficAt = now;
+            return false;
+        }
+        if (now - lastTrafficAt < 700u + (juce::uint32)sequence.setup.latencyMs)
+            return false;
+        // A turn or a selection reaches the pedal only once its damper or debouncer has been quiet for a while.
+        if (now - actionEnded < 1000u + (juce::uint32)sequence.setup.latencyMs)
+            return false;
+
+        if (! pedal().isPluggedIn())
+            return true;
+        if (auto* v = view())
+        {
+            auto device = v->getDevice();
+            return device->getCurrentCell() >= 0 && v->getShownCell() == device->getCurrentCell() &&
+                   pedal().getCurrentCell() == device->getCurrentCell() && ! v->isRefreshSuspended();
+        }
+
+        return welcomeIsQuiet();
+    }
+
+    /** What keeps the program from being quiet, for failure messages. */
+    juce::String whyBusy()
+    {
+        juce::StringArray why;
+        if (juce::Component::getNumCurrentlyModalComponents() > 0)
+            why.add ("a modal component");
+        if (auto* other = walk::findOtherWindow (&window()))
+            why.add ("a window \"" + other->getName() + "\"");
+        if (auto* c = client(); c != nullptr && c->isViewTransitionRunning())
+            why.add ("a slide");
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now - lastTrafficAt < 700u + (juce::uint32)sequence.setup.latencyMs)
+        {
+            const auto entries = pedal().getTraffic().getEntries();
+            juce::StringArray last;
+            for (size_t i = entries.size() > 4 ? entries.size() - 4 : 0; i < entries.size(); ++i)
+                last.add ((entries[i].direction == kz::emu::TrafficLog::Direction::toPedal ? "> " : "< ") +
+                          kz::emu::TrafficLog::toHex (entries[i].message).substring (0, 30));
+            why.add ("traffic " + juce::String ((int)(now - lastTrafficAt)) + " ms ago (" + last.joinIntoString (", ") +
+                     ")");
+        }
+        if (auto* v = view())
+        {
+            auto device = v->getDevice();
+            why.add ("shown " + juce::String (v->getShownCell()) + ", program's current " +
+                     juce::String (device->getCurrentCell()) + ", pedal's current " +
+                     juce::String (pedal().getCurrentCell()) + (v->isRefreshSuspended() ? ", refresh suspended" : ""));
+        }
+        else
+        {
+            why.add ("no editor");
+        }
+        return why.joinIntoString ("; ");
+    }
+
+    /** Without an editor (the pedal lost, or not yet open again) the welcome view is quiet. */
+    bool welcomeIsQuiet()
+    {
+        auto* c = client();
+        return c != nullptr && c->getViewKind() != cmn::ClientWndBase::editorShown;
+    }
+
+    bool waitUntilQuiet (int timeoutMs)
+    {
+        return kz::test::waitUntil (
+            [this]
+            {
+                sampleEditBuffer();
+                closeQuickStart();
+                return quitting() || isQuiet();
+            },
+            timeoutMs);
+    }
+
+    void closeQuickStart()
+    {
+        if (auto* wizard = cmn::QuickStartWizard::getShownWizard();
+            wizard != nullptr && wizard->getCloseButton().isShowing())
+            walk::clickOn (wizard->getCloseButton());
+    }
+
+    //==============================================================================
+    // What the user kept
+
+    void allow (int cell, const Image& image)
+    {
+        if (cell < 0 || cell >= (int)extra.size())
+            return;
+        auto& images = extra[(size_t)cell];
+        if (std::find (images.begin(), images.end(), image) == images.end())
+            images.push_back (image);
+    }
+
+    /** A pedal that keeps its edit buffer on leaving may store what it holds now into its current cell. */
+    void sampleEditBuffer()
+    {
+        if (sequence.setup.storeOnLeave && application != nullptr)
+            allow (pedal().getCurrentCell(), kz::test::bytesOf (pedal().getEditBuffer()));
+    }
+
+    /** With auto-save on, any action may leave the edited patch and store it. */
+    void allowAutoSave()
+    {
+        if (auto* v = view(); v != nullptr && autoSaveOn() && v->getShownCell() >= 0 && v->getModified())
+        {
+            const auto image = kz::test::bytesOf (v->getDevice()->getCellData (v->getShownCell()));
+            allow (v->getShownCell(), image);
+            keptImages.push_back (image);
+        }
+    }
+
+    /** A patch renamed in place is kept under its new name, in whichever cell it is once the rename is done. */
+    void allowRenamed (const juce::String& name)
+    {
+        kz::test::waitUntil (
+            [&]
+            {
+                auto* v = view();
+                if (v == nullptr)
+                    return true;
+                bool found = false;
+                for (int cell = 0; cell < cellsWalked + 1 && cell < v->getDevice()->getNumCells(); ++cell)
+                    if (const auto held = v->getDevice()->getPresetName (cell).trim();
+                        held.length() >= 4 && name.startsWithIgnoreCase (held))
+                    {
+                        allow (cell, kz::test::bytesOf (v->getDevice()->getCellData (cell)));
+                        found = true;
+                    }
+                return found;
+            },
+            2000);
+    }
+
+    struct Keep
+    {
+        int cell;
+        Image image;
+        int boxesBefore;
+        juce::String how;
+    };
+
+    void keep (int cell, const Image& image, const juce::String& how)
+    {
+        allow (cell, image);
+        keptImages.push_back (image);
+        keeps.push_back ({ cell, image, boxes->texts.size(), how });
+    }
+
+    //==============================================================================
+    // The checks
+
+    void fail (const juce::String& where, const juce::String& what)
+    {
+        const auto text = what + " (" + where + ")";
+        if (! failures.contains (text))
+        {
+            failures.add (text);
+            note ("FAILURE " + text);
+        }
+    }
+
+    juce::String describe (size_t index) const
+    {
+        return "action " + juce::String ((int)index + 1) + " " + juce::String (nameOf (sequence.actions[index].kind));
+    }
+
+    void settle (const juce::String& where)
+    {
+        if (! waitUntilQuiet (15000) && ! quitting())
+        {
+            fail (where, "still busy 15 s later: " + whyBusy());
+            return;
+        }
+        if (! quitting())
+            check (where);
+    }
+
+    static juce::String imageName (const std::vector<Image>& known, const Image& image)
+    {
+        for (size_t cell = 0; cell < known.size(); ++cell)
+            if (known[cell] == image)
+                return "the patch of cell " + juce::String ((int)cell);
+        return "a patch of " + juce::String ((int)image.size()) + " bytes";
+    }
+
+    void checkMemory (const juce::String& where, bool moved)
+    {
+        const auto now = memory();
+
+        if (! moved)
+        {
+            for (size_t cell = 0; cell < now.size(); ++cell)
+                if (now[cell] != settled[cell] &&
+                    std::find (extra[cell].begin(), extra[cell].end(), now[cell]) == extra[cell].end())
+                    fail (where, "cell " + juce::String ((int)cell) + " changed to " + imageName (settled, now[cell]) +
+                                     " though the user kept nothing there");
+        }
+        else
+        {
+            // A move changes places, not patches: each patch as often as before, or a patch the user kept.
+            std::map<Image, int> pool;
+            for (auto& image : settled)
+                ++pool[image];
+            for (auto& images : extra)
+                for (auto& image : images)
+                    if (pool.count (image) == 0)
+                        pool[image] = 1;
+            // A patch the user stored again (a paste applied, say) may be in one cell more.
+            for (auto& image : keptImages)
+                ++pool[image];
+
+            std::map<Image, int> counts;
+            for (auto& image : now)
+                ++counts[image];
+
+            // A pedal unplugged in the middle of a move keeps what was written up to then.
+            for (auto& [image, count] : counts)
+                if (pool.count (image) == 0)
+                    fail (where, "after a move a cell holds " + imageName (settled, image) + ", a patch nobody kept");
+                else if (count > pool[image] && ! unpluggedSinceCheck)
+                    fail (where, "after a move " + imageName (settled, image) + " is in " + juce::String (count) +
+                                     " cells, before in " + juce::String (pool[image]));
+        }
+
+        settled = now;
+        extra.assign (settled.size(), {});
+        keptImages.clear();
+        unpluggedSinceCheck = false;
+    }
+
+    void checkKeeps (const juce::String& where, PlimEditorManager* v)
+    {
+        for (auto& k : keeps)
+        {
+            const bool stored = kz::test::bytesOf (pedal().getCellImage (k.cell)) == k.image;
+            const bool told = boxes->texts.size() > k.boxesBefore;
+            const bool pending = v != nullptr && v->getShownCell() == k.cell && v->getModified() &&
+                                 kz::test::bytesOf (v->getDevice()->getCellData (k.cell)) == k.image;
+            if (! stored && ! told && ! pending)
+            {
+                fail (where, "the edit of cell " + juce::String (k.cell) + " saved by " + k.how +
+                                 " is neither in the pedal nor still on screen, and nobody said so");
+                const auto held = kz::test::bytesOf (pedal().getCellImage (k.cell));
+                juce::StringArray differences;
+                for (size_t at = 0; at < held.size() && at < k.image.size() && differences.size() < 8; ++at)
+                    if (held[at] != k.image[at])
+                        differences.add (juce::String ((int)at) + ": " + juce::String ((int)k.image[at]) + " kept, " +
+                                         juce::String ((int)held[at]) + " held");
+                const auto now = memory();
+                const auto found = std::find (now.begin(), now.end(), k.image);
+                note ("  the pedal holds " + imageName (settled, held) +
+                      "; bytes that differ: " + differences.joinIntoString (", ") +
+                      (found != now.end() ? "; the edit is in cell " + juce::String ((int)(found - now.begin()))
+                                          : juce::String ("; the edit is in no cell")));
+            }
+        }
+        keeps.clear();
+    }
+
+    void takeWhatThePedalKept()
+    {
+        const std::lock_guard<std::mutex> guard (keptByPedalLock);
+        for (auto& [cell, image] : keptByPedal)
+            allow (cell, image);
+        keptByPedal.clear();
+    }
+
+    void check (const juce::String& where)
+    {
+        note ("  check " + where);
+        sampleEditBuffer();
+        takeWhatThePedalKept();
+        auto* v = view();
+        auto device = v != nullptr ? v->getDevice() : nullptr;
+
+        // 1. The pedal's memory holds what the user kept.
+        // Patches change places only after the user dragged a row onto another since the last look.
+        checkMemory (where, dragsSinceCheck > 0);
+        dragsSinceCheck = 0;
+
+        // 4. A refused or unanswered store was told.
+        if (auto* faults = storeFaults())
+        {
+            const auto failed = faults->getFailedStores();
+            if (failed > failedStoresSeen && boxes->texts.size() <= boxesAtFault)
+                fail (where, "a store the pedal " + juce::String (lastFaultSilent ? "did not answer" : "refused") +
+                                 " was never told");
+            failedStoresSeen = failed;
+        }
+        checkKeeps (where, v);
+
+        if (v == nullptr || ! pedal().isPluggedIn())
+            return;
+
+        // 2. The program's copies equal the pedal's memory, and the editor shows the pedal's edit buffer.
+        const int shown = v->getShownCell();
+        if (shown < 0 || shown >= (int)settled.size())
+            return;
+        for (int cell = 0; cell < device->getNumCells() && cell < pedal().getNumCells(); ++cell)
+            if (cell != shown && kz::test::bytesOf (device->getCellData (cell)) != settled[(size_t)cell])
+                fail (where, "the program's copy of cell " + juce::String (cell) + " differs from the pedal's memory");
+
+        const auto shownImage = kz::test::bytesOf (device->getCellData (shown));
+        if (const auto buffer = kz::test::bytesOf (pedal().getEditBuffer()); shownImage != buffer)
+        {
+            size_t at = 0;
+            while (at < shownImage.size() && at < buffer.size() && shownImage[at] == buffer[at])
+                ++at;
+            fail (where,
+                  "the shown patch (cell " + juce::String (shown) + ") is not what the pedal's edit buffer holds");
+            note ("  shown " + juce::String ((int)shownImage.size()) + " bytes, edit buffer " +
+                  juce::String ((int)buffer.size()) + " bytes, first difference at " + juce::String ((int)at));
+        }
+
+        // 3. Revert and Apply show when the shown patch differs from its stored one, and only while it is modified.
+        const bool differs = shownImage != settled[(size_t)shown];
+        auto* apply = v->getToolbar().getApplyButton();
+        auto* revert = v->getToolbar().getRevertButton();
+        if (apply != nullptr && revert != nullptr)
+        {
+            if (differs && ! (apply->isVisible() && revert->isVisible()))
+                fail (where, "the shown patch differs from its stored one but Apply or Revert is hidden");
+            if (! v->getModified() && (apply->isVisible() || revert->isVisible()))
+                fail (where, "Apply or Revert shows for a patch that is not modified");
+        }
+    }
+
+    void checkQuit()
+    {
+        const auto where = juce::String ("at quit");
+        takeWhatThePedalKept();
+        checkMemory (where, dragsSinceCheck > 0);
+        checkKeeps (where, nullptr);
+
+        application->shutdown();
+        if (pedal().isPluggedIn() && pedal().isEditMode())
+            fail (where, "the pedal was left in edit mode");
+        application.reset();
+    }
+
+    //==============================================================================
+    // Questions: the program's own box, shown modally; the walk goes on inside its loop until an answer comes.
+
+    bool isQuestionUp() const { return questionDepth > 0; }
+
+    int ask (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
+    {
+        note ("question: " + q.message + " [" + q.buttons.joinIntoString ("|") + "]");
+
+        // What the question is about: the patch it names, as it is now.
+        int cell = -1;
+        Image edit;
+        if (auto* v = view())
+        {
+            auto device = v->getDevice();
+            for (int c = 0; c < device->getNumCells() && cell < 0; ++c)
+                if (q.message.contains ("\"" + device->getCellLabel (c) + "\""))
+                    cell = c;
+            if (cell < 0)
+                cell = v->getShownCell();
+            if (cell >= 0)
+                edit = kz::test::bytesOf (device->getCellData (cell));
+        }
+
+        auto box = PlimEditorManager::makeLeaveQuestionBox (q, autoSave);
+        int result = -1;
+        box->enterModalState (true, juce::ModalCallbackFunction::create ([&result] (int r) { result = r; }), false);
+        ++questionDepth;
+
+        while (result < 0)
+        {
+            if (nextAction >= sequence.actions.size() || quitting())
+            {
+                // Nobody answers any more: the last button (Cancel, or Discard changes at a quit).
+                if (auto* button = walk::findButton (*box, q.buttons[q.buttons.size() - 1]))
+                    walk::clickOn (*button);
+                kz::test::waitUntil ([&] { return result >= 0; }, 2000);
+                if (result < 0)
+                    box->exitModalState (q.buttons.size());
+                break;
+            }
+
+            const auto index = nextAction++;
+            const auto& action = sequence.actions[index];
+
+            if (action.kind == Kind::answer)
+            {
+                stamp (index);
+                const int chosen = juce::jlimit (1, q.buttons.size(), action.a);
+                if (action.b != 0)
+                    walk::clickOn (box->getToggle());
+                const bool save = chosen == 1;
+                if (save && cell >= 0)
+                    keep (cell, edit, "\"" + q.buttons[0] + "\"");
+                if (auto* button = walk::findButton (*box, q.buttons[chosen - 1]))
+                    walk::clickOn (*button);
+                if (! kz::test::waitUntil ([&] { return result >= 0; }, 5000))
+                {
+                    fail (describe (index),
+                          "the question's button \"" + q.buttons[chosen - 1] + "\" did not answer it");
+                    box->exitModalState (chosen);
+                }
+                kz::test::pump (action.waitMs);
+            }
+            else if (isPedalAction (action.kind) || action.kind == Kind::terminate)
+            {
+                perform (action, index);
+            }
+            else
+            {
+                // The box is modal: the user's clicks in the main window go nowhere.
+                note ("  (" + describe (index) + " while the question is up: nothing)");
+                kz::test::pump (action.waitMs);
+            }
+        }
+
+        --questionDepth;
+        autoSave = box->isAutoSaveTicked();
+        note ("answered " + juce::String (result));
+        return juce::jmax (0, result);
+    }
+
+    //==============================================================================
+    // The actions
+
+    void stamp (size_t index)
+    {
+        actionStarted = juce::Time::getMillisecondCounter();
+        note ("> " + juce::String (toText ({ sequence.setup, { sequence.actions[index] } })
+                                       .substr (toText ({ sequence.setup, {} }).size())));
+    }
+
+    void openPatchList()
+    {
+        auto* v = view();
+        if (v == nullptr || v->getLeftSideBar() == nullptr)
+            return;
+        auto* panel = v->getLeftSideBar();
+        if (panel->getState() != cmn::BaseDockingPanel::expanded)
+            if (auto* tab = panel->getPages().getTabbedButtonBar().getTabButton (0))
+                walk::clickOn (*tab);
+        kz::test::waitUntil (
+            [&] { return panel->getState() == cmn::BaseDockingPanel::expanded && ! panel->isAnimating(); }, 5000);
+    }
+
+    PlimPresetListEditor* patchList (PlimEditorManager* v)
+    {
+        auto* list = v->getPresetListEditor();
+        if (list == nullptr)
+            return nullptr;
+        if (! list->isShowing())
+        {
+            openPatchList();
+            kz::test::pump (100);
+        }
+        return list->isShowing() ? list : nullptr;
+    }
+
+    static juce::Point<int> rowOnScreen (PlimPresetListEditor& list, int row)
+    {
+        auto& box = list.getListBox();
+        box.scrollToEnsureRowIsOnscreen (row);
+        return box.localPointToGlobal (box.getRowPosition (row, true).getCentre());
+    }
+
+    PlimParamEditorNum* knob (PlimEditorManager& v, int which)
+    {
+        std::vector<PlimParamEditorNum*> knobs;
+        for (auto& editor : v.getEffectsEditor()->getParamEditors())
+            if (auto* k = dynamic_cast<PlimParamEditorNum*> (editor.get());
+                k != nullptr && walk::isReachable (k->getKnob()))
+                knobs.push_back (k);
+        return knobs.empty() ? nullptr : knobs[(size_t)which % knobs.size()];
+    }
+
+    void clickIfShown (juce::Button* button)
+    {
+        if (button != nullptr && button->isShowing() && button->isEnabled() && walk::isReachable (*button))
+            walk::clickOn (*button);
+    }
+
+    void perform (const Action& action, size_t index)
+    {
+        stamp (index);
+        sampleEditBuffer();
+        if (action.kind != Kind::answer && action.kind != Kind::settle)
+            allowAutoSave();
+
+        auto* v = view();
+        static const char* names[] = { "Walked", "Kept", "Take two", "Lead" };
+
+        switch (action.kind)
+        {
+        case Kind::knob:
+            if (v != nullptr)
+                if (auto* k = knob (*v, action.a))
+                {
+                    auto& control = k->getKnob();
+                    const auto from = control.getScreenBounds().getCentre();
+                    const bool up = action.b != 0 ? control.getValue() < control.getMaximum()
+                                                  : control.getValue() <= control.getMinimum();
+                    kz::test::PointerInput::drag (window(), from, from + juce::Point<int> (0, up ? -30 : 30));
+                }
+            break;
+
+        case Kind::renameShown:
+            if (v != nullptr)
+            {
+                auto& field = v->getInfoEditor()->getNameField();
+                if (walk::isReachable (field))
+                {
+                    walk::clickOn (field);
+                    if (kz::test::waitUntil ([&] { return field.getCurrentTextEditor() != nullptr; }, 2000))
+                    {
+                        walk::press (window(), juce::KeyPress::endKey);
+                        for (int i = 0; i < 12; ++i)
+                            walk::press (window(), juce::KeyPress::backspaceKey);
+                        walk::type (window(), names[action.b % 4]);
+                        walk::press (window(), juce::KeyPress::returnKey);
+                    }
+                }
+            }
+            break;
+
+        case Kind::renameRow:
+            if (v != nullptr)
+                if (auto* list = patchList (v))
+                {
+                    list->startRename (action.a);
+                    if (auto* editor = list->getRenameEditor())
+                    {
+                        editor->selectAll();
+                        editor->insertTextAtCaret (names[action.b % 4]);
+                        editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+                        // The rename the user made is kept, as the program stores it, wherever a move takes it.
+                        allowRenamed (names[action.b % 4]);
+                    }
+                }
+            break;
+
+        case Kind::clickRow:
+            if (v != nullptr)
+                if (auto* list = patchList (v))
+                    kz::test::PointerInput::click (window(), rowOnScreen (*list, action.a));
+            break;
+
+        case Kind::prev:
+            if (v != nullptr)
+                clickIfShown (v->getToolbar().getPrevButton());
+            break;
+
+        case Kind::next:
+            if (v != nullptr)
+                clickIfShown (v->getToolbar().getNextButton());
+            break;
+
+        case Kind::dragRow:
+        case Kind::dragOff:
+            if (v != nullptr)
+                if (auto* list = patchList (v))
+                {
+                    const auto from = rowOnScreen (*list, action.a);
+                    const auto to = action.kind == Kind::dragRow ? rowOnScreen (*list, action.b)
+                                                                 : v->getEffectsEditor()->getScreenBounds().getCentre();
+                    kz::test::PointerInput::press (window(), from);
+                    for (int step = 1; step <= 8; ++step)
+                        kz::test::PointerInput::move (window(), from + (to - from) * step / 8);
+                    kz::test::PointerInput::release (window(), to);
+                    if (action.kind == Kind::dragRow)
+                        ++dragsSinceCheck;
+                }
+            break;
+
+        case Kind::dropFile:
+            if (v != nullptr)
+                if (auto* list = patchList (v))
+                {
+                    const auto at = list->getLocalPoint (nullptr, rowOnScreen (*list, action.a));
+                    allow (action.a, patchFileImage);
+                    list->fileDragEnter ({ patchFile.getFullPathName() }, at.x, at.y);
+                    list->fileDragMove ({ patchFile.getFullPathName() }, at.x, at.y);
+                    list->filesDropped ({ patchFile.getFullPathName() }, at.x, at.y);
+                }
+            break;
+
+        case Kind::apply:
+            if (v != nullptr)
+                if (auto* button = v->getToolbar().getApplyButton();
+                    button != nullptr && button->isShowing() && walk::isReachable (*button))
+                {
+                    const int shown = v->getShownCell();
+                    keep (shown, kz::test::bytesOf (v->getDevice()->getCellData (shown)), "Apply");
+                    walk::clickOn (*button);
+                }
+            break;
+
+        case Kind::revert:
+            if (v != nullptr)
+                clickIfShown (v->getToolbar().getRevertButton());
+            break;
+
+        case Kind::copy:
+        case Kind::paste:
+            if (v != nullptr)
+                app().getCommandManager().invokeDirectly (
+                    action.kind == Kind::copy ? CommandIDs::copyPatch : CommandIDs::pastePatch, false);
+            break;
+
+        case Kind::answer:
+            break; // no question on screen
+
+        case Kind::close:
+            if (auto* peer = window().getPeer())
+                peer->handleUserClosingWindow();
+            break;
+
+        case Kind::terminate:
+            ::kill (::getpid(), SIGTERM);
+            break;
+
+        case Kind::autoSave:
+            if (auto* preferences = PlimPreferences::get())
+                preferences->setAutoSaveChanges (action.a != 0);
+            else if (auto* services = cmn::AppServices::get(); services != nullptr && services->getSettings())
+                services->getSettings()->setValue (PlimSettings::Keys::autoSaveChanges, action.a != 0);
+            break;
+
+        case Kind::settle:
+            break;
+
+        case Kind::footswitch:
+            if (! pedal().isPluggedIn())
+                break;
+            if (auto* actions = application->getZxnActions (0))
+                actions->pressFootswitch (action.a);
+            else
+                pedal().pressCell (action.a);
+            break;
+
+        case Kind::pedalKnob:
+            if (auto* actions = application->getZxnActions (0); actions != nullptr && pedal().isPluggedIn())
+                actions->turnKnob (1, 2, action.a);
+            break;
+
+        case Kind::refuseStore:
+        case Kind::silentStore:
+            if (auto* faults = storeFaults())
+            {
+                faults->failNextStore (action.kind == Kind::silentStore);
+                boxesAtFault = boxes->texts.size();
+                lastFaultSilent = action.kind == Kind::silentStore;
+            }
+            break;
+
+        case Kind::unplug:
+            if (pedal().isPluggedIn())
+            {
+                pedal().unplug();
+                unpluggedSinceCheck = true;
+            }
+            break;
+
+        case Kind::plugIn:
+            if (! pedal().isPluggedIn())
+            {
+                pedal().setMuteFrom (0);
+                pedal().setMuteOnCommand (-1);
+                pedal().plugIn();
+            }
+            break;
+        }
+
+        actionEnded = juce::Time::getMillisecondCounter();
+        if (action.kind == Kind::settle)
+            settle ("at " + describe (index));
+        else if (! quitting())
+            kz::test::pump (action.waitMs);
+
+        sampleEditBuffer();
+    }
+
+    //==============================================================================
+    // The record of the run, and the watchdog that ends a run whose action hangs
+
+    void note (const juce::String& line)
+    {
+        report.appendText (line + "\n");
+        std::fprintf (stderr, "%s\n", line.toRawUTF8());
+    }
+
+    void watch()
+    {
+        while (! watchdogStop)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+            const auto started = actionStarted.load();
+            if (started != 0 && juce::Time::getMillisecondCounter() - started > 30000u)
+            {
+                report.appendText ("FAILURE an action did not end within 30 s (hung)\n");
+                std::_Exit (3);
+            }
+        }
+    }
+
+    Sequence sequence;
+    juce::File report;
+    std::shared_ptr<TellingBoxes> boxes = std::make_shared<TellingBoxes>();
+    PlimEditorManager::LeaveQuestionAsker previousAsker;
+    std::function<void (const juce::String&)> previousWriter;
+
+    size_t nextAction = 0;
+    int questionDepth = 0;
+    std::vector<Image> settled;
+    std::vector<std::vector<Image>> extra;
+    std::vector<Keep> keeps;
+    std::vector<Image> keptImages;
+    int dragsSinceCheck = 0;
+    bool unpluggedSinceCheck = false;
+    int failedStoresSeen = 0, boxesAtFault = 0;
+    bool lastFaultSilent = false;
+    int lastTraffic = -1;
+    juce::uint32 lastTrafficAt = 0, actionEnded = 0;
+    juce::File patchFile;
+    int patchFileCell = 0;
+    Image patchFileImage;
+    juce::StringArray failures;
+    std::mutex keptByPedalLock;
+    std::vector<std::pair<int, Image>> keptByPedal;
+
+    std::atomic<juce::uint32> actionStarted{ 0 };
+    std::atomic<bool> watchdogStop{ false };
+    std::thread watchdog;
+};
+} // namespace lifecycle

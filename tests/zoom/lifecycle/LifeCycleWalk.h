@@ -1,0 +1,325 @@
+#pragma once
+
+// Sequences of user and pedal actions for the walk through a patch's life: what each action is, how a sequence
+// reads as one line of text (so that a failure can be replayed by pasting it), how a seed draws one, and how a
+// failing one is made shorter by leaving actions out.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace lifecycle
+{
+enum class Kind
+{
+    // The user, in the program's window.
+    knob,        // turns the a-th knob of the shown patch (b: up 1, down 0)
+    renameShown, // types a new name (a: which) into the shown patch's name field
+    renameRow,   // renames row a in place in the patch list (b: which name)
+    clickRow,    // clicks row a of the patch list
+    prev,        // the toolbar's Prev
+    next,        // the toolbar's Next
+    dragRow,     // drags row a onto row b
+    dragOff,     // drags row a and lets go over the effects editor
+    dropFile,    // drops a patch file on row a
+    apply,       // the toolbar's Apply
+    revert,      // the toolbar's Revert
+    copy,        // copies the shown patch
+    paste,       // pastes the copied patch into the shown one
+    answer,      // answers the question on screen with its a-th button (b: the auto-save toggle ticked first)
+    close,       // the window's close button
+    terminate,   // SIGTERM to the process
+    autoSave,    // "Auto save changes" on (a 1) or off (a 0)
+    settle,      // waits until nothing is under way and checks everything
+                 // The pedal.
+    footswitch,  // the player selects cell a on the pedal
+    pedalKnob,   // the player turns a knob on the pedal (a: the value)
+    refuseStore, // the pedal refuses the next store
+    silentStore, // the pedal leaves the next store unanswered
+    unplug,      // the pedal's cable is pulled
+    plugIn       // and plugged in again
+};
+
+/** The name of each kind in sequence texts, in the order of the enumeration. */
+inline const std::vector<std::string>& kindNames()
+{
+    static const std::vector<std::string> names{
+        "knob",      "rename", "rename-row", "click",      "prev",         "next",         "drag",   "drag-off",
+        "drop-file", "apply",  "revert",     "copy",       "paste",        "answer",       "close",  "sigterm",
+        "auto-save", "settle", "footswitch", "pedal-knob", "refuse-store", "silent-store", "unplug", "plug-in"
+    };
+    return names;
+}
+
+inline const std::string& nameOf (Kind kind) { return kindNames()[(size_t)kind]; }
+
+/** True for what the player does on the pedal (and its cable): these happen while a question is on screen too. */
+inline bool isPedalAction (Kind kind) { return kind >= Kind::footswitch; }
+
+struct Action
+{
+    Kind kind = Kind::settle;
+    int a = 0, b = 0;
+    /** The pause after the action, in milliseconds. */
+    int waitMs = 0;
+
+    bool operator== (const Action& other) const
+    {
+        return kind == other.kind && a == other.a && b == other.b && waitMs == other.waitMs;
+    }
+};
+
+/** The pedal a sequence runs against. */
+struct Setup
+{
+    std::string model = "zg3n"; // as KZ_EMULATED_PEDALS names it: "zg3n" or "B1on"
+    int latencyMs = 0;          // every answer of the pedal this late, once its patches are read
+    bool storeOnLeave = false;  // the pedal keeps its edit buffer in the cell it leaves
+
+    bool operator== (const Setup& other) const
+    {
+        return model == other.model && latencyMs == other.latencyMs && storeOnLeave == other.storeOnLeave;
+    }
+};
+
+struct Sequence
+{
+    Setup setup;
+    std::vector<Action> actions;
+
+    bool operator== (const Sequence& other) const { return setup == other.setup && actions == other.actions; }
+    bool operator!= (const Sequence& other) const { return ! (*this == other); }
+};
+
+inline void PrintTo (const Sequence& sequence, std::ostream* out);
+
+/** "zg3n latency=120 store-on-leave=on: knob 2 1 +200; click 5 +0; answer 1 0 +350". Arguments are written only
+    for kinds that take them. */
+inline std::string toText (const Sequence& sequence)
+{
+    std::string out = sequence.setup.model + " latency=" + std::to_string (sequence.setup.latencyMs) +
+                      " store-on-leave=" + (sequence.setup.storeOnLeave ? "on" : "off") + ":";
+
+    for (size_t i = 0; i < sequence.actions.size(); ++i)
+    {
+        const auto& action = sequence.actions[i];
+        out += (i == 0 ? " " : "; ") + nameOf (action.kind) + " " + std::to_string (action.a) + " " +
+               std::to_string (action.b) + " +" + std::to_string (action.waitMs);
+    }
+
+    return out;
+}
+
+inline void PrintTo (const Sequence& sequence, std::ostream* out) { *out << toText (sequence); }
+
+/** Reads a text of toText; nothing when it is not one. */
+inline std::optional<Sequence> fromText (const std::string& text)
+{
+    const auto colon = text.find (':');
+    if (colon == std::string::npos)
+        return std::nullopt;
+
+    Sequence sequence;
+    {
+        char model[32] = {};
+        int latency = 0;
+        char store[8] = {};
+        if (std::sscanf (text.substr (0, colon).c_str(), "%31s latency=%d store-on-leave=%7s", model, &latency,
+                         store) != 3)
+            return std::nullopt;
+        sequence.setup = Setup{ model, latency, std::string (store) == "on" };
+    }
+
+    size_t at = colon + 1;
+    while (at < text.size())
+    {
+        auto end = text.find (';', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const auto part = text.substr (at, end - at);
+        at = end + 1;
+
+        if (part.find_first_not_of (" \t\n") == std::string::npos)
+            continue;
+
+        char name[32] = {};
+        Action action;
+        if (std::sscanf (part.c_str(), " %31s %d %d +%d", name, &action.a, &action.b, &action.waitMs) != 4)
+            return std::nullopt;
+
+        const auto& names = kindNames();
+        const auto found = std::find (names.begin(), names.end(), std::string (name));
+        if (found == names.end())
+            return std::nullopt;
+
+        action.kind = (Kind)(found - names.begin());
+        sequence.actions.push_back (action);
+    }
+
+    return sequence;
+}
+
+/** A small generator of our own (SplitMix64), so that a seed draws the same sequence with any standard library. */
+class Draw
+{
+public:
+    explicit Draw (std::uint64_t seed)
+        : state (seed)
+    {
+    }
+
+    std::uint64_t next()
+    {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+
+    /** A number from lowest to highest, both included. */
+    int between (int lowest, int highest) { return lowest + (int)(next() % (std::uint64_t) (highest - lowest + 1)); }
+
+    bool chance (int percent) { return between (1, 100) <= percent; }
+
+private:
+    std::uint64_t state;
+};
+
+/** How often each kind is drawn, in the order of the enumeration. The quitting ones are not drawn here: a quit
+    ends the program, so each sequence gets at most one, late in it (see drawSequence). */
+inline const std::vector<int>& kindWeights()
+{
+    static const std::vector<int> weights{ 12, 3, 3, 10, 5, 5, 6, 3, 3, 6, 4, 3, 3, 14, 0, 0, 3, 6, 8, 4, 3, 1, 2, 3 };
+    return weights;
+}
+
+/** The rows and cells the walk uses: the first ten, which the patch list shows without scrolling. */
+constexpr int cellsWalked = 10;
+
+inline Action drawAction (Draw& draw, Kind kind)
+{
+    Action action;
+    action.kind = kind;
+
+    switch (kind)
+    {
+    case Kind::knob:
+        action.a = draw.between (0, 3);
+        action.b = draw.between (0, 1);
+        break;
+    case Kind::renameShown:
+    case Kind::renameRow:
+        action.a = draw.between (0, cellsWalked - 1);
+        action.b = draw.between (0, 3);
+        break;
+    case Kind::clickRow:
+    case Kind::dragOff:
+    case Kind::dropFile:
+    case Kind::footswitch:
+        action.a = draw.between (0, cellsWalked - 1);
+        break;
+    case Kind::dragRow:
+        action.a = draw.between (0, cellsWalked - 1);
+        do
+            action.b = draw.between (0, cellsWalked - 1);
+        while (action.b == action.a);
+        break;
+    case Kind::answer:
+        action.a = draw.between (1, 3);
+        action.b = draw.chance (15) ? 1 : 0;
+        break;
+    case Kind::autoSave:
+        action.a = draw.between (0, 1);
+        break;
+    case Kind::pedalKnob:
+        action.a = draw.between (0, 40);
+        break;
+    default:
+        break;
+    }
+
+    // Often at once, else anywhere up to 600 ms: the debounced selection, the load damper, the move's wait and
+    // the questions are met in every phase.
+    action.waitMs = draw.chance (30) ? 0 : draw.between (1, 600);
+    return action;
+}
+
+/** The sequence a seed draws: a pedal, a slowness, the pedal's own auto-save, and length actions (with perhaps a
+    quit among the last ones). */
+inline Sequence drawSequence (std::uint64_t seed, int length)
+{
+    Draw draw (seed);
+    Sequence sequence;
+    sequence.setup.model = draw.chance (50) ? "zg3n" : "B1on";
+    sequence.setup.latencyMs = draw.chance (50) ? 0 : draw.between (1, 300);
+    sequence.setup.storeOnLeave = draw.chance (50);
+
+    const auto& weights = kindWeights();
+    int total = 0;
+    for (auto w : weights)
+        total += w;
+
+    for (int i = 0; i < length; ++i)
+    {
+        int pick = draw.between (0, total - 1);
+        size_t kind = 0;
+        while (pick >= weights[kind])
+            pick -= weights[kind++];
+        sequence.actions.push_back (drawAction (draw, (Kind)kind));
+    }
+
+    // Most sequences quit in their last third, with the close button or SIGTERM: at the end, or while a question,
+    // a move or a store is still under way.
+    if (draw.chance (60))
+    {
+        const auto at = draw.between (length * 2 / 3, length);
+        const auto quit = drawAction (draw, draw.chance (60) ? Kind::close : Kind::terminate);
+        sequence.actions.insert (sequence.actions.begin() + at, quit);
+    }
+
+    return sequence;
+}
+
+/** Makes a failing sequence shorter by leaving out runs of actions (halves, quarters, … single ones) while it
+    still fails, until no run can go or the time is up. fails runs a sequence; a run that no longer fails keeps
+    the actions. */
+inline Sequence shrink (Sequence failing, const std::function<bool (const Sequence&)>& fails,
+                        const std::function<bool()>& timeIsUp)
+{
+    for (size_t chunk = std::max<size_t> (1, failing.actions.size() / 2); chunk >= 1 && ! timeIsUp();)
+    {
+        bool shorter = false;
+
+        for (size_t start = 0; start < failing.actions.size() && ! timeIsUp();)
+        {
+            auto candidate = failing;
+            const auto end = std::min (candidate.actions.size(), start + chunk);
+            candidate.actions.erase (candidate.actions.begin() + (long)start, candidate.actions.begin() + (long)end);
+
+            if (fails (candidate))
+            {
+                failing = std::move (candidate);
+                shorter = true;
+            }
+            else
+            {
+                start += chunk;
+            }
+        }
+
+        if (! shorter)
+        {
+            if (chunk == 1)
+                break;
+            chunk /= 2;
+        }
+    }
+
+    return failing;
+}
+} // namespace lifecycle

@@ -1,0 +1,401 @@
+// A random walk through a patch's life: sequences of user and pedal actions drawn from seeds, each run against the
+// whole program in a process of its own on an emulated G3n or B1on (slowed or not, keeping its edits on leaving or
+// not), with what the user relies on checked at every quiet point. A failing sequence is made shorter and printed
+// with a command that replays it.
+//
+//   KZ_WALK_SEED=<n>            walks only the sequence of that seed (and shrinks it when it fails)
+//   KZ_WALK_SEQUENCE="<text>"   replays a printed sequence exactly
+//   KZ_WALK_SOAK_SECONDS=<n>    LifeCycleWalk.FreshSeeds walks fresh seeds for that long (scripts/soak.sh)
+//   KZ_WALK_SHRINK_SECONDS=<n>  the time a failing sequence may take to shrink (default 120)
+
+#include "LifeCycleRunner.h"
+#include "LifeCycleWalk.h"
+
+#include "support/ChildProcess.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+namespace
+{
+using namespace lifecycle;
+
+constexpr const char* childVariable = "KZ_WALK_CHILD";
+constexpr const char* childReportVariable = "KZ_WALK_CHILD_REPORT";
+constexpr const char* childTest = "LifeCycleChild.RunsTheSequenceItIsGiven";
+
+juce::String environment (const char* name) { return juce::SystemStats::getEnvironmentVariable (name, {}); }
+
+/** What one run of a sequence gave: nothing failed, or the failures (a crash or hang among them). */
+struct Outcome
+{
+    juce::StringArray failures;
+    juce::String log;
+    bool passed() const { return failures.isEmpty(); }
+};
+
+/** Runs the sequence in a process of its own (this test program, running only the child test). */
+Outcome runInChild (const Sequence& sequence)
+{
+    kz::test::TempFolder folder;
+    const auto report = folder.get().getChildFile ("report.txt");
+    const auto errors = folder.get().getChildFile ("stderr.txt");
+    kz::test::ScopedEnvironment child (childVariable, juce::String (toText (sequence)));
+    kz::test::ScopedEnvironment reportFile (childReportVariable, report);
+    // On this process's display: one sequence runs at a time.
+    kz::test::ScopedEnvironment display ("KZ_TEST_OWN_DISPLAY", juce::String());
+
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    const auto pid =
+        kz::test::spawnProcess ({ self.getFullPathName(), juce::String ("--gtest_filter=") + childTest }, errors);
+
+    // Each action ends within 30 s (the child's own watchdog ends it otherwise); the whole run within minutes.
+    const int limitMs = 60000 + (int)sequence.actions.size() * 20000;
+    auto code = kz::test::waitForExit (pid, limitMs);
+    Outcome outcome;
+    if (code == -1)
+    {
+        ::kill (pid, SIGKILL);
+        kz::test::waitForExit (pid, 5000);
+        outcome.failures.add ("the run did not end within " + juce::String (limitMs / 1000) + " s (hung)");
+    }
+
+    outcome.log = report.loadFileAsString();
+    for (auto& line : juce::StringArray::fromLines (outcome.log))
+        if (line.startsWith ("FAILURE "))
+            outcome.failures.addIfNotAlreadyThere (line.fromFirstOccurrenceOf ("FAILURE ", false, false));
+
+    if (code > 128)
+        outcome.failures.add ("the program crashed (signal " + juce::String (code - 128) + ")");
+    else if (code > 0 && outcome.failures.isEmpty())
+    {
+        const auto lines = juce::StringArray::fromLines (errors.loadFileAsString().trimEnd());
+        outcome.failures.add ("the run ended with status " + juce::String (code) + ": " +
+                              lines.joinIntoString ("\n", juce::jmax (0, lines.size() - 15)));
+    }
+
+    return outcome;
+}
+
+/** The first failure, without the action it followed, to tell one fault from another while shrinking. */
+juce::String faultOf (const Outcome& outcome)
+{
+    return outcome.failures.isEmpty() ? juce::String() : outcome.failures[0].upToLastOccurrenceOf (" (", false, false);
+}
+
+/** How often each action was drawn, and how many sequences and actions ran. */
+struct Tally
+{
+    std::map<std::string, int> drawn;
+    int sequences = 0, actions = 0;
+
+    void add (const Sequence& sequence)
+    {
+        ++sequences;
+        actions += (int)sequence.actions.size();
+        ++drawn[sequence.setup.model + (sequence.setup.latencyMs > 0 ? " slow" : " quick") +
+                (sequence.setup.storeOnLeave ? " store-on-leave" : " keeps-nothing")];
+        for (auto& action : sequence.actions)
+            ++drawn[nameOf (action.kind)];
+    }
+
+    std::string print() const
+    {
+        std::string out = std::to_string (sequences) + " sequences, " + std::to_string (actions) + " actions;";
+        for (auto& name : kindNames())
+            out += " " + name + "=" + std::to_string (drawn.count (name) != 0 ? drawn.at (name) : 0);
+        for (auto& [name, count] : drawn)
+            if (name.find (' ') != std::string::npos)
+                out += "; " + name + "=" + std::to_string (count);
+        return out;
+    }
+};
+
+/** Walks the sequence; on a failure shrinks it within the time allowed and reports the seed, the shortest failing
+    sequence and how to replay it. True when it passed. */
+bool walkAndReport (const Sequence& sequence, const juce::String& origin)
+{
+    const auto outcome = runInChild (sequence);
+    if (outcome.passed())
+        return true;
+
+    const auto fault = faultOf (outcome);
+    const auto shrinkSeconds = environment ("KZ_WALK_SHRINK_SECONDS");
+    const auto shrinkMs = 1000 * (shrinkSeconds.isNotEmpty() ? juce::jmax (0, shrinkSeconds.getIntValue()) : 120);
+    const auto shrinkUntil = juce::Time::getMillisecondCounter() + (juce::uint32)shrinkMs;
+    int runs = 0;
+
+    // What came after the action a failure was found at cannot have caused it: try without it first.
+    auto start = sequence;
+    if (const auto after = outcome.failures[0].fromLastOccurrenceOf ("action ", false, false).getIntValue();
+        after > 0 && (size_t)after < start.actions.size() && shrinkMs > 0)
+    {
+        auto prefix = sequence;
+        prefix.actions.resize ((size_t)after);
+        ++runs;
+        if (faultOf (runInChild (prefix)) == fault)
+            start = prefix;
+    }
+
+    const auto shortest = shrink (
+        start,
+        [&] (const Sequence& candidate)
+        {
+            ++runs;
+            return faultOf (runInChild (candidate)) == fault;
+        },
+        [&] { return juce::Time::getMillisecondCounter() > shrinkUntil; });
+
+    const auto again = runInChild (shortest);
+    ADD_FAILURE() << origin << " failed:\n  " << outcome.failures.joinIntoString ("\n  ") << "\nsequence ("
+                  << sequence.actions.size() << " actions):\n  " << toText (sequence) << "\nshrunk in " << runs
+                  << " runs to " << shortest.actions.size() << " actions:\n  " << toText (shortest)
+                  << "\nwhich now gives:\n  "
+                  << (again.passed() ? juce::String ("nothing (the fault depends on timing)")
+                                     : again.failures.joinIntoString ("\n  "))
+                  << "\nreplay: KZ_WALK_SEQUENCE='" << toText (shortest)
+                  << "' xvfb-run -a build/tests/test_zoom_lifecycle --gtest_filter=LifeCycleWalk.Replay\nlog of the "
+                     "shrunk run:\n"
+                  << again.log;
+    return false;
+}
+
+constexpr int sequenceLength = 24;
+
+/** The seeds the test command walks: together they draw every action, both pedals, a slowed one and one that keeps
+    its edits on leaving. */
+const std::vector<std::uint64_t> fixedSeeds{ 1, 3, 175 };
+
+juce::String seedText (std::uint64_t seed)
+{
+    const auto number = std::to_string (seed);
+    return juce::String (number) + " (replay: KZ_WALK_SEED=" + juce::String (number) +
+           " xvfb-run -a build/tests/test_zoom_lifecycle --gtest_filter=LifeCycleWalk.Replay)";
+}
+
+//==============================================================================
+// The sequences themselves: text that replays, seeds that draw the same every time, shrinking by leaving out
+
+TEST (LifeCycleSequence, ReadsBackFromItsTextAndEachSeedDrawsTheSameSequence)
+{
+    for (std::uint64_t seed : { 1ull, 2ull, 64ull, 123456789ull })
+    {
+        const auto drawn = drawSequence (seed, sequenceLength);
+        EXPECT_EQ (drawSequence (seed, sequenceLength), drawn) << seed;
+        const auto text = toText (drawn);
+        const auto read = fromText (text);
+        ASSERT_TRUE (read.has_value()) << text;
+        EXPECT_EQ (*read, drawn) << text;
+    }
+
+    EXPECT_NE (drawSequence (1, sequenceLength), drawSequence (2, sequenceLength));
+    EXPECT_FALSE (fromText ("zg3n latency=0 store-on-leave=on: jump 1 0 +0").has_value());
+    EXPECT_FALSE (fromText ("no setup here").has_value());
+}
+
+TEST (LifeCycleSequence, ManySeedsDrawEveryActionAndEveryPedal)
+{
+    Tally tally;
+    for (std::uint64_t seed = 1; seed <= 60; ++seed)
+        tally.add (drawSequence (seed, sequenceLength));
+
+    for (auto& name : kindNames())
+        EXPECT_GT (tally.drawn[name], 0) << name;
+    for (auto* setup : { "zg3n slow store-on-leave", "zg3n quick keeps-nothing", "B1on slow keeps-nothing",
+                         "B1on quick store-on-leave" })
+        EXPECT_GT (tally.drawn[setup], 0) << setup;
+
+    // The few seeds of the test command too.
+    Tally fixed;
+    bool slow = false, keeping = false, b1on = false, g3n = false;
+    for (auto seed : fixedSeeds)
+    {
+        const auto sequence = drawSequence (seed, sequenceLength);
+        fixed.add (sequence);
+        slow = slow || sequence.setup.latencyMs > 0;
+        keeping = keeping || sequence.setup.storeOnLeave;
+        b1on = b1on || sequence.setup.model == "B1on";
+        g3n = g3n || sequence.setup.model == "zg3n";
+    }
+    for (auto& name : kindNames())
+        EXPECT_GT (fixed.drawn[name], 0) << name << " in the fixed seeds";
+    EXPECT_TRUE (slow && keeping && b1on && g3n) << fixed.print();
+}
+
+TEST (LifeCycleSequence, ShrinkingKeepsOnlyTheActionsTheFailureNeeds)
+{
+    // Fails while a footswitch press to cell 3 comes after an Apply, wherever they are.
+    const auto fails = [] (const Sequence& s)
+    {
+        bool applied = false;
+        for (auto& action : s.actions)
+        {
+            applied = applied || action.kind == Kind::apply;
+            if (applied && action.kind == Kind::footswitch && action.a == 3)
+                return true;
+        }
+        return false;
+    };
+
+    auto sequence = drawSequence (7, 30);
+    sequence.actions.insert (sequence.actions.begin() + 5, Action{ Kind::apply, 0, 0, 100 });
+    sequence.actions.push_back (Action{ Kind::footswitch, 3, 0, 50 });
+    ASSERT_TRUE (fails (sequence));
+
+    const auto shortest = shrink (sequence, fails, [] { return false; });
+    EXPECT_TRUE (fails (shortest));
+    EXPECT_EQ (shortest.actions.size(), 2u) << toText (shortest);
+    EXPECT_EQ (shortest.setup, sequence.setup);
+
+    // Out of time at once: the sequence stays as it was.
+    EXPECT_EQ (shrink (sequence, fails, [] { return true; }), sequence);
+}
+
+//==============================================================================
+// The walk
+
+/** The child's side: runs the sequence named in the environment; skipped when there is none. */
+TEST (LifeCycleChild, RunsTheSequenceItIsGiven)
+{
+    const auto text = environment (childVariable);
+    if (text.isEmpty())
+        GTEST_SKIP() << "run by the walk's driver in a process of its own";
+
+    const auto sequence = fromText (text.toStdString());
+    ASSERT_TRUE (sequence.has_value()) << text;
+
+    const juce::File report (environment (childReportVariable));
+    Runner runner (*sequence, report);
+    for (auto& failure : runner.run())
+        ADD_FAILURE() << failure;
+}
+
+/** The fixed seeds every run of the test command walks, within about a minute. */
+TEST (LifeCycleWalk, FixedSeeds)
+{
+    if (environment ("KZ_WALK_SEED").isNotEmpty() || environment ("KZ_WALK_SEQUENCE").isNotEmpty())
+        GTEST_SKIP() << "walking the one sequence asked for (LifeCycleWalk.Replay)";
+
+    Tally tally;
+    const auto started = juce::Time::getMillisecondCounter();
+    for (auto seed : fixedSeeds)
+    {
+        const auto sequence = drawSequence (seed, sequenceLength);
+        tally.add (sequence);
+        walkAndReport (sequence, "seed " + seedText (seed));
+    }
+    std::printf ("walked %s in %u s\n", tally.print().c_str(), (juce::Time::getMillisecondCounter() - started) / 1000);
+}
+
+/** Walks one seed (KZ_WALK_SEED) or one printed sequence (KZ_WALK_SEQUENCE). */
+TEST (LifeCycleWalk, Replay)
+{
+    const auto seed = environment ("KZ_WALK_SEED");
+    const auto text = environment ("KZ_WALK_SEQUENCE");
+    if (seed.isEmpty() && text.isEmpty())
+        GTEST_SKIP() << "set KZ_WALK_SEED or KZ_WALK_SEQUENCE";
+
+    if (text.isNotEmpty())
+    {
+        const auto sequence = fromText (text.toStdString());
+        ASSERT_TRUE (sequence.has_value()) << text;
+        walkAndReport (*sequence, "the sequence given");
+    }
+    else
+    {
+        walkAndReport (drawSequence ((std::uint64_t)seed.getLargeIntValue(), sequenceLength), "seed " + seed);
+    }
+}
+
+/** Fresh seeds for KZ_WALK_SOAK_SECONDS (scripts/soak.sh). */
+TEST (LifeCycleWalk, FreshSeeds)
+{
+    const auto seconds = environment ("KZ_WALK_SOAK_SECONDS").getIntValue();
+    if (seconds <= 0)
+        GTEST_SKIP() << "set KZ_WALK_SOAK_SECONDS (scripts/soak.sh)";
+
+    std::random_device entropy;
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32)seconds * 1000u;
+    Tally tally;
+    int failed = 0;
+    while (juce::Time::getMillisecondCounter() < until)
+    {
+        const auto seed = (((std::uint64_t)entropy() << 32) ^ entropy()) & 0x7FFFFFFFFFFFFFFFull;
+        const auto sequence = drawSequence (seed, sequenceLength);
+        tally.add (sequence);
+        std::printf ("seed %llu\n", (unsigned long long)seed);
+        std::fflush (stdout);
+        if (! walkAndReport (sequence, "seed " + seedText (seed)))
+            ++failed;
+    }
+    std::printf ("walked %s; %d failed\n", tally.print().c_str(), failed);
+}
+
+//==============================================================================
+// Sequences the walk found failing, shrunk, kept so that each fault stays mended.
+
+struct FoundSequence
+{
+    const char* name;
+    const char* sequence;
+};
+
+void PrintTo (const FoundSequence& found, std::ostream* out) { *out << found.name; }
+
+class LifeCycleFound : public ::testing::TestWithParam<FoundSequence>
+{
+};
+
+TEST_P (LifeCycleFound, NoLongerLosesOrAltersAPatch)
+{
+    const auto sequence = fromText (GetParam().sequence);
+    ASSERT_TRUE (sequence.has_value()) << GetParam().sequence;
+
+    const auto outcome = runInChild (*sequence);
+    EXPECT_TRUE (outcome.passed()) << outcome.failures.joinIntoString ("\n") << "\nlog:\n" << outcome.log;
+}
+
+const FoundSequence foundSequences[] = {
+    // A row dragged onto another on a pedal that stores its edit buffer on leaving: every patch stays once.
+    { "DragOnAPedalThatStoresOnLeaving",
+      "zg3n latency=0 store-on-leave=on: settle 0 0 +0; drag 5 2 +0; settle 0 0 +0" },
+    // A drag that ended outside the list, then a patch file dropped on a row: an import, not a move.
+    { "FileDroppedAfterADragThatEndedElsewhere",
+      "zg3n latency=0 store-on-leave=off: drag-off 7 0 +500; settle 0 0 +0; drop-file 3 0 +500; settle 0 0 +0" },
+    // The footswitch while the save question is up, then "Save": the edit asked about is stored or kept.
+    { "SaveAfterTheFootswitchDuringTheQuestion",
+      "zg3n latency=0 store-on-leave=off: knob 0 1 +800; click 3 0 +0; footswitch 2 0 +300; answer 1 0 +0; settle 0 0 "
+      "+0" },
+    // "Cancel" to the question of a drop, then a click on the dragged row: the move nobody wants any more stays undone.
+    { "CancelledDropDoesNotMoveLater",
+      "zg3n latency=0 store-on-leave=off: knob 0 1 +800; drag 5 7 +0; answer 3 0 +300; settle 0 0 +0; click 5 0 +0; "
+      "answer 2 0 +0; settle 0 0 +0" },
+    // A rename of another row that the pedal refuses: the list keeps what the pedal holds.
+    { "RefusedRenameOfAnotherRow",
+      "zg3n latency=0 store-on-leave=off: refuse-store 0 0 +0; rename-row 4 1 +800; settle 0 0 +0" },
+};
+
+INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
+                          [] (const ::testing::TestParamInfo<FoundSequence>& info)
+                          { return std::string (info.param.name); });
+
+// Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
+// runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'.
+const FoundSequence openSequences[] = {
+    // A knob turned on a pedal that stores on leaving, then a row pressed and "Save": the edit is stored or told.
+    { "SaveAfterAPedalKnobAndAPressOnARow",
+      "zg3n latency=90 store-on-leave=on: pedal-knob 6 0 +300; drag-off 5 0 +0; answer 1 0 +12" },
+    // A renamed patch saved on leaving, with auto-save ticked, on a B1on that stores on leaving: the new name is
+    // kept and the program's copies follow the pedal.
+    { "SaveOnLeavingAB1onThatStoresOnLeaving",
+      "B1on latency=0 store-on-leave=on: rename 6 3 +436; next 0 0 +0; answer 1 1 +116; prev 0 0 +513; drag-off 0 0 "
+      "+0; rename 9 3 +0" },
+};
+
+INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
+                          [] (const ::testing::TestParamInfo<FoundSequence>& info)
+                          { return std::string (info.param.name); });
+} // namespace
