@@ -124,25 +124,14 @@ PictureArchive::~PictureArchive()
     source->pictures.clear();
 }
 
-/** The archives of the embedded resources, kept until the framework's shut-down: they are small beside the
-    pictures they spare decoding again. */
-class PictureArchive::Registry : private juce::DeletedAtShutdown
-{
-public:
-    ~Registry() override { clearSingletonInstance(); }
-
-    std::map<int, std::unique_ptr<PictureArchive>> archives;
-
-    JUCE_DECLARE_SINGLETON (Registry, false)
-};
-
-JUCE_IMPLEMENT_SINGLETON (PictureArchive::Registry)
-
 PictureArchive& PictureArchive::ofResource (int resourceId)
 {
+    // The archives of the embedded resources stay for the life of the process: they are small beside the
+    // pictures they spare decoding again, and pictures drawn during the framework's own shut-down still find them.
     static juce::CriticalSection registryLock;
+    static auto* archives = new std::map<int, std::unique_ptr<PictureArchive>>();
     const juce::ScopedLock sl (registryLock);
-    auto& archive = Registry::getInstance()->archives[resourceId];
+    auto& archive = (*archives)[resourceId];
 
     if (archive == nullptr)
     {

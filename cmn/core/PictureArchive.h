@@ -43,7 +43,6 @@ public:
 private:
     class Source;
     class LazyPixels;
-    class Registry;
     std::shared_ptr<Source> source;
 
     JUCE_DECLARE_NON_COPYABLE (PictureArchive)
