@@ -224,6 +224,19 @@ void ZxNDevice::handleDeviceLost()
 }
 
 //==============================================================================
+void ZxNDevice::noteSelectionDuringReadBack (const juce::MidiMessage& message)
+{
+    // A footswitch press while the left patch is read back: the pedal is on another patch when the read ends.
+    const auto live = ZxNLiveDecoder::decode (message, getDeviceId(), getPatchDataSize());
+    if (live.kind == ZxNLiveMessage::Kind::bankGroupSelect)
+        receivedBankGroup.store (live.value);
+    else if (live.kind == ZxNLiveMessage::Kind::bankSelect)
+        receivedBank.store (live.value);
+    else if (live.kind == ZxNLiveMessage::Kind::programChange)
+        cellChosenDuringReadBack.store (receivedBankGroup.load() * getBankGroupSize() +
+                                        receivedBank.load() * getPatchesPerBank() + live.value);
+}
+
 void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message)
 {
     if (! isIdentified())
@@ -246,6 +259,8 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
 
     if (getControlModeCount() <= 0)
         handleUnsolicitedMessage (message);
+    else if (readingLeftCell.load())
+        noteSelectionDuringReadBack (message);
 }
 
 void ZxNDevice::handleDeviceResponseAsync (const juce::MidiMessage&, bool) {}

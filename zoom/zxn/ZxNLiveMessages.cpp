@@ -162,6 +162,11 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     postDeviceEvent (currentCellChanged);
     sendChangeMessage();
     requestCurrentCellData (true);
+
+    // The pedal went on to another patch while the left one was read back: it is followed there.
+    const auto chosen = cellChosenDuringReadBack.exchange (-1);
+    if (chosen >= 0 && chosen != cell)
+        postToMessageThread ([chosen] (ZxNDevice& d) { d.patchSelectedOnPedal (chosen); });
 }
 
 void ZxNDevice::takeStoredPatchOfLeftCell (int cell)
@@ -178,8 +183,12 @@ void ZxNDevice::takeStoredPatchOfLeftCell (int cell)
     PatchAddress address;
     std::shared_ptr<PlimRawPresetData> image;
     {
+        cellChosenDuringReadBack.store (-1);
+        readingLeftCell.store (true);
         const ControlModeGuard hold (*this);
-        if (! getPatchAddress (cell, address) || readPatch (address, image).isNotEmpty() || image == nullptr)
+        const bool read = getPatchAddress (cell, address) && readPatch (address, image).isEmpty() && image != nullptr;
+        readingLeftCell.store (false);
+        if (! read)
             return;
     }
 

@@ -424,6 +424,39 @@ namespace
                               [] (const ::testing::TestParamInfo<bool>& info)
                               { return info.param ? std::string ("SavesOnLeaving") : std::string ("DropsTheEdit"); });
 
+    /** A second footswitch press while the patch left after an edit is read back (the pedal is in transfer mode):
+        the program follows the pedal to the second patch, and a later edit belongs to the patch the pedal is on. */
+    TEST_F (ZxnLive, AFootswitchPressWhileTheLeftPatchIsReadBackIsFollowed)
+    {
+        open();
+        pedal->setLatency (60);
+        device->setPresetName (0, "EDITED");
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle (300);
+        clock->advance (1000);
+        std::atomic<bool> pressed{ false };
+        // The second press comes as soon as the read-back has put the pedal into transfer mode.
+        std::thread foot (
+            [this, &pressed]
+            {
+                const auto until = juce::Time::getMillisecondCounter() + 3000;
+                while (! protocol->isTransferMode() && juce::Time::getMillisecondCounter() < until)
+                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+                actions->pressFootswitch (6);
+                pressed = true;
+            });
+        actions->pressFootswitch (4);
+        kz::test::waitUntil ([&] { return pressed.load(); }, 4000);
+        foot.join();
+        settle (1500);
+        EXPECT_EQ (pedal->getCurrentCell(), 6);
+        EXPECT_EQ (device->getCurrentCell(), 6);
+        device->setPresetName (device->getCurrentCell(), "SECOND");
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle (300);
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), deviceImage (pedal->getCurrentCell()));
+    }
+
     TEST_F (ZxnLive, SelectionOutsideThePedalIsIgnored)
     {
         open();
