@@ -2,7 +2,7 @@
 // keep the shown patch, choose another one (Prev, the pedal's footswitch) or be answering a box: the drop then moves
 // nothing, or waits for the box, and the pedal's memory, the list and what the user is told show it.
 
-#include "EditorViewSupport.h"
+#include "ClientOnPedal.h"
 
 #include "cmn/ui/BaseDockingPanel.h"
 #include "cmn/ui/PeerInput.h"
@@ -24,54 +24,19 @@ const char* nameOf (Model model) { return model == Model::g3n ? "G3n" : "B1on"; 
 
 /** The product's client window on the desktop with a pedal's editor view in it, the patch list under the player's
     mouse. */
-class WaitingMove : public EditorViewOnPedal
+class WaitingMove : public ClientOnPedal
 {
 protected:
-    void TearDown() override
-    {
-        if (client != nullptr)
-        {
-            client->removeFromDesktop();
-            client.reset();
-        }
-        EditorViewOnPedal::TearDown();
-    }
-
-    /** Shows the client window, plugs the pedal in and opens it; true once its patch list shows the pedal's cell. */
+    /** Opens the pedal in the client window; true once its patch list shows the pedal's cell. */
     bool openInClient (Model model)
     {
-        client = std::make_shared<PlimClientWnd> (manager);
-        if (! client->initialise())
+        if (! (model == Model::g3n ? openG3nInClient() : openB1onInClient()))
             return false;
+
         client->setSize (1900, 1000);
-        client->addToDesktop (0);
-        client->setVisible (true);
-        client->toFront (true);
-
-        if (model == Model::g3n)
-        {
-            const auto& g3n = kz::emulator::ZxnModel::byId ("zg3n");
-            pedal = &*pedals.emplace_back (kz::emulator::makeZxnLivePedal (*ports, g3n, catalogue ("effects-zxn.xml"),
-                                                                           {}, &zxnActions, &zxnProtocol));
-            zxnProtocol->getFiles().fillForModel (g3n, catalogue ("effects-zxn.xml"));
-        }
-        else
-        {
-            pedal = &plugClassic (PlimModel::B1on);
-        }
-
-        scan();
-        manager->openDevice (0);
-
-        if (! waitForOpen (model == Model::g3n ? "Zoom G3n" : "Zoom B1on") ||
-            ! kz::test::waitUntil ([this] { return client->getShownPedalEditor() != nullptr; }, 10000))
-            return false;
-
-        view = client->getShownPedalEditor();
-        device = manager->getDevice();
         list = view->getPresetListEditor();
 
-        if (list == nullptr || ! waitForShownCell())
+        if (list == nullptr)
             return false;
 
         // A window wide enough for the side bar with the patch list to stay open.
@@ -155,7 +120,6 @@ protected:
 
     bool perform (juce::CommandID id) { return client->perform (juce::ApplicationCommandTarget::InvocationInfo (id)); }
 
-    std::shared_ptr<PlimClientWnd> client;
     PlimPresetListEditor* list = nullptr;
     kz::test::PeerInput input;
 };
