@@ -36,7 +36,6 @@ ClientWndBase::~ClientWndBase()
     welcomeView.reset();
     editorView.reset();
     lobbyView.reset();
-    askingViews.clear();
 
     if (versionChecker != nullptr)
         versionChecker->removeListener (this);
@@ -100,7 +99,9 @@ std::shared_ptr<ViewBase> ClientWndBase::getWelcomeView()
 void ClientWndBase::showView (int kind, const std::shared_ptr<DocBase>& document, bool animate, int pageId,
                               int subPageId)
 {
-    if (animator.isAnimating())
+    // A switch still under way ends first, also one whose slide has ended but whose end is not reported yet
+    // (the message thread was busy): its view becomes the current one instead of being let go unshown.
+    if (animator.isAnimating() || targetView != nullptr)
     {
         animator.cancelAllAnimations (true);
         finishViewSwitch();
@@ -274,31 +275,9 @@ void ClientWndBase::dropEditorView()
     editorView->removeChangeListener (this);
     removeChildComponent (editorView.get());
 
-    // A view whose question is open (a pedal unplugged while it asks) is still running the call that asked:
-    // it stays alive, off screen, until that call has returned to the message loop.
-    if (editorView->isAsking())
-    {
-        juce::Component::SafePointer<ClientWndBase> self (this);
-        editorView->onQuestionClosed = [self]
-        {
-            juce::MessageManager::callAsync (
-                [self]
-                {
-                    if (self != nullptr)
-                        self->releaseAskingViews();
-                });
-        };
-        askingViews.push_back (editorView);
-    }
-
+    // A view whose question is open (a pedal unplugged while it asks) keeps itself alive until its call that
+    // asked has returned to the message loop.
     editorView.reset();
-}
-
-void ClientWndBase::releaseAskingViews()
-{
-    askingViews.erase (std::remove_if (askingViews.begin(), askingViews.end(),
-                                       [] (const std::shared_ptr<EditorViewBase>& view) { return ! view->isAsking(); }),
-                       askingViews.end());
 }
 
 void ClientWndBase::dropLobby()

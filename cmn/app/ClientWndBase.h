@@ -124,8 +124,6 @@ private:
     void placeView (ViewBase& view, juce::Rectangle<int> bounds, bool bringToFront);
     void hideView (ViewBase& view);
     void dropEditorView();
-    /** Lets go of the views given up while they asked, once their questions have closed. */
-    void releaseAskingViews();
     void dropLobby();
     void addKeyMappings (bool add);
     bool isLobby (const ViewBase* view) const;
@@ -137,8 +135,6 @@ private:
     std::shared_ptr<ViewBase> lobbyView;
     std::shared_ptr<ViewBase> currentView;
     std::shared_ptr<ViewBase> targetView;
-    /** Editor views given up while a question of theirs was open: kept until it has closed. */
-    std::vector<std::shared_ptr<EditorViewBase>> askingViews;
     juce::ComponentAnimator animator;
     std::function<void()> scheduledAction;
     juce::Image windowImage;

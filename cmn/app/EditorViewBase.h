@@ -3,7 +3,7 @@
 #include "cmn/app/DocBase.h"
 #include "cmn/ui/ViewBase.h"
 
-#include <functional>
+#include <memory>
 
 namespace cmn
 {
@@ -30,26 +30,31 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}
 
     /** True while the view waits for the user's answer to a question of its own: a modal loop runs inside one
-        of its calls, so the view must not be deleted until the question has closed. */
+        of its calls. */
     bool isAsking() const noexcept { return askingDepth > 0; }
 
-    /** Called when the view's last open question has closed, still inside the view's call that asked. */
-    std::function<void()> onQuestionClosed;
-
 protected:
-    /** Marks a question of the view as open for the scope's life. */
+    /** Marks a question of the view as open for the scope's life. Whoever lets go of the view meanwhile (its
+        pedal unplugged, another view shown), the view stays alive until the call that asked has returned to
+        the message loop: the code after the question still runs on it. */
     class AskingScope
     {
     public:
         explicit AskingScope (EditorViewBase& v)
             : view (v)
         {
-            ++view.askingDepth;
+            if (view.askingDepth++ == 0)
+                view.keptWhileAsking = view.ViewBase::weak_from_this().lock();
         }
         ~AskingScope()
         {
-            if (--view.askingDepth == 0 && view.onQuestionClosed)
-                view.onQuestionClosed();
+            if (--view.askingDepth > 0 || view.keptWhileAsking == nullptr)
+                return;
+
+            // Let go from the message loop. Should the loop be gone (the very end of the program), the view
+            // is left to the process's end rather than deleted under its own running call.
+            auto* kept = new std::shared_ptr<ViewBase> (std::move (view.keptWhileAsking));
+            juce::MessageManager::callAsync ([kept] { delete kept; });
         }
 
     private:
@@ -61,5 +66,6 @@ protected:
 
 private:
     int askingDepth = 0;
+    std::shared_ptr<ViewBase> keptWhileAsking;
 };
 } // namespace cmn

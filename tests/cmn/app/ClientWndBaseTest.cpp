@@ -309,3 +309,55 @@ TEST_F (ClientWindow, AnEditorViewStillSlidingInIsAskedBeforeQuitting)
     EXPECT_TRUE (client->canQuit());
     waitForSwitch();
 }
+
+namespace
+{
+/** An editor view whose question lets the test act while it is open. */
+struct AskingEditorView : TestEditorView
+{
+    AskingEditorView (Log& l, bool& goneFlag)
+        : TestEditorView (l, nullptr),
+          gone (goneFlag)
+    {
+    }
+
+    ~AskingEditorView() override { gone = true; }
+
+    /** Asks, and tells whether the view was still there once the question had closed. */
+    bool askAndStillThere()
+    {
+        bool* flag = &gone;
+        {
+            const AskingScope asking (*this);
+            whileAsking();
+        }
+        return ! *flag;
+    }
+
+    std::function<void()> whileAsking;
+    bool& gone;
+};
+} // namespace
+
+TEST (EditorView, AViewLetGoWhileItAsksLivesUntilItsCallHasReturnedToTheLoop)
+{
+    TestApp app;
+    Log log;
+    bool gone = false;
+    auto view = std::make_shared<AskingEditorView> (log, gone);
+    auto* asking = view.get();
+
+    // Its last owner lets go while the question is up (the pedal unplugged, another view shown).
+    asking->whileAsking = [&] { view.reset(); };
+    EXPECT_TRUE (asking->askAndStillThere());
+    EXPECT_FALSE (gone);
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return gone; }, 2000)) << "let go once the loop runs again";
+
+    // A view nobody lets go of stays.
+    bool keptGone = false;
+    auto kept = std::make_shared<AskingEditorView> (log, keptGone);
+    kept->whileAsking = [] {};
+    EXPECT_TRUE (kept->askAndStillThere());
+    kz::test::pump (100);
+    EXPECT_FALSE (keptGone);
+}

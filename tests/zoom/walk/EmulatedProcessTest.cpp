@@ -978,9 +978,7 @@ std::optional<juce::Rectangle<int>> buttonArea (const juce::StringArray& log, co
     return area;
 }
 
-// Kept out of the suite until a click on "Discard changes" in the failed-store question on a pedal gone silent
-// ends the question again: today the box stays up (run it with --gtest_also_run_disabled_tests).
-TEST (EmulatedProgram, DISABLED_UnderAWindowManagerBoxesComeOneAtATimeAboveTheWindowAndTheirOkEndsEach)
+TEST (EmulatedProgram, UnderAWindowManagerBoxesComeOneAtATimeAboveTheWindowAndTheirOkEndsEach)
 {
     kz::test::WindowManager windowManager;
     if (! windowManager.start())
