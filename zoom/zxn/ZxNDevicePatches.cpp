@@ -447,13 +447,16 @@ void ZxNDevice::storePresetToCell (int cell)
     if (! juce::isPositiveAndBelow (cell, getNumStoredCells()))
         return;
 
+    // The pedal writes a patch to any of its programs by address, its edit buffer untouched: an edit of the
+    // patch it plays that still waits for the quiet time goes first, or the pedal could keep the older one.
+    loadDamper.sendBeforeStoring (cell);
+
     std::shared_ptr<PlimRawPresetData> image;
     {
         const juce::ScopedLock sl (getLock());
         image = getCellData (cell);
     }
 
-    // The pedal writes a patch to any of its programs by address: the shown one is not touched.
     const auto error = storePatchAt (cell, image);
     {
         const juce::ScopedLock sl (storeErrorLock);

@@ -369,6 +369,29 @@ namespace
         }
     }
 
+    TEST_F (ZxnLive, AStoreWithinTheQuietTimeOfAnEditLeavesItInTheEditBufferOfAPedalThatStoresOnLeaving)
+    {
+        open();
+        pedal->setStoreEditBufferOnLeave (true);
+        device->getLoadDamper().start();
+
+        // The user edits the patch the pedal plays and saves it at once, then the player steps on.
+        editInTheProgram (0, "SAVED");
+        device->storePresetToCell (0);
+        settle();
+        ASSERT_EQ (device->getLastStoreError(), "");
+        const auto stored = deviceImage (0);
+        EXPECT_EQ (pedalImage (0), stored);
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), stored) << "the pedal plays what it stored";
+        EXPECT_EQ (loadsSent(), 1);
+
+        actions->pressFootswitch (3);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 3; }, 2000));
+        settle (200);
+        EXPECT_EQ (pedalImage (0), stored) << "leaving, the pedal kept the saved patch, not an older edit";
+        EXPECT_EQ (deviceImage (0), pedalImage (0));
+    }
+
     /** A pedal that gives its patches only in transfer mode, with its own auto-save on or off: the patch an edit
         was made to is left on the footswitch, and the program reads back what the pedal's memory holds of it. */
     class ZxnStrictReadBack : public ZxnLive, public ::testing::WithParamInterface<bool>
