@@ -216,7 +216,7 @@ bool ZxNDevice::differsFromStored (int cell)
         std::memcmp (held.getData(), stored.getData(), stored.getSize()) != 0)
         return true;
 
-    // Knob turns on the pedal change the parsed patch before its image.
+    // A parsed patch whose image could not be rewritten may hold changes the bytes do not show.
     ZxNPatchData storedPatch (this);
     storedPatch.setRawData (std::make_shared<PlimRawPresetData> (static_cast<const juce::uint8*> (stored.getData()),
                                                                  (int)stored.getSize()));
