@@ -216,7 +216,7 @@ bool ZxNDevice::differsFromStored (int cell)
         std::memcmp (held.getData(), stored.getData(), stored.getSize()) != 0)
         return true;
 
-    // Knob turns on the pedal change the parsed patch before its image.
+    // A parsed patch whose image could not be rewritten may hold changes the bytes do not show.
     ZxNPatchData storedPatch (this);
     storedPatch.setRawData (std::make_shared<PlimRawPresetData> (static_cast<const juce::uint8*> (stored.getData()),
                                                                  (int)stored.getSize()));
@@ -447,13 +447,16 @@ void ZxNDevice::storePresetToCell (int cell)
     if (! juce::isPositiveAndBelow (cell, getNumStoredCells()))
         return;
 
+    // The pedal writes a patch to any of its programs by address, its edit buffer untouched: an edit of the
+    // patch it plays that still waits for the quiet time goes first, or the pedal could keep the older one.
+    loadDamper.sendBeforeStoring (cell);
+
     std::shared_ptr<PlimRawPresetData> image;
     {
         const juce::ScopedLock sl (getLock());
         image = getCellData (cell);
     }
 
-    // The pedal writes a patch to any of its programs by address: the shown one is not touched.
     const auto error = storePatchAt (cell, image);
     {
         const juce::ScopedLock sl (storeErrorLock);

@@ -324,7 +324,6 @@ bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message, bool ove
                            .replaceSection (parameter, 1, juce::String::charToString ((juce::juce_wchar)value));
 
             patch->setNameField (name);
-            patch->writeImage();
         }
         else
         {
@@ -384,6 +383,10 @@ bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message, bool ove
                 effect->setOn (value);
             }
         }
+
+        // The image follows at once: it is what the pedal's edit buffer holds now, and what a store, a copy, a
+        // file or the question on leaving takes as this patch.
+        patch->writeImage();
     }
 
     sendChangeMessage();

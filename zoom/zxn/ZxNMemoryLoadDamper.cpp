@@ -57,6 +57,15 @@ void ZxNMemoryLoadDamper::sendBeforeLeaving (int cell)
     }
 }
 
+void ZxNMemoryLoadDamper::sendBeforeStoring (int cell)
+{
+    if (cell >= 0 && pendingCell.load() == cell && cell == owner.getCurrentCell() && ! owner.isSelectionUnderway())
+    {
+        load (cell);
+        sleepUnlessPending();
+    }
+}
+
 void ZxNMemoryLoadDamper::load (int cell)
 {
     pendingCell.store (-1);

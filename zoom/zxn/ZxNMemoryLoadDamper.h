@@ -46,6 +46,11 @@ public:
         at once, while the pedal still holds that patch, and a pending load of any other cell is forgotten
         (message thread). */
     void sendBeforeLeaving (int cell);
+    /** The program is about to store the cell by its address while the pedal plays it: a pending load of the
+        cell is sent at once, so that the pedal's edit buffer holds what is stored (a pedal that keeps its edit
+        buffer on leaving would otherwise write the older edit back over the store). Nothing while a selection
+        is under way, or for any other cell. */
+    void sendBeforeStoring (int cell);
     /** True between start and stop. */
     bool isStarted() const noexcept { return started.load(); }
     /** The pending cell, -1 when nothing is pending. */

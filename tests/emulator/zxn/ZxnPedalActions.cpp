@@ -221,6 +221,13 @@ void ZxnPedalActions::applyToEditBuffer (int unit, int parameter, int value)
         }
         patch.name = name;
     }
+    else if (unit == 0x0A)
+    {
+        // The patch's own values: its volume is part of the patch, the tempo is the pedal's.
+        if (parameter != 0)
+            return;
+        patch.volume = value & 0x7F;
+    }
     else
     {
         for (size_t i = 0; i < patch.units.size(); ++i)

@@ -376,6 +376,12 @@ const FoundSequence foundSequences[] = {
     // A rename of another row that the pedal refuses: the list keeps what the pedal holds.
     { "RefusedRenameOfAnotherRow",
       "zg3n latency=0 store-on-leave=off: refuse-store 0 0 +0; rename-row 4 1 +800; settle 0 0 +0" },
+    // A knob turned on a pedal that stores on leaving, then a row pressed and "Save": the turn is stored.
+    { "SaveAfterAPedalKnobAndAPressOnARow",
+      "zg3n latency=90 store-on-leave=on: pedal-knob 6 0 +300; drag-off 5 0 +0; answer 1 0 +12" },
+    // Apply at once after a knob, then the footswitch, on a pedal that stores on leaving: the applied edit stays.
+    { "ApplyWithinTheQuietTimeThenTheFootswitch",
+      "zg3n latency=0 store-on-leave=on: knob 0 1 +0; apply 0 0 +0; footswitch 3 0 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -385,9 +391,6 @@ INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequ
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'.
 const FoundSequence openSequences[] = {
-    // A knob turned on a pedal that stores on leaving, then a row pressed and "Save": the edit is stored or told.
-    { "SaveAfterAPedalKnobAndAPressOnARow",
-      "zg3n latency=90 store-on-leave=on: pedal-knob 6 0 +300; drag-off 5 0 +0; answer 1 0 +12" },
     // A renamed patch saved on leaving, with auto-save ticked, on a B1on that stores on leaving: the new name is
     // kept and the program's copies follow the pedal.
     { "SaveOnLeavingAB1onThatStoresOnLeaving",

@@ -369,6 +369,29 @@ namespace
         }
     }
 
+    TEST_F (ZxnLive, AStoreWithinTheQuietTimeOfAnEditLeavesItInTheEditBufferOfAPedalThatStoresOnLeaving)
+    {
+        open();
+        pedal->setStoreEditBufferOnLeave (true);
+        device->getLoadDamper().start();
+
+        // The user edits the patch the pedal plays and saves it at once, then the player steps on.
+        editInTheProgram (0, "SAVED");
+        device->storePresetToCell (0);
+        settle();
+        ASSERT_EQ (device->getLastStoreError(), "");
+        const auto stored = deviceImage (0);
+        EXPECT_EQ (pedalImage (0), stored);
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), stored) << "the pedal plays what it stored";
+        EXPECT_EQ (loadsSent(), 1);
+
+        actions->pressFootswitch (3);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 3; }, 2000));
+        settle (200);
+        EXPECT_EQ (pedalImage (0), stored) << "leaving, the pedal kept the saved patch, not an older edit";
+        EXPECT_EQ (deviceImage (0), pedalImage (0));
+    }
+
     /** A pedal that gives its patches only in transfer mode, with its own auto-save on or off: the patch an edit
         was made to is left on the footswitch, and the program reads back what the pedal's memory holds of it. */
     class ZxnStrictReadBack : public ZxnLive, public ::testing::WithParamInterface<bool>
@@ -530,6 +553,81 @@ namespace
         ASSERT_TRUE (kz::test::waitUntil ([&] { return patch->getVolume() == 77 && first->getOn() == 0; }, 2000));
         EXPECT_EQ (first->getParamValue (0), 9);
         EXPECT_GE (changes.count, 1);
+    }
+
+    /** A change the player makes on the pedal, to the first patch of the emulated G3n (a chain of widths 1, 2, 1,
+        1, 1): unit, parameter and value as the pedal's message carries them. */
+    struct PedalTurn
+    {
+        const char* name;
+        int unit, parameter, value;
+    };
+
+    void PrintTo (const PedalTurn& turn, std::ostream* out) { *out << turn.name; }
+
+    class ZxnPedalTurn : public ZxnLive, public ::testing::WithParamInterface<PedalTurn>
+    {
+    };
+
+    TEST_P (ZxnPedalTurn, ThePatchsImageIsWhatThePedalHoldsAndWhatASaveStores)
+    {
+        open();
+        const auto before = bytesOf (pedal->getEditBuffer());
+        ASSERT_EQ (deviceImage (0), before);
+
+        const auto& turn = GetParam();
+        actions->turnKnob (turn.unit, turn.parameter, turn.value);
+        const auto held = bytesOf (pedal->getEditBuffer());
+        ASSERT_NE (held, before) << "the turn changes the pedal's edit buffer";
+
+        // The program's copy of the patch is the pedal's edit buffer, byte for byte.
+        kz::test::waitUntil ([&] { return deviceImage (0) == held; }, 2000);
+        EXPECT_EQ (deviceImage (0), held);
+
+        // Saving the patch keeps the turn: what the pedal stores is what it plays.
+        device->storePresetToCell (0);
+        settle();
+        EXPECT_EQ (device->getLastStoreError(), "");
+        EXPECT_EQ (pedalImage (0), held);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (
+        OnThePedal, ZxnPedalTurn,
+        ::testing::Values (PedalTurn{ "AKnobOfTheFirstEffect", 0, 2, 7 }, PedalTurn{ "AKnobOfTheWideEffect", 1, 2, 6 },
+                           PedalTurn{ "AKnobPastTheWideEffect", 3, 3, 17 }, PedalTurn{ "AnEffectSwitchedOff", 0, 0, 0 },
+                           PedalTurn{ "ThePatchVolume", ZxNDevice::patchUnit, 0, 77 }),
+        [] (const ::testing::TestParamInfo<PedalTurn>& info) { return std::string (info.param.name); });
+
+    TEST_F (ZxnLive, KnobsTurnedOnThePedalOverRealPatchesLeaveTheSameImageOnBothSides)
+    {
+        // Real patches hold what the emulator's own do not (a second text, wide effects, stored values past the
+        // named parameters): a turn of each effect's first knob changes the same bits on both sides.
+        open();
+        for (const auto& real : kz::emulator::ZxnPatchMemory::realPatches (ZxnModel::byId ("zg3n")))
+        {
+            SCOPED_TRACE (real.label);
+            const juce::MemoryBlock block (real.image.data(), real.image.size());
+            pedal->setCellImage (0, block);
+            pedal->setEditBuffer (block);
+            device->setCellData (0, std::make_shared<PlimRawPresetData> (real.image.data(), (int)real.image.size()));
+
+            ZxnPatchImage image;
+            ASSERT_TRUE (image.decode (real.image));
+            const auto units = currentPatch()->getUnits();
+            ASSERT_EQ (units.size(), image.units.size());
+            for (size_t i = 0; i < image.units.size(); ++i)
+            {
+                // A knob the catalogue does not name (the looper's) is no part of the patch the program edits.
+                if (image.units[i].id == 0 || units[i]->getNumParams() < 1)
+                    continue;
+                const auto unit = image.slotPosition (i) - 1;
+                const auto value = image.units[i].params[0] == 0 ? 1 : image.units[i].params[0] - 1;
+                actions->turnKnob (unit, 2, value);
+                const auto held = bytesOf (pedal->getEditBuffer());
+                kz::test::waitUntil ([&] { return deviceImage (0) == held; }, 2000);
+                EXPECT_EQ (deviceImage (0), held) << "the effect at chain position " << unit;
+            }
+        }
     }
 
     TEST_F (ZxnLive, ChainPositionsCountTheWidthsOfTheEffectsBefore)
