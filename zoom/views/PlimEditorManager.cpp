@@ -630,6 +630,7 @@ void PlimEditorManager::refreshFromDevice()
     const auto label = device->getCellLabel (c);
     const auto name = device->getPresetName (c);
     const auto description = device->getPresetDescription (c);
+    const bool sameCell = c == shownCell;
 
     if (c != shownCell)
     {
@@ -676,6 +677,11 @@ void PlimEditorManager::refreshFromDevice()
          { (PlimBaseEditor*)infoEditor.get(), (PlimBaseEditor*)listEditor.get(), (PlimBaseEditor*)effectsEditor.get() })
         if (editor != nullptr)
             editor->setChanged (false);
+
+    // A change made on the pedal itself (a knob, an effect switched) that leaves the patch differing from what
+    // its cell holds shows Apply and Revert, as the question on leaving it will ask about it.
+    if (sameCell && ! modified && ! isAsking() && isPatchModified())
+        setModified (true);
 
     if (shownCell == pendingImportCell && pendingImportPath.isNotEmpty())
     {

@@ -382,6 +382,10 @@ const FoundSequence foundSequences[] = {
     // Apply at once after a knob, then the footswitch, on a pedal that stores on leaving: the applied edit stays.
     { "ApplyWithinTheQuietTimeThenTheFootswitch",
       "zg3n latency=0 store-on-leave=on: knob 0 1 +0; apply 0 0 +0; footswitch 3 0 +0; settle 0 0 +0" },
+    // A knob turned on the pedal, then a quiet moment: Apply and Revert show that the patch differs from its cell.
+    { "AKnobTurnedOnThePedalShowsApply", "zg3n latency=0 store-on-leave=on: pedal-knob 6 0 +300; settle 0 0 +0" },
+    // One knob turned on the pedal: the window shows what the pedal's edit buffer holds.
+    { "OneKnobTurnedOnThePedal", "zg3n latency=0 store-on-leave=on: pedal-knob 21 0 +588" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
