@@ -376,6 +376,12 @@ const FoundSequence foundSequences[] = {
     // A rename of another row that the pedal refuses: the list keeps what the pedal holds.
     { "RefusedRenameOfAnotherRow",
       "zg3n latency=0 store-on-leave=off: refuse-store 0 0 +0; rename-row 4 1 +800; settle 0 0 +0" },
+    // A renamed patch saved on leaving, then the press of a drag on another row and a rename of the patch still
+    // shown before the B1on reports the patch chosen: the rename never lands in the chosen patch (a B1on keeps
+    // what its edit buffer receives), and the program's copies follow the pedal.
+    { "SaveOnLeavingAB1onThatStoresOnLeaving",
+      "B1on latency=0 store-on-leave=on: rename 6 3 +436; next 0 0 +0; answer 1 1 +116; prev 0 0 +513; drag-off 0 0 "
+      "+0; rename 9 3 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -388,11 +394,6 @@ const FoundSequence openSequences[] = {
     // A knob turned on a pedal that stores on leaving, then a row pressed and "Save": the edit is stored or told.
     { "SaveAfterAPedalKnobAndAPressOnARow",
       "zg3n latency=90 store-on-leave=on: pedal-knob 6 0 +300; drag-off 5 0 +0; answer 1 0 +12" },
-    // A renamed patch saved on leaving, with auto-save ticked, on a B1on that stores on leaving: the new name is
-    // kept and the program's copies follow the pedal.
-    { "SaveOnLeavingAB1onThatStoresOnLeaving",
-      "B1on latency=0 store-on-leave=on: rename 6 3 +436; next 0 0 +0; answer 1 1 +116; prev 0 0 +513; drag-off 0 0 "
-      "+0; rename 9 3 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
