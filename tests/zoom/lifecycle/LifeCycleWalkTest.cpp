@@ -394,6 +394,11 @@ const FoundSequence openSequences[] = {
     // A knob turned on a pedal that stores on leaving, then a row pressed and "Save": the edit is stored or told.
     { "SaveAfterAPedalKnobAndAPressOnARow",
       "zg3n latency=90 store-on-leave=on: pedal-knob 6 0 +300; drag-off 5 0 +0; answer 1 0 +12" },
+    // A patch file dropped on a row of a B1on, then at once a drag of another row: the pedal keeps the imported
+    // patch, but the program's copy of the row never takes it (and the walk does not yet count the imported
+    // patch as one copy more once rows have moved). Depends on timing: fails most runs.
+    { "FileDroppedThenAQuickDragOnAB1on",
+      "B1on latency=0 store-on-leave=off: drop-file 5 0 +300; drag 2 8 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
