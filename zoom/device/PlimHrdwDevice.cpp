@@ -183,6 +183,7 @@ void PlimHrdwDevice::close()
 
     const juce::ScopedLock sl (getLock());
     cells.clear();
+    selectionAwaited = -1;
     if (currentCell.exchange (-1) != -1)
         noteCellChange();
 }
@@ -213,8 +214,10 @@ void PlimHrdwDevice::setCurrentCell (int cell)
     if (currentCell.exchange (cell) != cell)
         noteCellChange();
 
-    // Another patch in the edit buffer: no edit of the program waits to reach it.
+    // Another patch in the edit buffer: no edit of the program waits to reach it. The program has put the pedal
+    // where it is now: no earlier selection is on its way any more.
     loadedEditStamp = editStamp;
+    selectionAwaited = -1;
 }
 
 //==============================================================================
@@ -301,9 +304,10 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
 {
     std::shared_ptr<PlimRawPresetData> image;
     juce::uint32 stamp = 0;
+    int cell = -1;
     {
         const juce::ScopedLock sl (getLock());
-        const auto cell = getCurrentCell();
+        cell = getCurrentCell();
         if (cell < 0 || cell >= (int)cells.size())
             return;
 
@@ -315,10 +319,20 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
     if (image == nullptr || image->getSize() == 0)
         return;
 
-    sendOrEnqueue (immediate, editBufferLoadKind, juce::MidiMessage (image->getData(), image->getSize()));
+    const juce::MidiMessage message (image->getData(), image->getSize());
+
+    if (immediate)
+    {
+        sendNow (message);
+        const juce::ScopedLock sl (getLock());
+        loadedEditStamp = stamp;
+        return;
+    }
 
     const juce::ScopedLock sl (getLock());
-    (immediate ? loadedEditStamp : queuedLoadStamp) = stamp;
+    enqueue (editBufferLoadKind, message);
+    sendQueue.back().cell = cell;
+    queuedLoadStamp = stamp;
 }
 
 //==============================================================================
@@ -374,6 +388,19 @@ std::vector<PlimHrdwDevice::QueuedMessage> PlimHrdwDevice::getSendQueue() const
     return sendQueue;
 }
 
+bool PlimHrdwDevice::isSelectionAwaited() const
+{
+    const juce::ScopedLock sl (getLock());
+    return selectionAwaited >= 0 &&
+           DeviceClock::elapsed (getClock().now(), selectionSentAt) < (juce::int32)selectionReportLimitMs;
+}
+
+bool PlimHrdwDevice::isLoadOvertaken (const QueuedMessage& entry) const
+{
+    return entry.kind == editBufferLoadKind && entry.cell >= 0 &&
+           (entry.cell != getCurrentCell() || isSelectionAwaited());
+}
+
 void PlimHrdwDevice::timerCallback()
 {
     const auto now = getClock().now();
@@ -384,11 +411,30 @@ void PlimHrdwDevice::timerCallback()
         {
             const auto entry = sendQueue.front();
             sendQueue.erase (sendQueue.begin());
-            if (entry.kind == currentCellDataKind)
-                noteEditBufferRequest();
-            sendNow (entry.message);
-            if (entry.kind == editBufferLoadKind)
-                loadedEditStamp = queuedLoadStamp;
+
+            if (isLoadOvertaken (entry))
+            {
+                // The pedal has left the patch this edit was made to, or a selection on its way may have taken
+                // it elsewhere: loaded now, the edit would replace the patch the pedal is on (which a pedal that
+                // keeps what its edit buffer receives would lose). It goes nowhere, and the program's copy of
+                // its patch, which holds it, is read back from the pedal's memory instead.
+                handleCellDataRequest (entry.cell, true);
+            }
+            else
+            {
+                if (entry.kind == currentCellDataKind)
+                    noteEditBufferRequest();
+                if (entry.kind == programChangeKind && entry.message.isProgramChange() &&
+                    entry.message.getProgramChangeNumber() != getCurrentCell())
+                {
+                    selectionAwaited = entry.message.getProgramChangeNumber();
+                    selectionSentAt = now;
+                }
+                sendNow (entry.message);
+                if (entry.kind == editBufferLoadKind)
+                    loadedEditStamp = queuedLoadStamp;
+            }
+
             nextTickDue.store (now + (juce::uint32)timerInterval);
             return;
         }
@@ -545,6 +591,8 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
         noteCellChange();
         loadedEditStamp = editStamp;
         pendingChange = true;
+        // The pedal has taken a patch after the selection: the one asked for, or one the player chose since.
+        selectionAwaited = -1;
     }
 
     postDeviceEvent (currentCellChanged);

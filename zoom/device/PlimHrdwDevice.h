@@ -42,6 +42,9 @@ public:
         int kind = 0;
         /** The bytes to send, stamped with the due time. */
         juce::MidiMessage message;
+        /** For a patch to the edit buffer: the cell whose patch it carries (the current cell when it was
+            queued); -1 when not known. */
+        int cell = -1;
     };
 
     /** How long open waits for the identity reply. */
@@ -56,6 +59,9 @@ public:
     static constexpr int lateTickMs = 25;
     /** Pause after every message written to the output. */
     static constexpr int sendPauseMs = 5;
+    /** How long a selection sent from the queue counts as on its way while the pedal does not report the patch
+        it took. */
+    static constexpr int selectionReportLimitMs = 2000;
 
     class LoadDeviceDataThread;
 
@@ -168,6 +174,9 @@ public:
     void sendNow (const juce::MidiMessage& message);
     /** A copy of the send queue, head first. */
     std::vector<QueuedMessage> getSendQueue() const;
+    /** True while a selection of another cell, sent from the queue, has not been reported by the pedal (for at
+        most selectionReportLimitMs): the pedal may already be on that patch. */
+    bool isSelectionAwaited() const;
 
     /** The device timer: sends one due queue entry, else polls an idle pedal and declares a silent
         one lost (then stops). */
@@ -241,6 +250,12 @@ private:
     // pedal did not hold the latest edit then). Under the device lock.
     static constexpr juce::uint32 staleStamp = 0xFFFFFFFFu;
     juce::uint32 editStamp = 0, loadedEditStamp = 0, queuedLoadStamp = 0;
+    // The cell the last selection sent from the queue took the pedal to, while the pedal has not reported it
+    // (-1: none), and when it went out. Under the device lock.
+    int selectionAwaited = -1;
+    juce::uint32 selectionSentAt = 0;
+    /** Under the device lock: true when a queued load of a cell's patch would now reach another patch. */
+    bool isLoadOvertaken (const QueuedMessage& entry) const;
     std::deque<juce::uint32> editBufferRequestStamps;
     void noteEditBufferRequest();
     int timerInterval = 100;

@@ -107,6 +107,80 @@ INSTANTIATE_TEST_SUITE_P (
                        TailCase{ "dataRequestDoesNotDropALoad", { 7 }, 6, { 7, 6 }, false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+/** When the user's edit of the shown patch (cell 1) is made, and what happens before its load's turn in the
+    queue: cell 2 chosen in the list before or after it, or taken on the pedal itself. */
+struct EditAndSelectionCase
+{
+    const char* name;
+    bool selectFirst;     // cell 2 is chosen before the edit, else after it
+    bool selectionSent;   // ... and that selection went out before the edit (the pedal has not reported it yet)
+    bool footswitch;      // the player takes the pedal to cell 2 after the edit, and the pedal reports it
+    bool editReachesCell; // the edit is the patch of cell 1 as the pedal keeps it
+};
+
+void PrintTo (const EditAndSelectionCase& c, std::ostream* out) { *out << c.name; }
+
+class SendQueueEditAndSelection : public SendQueue, public ::testing::WithParamInterface<EditAndSelectionCase>
+{
+};
+
+TEST_P (SendQueueEditAndSelection, AnEditGoesOnlyToThePatchItWasMadeFor)
+{
+    const auto& param = GetParam();
+    pedal->setCurrentCell (1);
+    ASSERT_TRUE (kz::test::settle (*ports, 20));
+    const auto one = bytesOf (pedal->getCellImage (1));
+    const auto two = bytesOf (pedal->getCellImage (2));
+    ASSERT_EQ (bytesOf (device->getCellData (1)), one);
+    ASSERT_NE (one, two);
+
+    auto edited = one;
+    edited[10] ^= 0x01;
+    const auto edit = [&]
+    {
+        device->setCellData (1, std::make_shared<PlimRawPresetData> (message (edited)));
+        device->loadPresetToEditBuffer (false, nullptr);
+    };
+
+    if (param.selectFirst)
+    {
+        device->selectCell (2, false);
+        if (param.selectionSent)
+            tickOnSchedule();
+    }
+    edit();
+    if (! param.selectFirst && ! param.footswitch)
+        device->selectCell (2, false);
+    if (param.footswitch)
+    {
+        pedal->pressCell (2);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 2; }, 3000));
+    }
+
+    while (! device->getSendQueue().empty())
+        tickOnSchedule();
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+
+    // A pedal that keeps what its edit buffer receives (as a 1on does) shows where the edit went.
+    EXPECT_EQ (pedal->getCurrentCell(), 2);
+    EXPECT_TRUE (bytesOf (pedal->getCellImage (2)) == two) << "the patch chosen was overwritten by the one left";
+    EXPECT_TRUE (bytesOf (pedal->getEditBuffer()) == two) << "the pedal does not play the patch chosen";
+    EXPECT_TRUE (bytesOf (pedal->getCellImage (1)) == (param.editReachesCell ? edited : one))
+        << (param.editReachesCell ? "the edit made before the selection did not reach its patch"
+                                  : "an edit made after the selection reached the patch left");
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&] { return bytesOf (device->getCellData (1)) == bytesOf (pedal->getCellImage (1)); }, 3000))
+        << "the program's copy of the patch left differs from the pedal's memory";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, SendQueueEditAndSelection,
+    ::testing::Values (EditAndSelectionCase{ "editThenSelection", false, false, false, true },
+                       EditAndSelectionCase{ "selectionWaitingThenEdit", true, false, false, false },
+                       EditAndSelectionCase{ "selectionOnItsWayThenEdit", true, true, false, false },
+                       EditAndSelectionCase{ "editThenFootswitch", false, false, true, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 TEST_F (SendQueue, EachTickSendsOneDueEntryInOrder)
 {
     const auto start = pedal->getNumReceived();

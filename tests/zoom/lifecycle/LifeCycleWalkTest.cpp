@@ -386,6 +386,12 @@ const FoundSequence foundSequences[] = {
     { "AKnobTurnedOnThePedalShowsApply", "zg3n latency=0 store-on-leave=on: pedal-knob 6 0 +300; settle 0 0 +0" },
     // One knob turned on the pedal: the window shows what the pedal's edit buffer holds.
     { "OneKnobTurnedOnThePedal", "zg3n latency=0 store-on-leave=on: pedal-knob 21 0 +588" },
+    // A renamed patch saved on leaving, then the press of a drag on another row and a rename of the patch still
+    // shown before the B1on reports the patch chosen: the rename never lands in the chosen patch (a B1on keeps
+    // what its edit buffer receives), and the program's copies follow the pedal.
+    { "SaveOnLeavingAB1onThatStoresOnLeaving",
+      "B1on latency=0 store-on-leave=on: rename 6 3 +436; next 0 0 +0; answer 1 1 +116; prev 0 0 +513; drag-off 0 0 "
+      "+0; rename 9 3 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -395,11 +401,11 @@ INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequ
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'.
 const FoundSequence openSequences[] = {
-    // A renamed patch saved on leaving, with auto-save ticked, on a B1on that stores on leaving: the new name is
-    // kept and the program's copies follow the pedal.
-    { "SaveOnLeavingAB1onThatStoresOnLeaving",
-      "B1on latency=0 store-on-leave=on: rename 6 3 +436; next 0 0 +0; answer 1 1 +116; prev 0 0 +513; drag-off 0 0 "
-      "+0; rename 9 3 +0" },
+    // A patch file dropped on a row of a B1on, then at once a drag of another row: the pedal keeps the imported
+    // patch, but the program's copy of the row never takes it (and the walk does not yet count the imported
+    // patch as one copy more once rows have moved). Depends on timing: fails most runs.
+    { "FileDroppedThenAQuickDragOnAB1on",
+      "B1on latency=0 store-on-leave=off: drop-file 5 0 +300; drag 2 8 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
