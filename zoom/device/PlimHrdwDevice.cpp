@@ -539,13 +539,28 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
     if (cell == getCurrentCell())
         return;
 
+    int left = -1;
+    bool loadDropped = false;
     {
         const juce::ScopedLock sl (getLock());
+
+        // The pedal is on another patch now (its footswitch): an edit-buffer load still waiting in the queue was
+        // made for the patch it left, and the pedal would take it into the patch it is on.
+        left = getCurrentCell();
+        loadDropped = std::any_of (sendQueue.begin(), sendQueue.end(),
+                                   [] (const QueuedMessage& entry) { return entry.kind == editBufferLoadKind; });
+        if (loadDropped)
+            dropQueued ({ editBufferLoadKind });
+
         currentCell.store (cell);
         noteCellChange();
         loadedEditStamp = editStamp;
         pendingChange = true;
     }
+
+    // The program's copy of the left patch may hold the edit that never reached the pedal: it is read again.
+    if (loadDropped)
+        handleCellDataRequest (left, false);
 
     postDeviceEvent (currentCellChanged);
 }

@@ -538,6 +538,19 @@ void PlimEditorManager::editorChanged (juce::ChangeBroadcaster* source)
         return;
     }
 
+    // The pedal went to another patch (its footswitch) before the edit was taken: the edit was made to the patch it
+    // left, which has not got it and never will, so it is dropped as the pedal dropped it; the pedal's patch is shown.
+    if (device->getCurrentCell() != shownCell && ! isAsking())
+    {
+        for (PlimBaseEditor* editor : { (PlimBaseEditor*)infoEditor.get(), (PlimBaseEditor*)effectsEditor.get(),
+                                        (PlimBaseEditor*)volumeEditor.get() })
+            if (editor != nullptr)
+                editor->setChanged (false);
+
+        refreshFromDevice();
+        return;
+    }
+
     if (source == effectsEditor.get() || source == volumeEditor.get())
     {
         if (effectsEditor == nullptr)
@@ -1119,6 +1132,7 @@ bool PlimEditorManager::storeLeftEdit (const LeaveSubject& subject)
         const auto& data = device->getCellData (subject.cell);
         held = data != nullptr ? data->copy() : nullptr;
         heldDescription = device->getPresetDescription (subject.cell);
+
         device->setCellData (subject.cell, subject.edited->copy());
         device->setPresetDescription (subject.cell, subject.description);
     }
