@@ -1094,6 +1094,10 @@ bool PlimEditorManager::answerOvertakenQuestion (const LeaveSubject& subject, in
     {
         writeAutoSave (autoSave);
         leave = storeLeftEdit (subject);
+
+        // The pedal refused the edit and has left it: it is in neither the pedal nor the program any more.
+        if (! leave)
+            tellNotSaved (subject.label);
     }
     else if (result != 2 && ! cmn::QuitSignals::isUnattended())
     {
@@ -1132,6 +1136,10 @@ bool PlimEditorManager::storeLeftEdit (const LeaveSubject& subject)
         const auto& data = device->getCellData (subject.cell);
         held = data != nullptr ? data->copy() : nullptr;
         heldDescription = device->getPresetDescription (subject.cell);
+
+        // A pedal that stores its edit buffer into the patch it leaves has kept the edit there already.
+        if (sameBytes (held, subject.edited))
+            return true;
 
         device->setCellData (subject.cell, subject.edited->copy());
         device->setPresetDescription (subject.cell, subject.description);
