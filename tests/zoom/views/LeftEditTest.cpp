@@ -238,9 +238,9 @@ TEST_F (LeftEdit, AnEditThePedalStoresOnLeavingComesBackAsTheStoredPatch)
 }
 
 //==============================================================================
-// A classic pedal takes the program's edit-buffer writes into the patch it is on. One still waiting in the
-// program's send queue when the player steps on the footswitch was made for the patch left: it must not reach
-// the patch the pedal went to.
+// A classic pedal takes the program's edit-buffer writes into the patch it is on. An edit made to the shown patch
+// just as the pedal goes to another one (its footswitch, or a row clicked in the list that the pedal has taken but
+// not reported yet) was made for the patch left: it must not reach the patch the pedal went to.
 namespace
 {
 enum class ClassicEdit
@@ -253,6 +253,7 @@ struct ClassicLeftCase
 {
     const char* name;
     ClassicEdit edit;
+    WayBack way; // how the pedal is taken to the next patch
 };
 
 void PrintTo (const ClassicLeftCase& c, std::ostream* os) { *os << c.name; }
@@ -264,6 +265,7 @@ class ClassicLeftAtOnce : public PlayerOnPedal, public ::testing::WithParamInter
 
 TEST_P (ClassicLeftAtOnce, TheEditNeverReachesThePatchThePedalWentTo)
 {
+    const auto& param = GetParam();
     ASSERT_TRUE (openB1on());
     ASSERT_TRUE (pressCell (5));
     view->copyPatchToClipboard();
@@ -271,7 +273,15 @@ TEST_P (ClassicLeftAtOnce, TheEditNeverReachesThePatchThePedalWentTo)
     ASSERT_TRUE (kz::test::settle (*ports, 300));
     const auto before = memory();
 
-    if (GetParam().edit == ClassicEdit::knob)
+    // The list click goes first: the edit follows while the window still shows the patch left.
+    if (param.way == WayBack::listClick)
+    {
+        clickRow (3);
+        kz::test::pump (30);
+        ASSERT_EQ (view->getShownCell(), 2);
+    }
+
+    if (param.edit == ClassicEdit::knob)
     {
         auto* knob = findKnob();
         ASSERT_NE (knob, nullptr);
@@ -281,7 +291,9 @@ TEST_P (ClassicLeftAtOnce, TheEditNeverReachesThePatchThePedalWentTo)
     {
         view->pasteClipboardPatch();
     }
-    pedal->pressCell (3); // at once, before the program's send queue has sent the edit
+
+    if (param.way == WayBack::footswitch)
+        pedal->pressCell (3); // at once, before the program's send queue has sent the edit
     ASSERT_TRUE (waitForShown (3));
     kz::test::pump (500);
     ASSERT_TRUE (kz::test::settle (*ports, 300));
@@ -298,7 +310,10 @@ TEST_P (ClassicLeftAtOnce, TheEditNeverReachesThePatchThePedalWentTo)
     EXPECT_FALSE (view->isPatchModified()) << "the patch the pedal went to is shown as stored";
 }
 
-INSTANTIATE_TEST_SUITE_P (LeftEdit, ClassicLeftAtOnce,
-                          ::testing::Values (ClassicLeftCase{ "Knob", ClassicEdit::knob },
-                                             ClassicLeftCase{ "Paste", ClassicEdit::paste }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    LeftEdit, ClassicLeftAtOnce,
+    ::testing::Values (ClassicLeftCase{ "FootswitchKnob", ClassicEdit::knob, WayBack::footswitch },
+                       ClassicLeftCase{ "FootswitchPaste", ClassicEdit::paste, WayBack::footswitch },
+                       ClassicLeftCase{ "ListClickKnob", ClassicEdit::knob, WayBack::listClick },
+                       ClassicLeftCase{ "ListClickPaste", ClassicEdit::paste, WayBack::listClick }),
+    [] (const auto& info) { return std::string (info.param.name); });
