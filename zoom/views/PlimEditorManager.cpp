@@ -935,6 +935,11 @@ bool PlimEditorManager::canClose (bool quitting)
 {
     leaveOvertaken = false;
 
+    // A patch row dropped in the list and still waiting for its patch would start its move after the quit was
+    // decided (the question of the quit lets the pedal get there meanwhile), as the program closes.
+    if (quitting && listEditor != nullptr)
+        listEditor->callOffWaitingMove (PlimPresetListEditor::MoveCallOff::programClosing);
+
     if (mode == 1 && onlineBrowser != nullptr)
     {
         onlineBrowser->restoreDevicePatch();
