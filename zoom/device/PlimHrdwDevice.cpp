@@ -290,6 +290,17 @@ void PlimHrdwDevice::selectCell (int cell, bool immediate)
         return;
 
     sendOrEnqueue (immediate, programChangeKind, juce::MidiMessage::programChange (1, cell & 0x7F));
+
+    const juce::ScopedLock sl (getLock());
+    awaitedSelection = cell;
+    awaitedSelectionSince = getClock().now();
+}
+
+bool PlimHrdwDevice::isSelectionAwaited() const
+{
+    // A pedal that never reports the cell it took holds up nothing for longer than a silent pedal may stay.
+    return awaitedSelection >= 0 && awaitedSelection != getCurrentCell() &&
+           DeviceClock::elapsed (getClock().now(), awaitedSelectionSince) < silenceLimitMs;
 }
 
 void PlimHrdwDevice::handleCellDataRequest (int cell, bool immediate)
@@ -313,6 +324,15 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
 
         image = data != nullptr ? std::move (data) : cells[(size_t)cell];
         stamp = editStamp;
+
+        // The program has sent the pedal to another cell, which it may hold already: a load queued now, made for
+        // the cell still current here, would go out after the selection and land in the cell the pedal went to.
+        // It is kept back, and the cell is read again once the pedal has said where it is.
+        if (! immediate && isSelectionAwaited())
+        {
+            unsentEditCell = cell;
+            return;
+        }
     }
 
     // An image without bytes has nothing to load; a bare F0 F7 would only confuse the pedal.
@@ -582,11 +602,38 @@ bool PlimHrdwDevice::isProgramChange (const juce::MidiMessage& message)
 void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
 {
     const int cell = message.getRawData()[1];
-    if (cell == getCurrentCell())
-        return;
+    int unsent = -1;
+    {
+        // The pedal has said where it is: any selection the program sent before is taken or overtaken.
+        const juce::ScopedLock sl (getLock());
+        awaitedSelection = -1;
+        unsent = std::exchange (unsentEditCell, -1);
+    }
 
+    if (cell == getCurrentCell())
+    {
+        if (unsent >= 0)
+            handleCellDataRequest (unsent, false);
+        return;
+    }
+
+    int left = -1;
+    bool loadDropped = false;
     {
         const juce::ScopedLock sl (getLock());
+
+        // The pedal is on another patch now (its footswitch, or a selection of the program): an edit-buffer load
+        // still waiting in the queue was made for the patch it left, and the pedal would take it into the patch it
+        // is on.
+        left = getCurrentCell();
+        loadDropped = unsent >= 0;
+        if (std::any_of (sendQueue.begin(), sendQueue.end(),
+                         [] (const QueuedMessage& entry) { return entry.kind == editBufferLoadKind; }))
+        {
+            dropQueued ({ editBufferLoadKind });
+            loadDropped = true;
+        }
+
         currentCell.store (cell);
         noteCellChange();
         loadedEditStamp = editStamp;
@@ -594,6 +641,10 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
         // The pedal has taken a patch after the selection: the one asked for, or one the player chose since.
         selectionAwaited = -1;
     }
+
+    // The program's copy of the left patch may hold the edit that never reached the pedal: it is read again.
+    if (loadDropped)
+        handleCellDataRequest (left, false);
 
     postDeviceEvent (currentCellChanged);
 }

@@ -258,6 +258,14 @@ private:
     bool isLoadOvertaken (const QueuedMessage& entry) const;
     std::deque<juce::uint32> editBufferRequestStamps;
     void noteEditBufferRequest();
+    // The cell the program last sent (or queued) the pedal to, until the pedal reports a cell (-1: none), and
+    // when; the cell whose edit was kept from the pedal meanwhile, read again once the pedal has reported
+    // (-1: none). Under the device lock.
+    int awaitedSelection = -1;
+    juce::uint32 awaitedSelectionSince = 0;
+    int unsentEditCell = -1;
+    /** True while the pedal may be on a cell the program sent it to and has not reported yet. Under the lock. */
+    bool isSelectionAwaited() const;
     int timerInterval = 100;
     std::atomic<juce::uint32> nextTickDue{ 0 };
     std::vector<QueuedMessage> sendQueue;

@@ -685,6 +685,9 @@ void PlimPresetListEditor::callOffWaitingMove (MoveCallOff why)
     case MoveCallOff::otherPatchChosen:
         reason = "another patch was selected.";
         break;
+    case MoveCallOff::programClosing:
+        reason = "the program is closing.";
+        break;
     case MoveCallOff::waitedTooLong:
     {
         auto* device = getDevice();

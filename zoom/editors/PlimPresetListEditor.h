@@ -149,7 +149,9 @@ public:
         /** Another patch was chosen: in the list, with Prev or Next, or on the pedal. */
         otherPatchChosen,
         /** The pedal did not get to the dragged patch within the wait. */
-        waitedTooLong
+        waitedTooLong,
+        /** The program was asked to close. */
+        programClosing
     };
 
     /** Ends the wait of a dropped row for its patch without moving anything, and tells the user so in a short

@@ -538,6 +538,19 @@ void PlimEditorManager::editorChanged (juce::ChangeBroadcaster* source)
         return;
     }
 
+    // The pedal went to another patch (its footswitch) before the edit was taken: the edit was made to the patch it
+    // left, which has not got it and never will, so it is dropped as the pedal dropped it; the pedal's patch is shown.
+    if (device->getCurrentCell() != shownCell && ! isAsking())
+    {
+        for (PlimBaseEditor* editor : { (PlimBaseEditor*)infoEditor.get(), (PlimBaseEditor*)effectsEditor.get(),
+                                        (PlimBaseEditor*)volumeEditor.get() })
+            if (editor != nullptr)
+                editor->setChanged (false);
+
+        refreshFromDevice();
+        return;
+    }
+
     if (source == effectsEditor.get() || source == volumeEditor.get())
     {
         if (effectsEditor == nullptr)
@@ -928,6 +941,11 @@ bool PlimEditorManager::canClose (bool quitting)
 {
     leaveOvertaken = false;
 
+    // A patch row dropped in the list and still waiting for its patch would start its move after the quit was
+    // decided (the question of the quit lets the pedal get there meanwhile), as the program closes.
+    if (quitting && listEditor != nullptr)
+        listEditor->callOffWaitingMove (PlimPresetListEditor::MoveCallOff::programClosing);
+
     if (mode == 1 && onlineBrowser != nullptr)
     {
         onlineBrowser->restoreDevicePatch();
@@ -1087,6 +1105,10 @@ bool PlimEditorManager::answerOvertakenQuestion (const LeaveSubject& subject, in
     {
         writeAutoSave (autoSave);
         leave = storeLeftEdit (subject);
+
+        // The pedal refused the edit and has left it: it is in neither the pedal nor the program any more.
+        if (! leave)
+            tellNotSaved (subject.label);
     }
     else if (result != 2 && ! cmn::QuitSignals::isUnattended())
     {
@@ -1125,6 +1147,11 @@ bool PlimEditorManager::storeLeftEdit (const LeaveSubject& subject)
         const auto& data = device->getCellData (subject.cell);
         held = data != nullptr ? data->copy() : nullptr;
         heldDescription = device->getPresetDescription (subject.cell);
+
+        // A pedal that stores its edit buffer into the patch it leaves has kept the edit there already.
+        if (sameBytes (held, subject.edited))
+            return true;
+
         device->setCellData (subject.cell, subject.edited->copy());
         device->setPresetDescription (subject.cell, subject.description);
     }

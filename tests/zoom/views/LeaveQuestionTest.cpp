@@ -469,3 +469,85 @@ INSTANTIATE_TEST_SUITE_P (LeaveQuestion, LostPedal,
                                              LostPedalCase{ "Edited", true, false },
                                              LostPedalCase{ "EditedAndApplied", true, true }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// The question that follows a refused automatic store, while the player steps on the pedal's footswitch: "Save
+// again" writes the edit into the patch it was made to, unless the pedal has kept it there by itself, and an edit
+// that is in the pedal nowhere is reported as not saved.
+namespace
+{
+struct RefusedAndLeftCase
+{
+    const char* name;
+    /** The pedal's own auto-save: it stores its edit buffer into the patch it leaves. */
+    bool pedalKeepsEdit;
+};
+
+void PrintTo (const RefusedAndLeftCase& c, std::ostream* os) { *os << c.name; }
+
+class FootswitchDuringRefusedAutoSave : public EditorViewOnPedal,
+                                        public ::testing::WithParamInterface<RefusedAndLeftCase>
+{
+};
+} // namespace
+
+TEST_P (FootswitchDuringRefusedAutoSave, SaveAgainTellsWhatBecameOfTheEdit)
+{
+    const auto& param = GetParam();
+    PlimMain::getInstance()->getProperties().setValue ("auto.save.changes", true);
+    ASSERT_TRUE (openG3n());
+    pedal->setStoreEditBufferOnLeave (param.pedalKeepsEdit);
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    const int cell = edit->cell, away = cell + 1;
+    const auto label = device->getCellLabel (cell);
+    std::vector<juce::MemoryBlock> before;
+    for (int c = 0; c < 8; ++c)
+        before.push_back (pedal->getCellImage (c));
+    zxnProtocol->setStatusCode (0x45, 3);
+    pedal->getTraffic().clear();
+
+    PlimEditorManager::leaveQuestionAsker() = [&] (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
+    {
+        questions.push_back (q);
+        zxnActions->pressFootswitch (away);
+        kz::test::waitUntil ([&] { return device->getCurrentCell() == away; }, 10000);
+        kz::test::settle (*ports, 300);
+        autoSave = true;
+        return save;
+    };
+    view->getPresetListEditor()->selectRow (cell + 3, true);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == away; }, 10000));
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    ASSERT_EQ (questions.size(), 1u);
+    ASSERT_EQ (questions[0].buttons[0], "Save again");
+    auto expected = before;
+    if (param.pedalKeepsEdit)
+        expected[(size_t)cell] = edit->edited;
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ (pedal->getCellImage (c), expected[(size_t)c]) << "cell " << c;
+    {
+        const juce::ScopedLock sl (device->getLock());
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), pedal->getCellImage (cell));
+    }
+    EXPECT_FALSE (view->getModified());
+
+    const auto refused = juce::String ("Device response error: Flash Write Error Defect");
+    if (param.pedalKeepsEdit)
+    {
+        EXPECT_EQ (sent (0x45), 1) << "the patch already holds the edit: it is not written again";
+        EXPECT_EQ (countOf (boxes->texts, refused), 1) << boxes->texts.joinIntoString ("\n");
+        EXPECT_EQ (countOf (boxes->texts, notSaved (label)), 0) << boxes->texts.joinIntoString ("\n");
+    }
+    else
+    {
+        EXPECT_EQ (countOf (boxes->texts, notSaved (label)), 1)
+            << "the edit is in the pedal nowhere: " << boxes->texts.joinIntoString ("\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (LeaveQuestion, FootswitchDuringRefusedAutoSave,
+                          ::testing::Values (RefusedAndLeftCase{ "PedalDropsTheEdit", false },
+                                             RefusedAndLeftCase{ "PedalKeepsTheEdit", true }),
+                          [] (const auto& info) { return std::string (info.param.name); });

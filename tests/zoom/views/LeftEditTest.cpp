@@ -37,7 +37,8 @@ struct LeftEditCase
 
 void PrintTo (const LeftEditCase& c, std::ostream* os) { *os << c.name; }
 
-class LeftEdit : public EditorViewOnPedal, public ::testing::WithParamInterface<LeftEditCase>
+/** The editor view on a pedal, used with the mouse and the pedal's footswitch. */
+class PlayerOnPedal : public EditorViewOnPedal
 {
 protected:
     /** The pedal's cells from 0 to 7. */
@@ -104,6 +105,10 @@ protected:
     }
 
     kz::test::PeerInput input;
+};
+
+class LeftEdit : public PlayerOnPedal, public ::testing::WithParamInterface<LeftEditCase>
+{
 };
 } // namespace
 
@@ -231,3 +236,84 @@ TEST_F (LeftEdit, AnEditThePedalStoresOnLeavingComesBackAsTheStoredPatch)
     EXPECT_TRUE (questions.empty());
     EXPECT_EQ (cellsUnlike (expected), std::vector<int>{});
 }
+
+//==============================================================================
+// A classic pedal takes the program's edit-buffer writes into the patch it is on. An edit made to the shown patch
+// just as the pedal goes to another one (its footswitch, or a row clicked in the list that the pedal has taken but
+// not reported yet) was made for the patch left: it must not reach the patch the pedal went to.
+namespace
+{
+enum class ClassicEdit
+{
+    knob, // a knob of the shown patch turned
+    paste // another patch pasted over the shown one
+};
+
+struct ClassicLeftCase
+{
+    const char* name;
+    ClassicEdit edit;
+    WayBack way; // how the pedal is taken to the next patch
+};
+
+void PrintTo (const ClassicLeftCase& c, std::ostream* os) { *os << c.name; }
+
+class ClassicLeftAtOnce : public PlayerOnPedal, public ::testing::WithParamInterface<ClassicLeftCase>
+{
+};
+} // namespace
+
+TEST_P (ClassicLeftAtOnce, TheEditNeverReachesThePatchThePedalWentTo)
+{
+    const auto& param = GetParam();
+    ASSERT_TRUE (openB1on());
+    ASSERT_TRUE (pressCell (5));
+    view->copyPatchToClipboard();
+    ASSERT_TRUE (pressCell (2));
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    const auto before = memory();
+
+    // The list click goes first: the edit follows while the window still shows the patch left.
+    if (param.way == WayBack::listClick)
+    {
+        clickRow (3);
+        kz::test::pump (30);
+        ASSERT_EQ (view->getShownCell(), 2);
+    }
+
+    if (param.edit == ClassicEdit::knob)
+    {
+        auto* knob = findKnob();
+        ASSERT_NE (knob, nullptr);
+        turn (*knob);
+    }
+    else
+    {
+        view->pasteClipboardPatch();
+    }
+
+    if (param.way == WayBack::footswitch)
+        pedal->pressCell (3); // at once, before the program's send queue has sent the edit
+    ASSERT_TRUE (waitForShown (3));
+    kz::test::pump (500);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    EXPECT_EQ (pedal->getCellImage (3), before[3]) << "the patch the pedal went to is as it was stored";
+    for (int c : { 0, 1, 4, 5, 6, 7 })
+        EXPECT_EQ (pedal->getCellImage (c), before[(size_t)c]) << "cell " << c;
+    {
+        const juce::ScopedLock sl (device->getLock());
+        for (int c = 0; c < 8; ++c)
+            EXPECT_EQ (bytesOf (device->getCellData (c)), pedal->getCellImage (c))
+                << "the program's copy of cell " << c << " is what the pedal holds";
+    }
+    EXPECT_FALSE (view->isPatchModified()) << "the patch the pedal went to is shown as stored";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    LeftEdit, ClassicLeftAtOnce,
+    ::testing::Values (ClassicLeftCase{ "FootswitchKnob", ClassicEdit::knob, WayBack::footswitch },
+                       ClassicLeftCase{ "FootswitchPaste", ClassicEdit::paste, WayBack::footswitch },
+                       ClassicLeftCase{ "ListClickKnob", ClassicEdit::knob, WayBack::listClick },
+                       ClassicLeftCase{ "ListClickPaste", ClassicEdit::paste, WayBack::listClick }),
+    [] (const auto& info) { return std::string (info.param.name); });

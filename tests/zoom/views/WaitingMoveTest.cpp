@@ -252,6 +252,48 @@ TEST_P (WaitingMoveOnModel, ABoxUpWhenThePedalReachesTheDraggedPatchHoldsTheMove
     EXPECT_TRUE (programCopy() == memory());
 }
 
+TEST_P (WaitingMoveOnModel, TheCloseButtonWhileTheDropWaitsCallsItOff)
+{
+    ASSERT_TRUE (openInClient (GetParam()));
+    ASSERT_TRUE (pressCell (0));
+    kz::test::pump (600);
+    const auto before = memory();
+    const auto runs = runner->runs.size();
+
+    // The dragged row waits for a slow pedal; the patch still shown is edited meanwhile, so that the close button
+    // asks about it, and the pedal gets to the dragged patch while the user reads the question.
+    pedal->setLatency (300);
+    dragRow (6, 2);
+    kz::test::pump (30);
+    ASSERT_TRUE (list->isMoveWaiting());
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    turn (*knob);
+    kz::test::pump (30);
+    PlimEditorManager::leaveQuestionAsker() = [&] (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
+    {
+        questions.push_back (q);
+        kz::test::waitUntil ([this] { return pedal->getCurrentCell() == 6; }, 5000);
+        kz::test::pump (400);
+        autoSave = false;
+        return 1; // "Yes"
+    };
+
+    EXPECT_TRUE (client->canQuit()) << state();
+    EXPECT_FALSE (list->isMoveWaiting()) << "the quit calls the drop off";
+    EXPECT_EQ (shownSplash(), "The patch was not moved: the program is closing.");
+
+    // The program would be gone now: nothing of the drop may start in the meantime.
+    kz::test::pump (1500);
+    pedal->setLatency (0);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    EXPECT_EQ (runner->runs.size(), runs) << "no move was started";
+    const auto after = memory();
+    for (int c = 1; c < 10; ++c)
+        EXPECT_TRUE (after[(size_t)c] == before[(size_t)c]) << "cell " << c << state();
+    EXPECT_TRUE (programCopy() == after) << "the list shows what the pedal holds";
+}
+
 INSTANTIATE_TEST_SUITE_P (ZxnAndClassic, WaitingMoveOnModel, ::testing::Values (Model::g3n, Model::b1on), modelName);
 
 // The pedal's own footswitch while the drop waits. The G3n program asks for the dragged patch only once its quick
