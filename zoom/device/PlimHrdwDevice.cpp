@@ -296,7 +296,7 @@ void PlimHrdwDevice::selectCell (int cell, bool immediate)
     awaitedSelectionSince = getClock().now();
 }
 
-bool PlimHrdwDevice::isSelectionAwaited() const
+bool PlimHrdwDevice::isSelectionRequested() const
 {
     // A pedal that never reports the cell it took holds up nothing for longer than a silent pedal may stay.
     return awaitedSelection >= 0 && awaitedSelection != getCurrentCell() &&
@@ -328,7 +328,7 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
         // The program has sent the pedal to another cell, which it may hold already: a load queued now, made for
         // the cell still current here, would go out after the selection and land in the cell the pedal went to.
         // It is kept back, and the cell is read again once the pedal has said where it is.
-        if (! immediate && isSelectionAwaited())
+        if (! immediate && isSelectionRequested())
         {
             unsentEditCell = cell;
             return;

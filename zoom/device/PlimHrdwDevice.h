@@ -264,8 +264,9 @@ private:
     int awaitedSelection = -1;
     juce::uint32 awaitedSelectionSince = 0;
     int unsentEditCell = -1;
-    /** True while the pedal may be on a cell the program sent it to and has not reported yet. Under the lock. */
-    bool isSelectionAwaited() const;
+    /** True while the pedal may be on a cell the program sent it to (or queued it to) and has not reported yet.
+        Under the lock. */
+    bool isSelectionRequested() const;
     int timerInterval = 100;
     std::atomic<juce::uint32> nextTickDue{ 0 };
     std::vector<QueuedMessage> sendQueue;
