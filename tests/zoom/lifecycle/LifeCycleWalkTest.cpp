@@ -392,6 +392,14 @@ const FoundSequence foundSequences[] = {
     { "SaveOnLeavingAB1onThatStoresOnLeaving",
       "B1on latency=0 store-on-leave=on: rename 6 3 +436; next 0 0 +0; answer 1 1 +116; prev 0 0 +513; drag-off 0 0 "
       "+0; rename 9 3 +0" },
+    // The footswitch on a slow B1on, a press on another row at once, then a rename and Apply: an edit made while
+    // the pedal has not yet reported the patch it took never lands in another patch.
+    { "RenameAfterAFootswitchAndAPressOnASlowB1on",
+      "B1on latency=295 store-on-leave=on: pedal-knob 17 0 +34; knob 1 0 +0; footswitch 6 0 +126; drag 1 5 +145; "
+      "rename 9 1 +376; apply 0 0 +18; apply 0 0 +0; settle 0 0 +65" },
+    // A row dragged onto another on a slow B1on, then the shown patch renamed before the pedal reported its new
+    // cell: the rename does not overwrite the patch moved there.
+    { "RenameRightAfterAMoveOnASlowB1on", "B1on latency=102 store-on-leave=on: drag 7 4 +536; rename 3 3 +585" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -406,14 +414,6 @@ const FoundSequence openSequences[] = {
     // patch as one copy more once rows have moved). Depends on timing: fails most runs.
     { "FileDroppedThenAQuickDragOnAB1on",
       "B1on latency=0 store-on-leave=off: drop-file 5 0 +300; drag 2 8 +0; settle 0 0 +0" },
-    // The footswitch on a slow B1on, a press on another row at once, then a rename and Apply: the pedal's report
-    // of the footswitch's cell, sent before it took the program's selection, leaves the program on the wrong cell.
-    { "RenameAfterAFootswitchAndAPressOnASlowB1on",
-      "B1on latency=295 store-on-leave=on: pedal-knob 17 0 +34; knob 1 0 +0; footswitch 6 0 +126; drag 1 5 +145; "
-      "rename 9 1 +376; apply 0 0 +18; apply 0 0 +0; settle 0 0 +65" },
-    // A row dragged onto another on a slow B1on, then the shown patch renamed before the pedal reported its new
-    // cell: the rename goes to the cell the exchange left, and its load overwrites the patch moved to the other.
-    { "RenameRightAfterAMoveOnASlowB1on", "B1on latency=102 store-on-leave=on: drag 7 4 +536; rename 3 3 +585" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
