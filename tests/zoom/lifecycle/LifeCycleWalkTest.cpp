@@ -376,6 +376,9 @@ const FoundSequence foundSequences[] = {
     // A rename of another row that the pedal refuses: the list keeps what the pedal holds.
     { "RefusedRenameOfAnotherRow",
       "zg3n latency=0 store-on-leave=off: refuse-store 0 0 +0; rename-row 4 1 +800; settle 0 0 +0" },
+    // Apply, then another knob before the footswitch, on a pedal that stores on leaving: the later edit is kept.
+    { "LaterEditStoredOnLeavingOverAnApply",
+      "zg3n latency=0 store-on-leave=on: knob 2 1 +121; apply 0 0 +400; knob 3 1 +293; footswitch 6 0 +280" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
