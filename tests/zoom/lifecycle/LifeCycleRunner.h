@@ -316,6 +316,13 @@ private:
         auto& images = extra[(size_t)cell];
         if (std::find (images.begin(), images.end(), image) == images.end())
             images.push_back (image);
+
+        // A later edit of a kept patch (a knob turned after Apply, say) may be stored over it, by the pedal on
+        // leaving or by auto-save: the user kept that one last. The patch the cell held before is no such edit.
+        for (auto& k : keeps)
+            if (k.cell == cell && image != k.image && image != settled[(size_t)cell] &&
+                std::find (k.later.begin(), k.later.end(), image) == k.later.end())
+                k.later.push_back (image);
     }
 
     /** A pedal that keeps its edit buffer on leaving may store what it holds now into its current cell. */
@@ -364,13 +371,15 @@ private:
         Image image;
         int boxesBefore;
         juce::String how;
+        /** Edits of the same cell allowed after this one. */
+        std::vector<Image> later;
     };
 
     void keep (int cell, const Image& image, const juce::String& how)
     {
         allow (cell, image);
         keptImages.push_back (image);
-        keeps.push_back ({ cell, image, boxes->texts.size(), how });
+        keeps.push_back ({ cell, image, boxes->texts.size(), how, {} });
     }
 
     //==============================================================================
@@ -459,7 +468,9 @@ private:
     {
         for (auto& k : keeps)
         {
-            const bool stored = kz::test::bytesOf (pedal().getCellImage (k.cell)) == k.image;
+            const auto heldNow = kz::test::bytesOf (pedal().getCellImage (k.cell));
+            const bool stored =
+                heldNow == k.image || std::find (k.later.begin(), k.later.end(), heldNow) != k.later.end();
             const bool told = boxes->texts.size() > k.boxesBefore;
             const bool pending = v != nullptr && v->getShownCell() == k.cell && v->getModified() &&
                                  kz::test::bytesOf (v->getDevice()->getCellData (k.cell)) == k.image;

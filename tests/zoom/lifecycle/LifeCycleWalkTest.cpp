@@ -400,6 +400,9 @@ const FoundSequence foundSequences[] = {
     // A row dragged onto another on a slow B1on, then the shown patch renamed before the pedal reported its new
     // cell: the rename does not overwrite the patch moved there.
     { "RenameRightAfterAMoveOnASlowB1on", "B1on latency=102 store-on-leave=on: drag 7 4 +536; rename 3 3 +585" },
+    // Apply, then another knob before the footswitch, on a pedal that stores on leaving: the later edit is kept.
+    { "LaterEditStoredOnLeavingOverAnApply",
+      "zg3n latency=0 store-on-leave=on: knob 2 1 +121; apply 0 0 +400; knob 3 1 +293; footswitch 6 0 +280" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
