@@ -89,7 +89,13 @@ void PedalEmulator::setCurrentCell (int cell)
     // An edit buffer that never took a patch has nothing to keep.
     if (storeOnLeave && cell != currentCell && juce::isPositiveAndBelow (currentCell, setup.numCells) &&
         ! editBuffer.isEmpty())
+    {
         cells[(size_t)currentCell] = editBuffer;
+        if (storedOnLeaving)
+            storedOnLeaving (currentCell);
+        if (cellWritten)
+            cellWritten (currentCell);
+    }
 
     currentCell = cell;
     editBuffer = cells[(size_t)cell];
@@ -132,6 +138,12 @@ void PedalEmulator::setCellWrittenCallback (std::function<void (int)> callback)
 {
     const juce::ScopedLock sl (lock);
     cellWritten = std::move (callback);
+}
+
+void PedalEmulator::setStoredOnLeavingCallback (std::function<void (int)> callback)
+{
+    const juce::ScopedLock sl (lock);
+    storedOnLeaving = std::move (callback);
 }
 
 juce::MemoryBlock PedalEmulator::getEditBuffer() const

@@ -102,6 +102,10 @@ public:
     /** Called with the cell after every change of a cell's image, under the pedal's lock and so before the
         pedal answers the message that changed it (none: nothing is called). */
     void setCellWrittenCallback (std::function<void (int cell)> callback);
+    /** Called with the cell a pedal that stores on leaving has just stored its edit buffer into, as it changes to
+        another cell, under the pedal's lock (the cell-written callback follows); the edit buffer still holds what
+        was stored. None: nothing is called. */
+    void setStoredOnLeavingCallback (std::function<void (int cell)> callback);
     /** The edit buffer's image. */
     juce::MemoryBlock getEditBuffer() const;
     /** Replaces the edit buffer's image. */
@@ -170,6 +174,7 @@ private:
     std::vector<std::unique_ptr<EmulatorProtocol>> protocols;
     std::vector<juce::MemoryBlock> cells;
     std::function<void (int)> cellWritten;
+    std::function<void (int)> storedOnLeaving;
     juce::MemoryBlock editBuffer;
     int currentCell = 0;
     bool editMode = false;

@@ -600,8 +600,13 @@ void ZxNDevice::close()
             writeLastUsedCell (cell);
         }
 
-        // Closing goes on whatever the pedal answers: the link is ending.
-        juce::ignoreUnused (sendEditModeCommand (false));
+        // Closing goes on whatever the pedal answers: the link is ending. A pedal that left a request
+        // unanswered is not waited for again, but it is still told to leave edit mode: one lost reply need
+        // not mean it is gone, and it would stay in edit mode after the program.
+        if (getFailureCount() != 0 && isConnected() && editModeOn.exchange (false))
+            sendNow (makeCommand ({ 0x51 }));
+        else
+            juce::ignoreUnused (sendEditModeCommand (false));
     }
 
     tickDue.store (0);

@@ -228,6 +228,13 @@ TEST (PedalEmulator, APedalThatStoresOnLeavingKeepsItsEditBufferInTheCellItLeave
         const auto own3 = pedal.getCellImage (3);
         const auto own7 = pedal.getCellImage (7);
 
+        // A store of its own is told as it happens, with what it stored, as every other write of a cell.
+        std::vector<std::pair<int, juce::MemoryBlock>> storedOnLeaving;
+        std::vector<int> written;
+        pedal.setStoredOnLeavingCallback ([&] (int cell)
+                                          { storedOnLeaving.emplace_back (cell, pedal.getCellImage (cell)); });
+        pedal.setCellWrittenCallback ([&] (int cell) { written.push_back (cell); });
+
         HostRecorder host;
         ASSERT_TRUE (host.open (ports, "ZOOM G Series"));
         const Bytes edited{ 0xF0, 0x52, 0x00, 0x63, 0x28, 0x01, 0x02, 0xF7 };
@@ -238,6 +245,10 @@ TEST (PedalEmulator, APedalThatStoresOnLeavingKeepsItsEditBufferInTheCellItLeave
         EXPECT_EQ (pedal.getCellImage (3), storeOnLeave ? juce::MemoryBlock (edited.data(), edited.size()) : own3);
         EXPECT_EQ (pedal.getCellImage (7), own7);
         EXPECT_EQ (pedal.getEditBuffer(), own7);
+        using Stored = std::vector<std::pair<int, juce::MemoryBlock>>;
+        const Stored expected{ { 3, juce::MemoryBlock (edited.data(), edited.size()) } };
+        EXPECT_EQ (storedOnLeaving, storeOnLeave ? expected : Stored());
+        EXPECT_EQ (written, storeOnLeave ? std::vector<int>{ 3 } : std::vector<int>{});
 
         // Back on cell 3 the edit buffer holds what the cell holds; leaving an unchanged cell stores the same.
         pedal.pressCell (3);

@@ -90,6 +90,15 @@ public:
         }
 
         pedal().setStoreEditBufferOnLeave (sequence.setup.storeOnLeave);
+        // What a pedal that stores on leaving keeps, taken as it keeps it: an edit may reach its edit buffer a
+        // few milliseconds before it leaves the patch, too briefly for the samples taken between actions.
+        pedal().setStoredOnLeavingCallback (
+            [this, &leaving = pedal()] (int cell)
+            {
+                const auto image = kz::test::bytesOf (leaving.getCellImage (cell));
+                const std::lock_guard<std::mutex> guard (keptByPedalLock);
+                keptByPedal.emplace_back (cell, image);
+            });
         if (application->getZxnProtocol (0) == nullptr)
         {
             // A classic pedal keeps whatever its edit buffer receives in its current cell, by itself.
@@ -325,7 +334,8 @@ private:
                 k.later.push_back (image);
     }
 
-    /** A pedal that keeps its edit buffer on leaving may store what it holds now into its current cell. */
+    /** A pedal that keeps its edit buffer on leaving may store what it holds now into its current cell (what it
+        does store is also taken as it stores it). */
     void sampleEditBuffer()
     {
         if (sequence.setup.storeOnLeave && application != nullptr)

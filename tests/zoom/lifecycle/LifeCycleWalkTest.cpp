@@ -403,6 +403,15 @@ const FoundSequence foundSequences[] = {
     // Apply, then another knob before the footswitch, on a pedal that stores on leaving: the later edit is kept.
     { "LaterEditStoredOnLeavingOverAnApply",
       "zg3n latency=0 store-on-leave=on: knob 2 1 +121; apply 0 0 +400; knob 3 1 +293; footswitch 6 0 +280" },
+    // A knob turned while a file dropped on another row waits for the pedal to get there, on a pedal that stores
+    // on leaving: the edit reaches the left patch's edit buffer just before the pedal leaves it, and it keeps it.
+    { "KnobWhileADroppedFileWaitsOnAPedalThatStoresOnLeaving",
+      "zg3n latency=0 store-on-leave=on: click 2 0 +184; drop-file 6 0 +69; knob 1 1 +0" },
+    // A store left unanswered while quitting ("Discard changes" stores the old patch back): the pedal is still
+    // taken out of edit mode.
+    { "QuitAfterAnUnansweredStoreLeavesEditMode",
+      "zg3n latency=0 store-on-leave=on: silent-store 0 0 +0; answer 3 0 +0; answer 2 0 +0; drop-file 0 0 +0; prev 0 0 "
+      "+0; paste 0 0 +286; answer 1 0 +0; close 0 0 +397; click 2 0 +174" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),

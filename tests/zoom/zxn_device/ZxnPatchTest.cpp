@@ -184,6 +184,26 @@ TEST_P (ZxnOneFailedStore, KeepsNothingOfThatStoreAndCountsIt)
     EXPECT_EQ (protocol->getFailedStores(), 1);
 }
 
+TEST_P (ZxnOneFailedStore, ClosingAfterItTakesThePedalOutOfEditMode)
+{
+    makePedal();
+    ASSERT_TRUE (openAndLoad());
+    ASSERT_TRUE (pedal->isEditMode());
+    device->setCurrentCell (12);
+
+    protocol->failNextStore (GetParam());
+    ASSERT_NE (device->storePatchAt (12, device->getCellData (12)), "");
+
+    // The program quits (or gives the pedal up) right after: the pedal that missed one reply is still there.
+    pedal->getTraffic().clear();
+    device->close();
+    settle();
+    EXPECT_FALSE (pedal->isEditMode()) << "the pedal was left in edit mode";
+    EXPECT_FALSE (device->isEditMode());
+    const auto commands = sentCommands();
+    EXPECT_EQ (std::count (commands.begin(), commands.end(), 0x51), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P (RefusedOrUnanswered, ZxnOneFailedStore, ::testing::Values (false, true),
                           [] (const ::testing::TestParamInfo<bool>& info)
                           { return info.param ? std::string ("unanswered") : std::string ("refused"); });
