@@ -316,7 +316,6 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
     std::shared_ptr<PlimRawPresetData> image;
     juce::uint32 stamp = 0;
     int cell = -1;
-    bool heldBack = false;
     {
         const juce::ScopedLock sl (getLock());
         cell = getCurrentCell();
@@ -328,17 +327,12 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
 
         // The program has sent the pedal to another cell, which it may hold already: a load queued now, made for
         // the cell still current here, would go out after the selection and land in the cell the pedal went to.
-        // It is kept back, and the cell is read again: after the selection, and once the pedal has said where
-        // it is.
-        heldBack = ! immediate && isSelectionRequested();
-        if (heldBack)
+        // It is kept back, and the cell is read again once the pedal has said where it is.
+        if (! immediate && isSelectionRequested())
+        {
             unsentEditCell = cell;
-    }
-
-    if (heldBack)
-    {
-        handleCellDataRequest (cell, false);
-        return;
+            return;
+        }
     }
 
     // An image without bytes has nothing to load; a bare F0 F7 would only confuse the pedal.

@@ -157,17 +157,10 @@ TEST_F (ClassicDevice, SwapSendsTheSequenceAndExchangesBothCellsAndDescriptions)
     EXPECT_EQ (bytesOf (pedal->getCellImage (3)), seven);
     EXPECT_EQ (bytesOf (pedal->getCellImage (7)), three);
 
-    // No selection or edit load is left in the queue: the cell-index request is, and the read of the shown
-    // patch that the edit held back behind the earlier selection asked for.
+    // Only the cell-index request is left in the queue.
     const auto queue = device->getSendQueue();
-    ASSERT_FALSE (queue.empty());
-    EXPECT_TRUE (std::any_of (queue.begin(), queue.end(),
-                              [] (const PlimHrdwDevice::QueuedMessage& entry)
-                              { return entry.kind == PlimHrdwDevice::currentCellIndexKind; }));
-    for (auto& entry : queue)
-        EXPECT_TRUE (entry.kind != PlimHrdwDevice::programChangeKind &&
-                     entry.kind != PlimHrdwDevice::editBufferLoadKind)
-            << "kind " << entry.kind;
+    ASSERT_EQ (queue.size(), 1u);
+    EXPECT_EQ (queue[0].kind, PlimHrdwDevice::currentCellIndexKind);
 
     // The record now edits the cell store's image in place.
     device->setPresetName (3, "Swapped");

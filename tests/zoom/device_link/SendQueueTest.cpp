@@ -168,8 +168,14 @@ TEST_P (SendQueueEditAndSelection, AnEditGoesOnlyToThePatchItWasMadeFor)
     EXPECT_TRUE (bytesOf (pedal->getCellImage (1)) == (param.editReachesCell ? edited : one))
         << (param.editReachesCell ? "the edit made before the selection did not reach its patch"
                                   : "an edit made after the selection reached the patch left");
+    // The device's timer runs only when the test ticks it: its polls let the pedal say where it is.
     EXPECT_TRUE (kz::test::waitUntil (
-        [&] { return bytesOf (device->getCellData (1)) == bytesOf (pedal->getCellImage (1)); }, 3000))
+        [&]
+        {
+            tickOnSchedule();
+            return bytesOf (device->getCellData (1)) == bytesOf (pedal->getCellImage (1));
+        },
+        3000))
         << "the program's copy of the patch left differs from the pedal's memory";
 }
 
