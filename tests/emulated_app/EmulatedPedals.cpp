@@ -395,23 +395,29 @@ void EmulatedApplication::initialise (const juce::String& commandLine)
     if (const auto renameFile = environment ("KZ_EMULATED_RENAME_FILE"); renameFile.isNotEmpty())
         triggers.push_back (
             std::make_unique<FileTrigger> (juce::File (renameFile),
-                                           [typed = juce::String()] (const juce::String& name) mutable
+                                           [] (const juce::String& name)
                                            {
                                                auto* editor = findInMainWindow<PlimPresetInfoEditor>();
                                                auto* view = findInMainWindow<PlimEditorManager>();
-                                               if (editor == nullptr || view == nullptr || openDevice() == nullptr)
+                                               const auto device = openDevice();
+                                               if (editor == nullptr || view == nullptr || device == nullptr)
                                                    return false;
-                                               if (typed != name)
-                                               {
-                                                   // As typed into the name field and confirmed.
+                                               // Typed only into a view that shows its patch: the view fills its
+                                               // fields from the patch when it first shows one, over what was
+                                               // typed before.
+                                               const int cell = view->getSnapshotCell();
+                                               if (! juce::isPositiveAndBelow (cell, device->getNumCells()))
+                                                   return false;
+                                               // Taken once the patch holds the name and the view shows it as
+                                               // changed (Revert and Apply). A modified view alone proves
+                                               // nothing: the change it took may have been the field refilled.
+                                               if (device->getPresetName (cell).trim() == name && view->getModified())
+                                                   return true;
+                                               // As typed into the name field and confirmed; again when a refill
+                                               // of the view took the typed name away before it was taken.
+                                               if (editor->getNameField().getText() != name)
                                                    editor->getNameField().setText (name, juce::sendNotification);
-                                                   typed = name;
-                                               }
-                                               // Taken once the view shows the patch as changed (Revert and Apply).
-                                               if (! view->getModified())
-                                                   return false;
-                                               typed.clear();
-                                               return true;
+                                               return false;
                                            }));
 
     if (const auto selectFile = environment ("KZ_EMULATED_SELECT_FILE"); selectFile.isNotEmpty())

@@ -505,8 +505,10 @@ TEST_P (EmulatedProgramUnsavedEdit, QuitsWithStatusZeroSettingsSavedAndThePedalF
     if (editCase.askFirst)
     {
         askToQuit (pid, *editCase.askFirst);
-        ASSERT_TRUE (kz::test::waitUntil ([&] { return countQuitQuestions (run.boxes) == 1; }, takesWithinMs))
-            << "the question is asked: " << boxLog (run.boxes).joinIntoString ("\n");
+        kz::test::waitUntil ([&] { return countQuitQuestions (run.boxes) == 1 || ! isRunning (pid); }, takesWithinMs);
+        ASSERT_EQ (countQuitQuestions (run.boxes), 1)
+            << "the question is asked" << (isRunning (pid) ? "" : " (the program ended without it)") << ": "
+            << boxLog (run.boxes).joinIntoString ("\n");
         juce::Thread::sleep (300);
         ASSERT_TRUE (isRunning (pid)) << "the question waits for its answer";
     }
@@ -590,7 +592,9 @@ TEST_P (EmulatedProgramFailedStore, YesToTheCloseButtonsQuestionKeepsTheProgramA
     ASSERT_TRUE (run.editTheShownPatch ("KeptEdit"));
 
     askToQuit (pid, QuitBy::closeButton);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return countQuitQuestions (run.boxes) == 1; }, takesWithinMs))
+    kz::test::waitUntil ([&] { return countQuitQuestions (run.boxes) == 1 || ! isRunning (pid); }, takesWithinMs);
+    ASSERT_EQ (countQuitQuestions (run.boxes), 1)
+        << "the question is asked" << (isRunning (pid) ? "" : " (the program ended without it)") << ": "
         << boxLog (run.boxes).joinIntoString ("\n");
     run.answer.replaceWithText ("Yes");
 
