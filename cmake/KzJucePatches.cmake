@@ -106,6 +106,41 @@ kz_patch_text(kz_windowing
             vBlankManager.stopTimer();
     }")
 
+# JUCE 7 asks for the desktop's dark mode when the desktop object is made, at every start: with no
+# settings daemon on the display (most window managers other than GNOME's) it runs gsettings and waits
+# for it, up to 200 ms before the first window. This program never asks for the dark mode, so it is
+# now read the first time someone does.
+kz_patch_text(kz_windowing
+"        darkModeEnabled = windowSystem->isDarkModeActive();
+    }"
+"    }")
+
+kz_patch_text(kz_windowing
+"    bool isDarkModeEnabled() const noexcept  { return darkModeEnabled; }"
+"    bool isDarkModeEnabled() const
+    {
+        if (! darkModeKnown)
+        {
+            darkModeEnabled = XWindowSystem::getInstance()->isDarkModeActive();
+            darkModeKnown = true;
+        }
+
+        return darkModeEnabled;
+    }")
+
+kz_patch_text(kz_windowing
+"            const auto wasDarkModeEnabled = std::exchange (darkModeEnabled, XWindowSystem::getInstance()->isDarkModeActive());"
+"            const auto wasDarkModeEnabled = isDarkModeEnabled();
+            darkModeEnabled = XWindowSystem::getInstance()->isDarkModeActive();")
+
+kz_patch_text(kz_windowing
+"    bool darkModeEnabled = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeDarkModeChangeDetectorImpl)"
+"    mutable bool darkModeEnabled = false, darkModeKnown = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeDarkModeChangeDetectorImpl)")
+
 kz_overlay_module(juce_gui_basics "${kz_juce_gui_basics}" native/juce_linux_Windowing.cpp "${kz_windowing}")
 
 # JUCE 7's PNG reader answers a libpng error by calling setjmp where it must longjmp: libpng's error
