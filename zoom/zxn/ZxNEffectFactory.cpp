@@ -18,6 +18,7 @@
 #include "zoom/zxn/ZxNZdl.h"
 
 #include <algorithm>
+#include <future>
 
 const juce::StringArray ZxNEffectFactory::modelColumnNames{ "G5n", "G3Xn", "G3n", "B3n", "G1f", "G1Xf", "B1f", "B1Xf" };
 const char* const ZxNEffectFactory::unknownStateText = "Unknown";
@@ -80,9 +81,41 @@ void ZxNEffectFactory::loadEffectInfos()
     juce::uint32 mask = 0, level = 0;
     getModelMaskAndLevel (code, firmware, mask, level);
 
+    CatalogueSettings settings;
+    settings.mask = mask;
+    settings.level = level;
+    settings.dspCapacity = zxnDevice->getDspCapacity();
+    settings.fourModel = code >= fourModelFirstCode && code <= fourModelLastCode;
+    settings.rhythmOwnSwitch = zxnDevice->isRhythmSupported();
+
+    // Reading the pedal's effect list is mostly waiting: a pause after every request and the pedal's answer.
+    // The catalogue, the factory's own work, is made on another thread meanwhile; the list is taken into it
+    // once both are done. Nothing the catalogue does reaches the pedal, so the pedal is sent the same.
+    if (! zxnDevice->isConnected())
+    {
+        readOwnCatalogue (settings);
+        return;
+    }
+
+    auto catalogue = std::async (std::launch::async, [this, settings] { readOwnCatalogue (settings); });
+    auto list = std::make_shared<ZxNZdl> (zxnDevice);
+    const auto listError = list->load();
+    catalogue.get();
+
+    const auto error = takeDeviceEffectList (std::move (list), listError);
+    if (error.isNotEmpty())
+        if (auto* services = cmn::AppServices::get())
+            services->showWarningMessage (loadFailureText (error));
+}
+
+void ZxNEffectFactory::readOwnCatalogue (const CatalogueSettings& settings)
+{
+    const auto mask = settings.mask;
+    const auto fourModel = settings.fourModel;
+
     if (const auto root = juce::parseXML (cmn::BinResManager::getString (PlimResources::effectsZxn)))
     {
-        readCatalogue (*root, mask, level);
+        readCatalogue (*root, mask, settings.level);
         readFamilyDescriptions (*root);
     }
 
@@ -93,9 +126,8 @@ void ZxNEffectFactory::loadEffectInfos()
         mask != 0 && std::none_of (effects.begin(), effects.end(), [] (const auto& entry) { return entry.first != 0; });
 
     auto& pictures = cmn::PictureArchive::ofResource (PlimResources::zipZxnEffectPictures);
-    const auto capacity = zxnDevice->getDspCapacity();
-    const bool fourModel = code >= fourModelFirstCode && code <= fourModelLastCode;
-    const bool rhythmOwnSwitch = zxnDevice->isRhythmSupported();
+    const auto capacity = settings.dspCapacity;
+    const bool rhythmOwnSwitch = settings.rhythmOwnSwitch;
 
     const auto prepare = [&] (PlimEffectInfo& effect)
     {
@@ -142,14 +174,6 @@ void ZxNEffectFactory::loadEffectInfos()
     const auto hasFigure = [] (const auto& entry) { return entry.first != 0 && entry.second->getDsp() >= 0.0; };
     dspFiguresKnown = std::any_of (effects.begin(), effects.end(), hasFigure) ||
                       std::any_of (familyEffects.begin(), familyEffects.end(), hasFigure);
-
-    if (zxnDevice->isConnected())
-    {
-        const auto error = loadDeviceEffectList();
-        if (error.isNotEmpty())
-            if (auto* services = cmn::AppServices::get())
-                services->showWarningMessage (loadFailureText (error));
-    }
 }
 
 //==============================================================================

@@ -145,6 +145,21 @@ public:
     void commitModuleOutcome (const ZxNModuleOutcome& outcome);
 
 private:
+    /** What making the catalogue needs to know of the device, taken before it is made on another thread. */
+    struct CatalogueSettings
+    {
+        juce::uint32 mask = 0, level = 0;
+        double dspCapacity = 0.0;
+        bool fourModel = false;
+        bool rhythmOwnSwitch = false;
+    };
+
+    /** Reads the model's catalogue and the family's descriptions and prepares their effects (pictures, DSP
+        shares, display slots). Touches the factory's own tables only, so it may run on another thread. */
+    void readOwnCatalogue (const CatalogueSettings& settings);
+    /** Takes a list read from the pedal (or the error of reading it) into the catalogue, as
+        loadDeviceEffectList does once it has read the list. */
+    juce::String takeDeviceEffectList (std::shared_ptr<ZxNZdl> list, juce::String error);
     bool launchSingle (int id, bool install, PlimDevice::IDeviceMemoryHandler* handler);
     void markFromList (const ZxNZdl& list);
     void adoptListedEffects (const ZxNZdl& list);

@@ -229,7 +229,12 @@ juce::String ZxNEffectFactory::restoreInterruptedList (ZxNZdl& list, bool listRe
 juce::String ZxNEffectFactory::loadDeviceEffectList()
 {
     auto list = std::make_shared<ZxNZdl> (zxnDevice);
-    auto error = list->load();
+    const auto error = list->load();
+    return takeDeviceEffectList (std::move (list), error);
+}
+
+juce::String ZxNEffectFactory::takeDeviceEffectList (std::shared_ptr<ZxNZdl> list, juce::String error)
+{
 
     // A list missing after one of our writes was cut off is no error when it can be put back.
     const bool missing = error == "Unable to locate ZDL";
