@@ -136,7 +136,6 @@ public:
 
         settled = memory();
         extra.assign (settled.size(), {});
-        failedStoresSeen = storeFaults() != nullptr ? storeFaults()->getFailedStores() : 0;
 
         watchdog = std::thread ([this] { watch(); });
 
@@ -528,13 +527,9 @@ private:
 
         // 4. A refused or unanswered store was told.
         if (auto* faults = storeFaults())
-        {
-            const auto failed = faults->getFailedStores();
-            if (failed > failedStoresSeen && boxes->texts.size() <= boxesAtFault)
-                fail (where, "a store the pedal " + juce::String (lastFaultSilent ? "did not answer" : "refused") +
-                                 " was never told");
-            failedStoresSeen = failed;
-        }
+            for (const bool silent : armedFaults.takeUntold (faults->getFailedStores(), boxes->texts.size()))
+                fail (where,
+                      "a store the pedal " + juce::String (silent ? "did not answer" : "refused") + " was never told");
         checkKeeps (where, v);
 
         if (v == nullptr || ! pedal().isPluggedIn())
@@ -894,9 +889,9 @@ private:
         case Kind::silentStore:
             if (auto* faults = storeFaults())
             {
+                // Counted before arming, so that a write meeting it at once counts as met.
+                armedFaults.arm (faults->getFailedStores(), boxes->texts.size(), action.kind == Kind::silentStore);
                 faults->failNextStore (action.kind == Kind::silentStore);
-                boxesAtFault = boxes->texts.size();
-                lastFaultSilent = action.kind == Kind::silentStore;
             }
             break;
 
@@ -964,8 +959,7 @@ private:
     std::vector<Image> keptImages;
     int dragsSinceCheck = 0;
     bool unpluggedSinceCheck = false;
-    int failedStoresSeen = 0, boxesAtFault = 0;
-    bool lastFaultSilent = false;
+    StoreFaults armedFaults;
     int lastTraffic = -1;
     juce::uint32 lastTrafficAt = 0, actionEnded = 0;
     juce::File patchFile;

@@ -285,6 +285,48 @@ inline Sequence drawSequence (std::uint64_t seed, int length)
     return sequence;
 }
 
+/** The stores the walk made the pedal refuse or leave unanswered, and whether the user was told of each. The pedal
+    holds one armed failure at a time, which the next patch write meets (the pedal's own store on leaving does not):
+    arming again before a write came replaces it, and a failure that met a write was told when a box came after it
+    was armed. Several may meet their writes between two checks, each told by a box of its own time. */
+class StoreFaults
+{
+public:
+    /** The walk arms a failure; failedNow: the pedal's count of failed writes so far, boxesNow: the boxes the
+        program has shown so far. */
+    void arm (int failedNow, int boxesNow, bool silent)
+    {
+        if (! armed.empty() && armed.back().failedBefore == failedNow)
+            armed.pop_back(); // no write met it: the new one takes its place
+        armed.push_back ({ failedNow, boxesNow, silent });
+    }
+
+    /** At a check: the failures that met a write and that no box followed (true for one left unanswered, false
+        for one refused). Those that met a write are settled; one still armed waits for its write. */
+    std::vector<bool> takeUntold (int failedNow, int boxesNow)
+    {
+        std::vector<bool> untold;
+        std::vector<Armed> waiting;
+        for (auto& fault : armed)
+        {
+            if (failedNow <= fault.failedBefore)
+                waiting.push_back (fault);
+            else if (boxesNow <= fault.boxesBefore)
+                untold.push_back (fault.silent);
+        }
+        armed = std::move (waiting);
+        return untold;
+    }
+
+private:
+    struct Armed
+    {
+        int failedBefore, boxesBefore;
+        bool silent;
+    };
+    std::vector<Armed> armed;
+};
+
 /** Makes a failing sequence shorter by leaving out runs of actions (halves, quarters, … single ones) while it
     still fails, until no run can go or the time is up. fails runs a sequence; a run that no longer fails keeps
     the actions. */

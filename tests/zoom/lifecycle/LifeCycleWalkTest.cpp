@@ -254,6 +254,77 @@ TEST (LifeCycleSequence, ShrinkingKeepsOnlyTheActionsTheFailureNeeds)
     EXPECT_EQ (shrink (sequence, fails, [] { return true; }), sequence);
 }
 
+/** A store fault's story, one letter an event: a refusal (r) or a silence (s) armed, a patch write that met the
+    armed failure (w), a box shown to the user (b), a check (c). untold: what each check found untold, one letter a
+    failure (r or s), the checks apart by "|". */
+struct StoreFaultStory
+{
+    const char* name;
+    const char* events;
+    const char* untold;
+};
+
+void PrintTo (const StoreFaultStory& story, std::ostream* out) { *out << story.name; }
+
+class LifeCycleStoreFaults : public ::testing::TestWithParam<StoreFaultStory>
+{
+};
+
+TEST_P (LifeCycleStoreFaults, EachFailedStoreIsToldByABoxAfterItWasArmed)
+{
+    StoreFaults faults;
+    int failed = 0, boxes = 0;
+    std::string found;
+    bool firstCheck = true;
+
+    for (const char* event = GetParam().events; *event != 0; ++event)
+    {
+        switch (*event)
+        {
+        case 'r':
+        case 's':
+            faults.arm (failed, boxes, *event == 's');
+            break;
+        case 'w':
+            ++failed;
+            break;
+        case 'b':
+            ++boxes;
+            break;
+        case 'c':
+            found += firstCheck ? "" : "|";
+            firstCheck = false;
+            for (const bool silent : faults.takeUntold (failed, boxes))
+                found += silent ? "s" : "r";
+            break;
+        default:
+            FAIL() << "unknown event " << *event;
+        }
+    }
+
+    EXPECT_EQ (found, GetParam().untold) << GetParam().events;
+}
+
+const StoreFaultStory storeFaultStories[] = {
+    { "RefusedThenTold", "rwbc", "" },
+    { "RefusedAndNeverTold", "rwc", "r" },
+    { "UnansweredAndNeverTold", "swc", "s" },
+    // Told before the walk armed another failure that no write met: the first stays told.
+    { "ToldThenArmedAgainWithNoWriteAfter", "rwbrc", "" },
+    { "ToldThenArmedAgainAndThatOneUntold", "rwbswc", "s" },
+    // Armed twice before a write: one failure, told only by a box after the second arming.
+    { "ArmedTwiceBeforeTheWrite", "brrwc", "r" },
+    { "ArmedTwiceToldAfterTheWrite", "rrwbc", "" },
+    { "ABoxBeforeTheArmingTellsNothing", "brwc", "r" },
+    // Armed with no write yet: nothing to tell until a write meets it.
+    { "StillArmedAtTheCheck", "rcwc", "|r" },
+    { "StillArmedAtTheCheckThenTold", "rcwbc", "|" },
+};
+
+INSTANTIATE_TEST_SUITE_P (Stories, LifeCycleStoreFaults, ::testing::ValuesIn (storeFaultStories),
+                          [] (const ::testing::TestParamInfo<StoreFaultStory>& info)
+                          { return std::string (info.param.name); });
+
 //==============================================================================
 // The walk
 
@@ -412,6 +483,11 @@ const FoundSequence foundSequences[] = {
     { "QuitAfterAnUnansweredStoreLeavesEditMode",
       "zg3n latency=0 store-on-leave=on: silent-store 0 0 +0; answer 3 0 +0; answer 2 0 +0; drop-file 0 0 +0; prev 0 0 "
       "+0; paste 0 0 +286; answer 1 0 +0; close 0 0 +397; click 2 0 +174" },
+    // Revert stores the patch back and the pedal refuses it, which the user is told; refuse-store is then armed
+    // again with no store after it: the earlier refusal stays told.
+    { "RevertRefusedThenRefusalArmedAgain",
+      "zg3n latency=170 store-on-leave=on: knob 3 1 +0; refuse-store 0 0 +0; revert 0 0 +199; next 0 0 +569; knob 1 "
+      "1 +0; prev 0 0 +0; answer 3 0 +505; refuse-store 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
