@@ -183,7 +183,6 @@ void PlimHrdwDevice::close()
 
     const juce::ScopedLock sl (getLock());
     cells.clear();
-    selectionAwaited = -1;
     if (currentCell.exchange (-1) != -1)
         noteCellChange();
 }
@@ -214,10 +213,8 @@ void PlimHrdwDevice::setCurrentCell (int cell)
     if (currentCell.exchange (cell) != cell)
         noteCellChange();
 
-    // Another patch in the edit buffer: no edit of the program waits to reach it. The program has put the pedal
-    // where it is now: no earlier selection is on its way any more.
+    // Another patch in the edit buffer: no edit of the program waits to reach it.
     loadedEditStamp = editStamp;
-    selectionAwaited = -1;
 }
 
 //==============================================================================
@@ -292,15 +289,15 @@ void PlimHrdwDevice::selectCell (int cell, bool immediate)
     sendOrEnqueue (immediate, programChangeKind, juce::MidiMessage::programChange (1, cell & 0x7F));
 
     const juce::ScopedLock sl (getLock());
-    awaitedSelection = cell;
-    awaitedSelectionSince = getClock().now();
+    selectionOnItsWay = cell;
+    selectionAskedAt = getClock().now();
 }
 
-bool PlimHrdwDevice::isSelectionRequested() const
+bool PlimHrdwDevice::isSelectionOnItsWay() const
 {
-    // A pedal that never reports the cell it took holds up nothing for longer than a silent pedal may stay.
-    return awaitedSelection >= 0 && awaitedSelection != getCurrentCell() &&
-           DeviceClock::elapsed (getClock().now(), awaitedSelectionSince) < silenceLimitMs;
+    const juce::ScopedLock sl (getLock());
+    return selectionOnItsWay >= 0 && selectionOnItsWay != getCurrentCell() &&
+           DeviceClock::elapsed (getClock().now(), selectionAskedAt) < (juce::int32)selectionReportLimitMs;
 }
 
 void PlimHrdwDevice::handleCellDataRequest (int cell, bool immediate)
@@ -328,7 +325,7 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
         // The program has sent the pedal to another cell, which it may hold already: a load queued now, made for
         // the cell still current here, would go out after the selection and land in the cell the pedal went to.
         // It is kept back, and the cell is read again once the pedal has said where it is.
-        if (! immediate && isSelectionRequested())
+        if (! immediate && isSelectionOnItsWay())
         {
             unsentEditCell = cell;
             return;
@@ -408,17 +405,19 @@ std::vector<PlimHrdwDevice::QueuedMessage> PlimHrdwDevice::getSendQueue() const
     return sendQueue;
 }
 
-bool PlimHrdwDevice::isSelectionAwaited() const
-{
-    const juce::ScopedLock sl (getLock());
-    return selectionAwaited >= 0 &&
-           DeviceClock::elapsed (getClock().now(), selectionSentAt) < (juce::int32)selectionReportLimitMs;
-}
-
 bool PlimHrdwDevice::isLoadOvertaken (const QueuedMessage& entry) const
 {
-    return entry.kind == editBufferLoadKind && entry.cell >= 0 &&
-           (entry.cell != getCurrentCell() || isSelectionAwaited());
+    if (entry.kind != editBufferLoadKind || entry.cell < 0)
+        return false;
+
+    if (entry.cell != getCurrentCell())
+        return true;
+
+    // A load is queued only while no selection is on its way, so one on its way now was asked for after it: a
+    // selection still waiting in the queue goes out behind the load, one sent at once or from the queue went ahead.
+    const bool selectionWaits = std::any_of (sendQueue.begin(), sendQueue.end(),
+                                             [] (const QueuedMessage& e) { return e.kind == programChangeKind; });
+    return isSelectionOnItsWay() && ! selectionWaits;
 }
 
 void PlimHrdwDevice::timerCallback()
@@ -444,12 +443,6 @@ void PlimHrdwDevice::timerCallback()
             {
                 if (entry.kind == currentCellDataKind)
                     noteEditBufferRequest();
-                if (entry.kind == programChangeKind && entry.message.isProgramChange() &&
-                    entry.message.getProgramChangeNumber() != getCurrentCell())
-                {
-                    selectionAwaited = entry.message.getProgramChangeNumber();
-                    selectionSentAt = now;
-                }
                 sendNow (entry.message);
                 if (entry.kind == editBufferLoadKind)
                     loadedEditStamp = queuedLoadStamp;
@@ -604,10 +597,14 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
     const int cell = message.getRawData()[1];
     int unsent = -1;
     {
-        // The pedal has said where it is: any selection the program sent before is taken or overtaken.
+        // Another cell than the current one: the selection on its way is taken, or the player chose another patch
+        // since. The current cell may answer a request sent before the selection: it ends nothing. The edit kept
+        // back is read again once no selection is on its way any more.
         const juce::ScopedLock sl (getLock());
-        awaitedSelection = -1;
-        unsent = std::exchange (unsentEditCell, -1);
+        if (cell != getCurrentCell())
+            selectionOnItsWay = -1;
+        if (! isSelectionOnItsWay())
+            unsent = std::exchange (unsentEditCell, -1);
     }
 
     if (cell == getCurrentCell())
@@ -638,8 +635,6 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
         noteCellChange();
         loadedEditStamp = editStamp;
         pendingChange = true;
-        // The pedal has taken a patch after the selection: the one asked for, or one the player chose since.
-        selectionAwaited = -1;
     }
 
     // The program's copy of the left patch may hold the edit that never reached the pedal: it is read again.
