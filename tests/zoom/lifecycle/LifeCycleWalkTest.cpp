@@ -412,6 +412,12 @@ const FoundSequence foundSequences[] = {
     { "QuitAfterAnUnansweredStoreLeavesEditMode",
       "zg3n latency=0 store-on-leave=on: silent-store 0 0 +0; answer 3 0 +0; answer 2 0 +0; drop-file 0 0 +0; prev 0 0 "
       "+0; paste 0 0 +286; answer 1 0 +0; close 0 0 +397; click 2 0 +174" },
+    // A B1on unplugged in edit mode and plugged back in, then the program closed before its scan found the pedal
+    // again: the ports it holds are dead, so the edit mode the pedal kept from its earlier link is not one the
+    // program left on.
+    { "QuitRightAfterAB1onIsPluggedBackIn",
+      "B1on latency=0 store-on-leave=on: unplug 0 0 +559; prev 0 0 +492; plug-in 0 0 +0; revert 0 0 +0; close 0 0 "
+      "+78" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
