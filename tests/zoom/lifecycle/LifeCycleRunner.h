@@ -218,6 +218,15 @@ private:
                traffic.count (Direction::fromPedal, [&] (const juce::MidiMessage& m) { return ! isPollAnswer (m); });
     }
 
+    /** The edit-mode messages (on and off) the program has sent the pedal so far. */
+    int editModeCommandsToPedal()
+    {
+        return pedal().getTraffic().count (kz::emu::TrafficLog::Direction::toPedal,
+                                           [this] (const juce::MidiMessage& m) {
+                                               return pedal().isOwnCommand (m, 0x50) || pedal().isOwnCommand (m, 0x51);
+                                           });
+    }
+
     /** Nothing under way: no box or question, no slide, the view on the pedal's cell, and no message to or from
         the pedal for a while. */
     bool isQuiet()
@@ -577,7 +586,16 @@ private:
 
         application->shutdown();
         if (pedal().isPluggedIn() && pedal().isEditMode())
-            fail (where, "the pedal was left in edit mode");
+        {
+            // A pedal plugged back in still holds the edit mode of its earlier link, which the program had open and
+            // lost with the cable. Until the program has found the pedal again and spoken edit mode to it over the
+            // new link, it holds no port that reaches the pedal: the edit mode is not one it left.
+            if (heldEditModeAtPlugIn && editModeCommandsToPedal() == editModeCommandsAtPlugIn)
+                note ("  the pedal holds the edit mode of its link before it was unplugged; the program never "
+                      "reached it again");
+            else
+                fail (where, "the pedal was left in edit mode");
+        }
         application.reset();
     }
 
@@ -908,6 +926,8 @@ private:
             {
                 pedal().setMuteFrom (0);
                 pedal().setMuteOnCommand (-1);
+                heldEditModeAtPlugIn = pedal().isEditMode();
+                editModeCommandsAtPlugIn = editModeCommandsToPedal();
                 pedal().plugIn();
             }
             break;
@@ -960,6 +980,10 @@ private:
     int dragsSinceCheck = 0;
     bool unpluggedSinceCheck = false;
     StoreFaults armedFaults;
+    // Whether the pedal was in edit mode when it was last plugged back in, and how many edit-mode messages had
+    // reached it by then.
+    bool heldEditModeAtPlugIn = false;
+    int editModeCommandsAtPlugIn = 0;
     int lastTraffic = -1;
     juce::uint32 lastTrafficAt = 0, actionEnded = 0;
     juce::File patchFile;

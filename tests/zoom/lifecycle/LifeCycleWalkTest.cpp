@@ -488,6 +488,12 @@ const FoundSequence foundSequences[] = {
     { "RevertRefusedThenRefusalArmedAgain",
       "zg3n latency=170 store-on-leave=on: knob 3 1 +0; refuse-store 0 0 +0; revert 0 0 +199; next 0 0 +569; knob 1 "
       "1 +0; prev 0 0 +0; answer 3 0 +505; refuse-store 0 0 +0" },
+    // A B1on unplugged in edit mode and plugged back in, then the program closed before its scan found the pedal
+    // again: the ports it holds are dead, so the edit mode the pedal kept from its earlier link is not one the
+    // program left on.
+    { "QuitRightAfterAB1onIsPluggedBackIn",
+      "B1on latency=0 store-on-leave=on: unplug 0 0 +559; prev 0 0 +492; plug-in 0 0 +0; revert 0 0 +0; close 0 0 "
+      "+78" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
