@@ -115,6 +115,12 @@ void ZxnProtocol::failNextStore (bool silent)
     nextStore = silent ? NextStore::unanswered : NextStore::refused;
 }
 
+void ZxnProtocol::setRefuseEveryStore (bool on)
+{
+    const juce::ScopedLock sl (lock);
+    refuseEveryStore = on;
+}
+
 int ZxnProtocol::getFailedStores() const
 {
     const juce::ScopedLock sl (lock);
@@ -489,6 +495,8 @@ bool ZxnProtocol::handleMessage (kz::emu::PedalEmulator& p, const juce::MidiMess
             const auto found = statusCodes.find (0x45);
             code = found != statusCodes.end() ? found->second : 0;
             std::swap (fault, nextStore);
+            if (fault == NextStore::served && refuseEveryStore)
+                fault = NextStore::refused;
             if (fault != NextStore::served)
                 ++failedStores;
         }

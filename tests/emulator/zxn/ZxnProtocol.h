@@ -64,7 +64,10 @@ public:
     /** The next patch write (45) stores nothing: it is answered with the status "Flash Write Error Defect"
         (3), or not answered at all when silent; the writes after it are served again. */
     void failNextStore (bool silent);
-    /** The number of patch writes that failNextStore has failed so far. */
+    /** While on, every patch write (45) stores nothing and is answered with "Flash Write Error Defect" (3), as
+        a pedal whose memory has worn out does; off serves them again. */
+    void setRefuseEveryStore (bool on);
+    /** The number of patch writes that failNextStore and setRefuseEveryStore have failed so far. */
     int getFailedStores() const;
     /** Replaces the next count replies to the command (keyed as for setStatusCode) by the bytes; no bytes
         drop those replies. */
@@ -134,6 +137,7 @@ private:
         unanswered
     };
     NextStore nextStore = NextStore::served;
+    bool refuseEveryStore = false;
     int failedStores = 0;
     std::map<int, std::vector<uint8_t>> beforeReply;
     std::map<int, int> readDelays;

@@ -136,6 +136,8 @@ public:
 
         settled = memory();
         extra.assign (settled.size(), {});
+        failedStoresSeen = storeFaults() != nullptr ? storeFaults()->getFailedStores() : 0;
+        toldSeen = toldCount();
 
         watchdog = std::thread ([this] { watch(); });
 
@@ -148,6 +150,9 @@ public:
         }
 
         actionStarted = juce::Time::getMillisecondCounter();
+        // "Discard changes" to the question of a quit ends the program, whatever the pedal refused.
+        if (discardedAtQuit && ! kz::test::waitUntil ([] { return quitting(); }, 5000))
+            fail ("at the end", "\"Discard changes\" to the question of a quit did not end the program");
         if (! quitting())
             settle ("at the end");
 
@@ -346,7 +351,7 @@ private:
         does store is also taken as it stores it). */
     void sampleEditBuffer()
     {
-        if (sequence.setup.storeOnLeave && application != nullptr)
+        if (sequence.setup.storeOnLeave && ! refusingAll && application != nullptr)
             allow (pedal().getCurrentCell(), kz::test::bytesOf (pedal().getEditBuffer()));
     }
 
@@ -397,11 +402,15 @@ private:
     {
         allow (cell, image);
         keptImages.push_back (image);
-        keeps.push_back ({ cell, image, boxes->texts.size(), how, {} });
+        keeps.push_back ({ cell, image, toldCount(), how, {} });
     }
 
     //==============================================================================
     // The checks
+
+    /** The times the user was told something went wrong: the boxes, and the questions that said why a store
+        failed. */
+    int toldCount() const { return boxes->texts.size() + reasonsAsked; }
 
     void fail (const juce::String& where, const juce::String& what)
     {
@@ -489,7 +498,7 @@ private:
             const auto heldNow = kz::test::bytesOf (pedal().getCellImage (k.cell));
             const bool stored =
                 heldNow == k.image || std::find (k.later.begin(), k.later.end(), heldNow) != k.later.end();
-            const bool told = boxes->texts.size() > k.boxesBefore;
+            const bool told = toldCount() > k.boxesBefore;
             const bool pending = v != nullptr && v->getShownCell() == k.cell && v->getModified() &&
                                  kz::test::bytesOf (v->getDevice()->getCellData (k.cell)) == k.image;
             if (! stored && ! told && ! pending)
@@ -529,16 +538,38 @@ private:
         auto* v = view();
         auto device = v != nullptr ? v->getDevice() : nullptr;
 
-        // 1. The pedal's memory holds what the user kept.
+        // 1. The pedal's memory holds what the user kept; a pedal that refused every store since the last look
+        // holds what it held then.
+        if (refusingAllSinceCheck)
+        {
+            const auto now = memory();
+            for (size_t cell = 0; cell < now.size(); ++cell)
+                if (now[cell] != settled[cell])
+                    fail (where, "cell " + juce::String ((int)cell) + " changed to " + imageName (settled, now[cell]) +
+                                     " while the pedal refused every store");
+        }
         // Patches change places only after the user dragged a row onto another since the last look.
         checkMemory (where, dragsSinceCheck > 0);
         dragsSinceCheck = 0;
 
-        // 4. A refused or unanswered store was told.
+        // 4. A refused or unanswered store was told; while the pedal refuses every store, so are its refusals (by a
+        // box, or by a question that gives the reason). One telling may stand for several: a move that undoes an
+        // exchange the pedal refused has its undoing refused too.
         if (auto* faults = storeFaults())
-            for (const bool silent : armedFaults.takeUntold (faults->getFailedStores(), boxes->texts.size()))
+        {
+            const auto failed = faults->getFailedStores();
+            const auto told = toldCount();
+            for (const bool silent : armedFaults.takeUntold (failed, told))
                 fail (where,
                       "a store the pedal " + juce::String (silent ? "did not answer" : "refused") + " was never told");
+            if (refusedEverySinceCheck && failed > failedStoresSeen && told == toldSeen)
+                fail (where, juce::String (failed - failedStoresSeen) +
+                                 " stores refused by a pedal that refuses every store, and the user was never told");
+            failedStoresSeen = failed;
+            toldSeen = told;
+        }
+        refusingAllSinceCheck = refusingAll;
+        refusedEverySinceCheck = refusingAll;
         checkKeeps (where, v);
 
         if (v == nullptr || ! pedal().isPluggedIn())
@@ -607,6 +638,8 @@ private:
     int ask (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
     {
         note ("question: " + q.message + " [" + q.buttons.joinIntoString ("|") + "]");
+        if (q.message.contains ("could not be saved"))
+            ++reasonsAsked;
 
         // What the question is about: the patch it names, as it is now.
         int cell = -1;
@@ -632,12 +665,17 @@ private:
         {
             if (nextAction >= sequence.actions.size() || quitting())
             {
-                // Nobody answers any more: the last button (Cancel, or Discard changes at a quit).
-                if (auto* button = walk::findButton (*box, q.buttons[q.buttons.size() - 1]))
+                // Nobody answers any more: "Discard changes" at a quit, which must always end it, else the last
+                // button (Cancel).
+                auto last = q.buttons.size();
+                if (q.quitting && q.buttons.contains ("Discard changes"))
+                    last = q.buttons.indexOf ("Discard changes") + 1;
+                if (auto* button = walk::findButton (*box, q.buttons[last - 1]))
                     walk::clickOn (*button);
                 kz::test::waitUntil ([&] { return result >= 0; }, 2000);
                 if (result < 0)
-                    box->exitModalState (q.buttons.size());
+                    box->exitModalState (last);
+                discardedAtQuit = discardedAtQuit || (q.quitting && q.buttons[last - 1] == "Discard changes");
                 break;
             }
 
@@ -661,6 +699,7 @@ private:
                           "the question's button \"" + q.buttons[chosen - 1] + "\" did not answer it");
                     box->exitModalState (chosen);
                 }
+                discardedAtQuit = discardedAtQuit || (q.quitting && q.buttons[chosen - 1] == "Discard changes");
                 kz::test::pump (action.waitMs);
             }
             else if (isPedalAction (action.kind) || action.kind == Kind::terminate)
@@ -837,7 +876,9 @@ private:
                 if (auto* list = patchList (v))
                 {
                     const auto at = list->getLocalPoint (nullptr, rowOnScreen (*list, action.a));
+                    // The import is one copy more of the file's patch, wherever a move takes it.
                     allow (action.a, patchFileImage);
+                    keptImages.push_back (patchFileImage);
                     list->fileDragEnter ({ patchFile.getFullPathName() }, at.x, at.y);
                     list->fileDragMove ({ patchFile.getFullPathName() }, at.x, at.y);
                     list->filesDropped ({ patchFile.getFullPathName() }, at.x, at.y);
@@ -908,8 +949,21 @@ private:
             if (auto* faults = storeFaults())
             {
                 // Counted before arming, so that a write meeting it at once counts as met.
-                armedFaults.arm (faults->getFailedStores(), boxes->texts.size(), action.kind == Kind::silentStore);
+                armedFaults.arm (faults->getFailedStores(), toldCount(), action.kind == Kind::silentStore);
                 faults->failNextStore (action.kind == Kind::silentStore);
+            }
+            break;
+
+        case Kind::refuseAll:
+            if (auto* faults = storeFaults())
+            {
+                // A worn-out memory keeps nothing, not even what the pedal itself stores on leaving a patch.
+                refusingAll = action.a != 0;
+                faults->setRefuseEveryStore (refusingAll);
+                pedal().setStoreEditBufferOnLeave (sequence.setup.storeOnLeave && ! refusingAll);
+                if (! refusingAll)
+                    refusingAllSinceCheck = false;
+                refusedEverySinceCheck = refusedEverySinceCheck || refusingAll;
             }
             break;
 
@@ -980,10 +1034,16 @@ private:
     int dragsSinceCheck = 0;
     bool unpluggedSinceCheck = false;
     StoreFaults armedFaults;
+    int failedStoresSeen = 0;
     // Whether the pedal was in edit mode when it was last plugged back in, and how many edit-mode messages had
     // reached it by then.
     bool heldEditModeAtPlugIn = false;
     int editModeCommandsAtPlugIn = 0;
+    /** The pedal refuses every store now; it did since the last check; it did at some time since then. */
+    bool refusingAll = false, refusingAllSinceCheck = false, refusedEverySinceCheck = false;
+    /** Questions that gave the reason a store failed, boxes and such questions at the last check. */
+    int reasonsAsked = 0, toldSeen = 0;
+    bool discardedAtQuit = false;
     int lastTraffic = -1;
     juce::uint32 lastTrafficAt = 0, actionEnded = 0;
     juce::File patchFile;

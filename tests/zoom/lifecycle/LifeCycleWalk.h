@@ -42,16 +42,18 @@ enum class Kind
     refuseStore, // the pedal refuses the next store
     silentStore, // the pedal leaves the next store unanswered
     unplug,      // the pedal's cable is pulled
-    plugIn       // and plugged in again
+    plugIn,      // and plugged in again
+    refuseAll // the pedal refuses every store from now on (a 1), as a worn-out memory does, or takes them again (a 0)
 };
 
 /** The name of each kind in sequence texts, in the order of the enumeration. */
 inline const std::vector<std::string>& kindNames()
 {
     static const std::vector<std::string> names{
-        "knob",      "rename", "rename-row", "click",      "prev",         "next",         "drag",   "drag-off",
-        "drop-file", "apply",  "revert",     "copy",       "paste",        "answer",       "close",  "sigterm",
-        "auto-save", "settle", "footswitch", "pedal-knob", "refuse-store", "silent-store", "unplug", "plug-in"
+        "knob",         "rename",    "rename-row", "click",     "prev",       "next",       "drag",
+        "drag-off",     "drop-file", "apply",      "revert",    "copy",       "paste",      "answer",
+        "close",        "sigterm",   "auto-save",  "settle",    "footswitch", "pedal-knob", "refuse-store",
+        "silent-store", "unplug",    "plug-in",    "refuse-all"
     };
     return names;
 }
@@ -191,10 +193,13 @@ private:
 };
 
 /** How often each kind is drawn, in the order of the enumeration. The quitting ones are not drawn here: a quit
-    ends the program, so each sequence gets at most one, late in it (see drawSequence). */
+    ends the program, so each sequence gets at most one, late in it (see drawSequence). Nor is a pedal that
+    refuses every store: it is rare, and drawn last, so that a seed draws the same other actions with it. */
 inline const std::vector<int>& kindWeights()
 {
-    static const std::vector<int> weights{ 12, 3, 3, 10, 5, 5, 6, 3, 3, 6, 4, 3, 3, 14, 0, 0, 3, 6, 8, 4, 3, 1, 2, 3 };
+    static const std::vector<int> weights{
+        12, 3, 3, 10, 5, 5, 6, 3, 3, 6, 4, 3, 3, 14, 0, 0, 3, 6, 8, 4, 3, 1, 2, 3, 0
+    };
     return weights;
 }
 
@@ -234,6 +239,7 @@ inline Action drawAction (Draw& draw, Kind kind)
         action.b = draw.chance (15) ? 1 : 0;
         break;
     case Kind::autoSave:
+    case Kind::refuseAll:
         action.a = draw.between (0, 1);
         break;
     case Kind::pedalKnob:
@@ -280,6 +286,23 @@ inline Sequence drawSequence (std::uint64_t seed, int length)
         const auto at = draw.between (length * 2 / 3, length);
         const auto quit = drawAction (draw, draw.chance (60) ? Kind::close : Kind::terminate);
         sequence.actions.insert (sequence.actions.begin() + at, quit);
+    }
+
+    // Now and then the pedal's memory wears out somewhere in the sequence, and about half the time it takes
+    // stores again later.
+    if (draw.chance (15))
+    {
+        const auto size = (int)sequence.actions.size();
+        const auto from = draw.between (0, size);
+        auto on = drawAction (draw, Kind::refuseAll);
+        on.a = 1;
+        sequence.actions.insert (sequence.actions.begin() + from, on);
+        if (draw.chance (50))
+        {
+            auto off = drawAction (draw, Kind::refuseAll);
+            off.a = 0;
+            sequence.actions.insert (sequence.actions.begin() + draw.between (from + 1, size + 1), off);
+        }
     }
 
     return sequence;

@@ -220,8 +220,12 @@ TEST (LifeCycleSequence, ManySeedsDrawEveryActionAndEveryPedal)
         b1on = b1on || sequence.setup.model == "B1on";
         g3n = g3n || sequence.setup.model == "zg3n";
     }
+    // A pedal that refuses every store is drawn rarely; the table of found sequences walks it on every run.
     for (auto& name : kindNames())
-        EXPECT_GT (fixed.drawn[name], 0) << name << " in the fixed seeds";
+        if (name != nameOf (Kind::refuseAll))
+        {
+            EXPECT_GT (fixed.drawn[name], 0) << name << " in the fixed seeds";
+        }
     EXPECT_TRUE (slow && keeping && b1on && g3n) << fixed.print();
 }
 
@@ -494,6 +498,15 @@ const FoundSequence foundSequences[] = {
     { "QuitRightAfterAB1onIsPluggedBackIn",
       "B1on latency=0 store-on-leave=on: unplug 0 0 +559; prev 0 0 +492; plug-in 0 0 +0; revert 0 0 +0; close 0 0 "
       "+78" },
+    // A pedal that refuses every store, with auto-save on: leaving an edit asks why with Save again, Discard
+    // changes and Cancel; Cancel stays, Discard leaves, and the close button's question is ended by Discard.
+    { "EveryStoreRefusedWithAutoSaveStillLeavesAWayOut",
+      "zg3n latency=0 store-on-leave=off: auto-save 1 0 +0; refuse-all 1 0 +0; knob 0 1 +800; click 3 0 +0; answer 3 0 "
+      "+300; settle 0 0 +0; click 3 0 +0; answer 2 0 +300; settle 0 0 +0; knob 0 1 +800; close 0 0 +0" },
+    // A row dragged onto another on a slow pedal that refuses every store: the refused exchange is undone (that
+    // store refused too), nothing changes, and the user is told.
+    { "MoveOnAPedalThatRefusesEveryStore",
+      "zg3n latency=207 store-on-leave=on: copy 0 0 +0; refuse-all 1 0 +503; prev 0 0 +0; drag 3 8 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -504,10 +517,21 @@ INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequ
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'.
 const FoundSequence openSequences[] = {
     // A patch file dropped on a row of a B1on, then at once a drag of another row: the pedal keeps the imported
-    // patch, but the program's copy of the row never takes it (and the walk does not yet count the imported
-    // patch as one copy more once rows have moved). Depends on timing: fails most runs.
+    // patch, but the program's copy of the row keeps the old one (the import only sends the patch to the edit
+    // buffer; the copy would take it from the read-back, and the pedal leaves first). Fails most runs.
     { "FileDroppedThenAQuickDragOnAB1on",
       "B1on latency=0 store-on-leave=off: drop-file 5 0 +300; drag 2 8 +0; settle 0 0 +0" },
+    // An edit, then the footswitch of the same patch on the pedal: the pedal reloads the stored patch into its
+    // edit buffer, the window still shows the edit (with or without a question up, answered Cancel).
+    { "FootswitchToTheEditedPatch",
+      "zg3n latency=0 store-on-leave=off: knob 2 0 +391; footswitch 0 0 +1000; settle 0 0 +0" },
+    // A rename of a row that is not shown, then drags, on a slow B1on that stores on leaving: the program's copy
+    // of the renamed row differs from the pedal's at the end. Depends on timing.
+    { "RenameOfAnotherRowAndDragsOnASlowB1on",
+      "B1on latency=149 store-on-leave=on: drag 2 1 +199; answer 2 0 +0; plug-in 0 0 +0; settle 0 0 +466; pedal-knob "
+      "22 0 "
+      "+187; apply 0 0 +499; next 0 0 +293; rename-row 2 3 +533; drag 9 5 +0; prev 0 0 +0; rename 0 0 +425; next 0 0 "
+      "+188" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
