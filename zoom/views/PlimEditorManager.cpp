@@ -588,17 +588,29 @@ void PlimEditorManager::editorChanged (juce::ChangeBroadcaster* source)
 
     if (source == infoEditor.get())
     {
+        // The change message comes after the edit: a reload in between may already have put the patch's own
+        // name back into the field. A name and description the patch already has are no edit.
         const auto name = infoEditor->getPatchName();
         const auto description = infoEditor->getDescription();
+        bool changed = false;
         {
             const juce::ScopedLock sl (device->getLock());
-            device->setPresetDescription (shownCell, description);
-            device->setPresetName (shownCell, name);
-            device->loadPresetToEditBuffer (false, nullptr);
+            changed = device->getPresetName (shownCell).trim() != name ||
+                      device->getPresetDescription (shownCell).trim() != description;
+
+            if (changed)
+            {
+                device->setPresetDescription (shownCell, description);
+                device->setPresetName (shownCell, name);
+                device->loadPresetToEditBuffer (false, nullptr);
+            }
         }
 
         infoEditor->setChanged (false);
-        setModified (true);
+
+        // A name typed back to the stored one leaves the mark as it was.
+        if (changed && isPatchModified())
+            setModified (true);
 
         if (listEditor != nullptr)
             listEditor->repaint();
@@ -677,7 +689,12 @@ void PlimEditorManager::refreshFromDevice()
     if (volumeEditor != nullptr)
         volumeEditor->setVolume (set.patchVolume);
 
-    if (infoEditor != nullptr && (infoEditor->getPatchName() != name || infoEditor->getDescription() != description))
+    // A name or description the user has typed into the shown patch and that is not yet taken stays in its field:
+    // its change message takes it after this reload (a knob turned on the pedal changes neither).
+    const bool typedEditWaits = sameCell && infoEditor != nullptr && infoEditor->isChanged();
+
+    if (infoEditor != nullptr && ! typedEditWaits &&
+        (infoEditor->getPatchName() != name || infoEditor->getDescription() != description))
     {
         infoEditor->setPatchName (name, juce::dontSendNotification);
         infoEditor->setDescription (description);
@@ -686,8 +703,8 @@ void PlimEditorManager::refreshFromDevice()
             listEditor->repaint();
     }
 
-    for (PlimBaseEditor* editor :
-         { (PlimBaseEditor*)infoEditor.get(), (PlimBaseEditor*)listEditor.get(), (PlimBaseEditor*)effectsEditor.get() })
+    for (PlimBaseEditor* editor : { typedEditWaits ? nullptr : (PlimBaseEditor*)infoEditor.get(),
+                                    (PlimBaseEditor*)listEditor.get(), (PlimBaseEditor*)effectsEditor.get() })
         if (editor != nullptr)
             editor->setChanged (false);
 

@@ -13,6 +13,7 @@
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimEditorParts.h"
 #include "zoom/zxn/ZxNDevice.h"
+#include "emulator/zxn/ZxnPatchImage.h"
 
 #include <atomic>
 #include <thread>
@@ -1009,6 +1010,108 @@ TEST_F (EditorView, NameAndVolumeEditsTravelTheEditRoad)
     device->getPresetEffects (cell, set, nullptr);
     EXPECT_EQ (set.patchVolume, newVolume);
 }
+
+/** What the pedal does while a name typed into the name field waits for its change message. */
+enum class WhileTheNameWaits
+{
+    knobTurnedOnThePedal, // the shown patch is reloaded
+    footswitchPressed     // another patch is shown
+};
+
+void PrintTo (WhileTheNameWaits what, std::ostream* out)
+{
+    *out << (what == WhileTheNameWaits::knobTurnedOnThePedal ? "knob" : "footswitch");
+}
+
+class EditorViewLateName : public EditorViewOnPedal, public ::testing::WithParamInterface<WhileTheNameWaits>
+{
+protected:
+    /** Types into the name field, as the field does on Return, when the device's next change message is
+        delivered. Listening after the view, it is called before the view's reload, so the name's own change
+        message comes after the reload. */
+    struct TypeOnDeviceChange : juce::ChangeListener
+    {
+        std::function<void()> type;
+        bool typed = false;
+        void changeListenerCallback (juce::ChangeBroadcaster*) override
+        {
+            if (! typed)
+            {
+                typed = true;
+                type();
+            }
+        }
+    };
+};
+
+TEST_P (EditorViewLateName, ANameTypedJustBeforeTheViewIsReloadedIsNeitherLostNorAnEditOfTheNextPatch)
+{
+    ASSERT_TRUE (openG3n());
+    ASSERT_TRUE (kz::test::settle (*ports, 600));
+    const int cell = device->getCurrentCell();
+    const int next = cell + 1;
+    const auto nextName = device->getPresetName (next);
+    auto& nameField = view->getInfoEditor()->getNameField();
+    ASSERT_FALSE (view->getModified());
+
+    int shownWhenTyped = -1;
+    TypeOnDeviceChange typer;
+    typer.type = [&]
+    {
+        shownWhenTyped = view->getShownCell();
+        nameField.setText ("Typed", juce::sendNotification);
+    };
+    device->addChangeListener (&typer);
+
+    const bool knob = GetParam() == WhileTheNameWaits::knobTurnedOnThePedal;
+    if (knob)
+    {
+        kz::emulator::ZxnPatchImage image;
+        const auto& buffer = pedal->getEditBuffer();
+        const auto* bytes = static_cast<const uint8_t*> (buffer.getData());
+        ASSERT_TRUE (image.decode (std::vector<uint8_t> (bytes, bytes + buffer.getSize())));
+        const int value = image.units[0].params[0];
+        zxnActions->turnKnob (0, 2, value > 0 ? value - 1 : value + 1);
+    }
+    else
+    {
+        zxnActions->pressFootswitch (next);
+    }
+
+    const bool typed = kz::test::waitUntil ([&] { return typer.typed; }, 5000);
+    device->removeChangeListener (&typer);
+    ASSERT_TRUE (typed);
+    ASSERT_EQ (shownWhenTyped, cell) << "the name is typed before the view is reloaded";
+    ASSERT_TRUE (kz::test::settle (*ports, 600));
+
+    if (knob)
+    {
+        // The typed name stays in the field and is taken, with the knob turned on the pedal.
+        EXPECT_EQ (view->getShownCell(), cell);
+        EXPECT_EQ (nameField.getText(), "Typed");
+        EXPECT_EQ (device->getPresetName (cell).trim(), "Typed");
+        EXPECT_TRUE (
+            kz::test::waitUntil ([&] { return pedal->getEditBuffer() == bytesOf (device->getCellData (cell)); }, 5000))
+            << "the name reached the pedal's edit buffer";
+        EXPECT_TRUE (view->getModified());
+    }
+    else
+    {
+        // The name was typed into the patch the pedal left: the next patch shows as stored, nothing to apply.
+        EXPECT_EQ (view->getShownCell(), next);
+        EXPECT_EQ (nameField.getText().trim(), nextName.trim());
+        EXPECT_EQ (device->getPresetName (next), nextName);
+        EXPECT_FALSE (view->getModified());
+        EXPECT_FALSE (view->getToolbar().getRevertButton()->isShowing());
+        EXPECT_FALSE (view->getToolbar().getApplyButton()->isShowing());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (PedalActs, EditorViewLateName,
+                          ::testing::Values (WhileTheNameWaits::knobTurnedOnThePedal,
+                                             WhileTheNameWaits::footswitchPressed),
+                          [] (const ::testing::TestParamInfo<WhileTheNameWaits>& info)
+                          { return info.param == WhileTheNameWaits::knobTurnedOnThePedal ? "Knob" : "Footswitch"; });
 
 TEST_F (EditorView, FavouritesToggleAndModuleErrorsAreShown)
 {
