@@ -4,6 +4,7 @@
 #include "cmn/ui/ViewBase.h"
 
 #include <memory>
+#include <set>
 
 namespace cmn
 {
@@ -52,12 +53,27 @@ protected:
                 return;
 
             // Let go from the message loop. Should the loop be gone (the very end of the program), the view
-            // is left to the process's end rather than deleted under its own running call.
+            // is left to the process's end rather than deleted under its own running call; it stays parked
+            // where the process can still reach it, so that nothing counts it as lost.
             auto* kept = new std::shared_ptr<ViewBase> (std::move (view.keptWhileAsking));
-            juce::MessageManager::callAsync ([kept] { delete kept; });
+            parkedViews().insert (kept);
+            juce::MessageManager::callAsync (
+                [kept]
+                {
+                    parkedViews().erase (kept);
+                    delete kept;
+                });
         }
 
     private:
+        /** The views let go of while they asked that the message loop has not released yet (message thread
+            only). Never destroyed, so that views parked at the program's end stay reachable to its end. */
+        static std::set<std::shared_ptr<ViewBase>*>& parkedViews()
+        {
+            static auto* parked = new std::set<std::shared_ptr<ViewBase>*>();
+            return *parked;
+        }
+
         EditorViewBase& view;
         JUCE_DECLARE_NON_COPYABLE (AskingScope)
     };
