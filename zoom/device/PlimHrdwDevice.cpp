@@ -183,6 +183,7 @@ void PlimHrdwDevice::close()
 
     const juce::ScopedLock sl (getLock());
     cells.clear();
+    selectionAwaited = -1;
     if (currentCell.exchange (-1) != -1)
         noteCellChange();
 }
@@ -213,8 +214,10 @@ void PlimHrdwDevice::setCurrentCell (int cell)
     if (currentCell.exchange (cell) != cell)
         noteCellChange();
 
-    // Another patch in the edit buffer: no edit of the program waits to reach it.
+    // Another patch in the edit buffer: no edit of the program waits to reach it. The program has put the pedal
+    // where it is now: no earlier selection is on its way any more.
     loadedEditStamp = editStamp;
+    selectionAwaited = -1;
 }
 
 //==============================================================================
@@ -289,15 +292,15 @@ void PlimHrdwDevice::selectCell (int cell, bool immediate)
     sendOrEnqueue (immediate, programChangeKind, juce::MidiMessage::programChange (1, cell & 0x7F));
 
     const juce::ScopedLock sl (getLock());
-    selectionOnItsWay = cell;
-    selectionAskedAt = getClock().now();
+    awaitedSelection = cell;
+    awaitedSelectionSince = getClock().now();
 }
 
-bool PlimHrdwDevice::isSelectionOnItsWay() const
+bool PlimHrdwDevice::isSelectionRequested() const
 {
-    const juce::ScopedLock sl (getLock());
-    return selectionOnItsWay >= 0 && selectionOnItsWay != getCurrentCell() &&
-           DeviceClock::elapsed (getClock().now(), selectionAskedAt) < (juce::int32)selectionReportLimitMs;
+    // A pedal that never reports the cell it took holds up nothing for longer than a silent pedal may stay.
+    return awaitedSelection >= 0 && awaitedSelection != getCurrentCell() &&
+           DeviceClock::elapsed (getClock().now(), awaitedSelectionSince) < silenceLimitMs;
 }
 
 void PlimHrdwDevice::handleCellDataRequest (int cell, bool immediate)
@@ -325,7 +328,7 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
         // The program has sent the pedal to another cell, which it may hold already: a load queued now, made for
         // the cell still current here, would go out after the selection and land in the cell the pedal went to.
         // It is kept back, and the cell is read again once the pedal has said where it is.
-        if (! immediate && isSelectionOnItsWay())
+        if (! immediate && isSelectionRequested())
         {
             unsentEditCell = cell;
             return;
@@ -405,19 +408,17 @@ std::vector<PlimHrdwDevice::QueuedMessage> PlimHrdwDevice::getSendQueue() const
     return sendQueue;
 }
 
+bool PlimHrdwDevice::isSelectionAwaited() const
+{
+    const juce::ScopedLock sl (getLock());
+    return selectionAwaited >= 0 &&
+           DeviceClock::elapsed (getClock().now(), selectionSentAt) < (juce::int32)selectionReportLimitMs;
+}
+
 bool PlimHrdwDevice::isLoadOvertaken (const QueuedMessage& entry) const
 {
-    if (entry.kind != editBufferLoadKind || entry.cell < 0)
-        return false;
-
-    if (entry.cell != getCurrentCell())
-        return true;
-
-    // A load is queued only while no selection is on its way, so one on its way now was asked for after it: a
-    // selection still waiting in the queue goes out behind the load, one sent at once or from the queue went ahead.
-    const bool selectionWaits = std::any_of (sendQueue.begin(), sendQueue.end(),
-                                             [] (const QueuedMessage& e) { return e.kind == programChangeKind; });
-    return isSelectionOnItsWay() && ! selectionWaits;
+    return entry.kind == editBufferLoadKind && entry.cell >= 0 &&
+           (entry.cell != getCurrentCell() || isSelectionAwaited());
 }
 
 void PlimHrdwDevice::timerCallback()
@@ -443,6 +444,12 @@ void PlimHrdwDevice::timerCallback()
             {
                 if (entry.kind == currentCellDataKind)
                     noteEditBufferRequest();
+                if (entry.kind == programChangeKind && entry.message.isProgramChange() &&
+                    entry.message.getProgramChangeNumber() != getCurrentCell())
+                {
+                    selectionAwaited = entry.message.getProgramChangeNumber();
+                    selectionSentAt = now;
+                }
                 sendNow (entry.message);
                 if (entry.kind == editBufferLoadKind)
                     loadedEditStamp = queuedLoadStamp;
@@ -597,14 +604,10 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
     const int cell = message.getRawData()[1];
     int unsent = -1;
     {
-        // Another cell than the current one: the selection on its way is taken, or the player chose another patch
-        // since. The current cell may answer a request sent before the selection: it ends nothing. The edit kept
-        // back is read again once no selection is on its way any more.
+        // The pedal has said where it is: any selection the program sent before is taken or overtaken.
         const juce::ScopedLock sl (getLock());
-        if (cell != getCurrentCell())
-            selectionOnItsWay = -1;
-        if (! isSelectionOnItsWay())
-            unsent = std::exchange (unsentEditCell, -1);
+        awaitedSelection = -1;
+        unsent = std::exchange (unsentEditCell, -1);
     }
 
     if (cell == getCurrentCell())
@@ -635,6 +638,8 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
         noteCellChange();
         loadedEditStamp = editStamp;
         pendingChange = true;
+        // The pedal has taken a patch after the selection: the one asked for, or one the player chose since.
+        selectionAwaited = -1;
     }
 
     // The program's copy of the left patch may hold the edit that never reached the pedal: it is read again.

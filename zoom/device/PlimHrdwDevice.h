@@ -59,8 +59,8 @@ public:
     static constexpr int lateTickMs = 25;
     /** Pause after every message written to the output. */
     static constexpr int sendPauseMs = 5;
-    /** How long a selection counts as on its way, from when it was asked for, while the pedal reports no other
-        cell: a pedal that never takes it holds up the program's edits no longer than this. */
+    /** How long a selection sent from the queue counts as on its way while the pedal does not report the patch
+        it took. */
     static constexpr int selectionReportLimitMs = 2000;
 
     class LoadDeviceDataThread;
@@ -174,10 +174,9 @@ public:
     void sendNow (const juce::MidiMessage& message);
     /** A copy of the send queue, head first. */
     std::vector<QueuedMessage> getSendQueue() const;
-    /** True while a selection of another cell that the program asked for (sent at once or queued) has not been
-        followed by the pedal reporting another cell than the current one, for at most selectionReportLimitMs
-        after it was asked for: the pedal may be on that patch, or will be once the queue sends it. */
-    bool isSelectionOnItsWay() const;
+    /** True while a selection of another cell, sent from the queue, has not been reported by the pedal (for at
+        most selectionReportLimitMs): the pedal may already be on that patch. */
+    bool isSelectionAwaited() const;
 
     /** The device timer: sends one due queue entry, else polls an idle pedal and declares a silent
         one lost (then stops). */
@@ -251,21 +250,23 @@ private:
     // pedal did not hold the latest edit then). Under the device lock.
     static constexpr juce::uint32 staleStamp = 0xFFFFFFFFu;
     juce::uint32 editStamp = 0, loadedEditStamp = 0, queuedLoadStamp = 0;
+    // The cell the last selection sent from the queue took the pedal to, while the pedal has not reported it
+    // (-1: none), and when it went out. Under the device lock.
+    int selectionAwaited = -1;
+    juce::uint32 selectionSentAt = 0;
     /** Under the device lock: true when a queued load of a cell's patch would now reach another patch. */
     bool isLoadOvertaken (const QueuedMessage& entry) const;
     std::deque<juce::uint32> editBufferRequestStamps;
     void noteEditBufferRequest();
-    // The selection on its way: the cell the program last asked the pedal for (-1: none) and when. It is set only
-    // by selectCell and ended only by the pedal reporting a cell other than the current one (the selection taken,
-    // or the player's own choice since); a report of the current cell may answer a request sent before the
-    // selection and ends nothing. It stops counting once the cell is the current one or after
-    // selectionReportLimitMs. While it counts, an edit-buffer load about to be queued (which would go out behind
-    // the selection) is kept back, and a queued load whose turn comes after the selection went out is replaced by a
-    // read of its cell. unsentEditCell is the cell whose edit was kept back, read again once the selection has
-    // ended (-1: none). Under the device lock.
-    int selectionOnItsWay = -1;
-    juce::uint32 selectionAskedAt = 0;
+    // The cell the program last sent (or queued) the pedal to, until the pedal reports a cell (-1: none), and
+    // when; the cell whose edit was kept from the pedal meanwhile, read again once the pedal has reported
+    // (-1: none). Under the device lock.
+    int awaitedSelection = -1;
+    juce::uint32 awaitedSelectionSince = 0;
     int unsentEditCell = -1;
+    /** True while the pedal may be on a cell the program sent it to (or queued it to) and has not reported yet.
+        Under the lock. */
+    bool isSelectionRequested() const;
     int timerInterval = 100;
     std::atomic<juce::uint32> nextTickDue{ 0 };
     std::vector<QueuedMessage> sendQueue;

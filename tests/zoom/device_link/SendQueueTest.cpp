@@ -112,13 +112,10 @@ INSTANTIATE_TEST_SUITE_P (
 struct EditAndSelectionCase
 {
     const char* name;
-    bool selectFirst;         // cell 2 is chosen before the edit, else after it
-    bool selectionSent;       // ... and that selection went out before the edit (the pedal has not reported it yet)
-    bool footswitch;          // the player takes the pedal to cell 2 after the edit, and the pedal reports it
-    bool editReachesCell;     // the edit is the patch of cell 1 as the pedal keeps it
-    bool atOnce = false;      // the selection made after the edit is sent at once, ahead of the queue
-    bool staleReport = false; // the pedal's answer to a cell request sent before the selection, still naming
-                              // cell 1, arrives after the selection went out and before the edit
+    bool selectFirst;     // cell 2 is chosen before the edit, else after it
+    bool selectionSent;   // ... and that selection went out before the edit (the pedal has not reported it yet)
+    bool footswitch;      // the player takes the pedal to cell 2 after the edit, and the pedal reports it
+    bool editReachesCell; // the edit is the patch of cell 1 as the pedal keeps it
 };
 
 void PrintTo (const EditAndSelectionCase& c, std::ostream* out) { *out << c.name; }
@@ -145,27 +142,15 @@ TEST_P (SendQueueEditAndSelection, AnEditGoesOnlyToThePatchItWasMadeFor)
         device->loadPresetToEditBuffer (false, nullptr);
     };
 
-    if (param.staleReport)
-    {
-        pedal->setLatency (200);
-        device->requestCurrentCellIndex (true);
-    }
     if (param.selectFirst)
     {
         device->selectCell (2, false);
         if (param.selectionSent)
             tickOnSchedule();
     }
-    if (param.staleReport)
-    {
-        ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getCurrentCell() == 2; }, 3000))
-            << "the selection went out before the answer came";
-        ASSERT_TRUE (kz::test::settle (*ports, 400));
-        pedal->setLatency (0);
-    }
     edit();
     if (! param.selectFirst && ! param.footswitch)
-        device->selectCell (2, param.atOnce);
+        device->selectCell (2, false);
     if (param.footswitch)
     {
         pedal->pressCell (2);
@@ -199,10 +184,7 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (EditAndSelectionCase{ "editThenSelection", false, false, false, true },
                        EditAndSelectionCase{ "selectionWaitingThenEdit", true, false, false, false },
                        EditAndSelectionCase{ "selectionOnItsWayThenEdit", true, true, false, false },
-                       EditAndSelectionCase{ "editThenFootswitch", false, false, true, false },
-                       EditAndSelectionCase{ "editThenSelectionAtOnce", false, false, false, false, true },
-                       EditAndSelectionCase{ "selectionOnItsWayThenAnEarlierAnswerThenEdit", true, true, false, false,
-                                             false, true }),
+                       EditAndSelectionCase{ "editThenFootswitch", false, false, true, false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (SendQueue, EachTickSendsOneDueEntryInOrder)
