@@ -360,3 +360,67 @@ TEST_F (SendQueue, WithoutAnOutputNothingIsSentAndNothingWaits)
     EXPECT_EQ (clock->now(), before);
 }
 } // namespace
+
+/** The program queues a selection of cell 2; before it goes out the player takes the pedal to cell 0 with the
+    footswitch (the pedal reports it) and edits that patch in the program. The queued selection then takes the
+    pedal to cell 2 and the edit's load, queued behind it, must not land there. */
+TEST_F (SendQueue, AnEditAfterTheFootswitchDoesNotFollowAQueuedSelection)
+{
+    pedal->setCurrentCell (1);
+    ASSERT_TRUE (kz::test::settle (*ports, 20));
+    const auto zero = bytesOf (pedal->getCellImage (0));
+    const auto two = bytesOf (pedal->getCellImage (2));
+    ASSERT_NE (zero, two);
+
+    device->selectCell (2, false);
+    ASSERT_FALSE (device->getSendQueue().empty()) << "the selection waits in the queue";
+
+    pedal->pressCell (0);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 0; }, 3000));
+
+    // A slow pedal: its report of the cell the queued selection takes it to comes only later.
+    pedal->setLatency (300);
+    auto edited = zero;
+    edited[10] ^= 0x01;
+    device->setCellData (0, std::make_shared<PlimRawPresetData> (message (edited)));
+    device->loadPresetToEditBuffer (false, nullptr);
+
+    while (! device->getSendQueue().empty())
+        tickOnSchedule();
+    ASSERT_TRUE (kz::test::settle (*ports, 400));
+
+    // This pedal keeps what its edit buffer receives in the cell it is on.
+    EXPECT_TRUE (bytesOf (pedal->getCellImage (2)) == two) << "patch 2 was overwritten by the edit of patch 0";
+}
+
+/** The program selects cell 2 at once; the player steps straight back to cell 1 (the patch still shown) with the
+    footswitch and turns a knob in the program. The pedal reports only cell 1, which the program thinks current:
+    the edit is of the patch the pedal plays and must reach it. */
+TEST_F (SendQueue, AnEditAfterTheFootswitchBackToTheShownPatchReachesThePedal)
+{
+    pedal->setCurrentCell (1);
+    ASSERT_TRUE (kz::test::settle (*ports, 20));
+    const auto one = bytesOf (pedal->getCellImage (1));
+
+    device->selectCell (2, true);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getCurrentCell() == 2; }, 3000));
+    pedal->pressCell (1);
+    ASSERT_TRUE (kz::test::settle (*ports, 50));
+    ASSERT_EQ (device->getCurrentCell(), 1);
+
+    auto edited = one;
+    edited[10] ^= 0x01;
+    device->setCellData (1, std::make_shared<PlimRawPresetData> (message (edited)));
+    device->loadPresetToEditBuffer (false, nullptr);
+
+    // Three seconds of the device's timer (queue, polls), the pedal answering each.
+    for (int i = 0; i < 30; ++i)
+    {
+        tickOnSchedule();
+        ASSERT_TRUE (kz::test::settle (*ports, 5));
+    }
+
+    EXPECT_EQ (pedal->getCurrentCell(), 1);
+    EXPECT_TRUE (bytesOf (pedal->getEditBuffer()) == edited) << "the pedal never received the edit";
+    EXPECT_TRUE (bytesOf (device->getCellData (1)) == edited) << "the program dropped the user's edit";
+}
