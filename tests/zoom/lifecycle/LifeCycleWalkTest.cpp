@@ -532,6 +532,16 @@ const FoundSequence openSequences[] = {
       "22 0 "
       "+187; apply 0 0 +499; next 0 0 +293; rename-row 2 3 +533; drag 9 5 +0; prev 0 0 +0; rename 0 0 +425; next 0 0 "
       "+188" },
+    // A knob turned on a pedal that stores on leaving, a drag of a row onto another, then a click answered Save
+    // and the footswitch: a patch ends in two cells.
+    { "PedalKnobThenADragAndSaveOnAPedalThatStoresOnLeaving",
+      "zg3n latency=0 store-on-leave=on: answer 2 0 +224; pedal-knob 28 0 +0; drag 2 1 +0; click 2 0 +339; answer 1 0 "
+      "+0; footswitch 0 0 +475" },
+    // An Apply, a click on another row, a drag whose question is answered Cancel, then the close button: the
+    // applied edit is neither in the pedal nor on screen. Depends on timing.
+    { "ApplyThenACancelledDragAndTheCloseButton",
+      "zg3n latency=0 store-on-leave=off: knob 3 1 +200; apply 0 0 +544; click 4 0 +533; drag 0 8 +0; answer 3 0 +165; "
+      "close 0 0 +405" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
