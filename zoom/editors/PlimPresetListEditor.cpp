@@ -491,10 +491,11 @@ void PlimPresetListEditor::renameFinished (int row, const juce::String& typed, i
             if (d == nullptr || row >= d->getNumCells())
                 return;
 
-            // A move rewrites the cells it passes and keeps the pedal busy with its stores; one that ended
-            // since the row was chosen may have put another patch there. The name goes nowhere rather than
-            // onto a patch the user did not choose or into the middle of the move's exchanges.
-            if (d->isMoveUnderway() || d->getFinishedMoveCount() != movesBefore)
+            // A move (or a dropped row waiting for the pedal to reach it) rewrites the cells it passes and keeps
+            // the pedal busy with its selection and stores; one that ended since the row was chosen may have put
+            // another patch there. The name goes nowhere rather than onto a patch the user did not choose or into
+            // the middle of the move.
+            if (list->moveWaiter.isWaiting() || d->isMoveUnderway() || d->getFinishedMoveCount() != movesBefore)
             {
                 if (auto* services = cmn::AppServices::get())
                     services->showMessageSplash ("The patch was not renamed: a patch was being moved.", 1.0f);

@@ -475,8 +475,8 @@ const FoundSequence foundSequences[] = {
     // A row dragged onto another on a slow B1on, then the shown patch renamed before the pedal reported its new
     // cell: the rename does not overwrite the patch moved there.
     { "RenameRightAfterAMoveOnASlowB1on", "B1on latency=102 store-on-leave=on: drag 7 4 +536; rename 3 3 +585" },
-    // A row dragged onto another on a slow B1on, then another row renamed in place while the move rewrites the
-    // cells: the rename is refused (and told) rather than stored in the middle of the move's exchanges.
+    // A row dragged onto another on a slow B1on, then another row renamed in place while the dropped row waits for
+    // the pedal or its move runs: the rename is refused (and told) rather than stored in the middle of the move.
     { "RenameOfAnotherRowWhileAMoveRunsOnASlowB1on",
       "B1on latency=270 store-on-leave=off: drag 3 6 +487; rename-row 1 0 +264" },
     // The same on a G3n that stores on leaving, with a rename at once after the drop.
