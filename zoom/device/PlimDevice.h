@@ -268,6 +268,9 @@ public:
         reports the end): a view that saw the count change knows that the patch at the cell it shows may
         be another one now, though the current cell has not changed. */
     int getFinishedMoveCount() const noexcept { return finishedMoves.load(); }
+    /** True from the start of a move of patches until its end is counted: the program's copies of the cells
+        it passes are rewritten meanwhile, and the pedal is busy with its stores. */
+    bool isMoveUnderway() const noexcept { return startedMoves.load() != finishedMoves.load(); }
 
     //==============================================================================
     /** The display name, such as "Zoom G3n". */
@@ -385,13 +388,15 @@ protected:
     /** Index of the output port in the system's output list; -1 when closed. */
     int outputIndex = -1;
 
+    /** Counts a move that has started; message thread, before its work is launched. */
+    void noteMoveStarted() noexcept { ++startedMoves; }
     /** Counts a move that has ended; message thread, before the change message. */
     void noteMoveFinished() noexcept { ++finishedMoves; }
 
 private:
     void deliverDeviceEvent (int kind);
 
-    std::atomic<int> finishedMoves{ 0 };
+    std::atomic<int> startedMoves{ 0 }, finishedMoves{ 0 };
 
     std::atomic<int> controlModeCount{ 0 };
     juce::CriticalSection controlModeLock;

@@ -45,6 +45,7 @@ public:
           row (r)
     {
         auto* device = list.getDevice();
+        movesBefore = device != nullptr ? device->getFinishedMoveCount() : 0;
         editor.setMultiLine (false);
         editor.setSelectAllWhenFocused (true);
         editor.setFont (list.getListFont());
@@ -73,7 +74,7 @@ public:
         editor.setVisible (false);
 
         if (result == 1 && owner != nullptr)
-            owner->renameFinished (row, editor.getText());
+            owner->renameFinished (row, editor.getText(), movesBefore);
     }
 
     RenameEditor editor;
@@ -81,6 +82,8 @@ public:
 private:
     juce::Component::SafePointer<PlimPresetListEditor> owner;
     int row;
+    /** The moves that had ended when the row was chosen: one more, and another patch may be at that row. */
+    int movesBefore = 0;
 };
 
 //==============================================================================
@@ -463,7 +466,7 @@ void PlimPresetListEditor::startRename (int row)
     new RenameItemCallback (*this, row, *listBox, bounds);
 }
 
-void PlimPresetListEditor::renameFinished (int row, const juce::String& typed)
+void PlimPresetListEditor::renameFinished (int row, const juce::String& typed, int movesBefore)
 {
     auto* device = getDevice();
 
@@ -478,7 +481,7 @@ void PlimPresetListEditor::renameFinished (int row, const juce::String& typed)
     // Applied from the message loop, after the modal state has fully ended; the editor view or its
     // device may be gone by then.
     juce::MessageManager::callAsync (
-        [host = view, list = juce::Component::SafePointer<PlimPresetListEditor> (this), row, name]
+        [host = view, list = juce::Component::SafePointer<PlimPresetListEditor> (this), row, name, movesBefore]
         {
             if (host == nullptr || list == nullptr)
                 return;
@@ -487,6 +490,18 @@ void PlimPresetListEditor::renameFinished (int row, const juce::String& typed)
 
             if (d == nullptr || row >= d->getNumCells())
                 return;
+
+            // A move (or a dropped row waiting for the pedal to reach it) rewrites the cells it passes and keeps
+            // the pedal busy with its selection and stores; one that ended since the row was chosen may have put
+            // another patch there. The name goes nowhere rather than onto a patch the user did not choose or into
+            // the middle of the move.
+            if (list->moveWaiter.isWaiting() || d->isMoveUnderway() || d->getFinishedMoveCount() != movesBefore)
+            {
+                if (auto* services = cmn::AppServices::get())
+                    services->showMessageSplash ("The patch was not renamed: a patch was being moved.", 1.0f);
+                list->getListBox().repaint();
+                return;
+            }
 
             // The shown patch takes its new name through the name editor, so that it reaches the
             // pedal's edit buffer and marks the patch edited; another cell is renamed in place.

@@ -199,7 +199,7 @@ private:
     void setDropRow (int row);
     void showPatchMenu();
     /** Applies a finished rename (posted; does nothing once the editor view is gone). */
-    void renameFinished (int row, const juce::String& typed);
+    void renameFinished (int row, const juce::String& typed, int movesBefore);
     int numRows() const;
 
     /** Held weakly: posted work and late callbacks find out that the view is gone. */

@@ -402,5 +402,6 @@ void ZxNDevice::insertCellToCurrentCellPos (int cell)
     work.canCancel = false;
     work.run = [job] (ProgressTask& task) { job->run (task); };
     work.completion = [job] (bool) { job->completed(); };
+    noteMoveStarted();
     ProgressRunner::get()->launch (std::move (work));
 }

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <functional>
+#include <future>
 
 namespace
 {
@@ -516,6 +517,51 @@ TEST_F (PatchList, ARenameThePedalRefusesLeavesTheListAndTheProgramAsThePedalHol
     EXPECT_EQ (nameOf (3), "Refused");
     EXPECT_EQ (pedalImage (3), deviceImage (3));
     EXPECT_NE (pedalImage (3), stored);
+}
+
+TEST_F (PatchList, ARowRenamedWhileAMoveRewritesTheCellsIsNotRenamedAndTheUserIsTold)
+{
+    openList();
+    makeCurrent (5);
+    std::vector<Bytes> before;
+    for (int cell = 0; cell < 7; ++cell)
+        before.push_back (pedalImage (cell));
+    const auto movedName = nameOf (5);
+    ASSERT_NE (movedName, "Midway");
+
+    // The move stops after its first store (the dragged patch written at the target, not yet taken from its
+    // old place) until the rename has been typed.
+    std::promise<void> resume;
+    const auto resumed = resume.get_future().share();
+    std::atomic<int> stores{ 0 };
+    runner->progressHook = [&stores, resumed] (HeadlessProgressRunner::Run&)
+    {
+        if (++stores == 1)
+            resumed.wait_for (std::chrono::seconds (10));
+    };
+
+    input.press (*list, rowCentre (5));
+    for (int i = 1; i <= 8; ++i)
+        input.drag (*list, rowCentre (5) + (rowCentre (2) - rowCentre (5)) * i / 8);
+    input.release (*list, rowCentre (2));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return stores.load() == 1; }, 30000)) << "the move has begun";
+
+    list->startRename (5);
+    rename ("Midway", juce::KeyPress::returnKey);
+    resume.set_value();
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+    runner->progressHook = nullptr;
+    settle();
+
+    // The move went through as asked, the program's copies are what the pedal holds, and the name typed in the
+    // middle of it went nowhere, which the user is told.
+    EXPECT_EQ (pedalImage (2), before[5]);
+    EXPECT_EQ (pedalImage (3), before[2]);
+    EXPECT_EQ (pedalImage (5), before[4]);
+    for (int cell = 0; cell < 7; ++cell)
+        EXPECT_EQ (deviceImage (cell), pedalImage (cell)) << "cell " << cell;
+    EXPECT_EQ (nameOf (2), movedName);
+    EXPECT_TRUE (services.splashes.contains ("The patch was not renamed: a patch was being moved."));
 }
 
 TEST_F (PatchList, ARenameThatArrivesAfterTheEditorViewIsGoneDoesNothing)

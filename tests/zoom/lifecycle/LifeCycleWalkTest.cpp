@@ -475,6 +475,16 @@ const FoundSequence foundSequences[] = {
     // A row dragged onto another on a slow B1on, then the shown patch renamed before the pedal reported its new
     // cell: the rename does not overwrite the patch moved there.
     { "RenameRightAfterAMoveOnASlowB1on", "B1on latency=102 store-on-leave=on: drag 7 4 +536; rename 3 3 +585" },
+    // A row dragged onto another on a slow B1on, then another row renamed in place while the dropped row waits for
+    // the pedal or its move runs: the rename is refused (and told) rather than stored in the middle of the move.
+    { "RenameOfAnotherRowWhileAMoveRunsOnASlowB1on",
+      "B1on latency=270 store-on-leave=off: drag 3 6 +487; rename-row 1 0 +264" },
+    // The same on a G3n that stores on leaving, with a rename at once after the drop.
+    { "RenameOfARowRightAfterADropOnAG3n",
+      "zg3n latency=0 store-on-leave=on: footswitch 2 0 +432; answer 1 0 +164; prev 0 0 +0; refuse-store 0 0 +26; "
+      "answer 2 0 +430; knob 0 0 +0; paste 0 0 +95; plug-in 0 0 +261; drag-off 7 0 +0; click 0 0 +114; answer 2 1 "
+      "+230; paste 0 0 +501; drag 1 4 +0; rename-row 1 2 +0; footswitch 9 0 +438; sigterm 0 0 +0; silent-store 0 0 "
+      "+397; answer 1 0 +70" },
     // Apply, then another knob before the footswitch, on a pedal that stores on leaving: the later edit is kept.
     { "LaterEditStoredOnLeavingOverAnApply",
       "zg3n latency=0 store-on-leave=on: knob 2 1 +121; apply 0 0 +400; knob 3 1 +293; footswitch 6 0 +280" },
