@@ -235,7 +235,6 @@ juce::String ZxNEffectFactory::loadDeviceEffectList()
 
 juce::String ZxNEffectFactory::takeDeviceEffectList (std::shared_ptr<ZxNZdl> list, juce::String error)
 {
-
     // A list missing after one of our writes was cut off is no error when it can be put back.
     const bool missing = error == "Unable to locate ZDL";
     if (error.isEmpty() || missing)
