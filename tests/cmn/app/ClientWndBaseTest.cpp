@@ -287,6 +287,25 @@ TEST (WelcomeView, PostsTheStartUpStepOnceWhenFirstShowing)
     EXPECT_EQ (app.startUpPosts, 1);
     window.clearContentComponent();
 }
+
+TEST (WelcomeView, LooksHalfASecondAfterItIsBuiltHoweverLongTheRestOfTheStartTakes)
+{
+    // Built early in the program's start, shown, and then the start goes on for a second before the
+    // message loop first turns: the first look comes half a second after construction, so at once when
+    // the loop turns, not half a second after that.
+    TestApp app;
+    juce::DocumentWindow window ("welcome", juce::Colours::black, 0, true);
+    const auto builtAt = juce::Time::getMillisecondCounterHiRes();
+    auto view = std::make_unique<CountingWelcome>();
+    view->setSize (100, 100);
+    window.setContentNonOwned (view.get(), true);
+    window.setVisible (true);
+
+    juce::Thread::sleep (1000);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return app.startUpPosts == 1; }, 3000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - builtAt, 1350.0);
+    window.clearContentComponent();
+}
 } // namespace
 
 TEST_F (ClientWindow, AnEditorViewStillSlidingInIsAskedBeforeQuitting)
