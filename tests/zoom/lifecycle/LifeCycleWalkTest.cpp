@@ -517,6 +517,12 @@ const FoundSequence foundSequences[] = {
     // store refused too), nothing changes, and the user is told.
     { "MoveOnAPedalThatRefusesEveryStore",
       "zg3n latency=207 store-on-leave=on: copy 0 0 +0; refuse-all 1 0 +503; prev 0 0 +0; drag 3 8 +0; settle 0 0 +0" },
+    // A knob turned on a pedal that stores on leaving, a drag of a row onto another whose question is answered
+    // Save, then the footswitch while the move runs: the move follows the pedal to the patch chosen, and leaving
+    // it stores nothing wrong, so every patch stays once.
+    { "PedalKnobThenADragAndSaveOnAPedalThatStoresOnLeaving",
+      "zg3n latency=0 store-on-leave=on: answer 2 0 +224; pedal-knob 28 0 +0; drag 2 1 +0; click 2 0 +339; answer 1 0 "
+      "+0; footswitch 0 0 +475" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -542,11 +548,6 @@ const FoundSequence openSequences[] = {
       "22 0 "
       "+187; apply 0 0 +499; next 0 0 +293; rename-row 2 3 +533; drag 9 5 +0; prev 0 0 +0; rename 0 0 +425; next 0 0 "
       "+188" },
-    // A knob turned on a pedal that stores on leaving, a drag of a row onto another, then a click answered Save
-    // and the footswitch: a patch ends in two cells.
-    { "PedalKnobThenADragAndSaveOnAPedalThatStoresOnLeaving",
-      "zg3n latency=0 store-on-leave=on: answer 2 0 +224; pedal-knob 28 0 +0; drag 2 1 +0; click 2 0 +339; answer 1 0 "
-      "+0; footswitch 0 0 +475" },
     // An Apply, a click on another row, a drag whose question is answered Cancel, then the close button: the
     // applied edit is neither in the pedal nor on screen. Depends on timing.
     { "ApplyThenACancelledDragAndTheCloseButton",
