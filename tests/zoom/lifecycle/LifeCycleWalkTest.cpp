@@ -548,6 +548,12 @@ const FoundSequence foundSequences[] = {
     // The same without the close button, so that the move always runs: the applied edit is found in its new cell.
     { "AppliedRowDraggedOntoAnother",
       "zg3n latency=0 store-on-leave=off: knob 3 1 +200; apply 0 0 +544; drag 0 8 +0; settle 0 0 +0" },
+    // A knob turned on a pedal that stores on leaving, a drag of a row onto another whose question is answered
+    // Save, then the footswitch while the move runs: the move follows the pedal to the patch chosen, and leaving
+    // it stores nothing wrong, so every patch stays once.
+    { "PedalKnobThenADragAndSaveOnAPedalThatStoresOnLeaving",
+      "zg3n latency=0 store-on-leave=on: answer 2 0 +224; pedal-knob 28 0 +0; drag 2 1 +0; click 2 0 +339; answer 1 0 "
+      "+0; footswitch 0 0 +475" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -573,11 +579,6 @@ const FoundSequence openSequences[] = {
       "22 0 "
       "+187; apply 0 0 +499; next 0 0 +293; rename-row 2 3 +533; drag 9 5 +0; prev 0 0 +0; rename 0 0 +425; next 0 0 "
       "+188" },
-    // A knob turned on a pedal that stores on leaving, a drag of a row onto another, then a click answered Save
-    // and the footswitch: a patch ends in two cells.
-    { "PedalKnobThenADragAndSaveOnAPedalThatStoresOnLeaving",
-      "zg3n latency=0 store-on-leave=on: answer 2 0 +224; pedal-knob 28 0 +0; drag 2 1 +0; click 2 0 +339; answer 1 0 "
-      "+0; footswitch 0 0 +475" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
