@@ -316,6 +316,7 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
     std::shared_ptr<PlimRawPresetData> image;
     juce::uint32 stamp = 0;
     int cell = -1;
+    bool copyChanged = false;
     {
         const juce::ScopedLock sl (getLock());
         cell = getCurrentCell();
@@ -323,6 +324,22 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
             return;
 
         image = data != nullptr ? std::move (data) : cells[(size_t)cell];
+
+        // A whole patch queued for the edit buffer (an imported file, a paste) is the cell's patch from now on, as
+        // the pedal keeps what its edit buffer receives: the pedal may leave the cell before the program reads the
+        // edit buffer back, and the copy would keep the old patch. An answer to an edit-buffer request sent before
+        // the load goes out shows the old patch and is not taken. A load that never goes out has the cell read
+        // again from the pedal's memory, as an edit's load has.
+        if (! immediate && image != nullptr && image->getSize() > 0 && image != cells[(size_t)cell] &&
+            (cells[(size_t)cell] == nullptr ||
+             ! cells[(size_t)cell]->equals (juce::MidiMessage (image->getData(), image->getSize()))))
+        {
+            image = image->copy();
+            setCellData (cell, image);
+            noteLocalEdit (cell);
+            copyChanged = true;
+        }
+
         stamp = editStamp;
 
         // The program has sent the pedal to another cell, which it may hold already: a load queued now, made for
@@ -331,9 +348,13 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
         if (! immediate && isSelectionRequested())
         {
             unsentEditCell = cell;
-            return;
+            image.reset();
         }
     }
+
+    // The shown patch follows its new copy.
+    if (copyChanged)
+        sendChangeMessage();
 
     // An image without bytes has nothing to load; a bare F0 F7 would only confuse the pedal.
     if (image == nullptr || image->getSize() == 0)

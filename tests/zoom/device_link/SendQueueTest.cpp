@@ -187,6 +187,81 @@ INSTANTIATE_TEST_SUITE_P (
                        EditAndSelectionCase{ "editThenFootswitch", false, false, true, false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+/** A whole patch (an imported file, a paste) loaded into the edit buffer of the shown patch (cell 1), and what
+    takes the pedal to cell 2 before the program has read its edit buffer back. */
+struct WholePatchCase
+{
+    const char* name;
+    bool selectFirst;    // the program's selection of cell 2 is queued before the load, else after it went out
+    bool footswitch;     // the player takes the pedal to cell 2 with its footswitch (after the load went out)
+    bool patchReachesIt; // the loaded patch is the patch of cell 1 as the pedal keeps it
+};
+
+void PrintTo (const WholePatchCase& c, std::ostream* out) { *out << c.name; }
+
+class SendQueueWholePatch : public SendQueue, public ::testing::WithParamInterface<WholePatchCase>
+{
+};
+
+TEST_P (SendQueueWholePatch, TheProgramsCopyOfTheCellIsWhatThePedalKept)
+{
+    const auto& param = GetParam();
+    pedal->setCurrentCell (1);
+    ASSERT_TRUE (kz::test::settle (*ports, 20));
+    const auto one = bytesOf (pedal->getCellImage (1));
+    const auto two = bytesOf (pedal->getCellImage (2));
+    ASSERT_EQ (bytesOf (device->getCellData (1)), one);
+
+    auto imported = one;
+    imported[10] ^= 0x01;
+
+    if (param.selectFirst)
+        device->selectCell (2, false);
+    device->loadPresetToEditBuffer (false, std::make_shared<PlimRawPresetData> (message (imported)));
+    while (! device->getSendQueue().empty())
+        tickOnSchedule();
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+
+    if (param.footswitch)
+    {
+        pedal->pressCell (2);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 2; }, 3000));
+    }
+    else if (! param.selectFirst)
+    {
+        device->selectCell (2, false);
+    }
+
+    // The device's polls let the pedal say where it is; it never reads cell 1 again unless it has to.
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            tickOnSchedule();
+            return device->getCurrentCell() == 2 && device->getSendQueue().empty();
+        },
+        3000));
+    for (int i = 0; i < 10; ++i)
+    {
+        tickOnSchedule();
+        ASSERT_TRUE (kz::test::settle (*ports, 5));
+    }
+
+    // This pedal keeps what its edit buffer receives in the cell it is on.
+    EXPECT_EQ (pedal->getCurrentCell(), 2);
+    EXPECT_TRUE (bytesOf (pedal->getCellImage (2)) == two) << "the patch chosen was overwritten";
+    EXPECT_TRUE (bytesOf (pedal->getCellImage (1)) == (param.patchReachesIt ? imported : one))
+        << (param.patchReachesIt ? "the loaded patch never reached the pedal"
+                                 : "a patch loaded behind a selection reached the patch left");
+    EXPECT_TRUE (bytesOf (device->getCellData (1)) == bytesOf (pedal->getCellImage (1)))
+        << "the program's copy of the patch left differs from the pedal's memory";
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, SendQueueWholePatch,
+                          ::testing::Values (WholePatchCase{ "loadThenSelection", false, false, true },
+                                             WholePatchCase{ "loadThenFootswitch", false, true, true },
+                                             WholePatchCase{ "selectionThenLoad", true, false, false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 TEST_F (SendQueue, EachTickSendsOneDueEntryInOrder)
 {
     const auto start = pedal->getNumReceived();

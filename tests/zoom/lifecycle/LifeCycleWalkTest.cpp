@@ -554,6 +554,10 @@ const FoundSequence foundSequences[] = {
     { "PedalKnobThenADragAndSaveOnAPedalThatStoresOnLeaving",
       "zg3n latency=0 store-on-leave=on: answer 2 0 +224; pedal-knob 28 0 +0; drag 2 1 +0; click 2 0 +339; answer 1 0 "
       "+0; footswitch 0 0 +475" },
+    // A patch file dropped on a row of a B1on, then at once a drag of another row: the B1on keeps the imported
+    // patch, and so does the program's copy of the row, though the pedal leaves it before its edit buffer is read.
+    { "FileDroppedThenAQuickDragOnAB1on",
+      "B1on latency=0 store-on-leave=off: drop-file 5 0 +300; drag 2 8 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -563,11 +567,6 @@ INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequ
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'.
 const FoundSequence openSequences[] = {
-    // A patch file dropped on a row of a B1on, then at once a drag of another row: the pedal keeps the imported
-    // patch, but the program's copy of the row keeps the old one (the import only sends the patch to the edit
-    // buffer; the copy would take it from the read-back, and the pedal leaves first). Fails most runs.
-    { "FileDroppedThenAQuickDragOnAB1on",
-      "B1on latency=0 store-on-leave=off: drop-file 5 0 +300; drag 2 8 +0; settle 0 0 +0" },
     // An edit, then the footswitch of the same patch on the pedal: the pedal reloads the stored patch into its
     // edit buffer, the window still shows the edit (with or without a question up, answered Cancel).
     { "FootswitchToTheEditedPatch",
