@@ -545,8 +545,6 @@ TEST_F (EditorView, AKnobTurnedAfterTheFootswitchBackToTheShownPatchReachesThePe
     const int cell = device->getCurrentCell();
     const int target = cell + 1;
     const auto stored = pedal->getCellImage (cell);
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
 
     auto& box = view->getPresetListEditor()->getListBox();
     kz::test::PeerInput input;
@@ -556,6 +554,8 @@ TEST_F (EditorView, AKnobTurnedAfterTheFootswitchBackToTheShownPatchReachesThePe
     kz::test::pump (50);
     ASSERT_EQ (view->getShownCell(), cell) << "the pedal reported the clicked patch before the footswitch";
 
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
     const double old = turn (*knob);
     const double turned = knob->getKnob().getValue();
     ASSERT_NE (old, turned);
@@ -565,7 +565,8 @@ TEST_F (EditorView, AKnobTurnedAfterTheFootswitchBackToTheShownPatchReachesThePe
 
     EXPECT_EQ (pedal->getCurrentCell(), cell);
     EXPECT_EQ (view->getShownCell(), cell);
-    EXPECT_NE (pedal->getCellImage (cell), stored) << "the turn never reached the pedal";
+    EXPECT_NE (pedal->getCellImage (cell), stored)
+        << "the turn never reached the pedal (edit-buffer loads sent: " << sent (0x28) << ")";
     EXPECT_EQ (knob->getKnob().getValue(), turned) << "the window took the turn back";
 }
 
