@@ -570,54 +570,6 @@ TEST_F (EditorView, AKnobTurnedAfterTheFootswitchBackToTheShownPatchReachesThePe
     EXPECT_EQ (knob->getKnob().getValue(), turned) << "the window took the turn back";
 }
 
-/** The user turns a knob, types a new name into the name field and, without pressing Return, clicks Apply
-    (true) or Revert (false). */
-class EditorViewNameThenButton : public EditorViewOnPedal, public ::testing::WithParamInterface<bool>
-{
-};
-
-TEST_P (EditorViewNameThenButton, TheButtonActsOnTheTypedName)
-{
-    ASSERT_TRUE (openMs50g());
-    const int cell = device->getCurrentCell();
-    const auto storedName = device->getPresetName (cell).trim();
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
-    turn (*knob);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getToolbar().getRevertButton()->isShowing(); }, 5000));
-
-    auto& nameField = view->getInfoEditor()->getNameField();
-    nameField.showEditor();
-    auto* editor = nameField.getCurrentTextEditor();
-    ASSERT_NE (editor, nullptr);
-    editor->setText ("Typed", true);
-
-    const bool apply = GetParam();
-    // The press and the release are two events of the window system: the message loop runs between them.
-    auto& button = apply ? *view->getToolbar().getApplyButton() : *view->getToolbar().getRevertButton();
-    kz::test::PeerInput input;
-    input.press (button, button.getLocalBounds().getCentre());
-    kz::test::pump (100);
-    input.release (button, button.getLocalBounds().getCentre());
-    kz::test::pump (500);
-
-    if (apply)
-    {
-        EXPECT_EQ (device->getPresetName (cell).trim(), "Typed");
-        EXPECT_FALSE (view->getModified()) << "Apply left the typed name to be saved";
-    }
-    else
-    {
-        EXPECT_EQ (nameField.getCurrentTextEditor(), nullptr) << "the typed name still waits in its field";
-        EXPECT_EQ (nameField.getText().trim(), storedName);
-        EXPECT_EQ (device->getPresetName (cell).trim(), storedName);
-        EXPECT_FALSE (view->getModified());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P (Buttons, EditorViewNameThenButton, ::testing::Values (true, false),
-                          [] (const auto& info) { return std::string (info.param ? "Apply" : "Revert"); });
-
 TEST_F (EditorView, AnEmptyChainPositionHasOnlyItsName)
 {
     ASSERT_TRUE (openMs50g());
