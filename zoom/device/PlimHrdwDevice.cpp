@@ -184,6 +184,8 @@ void PlimHrdwDevice::close()
     const juce::ScopedLock sl (getLock());
     cells.clear();
     selectionAwaited = -1;
+    cellIndexRequestTimes.clear();
+    reportsBeforeSelection = 0;
     if (currentCell.exchange (-1) != -1)
         noteCellChange();
 }
@@ -254,6 +256,9 @@ void PlimHrdwDevice::sendEditMode (bool on, bool immediate)
 
 void PlimHrdwDevice::requestCurrentCellIndex (bool immediate)
 {
+    if (immediate)
+        noteCellIndexRequest();
+
     sendOrEnqueue (immediate, currentCellIndexKind, makeCommand ({ 0x33 }));
 }
 
@@ -273,6 +278,24 @@ void PlimHrdwDevice::noteEditBufferRequest()
     // A pedal that leaves requests unanswered must not grow this without end.
     while (editBufferRequestStamps.size() > 16)
         editBufferRequestStamps.pop_front();
+}
+
+void PlimHrdwDevice::noteCellIndexRequest()
+{
+    const juce::ScopedLock sl (getLock());
+    forgetUnansweredCellIndexRequests();
+    cellIndexRequestTimes.push_back (getClock().now());
+    while (cellIndexRequestTimes.size() > 16)
+        cellIndexRequestTimes.pop_front();
+}
+
+void PlimHrdwDevice::forgetUnansweredCellIndexRequests()
+{
+    // A request the pedal left unanswered for as long as a selection may wait for its report answers nothing now.
+    const auto now = getClock().now();
+    while (! cellIndexRequestTimes.empty() &&
+           DeviceClock::elapsed (now, cellIndexRequestTimes.front()) >= (juce::int32)selectionReportLimitMs)
+        cellIndexRequestTimes.pop_front();
 }
 
 void PlimHrdwDevice::noteLocalEdit (int cell)
@@ -465,11 +488,15 @@ void PlimHrdwDevice::timerCallback()
             {
                 if (entry.kind == currentCellDataKind)
                     noteEditBufferRequest();
+                if (entry.kind == currentCellIndexKind)
+                    noteCellIndexRequest();
                 if (entry.kind == programChangeKind && entry.message.isProgramChange() &&
                     entry.message.getProgramChangeNumber() != getCurrentCell())
                 {
                     selectionAwaited = entry.message.getProgramChangeNumber();
                     selectionSentAt = now;
+                    forgetUnansweredCellIndexRequests();
+                    reportsBeforeSelection = (int)cellIndexRequestTimes.size();
                 }
                 sendNow (entry.message);
                 if (entry.kind == editBufferLoadKind)
@@ -629,6 +656,18 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
         const juce::ScopedLock sl (getLock());
         awaitedSelection = -1;
         unsent = std::exchange (unsentEditCell, -1);
+
+        // The report answers the oldest cell-index request still open, or none (the footswitch). A pedal that
+        // does not report the program's selections tells where it went only by what it reports after it: one
+        // that still names the current cell says it is back there, unless it may answer a request sent before
+        // the selection went out.
+        if (! cellIndexRequestTimes.empty())
+            cellIndexRequestTimes.pop_front();
+        const bool mayPrecedeSelection = reportsBeforeSelection > 0;
+        reportsBeforeSelection = std::max (0, reportsBeforeSelection - 1);
+
+        if (cell == getCurrentCell() && ! mayPrecedeSelection)
+            selectionAwaited = -1;
     }
 
     if (cell == getCurrentCell())
