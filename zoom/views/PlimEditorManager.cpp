@@ -712,6 +712,11 @@ void PlimEditorManager::refreshFromDevice()
     // its cell holds shows Apply and Revert, as the question on leaving it will ask about it.
     if (sameCell && ! modified && ! isAsking() && isPatchModified())
         setModified (true);
+    // And the pedal may put the shown patch back to what its cell holds (its footswitch pressed for the patch it
+    // plays drops the edit it held): then nothing is left to apply or revert.
+    else if (sameCell && modified && ! isAsking() && ! typedEditWaits && snapshot.data != nullptr &&
+             sameBytes (device->getCellData (c), snapshot.data) && ! isPatchModified())
+        setModified (false);
 
     if (shownCell == pendingImportCell && pendingImportPath.isNotEmpty())
     {

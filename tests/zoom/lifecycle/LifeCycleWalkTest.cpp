@@ -517,6 +517,10 @@ const FoundSequence foundSequences[] = {
     // store refused too), nothing changes, and the user is told.
     { "MoveOnAPedalThatRefusesEveryStore",
       "zg3n latency=207 store-on-leave=on: copy 0 0 +0; refuse-all 1 0 +503; prev 0 0 +0; drag 3 8 +0; settle 0 0 +0" },
+    // An edit, then the footswitch of the same patch on the pedal: the pedal loads the stored patch into its edit
+    // buffer again, and the window follows it (the stored patch, nothing to apply or revert).
+    { "FootswitchToTheEditedPatch",
+      "zg3n latency=0 store-on-leave=off: knob 2 0 +391; footswitch 0 0 +1000; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -531,10 +535,6 @@ const FoundSequence openSequences[] = {
     // buffer; the copy would take it from the read-back, and the pedal leaves first). Fails most runs.
     { "FileDroppedThenAQuickDragOnAB1on",
       "B1on latency=0 store-on-leave=off: drop-file 5 0 +300; drag 2 8 +0; settle 0 0 +0" },
-    // An edit, then the footswitch of the same patch on the pedal: the pedal reloads the stored patch into its
-    // edit buffer, the window still shows the edit (with or without a question up, answered Cancel).
-    { "FootswitchToTheEditedPatch",
-      "zg3n latency=0 store-on-leave=off: knob 2 0 +391; footswitch 0 0 +1000; settle 0 0 +0" },
     // A rename of a row that is not shown, then drags, on a slow B1on that stores on leaving: the program's copy
     // of the renamed row differs from the pedal's at the end. Depends on timing.
     { "RenameOfAnotherRowAndDragsOnASlowB1on",
