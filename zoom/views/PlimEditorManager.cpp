@@ -180,7 +180,10 @@ PlimEditorManager::PlimEditorManager (PlimDeviceManager* manager, std::shared_pt
     const juce::ScopedValueSetter<bool> constructing (layoutGuard, true);
 
     if (device != nullptr)
+    {
         movesSeen = device->getFinishedMoveCount();
+        reloadsSeen = device->getPatchReloadCount();
+    }
 
     PlimBaseEditor::patchMenuHook = &PlimPopupMenus::showPatchMenu;
 
@@ -714,9 +717,13 @@ void PlimEditorManager::refreshFromDevice()
         setModified (true);
     // And the pedal may put the shown patch back to what its cell holds (its footswitch pressed for the patch it
     // plays drops the edit it held): then nothing is left to apply or revert.
-    else if (sameCell && modified && ! isAsking() && ! typedEditWaits && snapshot.data != nullptr &&
-             sameBytes (device->getCellData (c), snapshot.data) && ! isPatchModified())
-        setModified (false);
+    if (const int reloads = device->getPatchReloadCount(); reloads != reloadsSeen && ! isAsking())
+    {
+        reloadsSeen = reloads;
+        if (sameCell && modified && ! typedEditWaits && snapshot.data != nullptr &&
+            sameBytes (device->getCellData (c), snapshot.data) && ! isPatchModified())
+            setModified (false);
+    }
 
     if (shownCell == pendingImportCell && pendingImportPath.isNotEmpty())
     {

@@ -186,6 +186,7 @@ void ZxNDevice::takeReloadedPatch (int cell)
     // The program's copy follows the pedal's memory, and the editors with it; the pedal's edit buffer is asked
     // for after, in case an edit of the program reached it after the reload.
     takeStoredPatchOfLeftCell (cell);
+    notePatchReloaded();
     sendChangeMessage();
     requestCurrentCellData (true);
 
