@@ -70,8 +70,7 @@ ZoomEffectFactory::ZoomEffectFactory (PlimDevice* deviceToUse)
 
     buildCatalogue (cmn::BinResManager::getString (filter.resource), filter);
 
-    if (auto archive = cmn::BinResManager::getZipFile (picturesResource))
-        addPictures (*archive);
+    addPictures (cmn::PictureArchive::ofResource (picturesResource));
 }
 
 ZoomEffectFactory::~ZoomEffectFactory() = default;
@@ -107,24 +106,13 @@ void ZoomEffectFactory::buildCatalogue (const juce::String& descriptionText, con
         entry.second->setDsp (-1.0);
 }
 
-void ZoomEffectFactory::addPictures (juce::ZipFile& archive)
+void ZoomEffectFactory::addPictures (cmn::PictureArchive& archive)
 {
+    // Decoded when first drawn, once per run whichever model shows it: a catalogue has a hundred pictures or
+    // more, the window shows a handful at a time.
     for (const auto& [id, effect] : effects)
     {
-        const auto index = archive.getIndexOfFileName (effect->getName() + ".png");
-
-        if (index < 0)
-            continue;
-
-        std::unique_ptr<juce::InputStream> stream (archive.createStreamForEntry (index));
-
-        if (stream == nullptr)
-            continue;
-
-        // Read whole first: the format probes seek back and forth, which an entry's stream may not allow.
-        juce::MemoryBlock bytes;
-        stream->readIntoMemoryBlock (bytes);
-        const auto picture = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+        const auto picture = archive.getPicture (effect->getName() + ".png");
 
         if (picture.isValid())
             images[id] = picture;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cmn/core/PictureArchive.h"
 #include "zoom/device/PlimEffectFactory.h"
 
 #include <functional>
@@ -85,8 +86,8 @@ public:
 
 protected:
     /** Enters the pictures of an archive: for each catalogue effect the entry named exactly its name
-        followed by ".png", when it decodes. */
-    void addPictures (juce::ZipFile& archive);
+        followed by ".png", when it is a PNG file. Nothing is decoded until a picture is drawn. */
+    void addPictures (cmn::PictureArchive& archive);
     /** Builds the catalogue from a description document with the model's filter. */
     void buildCatalogue (const juce::String& descriptionText, const ModelFilter& filter);
     /** The property sheet of an effect: its name, group, favourite text, the models among modelNames

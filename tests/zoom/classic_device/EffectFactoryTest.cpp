@@ -151,9 +151,7 @@ TEST_F (EffectFactory, PicturesByExactNameWithTheDefaultAsFallback)
     builder.addEntry (new juce::MemoryInputStream ("not a picture", 13, false), 0, "Broken.png", stamp);
     juce::MemoryOutputStream zipData;
     builder.writeToStream (zipData, nullptr);
-    const auto zipBytes = zipData.getMemoryBlock();
-    juce::MemoryInputStream zipStream (zipBytes, false);
-    juce::ZipFile archive (zipStream);
+    cmn::PictureArchive archive (zipData.getMemoryBlock());
 
     factory.addPictures (archive);
     EXPECT_EQ (factory.getEffectImage (0x10).getWidth(), 128);
@@ -174,6 +172,35 @@ TEST_F (EffectFactory, PicturesByExactNameWithTheDefaultAsFallback)
     factory.createEffectComp (nullptr);
     EXPECT_EQ (seenWidth, 128);
     zoom::ZoomEffectFactory::setEffectCompMaker (nullptr);
+}
+
+TEST_F (EffectFactory, OpeningAModelDecodesNoPictureAndOneDrawnIsDecodedOnceForEveryModel)
+{
+    auto& pictures = cmn::PictureArchive::ofResource (zoom::ZoomEffectFactory::picturesResource);
+    const auto before = pictures.getNumDecoded();
+    auto b1 = std::make_shared<Identified<zoom::ZoomB1on>> (&manager, "1.30");
+    auto ms = std::make_shared<Identified<zoom::ZoomMs60b>> (&manager, "2.10");
+    const auto& b1on = *b1->getEffectFactory();
+    const auto& ms60b = *ms->getEffectFactory();
+    EXPECT_EQ (pictures.getNumDecoded(), before) << "pictures are decoded when drawn, not at every open";
+
+    int shared = 0;
+    for (const auto& [id, effect] : b1on.getEffects())
+        if (id != 0 && ms60b.getEffectInfo (id) != nullptr && b1on.getEffectImage (id).getWidth() > 16)
+            shared = id;
+    ASSERT_NE (shared, 0);
+
+    const auto draw = [] (const juce::Image& picture)
+    {
+        juce::Image block (juce::Image::ARGB, 128, 96, true);
+        juce::Graphics (block).drawImage (picture, 0, 0, 128, 96, 0, 0, picture.getWidth(), picture.getHeight());
+        return block.getPixelAt (64, 48);
+    };
+
+    const auto drawn = draw (b1on.getEffectImage (shared));
+    EXPECT_EQ (pictures.getNumDecoded(), before + 1);
+    EXPECT_EQ (draw (ms60b.getEffectImage (shared)), drawn);
+    EXPECT_EQ (pictures.getNumDecoded(), before + 1) << "decoded once for every model that shows it";
 }
 
 TEST_F (EffectFactory, EmptyPatchesAndNoNativeFile)
