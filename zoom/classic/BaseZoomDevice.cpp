@@ -329,7 +329,14 @@ void BaseZoomDevice::showTunerNotice()
 }
 
 //==============================================================================
-void BaseZoomDevice::insertCellToCurrentCellPos (int cell) { swapCurrentCellWith (cell); }
+void BaseZoomDevice::insertCellToCurrentCellPos (int cell)
+{
+    // The exchange runs at once, but it is a move all the same: a list rename that began before it
+    // must see that the rows under it changed.
+    noteMoveStarted();
+    swapCurrentCellWith (cell);
+    noteMoveFinished();
+}
 
 void BaseZoomDevice::storePresetToCell (int cell)
 {

@@ -184,6 +184,8 @@ void PlimHrdwDevice::close()
     const juce::ScopedLock sl (getLock());
     cells.clear();
     selectionAwaited = -1;
+    cellIndexRequestTimes.clear();
+    reportsBeforeSelection = 0;
     if (currentCell.exchange (-1) != -1)
         noteCellChange();
 }
@@ -254,6 +256,9 @@ void PlimHrdwDevice::sendEditMode (bool on, bool immediate)
 
 void PlimHrdwDevice::requestCurrentCellIndex (bool immediate)
 {
+    if (immediate)
+        noteCellIndexRequest();
+
     sendOrEnqueue (immediate, currentCellIndexKind, makeCommand ({ 0x33 }));
 }
 
@@ -273,6 +278,24 @@ void PlimHrdwDevice::noteEditBufferRequest()
     // A pedal that leaves requests unanswered must not grow this without end.
     while (editBufferRequestStamps.size() > 16)
         editBufferRequestStamps.pop_front();
+}
+
+void PlimHrdwDevice::noteCellIndexRequest()
+{
+    const juce::ScopedLock sl (getLock());
+    forgetUnansweredCellIndexRequests();
+    cellIndexRequestTimes.push_back (getClock().now());
+    while (cellIndexRequestTimes.size() > 16)
+        cellIndexRequestTimes.pop_front();
+}
+
+void PlimHrdwDevice::forgetUnansweredCellIndexRequests()
+{
+    // A request the pedal left unanswered for as long as a selection may wait for its report answers nothing now.
+    const auto now = getClock().now();
+    while (! cellIndexRequestTimes.empty() &&
+           DeviceClock::elapsed (now, cellIndexRequestTimes.front()) >= (juce::int32)selectionReportLimitMs)
+        cellIndexRequestTimes.pop_front();
 }
 
 void PlimHrdwDevice::noteLocalEdit (int cell)
@@ -316,6 +339,7 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
     std::shared_ptr<PlimRawPresetData> image;
     juce::uint32 stamp = 0;
     int cell = -1;
+    bool copyChanged = false;
     {
         const juce::ScopedLock sl (getLock());
         cell = getCurrentCell();
@@ -323,6 +347,22 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
             return;
 
         image = data != nullptr ? std::move (data) : cells[(size_t)cell];
+
+        // A whole patch queued for the edit buffer (an imported file, a paste) is the cell's patch from now on, as
+        // the pedal keeps what its edit buffer receives: the pedal may leave the cell before the program reads the
+        // edit buffer back, and the copy would keep the old patch. An answer to an edit-buffer request sent before
+        // the load goes out shows the old patch and is not taken. A load that never goes out has the cell read
+        // again from the pedal's memory, as an edit's load has.
+        if (! immediate && image != nullptr && image->getSize() > 0 && image != cells[(size_t)cell] &&
+            (cells[(size_t)cell] == nullptr ||
+             ! cells[(size_t)cell]->equals (juce::MidiMessage (image->getData(), image->getSize()))))
+        {
+            image = image->copy();
+            setCellData (cell, image);
+            noteLocalEdit (cell);
+            copyChanged = true;
+        }
+
         stamp = editStamp;
 
         // The program has sent the pedal to another cell, which it may hold already: a load queued now, made for
@@ -331,9 +371,13 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
         if (! immediate && isSelectionRequested())
         {
             unsentEditCell = cell;
-            return;
+            image.reset();
         }
     }
+
+    // The shown patch follows its new copy.
+    if (copyChanged)
+        sendChangeMessage();
 
     // An image without bytes has nothing to load; a bare F0 F7 would only confuse the pedal.
     if (image == nullptr || image->getSize() == 0)
@@ -444,11 +488,15 @@ void PlimHrdwDevice::timerCallback()
             {
                 if (entry.kind == currentCellDataKind)
                     noteEditBufferRequest();
+                if (entry.kind == currentCellIndexKind)
+                    noteCellIndexRequest();
                 if (entry.kind == programChangeKind && entry.message.isProgramChange() &&
                     entry.message.getProgramChangeNumber() != getCurrentCell())
                 {
                     selectionAwaited = entry.message.getProgramChangeNumber();
                     selectionSentAt = now;
+                    forgetUnansweredCellIndexRequests();
+                    reportsBeforeSelection = (int)cellIndexRequestTimes.size();
                 }
                 sendNow (entry.message);
                 if (entry.kind == editBufferLoadKind)
@@ -608,6 +656,18 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
         const juce::ScopedLock sl (getLock());
         awaitedSelection = -1;
         unsent = std::exchange (unsentEditCell, -1);
+
+        // The report answers the oldest cell-index request still open, or none (the footswitch). A pedal that
+        // does not report the program's selections tells where it went only by what it reports after it: one
+        // that still names the current cell says it is back there, unless it may answer a request sent before
+        // the selection went out.
+        if (! cellIndexRequestTimes.empty())
+            cellIndexRequestTimes.pop_front();
+        const bool mayPrecedeSelection = reportsBeforeSelection > 0;
+        reportsBeforeSelection = std::max (0, reportsBeforeSelection - 1);
+
+        if (cell == getCurrentCell() && ! mayPrecedeSelection)
+            selectionAwaited = -1;
     }
 
     if (cell == getCurrentCell())

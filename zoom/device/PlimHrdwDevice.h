@@ -174,8 +174,9 @@ public:
     void sendNow (const juce::MidiMessage& message);
     /** A copy of the send queue, head first. */
     std::vector<QueuedMessage> getSendQueue() const;
-    /** True while a selection of another cell, sent from the queue, has not been reported by the pedal (for at
-        most selectionReportLimitMs): the pedal may already be on that patch. */
+    /** True while a selection of another cell, sent from the queue, has not been reported by the pedal, nor the
+        pedal reported the current cell since (for at most selectionReportLimitMs): the pedal may already be on
+        that patch. */
     bool isSelectionAwaited() const;
 
     /** The device timer: sends one due queue entry, else polls an idle pedal and declares a silent
@@ -254,6 +255,13 @@ private:
     // (-1: none), and when it went out. Under the device lock.
     int selectionAwaited = -1;
     juce::uint32 selectionSentAt = 0;
+    // When each cell-index request not yet answered went out, oldest first, and how many of the pedal's next cell
+    // reports may answer requests sent before the last selection went out (they say where the pedal was before it
+    // took that selection). Under the device lock.
+    std::deque<juce::uint32> cellIndexRequestTimes;
+    int reportsBeforeSelection = 0;
+    void noteCellIndexRequest();
+    void forgetUnansweredCellIndexRequests();
     /** Under the device lock: true when a queued load of a cell's patch would now reach another patch. */
     bool isLoadOvertaken (const QueuedMessage& entry) const;
     std::deque<juce::uint32> editBufferRequestStamps;

@@ -249,6 +249,16 @@ public:
         if (owner == nullptr)
             return;
 
+        // A footswitch press while the move runs is not applied under the hold: it is noted until the hold has
+        // ended, and followed at the end.
+        owner->cellChosenDuringMove.store (-1);
+        owner->movingPatches.store (true);
+        struct MovingScope
+        {
+            ZxNDevice& device;
+            ~MovingScope() { device.movingPatches.store (false); }
+        } const moving{ *owner };
+
         const BusyGuard busy (*owner);
         const ControlModeGuard hold (*owner);
         owner->markBulkTransfer (false);
@@ -318,7 +328,12 @@ public:
         // that saves its edit buffer into the patch it leaves would put it back there when the selection of the
         // target takes it away. Its edit buffer takes what that position holds now.
         if (written > 0 && answering())
+        {
             owner->loadPatchToEditBuffer (from);
+
+            // Looked at after the load: a press that came before it had the load go to the other patch.
+            followPress (*owner, owner->cellChosenDuringMove.load());
+        }
     }
 
     void completed()
@@ -330,7 +345,16 @@ public:
                 const juce::ScopedLock sl (owner->moveErrorLock);
                 owner->lastMoveError = error;
             }
-            if (juce::isPositiveAndBelow (to, owner->getPatchCount()))
+            // The pedal's own choice of patch during the move (up to the end of its hold) is followed; else the
+            // moved patch is chosen.
+            const auto pressed = owner->cellChosenDuringMove.exchange (-1);
+            if (pressed >= 0 && pressed != from)
+            {
+                if (pressed != followed && owner->isConnected())
+                    followPress (*owner, pressed);
+                owner->patchSelectedOnPedal (pressed);
+            }
+            else if (juce::isPositiveAndBelow (to, owner->getPatchCount()))
                 owner->selectCell (to, false);
             owner->noteMoveFinished();
             owner->sendChangeMessage();
@@ -345,6 +369,21 @@ public:
     }
 
 private:
+    // The player took the pedal to another patch while the move ran. Leaving the old position, a pedal that saves
+    // its edit buffer may have put the moving patch back there: that position is written again. The edit buffer
+    // may hold a patch the move has since rewritten, or the load meant for the old position: it takes what the
+    // patch the pedal is on holds now, so that leaving that patch later stores nothing wrong.
+    void followPress (ZxNDevice& owner, int pressed)
+    {
+        if (pressed < 0 || pressed == from || pressed == followed)
+            return;
+
+        followed = pressed;
+        store (owner, from, owner.getPatchSlot (from));
+        if (owner.getPatchSlot (pressed) != nullptr)
+            owner.loadPatchToEditBuffer (pressed);
+    }
+
     // Writes a patch to a position of the pedal; the program's slot follows only a store the pedal took, so
     // that the slots always hold what the pedal is known to hold.
     static juce::String store (ZxNDevice& owner, int cell, const std::shared_ptr<ZxNPatchData>& patch)
@@ -374,6 +413,8 @@ private:
     std::weak_ptr<cmn::DocBase> device;
     const int from, to;
     juce::String error;
+    // The cell the player chose on the pedal while the move ran, once the move has followed it (-1: none).
+    int followed = -1;
 };
 
 void ZxNDevice::insertCellToCurrentCellPos (int cell)

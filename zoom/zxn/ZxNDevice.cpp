@@ -233,8 +233,9 @@ void ZxNDevice::noteSelectionDuringReadBack (const juce::MidiMessage& message)
     else if (live.kind == ZxNLiveMessage::Kind::bankSelect)
         receivedBank.store (live.value);
     else if (live.kind == ZxNLiveMessage::Kind::programChange)
-        cellChosenDuringReadBack.store (receivedBankGroup.load() * getBankGroupSize() +
-                                        receivedBank.load() * getPatchesPerBank() + live.value);
+        (movingPatches.load() ? cellChosenDuringMove : cellChosenDuringReadBack)
+            .store (receivedBankGroup.load() * getBankGroupSize() + receivedBank.load() * getPatchesPerBank() +
+                    live.value);
 }
 
 void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message)
@@ -259,7 +260,7 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
 
     if (getControlModeCount() <= 0)
         handleUnsolicitedMessage (message);
-    else if (readingLeftCell.load())
+    else if (readingLeftCell.load() || movingPatches.load())
         noteSelectionDuringReadBack (message);
 }
 

@@ -430,7 +430,8 @@ public:
     /** Stamps the receive time; once identified, a message answers the waiting request when it matches its
         pattern, else it goes to handleUnsolicitedMessage while no control-mode hold is active. */
     void handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message) override;
-    /** Notes a patch choice the pedal sends while the patch it left is read back under a control-mode hold. */
+    /** Notes a patch choice the pedal sends while the patch it left is read back, or a move runs, under a
+        control-mode hold. */
     void noteSelectionDuringReadBack (const juce::MidiMessage& message);
     /** The 250 ms link check. */
     void timerCallback() override;
@@ -526,6 +527,9 @@ private:
     // messages are not applied), the cell the pedal is taken to meanwhile (-1: none).
     std::atomic<bool> readingLeftCell{ false };
     std::atomic<int> cellChosenDuringReadBack{ -1 };
+    // The same while a move rewrites the cells: the pedal is no longer on the moving patch's old position.
+    std::atomic<bool> movingPatches{ false };
+    std::atomic<int> cellChosenDuringMove{ -1 };
     // The cell the program's last selection sent the pedal to while the pedal has not reported it (-1: none),
     // and when it went out.
     std::atomic<int> selectionAwaited{ -1 };

@@ -141,7 +141,10 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
 
 void ZxNDevice::patchSelectedOnPedal (int cell)
 {
-    // Control-mode holds and stale selections: the patch list may have moved on since the message came.
+    // Control-mode holds and stale selections: the patch list may have moved on since the message came. A
+    // press that came just before a move took its hold is the move's to follow once it ends.
+    if (getControlModeCount() > 0 && movingPatches.load() && juce::isPositiveAndBelow (cell, getPatchCount()))
+        cellChosenDuringMove.store (cell);
     if (getControlModeCount() > 0 || ! juce::isPositiveAndBelow (cell, getPatchCount()))
         return;
 

@@ -380,3 +380,45 @@ TEST (EditorView, AViewLetGoWhileItAsksLivesUntilItsCallHasReturnedToTheLoop)
     kz::test::pump (100);
     EXPECT_FALSE (keptGone);
 }
+
+namespace
+{
+TEST (WelcomeView, AViewBuiltLaterLooksOnceHalfASecondAfterItIsShownAndASecondViewLooksAgain)
+{
+    // The start is long over (the loop has turned for a while) when the pedal is unplugged and a new welcome
+    // view comes: it looks about half a second after it is built, not at once, and only once; a view built
+    // hidden and shown a second later looks within half a second of showing; each view posts its step once.
+    TestApp app;
+    kz::test::pump (300);
+    juce::DocumentWindow window ("welcome", juce::Colours::black, 0, true);
+
+    for (int round = 1; round <= 2; ++round)
+    {
+        auto view = std::make_unique<CountingWelcome>();
+        view->setSize (100, 100);
+        const auto builtAt = juce::Time::getMillisecondCounterHiRes();
+        window.setContentNonOwned (view.get(), true);
+        window.setVisible (true);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return app.startUpPosts == round * 2 - 1; }, 3000));
+        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - builtAt;
+        EXPECT_GT (tookMs, 400.0) << "round " << round;
+        EXPECT_LT (tookMs, 900.0) << "round " << round;
+        window.clearContentComponent();
+        window.setVisible (false);
+
+        auto hidden = std::make_unique<CountingWelcome>();
+        hidden->setSize (100, 100);
+        kz::test::pump (1200);
+        EXPECT_EQ (app.startUpPosts, round * 2 - 1) << "not shown yet";
+        const auto shownAt = juce::Time::getMillisecondCounterHiRes();
+        window.setContentNonOwned (hidden.get(), true);
+        window.setVisible (true);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return app.startUpPosts == round * 2; }, 3000));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - shownAt, 700.0) << "round " << round;
+        kz::test::pump (1200);
+        EXPECT_EQ (app.startUpPosts, round * 2) << "once per view";
+        window.clearContentComponent();
+        window.setVisible (false);
+    }
+}
+} // namespace

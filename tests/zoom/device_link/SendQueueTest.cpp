@@ -39,6 +39,10 @@ protected:
         return result;
     }
 
+    /** Selects cell 2, at once or through the queue, steps the pedal back to cell 1 with its footswitch, edits
+        cell 1 and checks that the edit reaches the pedal. */
+    void editAfterTheFootswitchBackToTheShownPatch (bool queued);
+
     /** Ticks the timer on schedule: the clock moves one interval first. */
     void tickOnSchedule()
     {
@@ -112,10 +116,12 @@ INSTANTIATE_TEST_SUITE_P (
 struct EditAndSelectionCase
 {
     const char* name;
-    bool selectFirst;     // cell 2 is chosen before the edit, else after it
-    bool selectionSent;   // ... and that selection went out before the edit (the pedal has not reported it yet)
-    bool footswitch;      // the player takes the pedal to cell 2 after the edit, and the pedal reports it
-    bool editReachesCell; // the edit is the patch of cell 1 as the pedal keeps it
+    bool selectFirst;         // cell 2 is chosen before the edit, else after it
+    bool selectionSent;       // ... and that selection went out before the edit (the pedal has not reported it yet)
+    bool footswitch;          // the player takes the pedal to cell 2 after the edit, and the pedal reports it
+    bool editReachesCell;     // the edit is the patch of cell 1 as the pedal keeps it
+    bool staleReport = false; // the pedal's answer to a cell request sent before the selection, still naming
+                              // cell 1, arrives after the selection went out and before the edit
 };
 
 void PrintTo (const EditAndSelectionCase& c, std::ostream* out) { *out << c.name; }
@@ -142,11 +148,23 @@ TEST_P (SendQueueEditAndSelection, AnEditGoesOnlyToThePatchItWasMadeFor)
         device->loadPresetToEditBuffer (false, nullptr);
     };
 
+    if (param.staleReport)
+    {
+        pedal->setLatency (200);
+        device->requestCurrentCellIndex (true);
+    }
     if (param.selectFirst)
     {
         device->selectCell (2, false);
         if (param.selectionSent)
             tickOnSchedule();
+    }
+    if (param.staleReport)
+    {
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getCurrentCell() == 2; }, 3000))
+            << "the selection went out before the answer came";
+        ASSERT_TRUE (kz::test::settle (*ports, 400));
+        pedal->setLatency (0);
     }
     edit();
     if (! param.selectFirst && ! param.footswitch)
@@ -184,8 +202,85 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (EditAndSelectionCase{ "editThenSelection", false, false, false, true },
                        EditAndSelectionCase{ "selectionWaitingThenEdit", true, false, false, false },
                        EditAndSelectionCase{ "selectionOnItsWayThenEdit", true, true, false, false },
-                       EditAndSelectionCase{ "editThenFootswitch", false, false, true, false }),
+                       EditAndSelectionCase{ "editThenFootswitch", false, false, true, false },
+                       EditAndSelectionCase{ "selectionOnItsWayThenAnEarlierAnswerThenEdit", true, true, false, false,
+                                             true }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+/** A whole patch (an imported file, a paste) loaded into the edit buffer of the shown patch (cell 1), and what
+    takes the pedal to cell 2 before the program has read its edit buffer back. */
+struct WholePatchCase
+{
+    const char* name;
+    bool selectFirst;    // the program's selection of cell 2 is queued before the load, else after it went out
+    bool footswitch;     // the player takes the pedal to cell 2 with its footswitch (after the load went out)
+    bool patchReachesIt; // the loaded patch is the patch of cell 1 as the pedal keeps it
+};
+
+void PrintTo (const WholePatchCase& c, std::ostream* out) { *out << c.name; }
+
+class SendQueueWholePatch : public SendQueue, public ::testing::WithParamInterface<WholePatchCase>
+{
+};
+
+TEST_P (SendQueueWholePatch, TheProgramsCopyOfTheCellIsWhatThePedalKept)
+{
+    const auto& param = GetParam();
+    pedal->setCurrentCell (1);
+    ASSERT_TRUE (kz::test::settle (*ports, 20));
+    const auto one = bytesOf (pedal->getCellImage (1));
+    const auto two = bytesOf (pedal->getCellImage (2));
+    ASSERT_EQ (bytesOf (device->getCellData (1)), one);
+
+    auto imported = one;
+    imported[10] ^= 0x01;
+
+    if (param.selectFirst)
+        device->selectCell (2, false);
+    device->loadPresetToEditBuffer (false, std::make_shared<PlimRawPresetData> (message (imported)));
+    while (! device->getSendQueue().empty())
+        tickOnSchedule();
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+
+    if (param.footswitch)
+    {
+        pedal->pressCell (2);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 2; }, 3000));
+    }
+    else if (! param.selectFirst)
+    {
+        device->selectCell (2, false);
+    }
+
+    // The device's polls let the pedal say where it is; it never reads cell 1 again unless it has to.
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            tickOnSchedule();
+            return device->getCurrentCell() == 2 && device->getSendQueue().empty();
+        },
+        3000));
+    for (int i = 0; i < 10; ++i)
+    {
+        tickOnSchedule();
+        ASSERT_TRUE (kz::test::settle (*ports, 5));
+    }
+
+    // This pedal keeps what its edit buffer receives in the cell it is on.
+    EXPECT_EQ (pedal->getCurrentCell(), 2);
+    EXPECT_TRUE (bytesOf (pedal->getCellImage (2)) == two) << "the patch chosen was overwritten";
+    EXPECT_TRUE (bytesOf (pedal->getCellImage (1)) == (param.patchReachesIt ? imported : one))
+        << (param.patchReachesIt ? "the loaded patch never reached the pedal"
+                                 : "a patch loaded behind a selection reached the patch left");
+    EXPECT_TRUE (bytesOf (device->getCellData (1)) == bytesOf (pedal->getCellImage (1)))
+        << "the program's copy of the patch left differs from the pedal's memory";
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, SendQueueWholePatch,
+                          ::testing::Values (WholePatchCase{ "loadThenSelection", false, false, true },
+                                             WholePatchCase{ "loadThenFootswitch", false, true, true },
+                                             WholePatchCase{ "selectionThenLoad", true, false, false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (SendQueue, EachTickSendsOneDueEntryInOrder)
 {
@@ -393,16 +488,19 @@ TEST_F (SendQueue, AnEditAfterTheFootswitchDoesNotFollowAQueuedSelection)
     EXPECT_TRUE (bytesOf (pedal->getCellImage (2)) == two) << "patch 2 was overwritten by the edit of patch 0";
 }
 
-/** The program selects cell 2 at once; the player steps straight back to cell 1 (the patch still shown) with the
-    footswitch and turns a knob in the program. The pedal reports only cell 1, which the program thinks current:
-    the edit is of the patch the pedal plays and must reach it. */
-TEST_F (SendQueue, AnEditAfterTheFootswitchBackToTheShownPatchReachesThePedal)
+/** The program selects cell 2, at once or through the queue; the player steps straight back to cell 1 (the patch
+    still shown) with the footswitch and turns a knob in the program. The pedal, which does not report the
+    program's selections, reports only cell 1, which the program thinks current: the edit is of the patch the pedal
+    plays and must reach it. */
+void SendQueue::editAfterTheFootswitchBackToTheShownPatch (bool queued)
 {
     pedal->setCurrentCell (1);
     ASSERT_TRUE (kz::test::settle (*ports, 20));
     const auto one = bytesOf (pedal->getCellImage (1));
 
-    device->selectCell (2, true);
+    device->selectCell (2, ! queued);
+    if (queued)
+        tickOnSchedule();
     ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getCurrentCell() == 2; }, 3000));
     pedal->pressCell (1);
     ASSERT_TRUE (kz::test::settle (*ports, 50));
@@ -423,4 +521,14 @@ TEST_F (SendQueue, AnEditAfterTheFootswitchBackToTheShownPatchReachesThePedal)
     EXPECT_EQ (pedal->getCurrentCell(), 1);
     EXPECT_TRUE (bytesOf (pedal->getEditBuffer()) == edited) << "the pedal never received the edit";
     EXPECT_TRUE (bytesOf (device->getCellData (1)) == edited) << "the program dropped the user's edit";
+}
+
+TEST_F (SendQueue, AnEditAfterTheFootswitchBackToTheShownPatchReachesThePedal)
+{
+    editAfterTheFootswitchBackToTheShownPatch (false);
+}
+
+TEST_F (SendQueue, AnEditAfterTheFootswitchBackFromAQueuedSelectionReachesThePedal)
+{
+    editAfterTheFootswitchBackToTheShownPatch (true);
 }

@@ -491,32 +491,36 @@ private:
         unpluggedSinceCheck = false;
     }
 
-    void checkKeeps (const juce::String& where, PlimEditorManager* v)
+    /** moved: a row was dragged onto another since the last check, so a kept edit may have gone to another cell
+        with its patch. */
+    void checkKeeps (const juce::String& where, PlimEditorManager* v, bool moved)
     {
+        const auto held = memory();
         for (auto& k : keeps)
         {
-            const auto heldNow = kz::test::bytesOf (pedal().getCellImage (k.cell));
-            const bool stored =
-                heldNow == k.image || std::find (k.later.begin(), k.later.end(), heldNow) != k.later.end();
+            auto kept = k.later;
+            kept.insert (kept.begin(), k.image);
+            const bool stored = cellHoldingKeptEdit (held, k.cell, kept, moved) >= 0;
             const bool told = toldCount() > k.boxesBefore;
-            const bool pending = v != nullptr && v->getShownCell() == k.cell && v->getModified() &&
-                                 kz::test::bytesOf (v->getDevice()->getCellData (k.cell)) == k.image;
+            const int shown = v != nullptr ? v->getShownCell() : -1;
+            const bool pending = shown >= 0 && (shown == k.cell || moved) && v->getModified() &&
+                                 kz::test::bytesOf (v->getDevice()->getCellData (shown)) == k.image;
             if (! stored && ! told && ! pending)
             {
                 fail (where, "the edit of cell " + juce::String (k.cell) + " saved by " + k.how +
                                  " is neither in the pedal nor still on screen, and nobody said so");
-                const auto held = kz::test::bytesOf (pedal().getCellImage (k.cell));
+                const auto inCell =
+                    juce::isPositiveAndBelow (k.cell, (int)held.size()) ? held[(size_t)k.cell] : Image();
                 juce::StringArray differences;
-                for (size_t at = 0; at < held.size() && at < k.image.size() && differences.size() < 8; ++at)
-                    if (held[at] != k.image[at])
+                for (size_t at = 0; at < inCell.size() && at < k.image.size() && differences.size() < 8; ++at)
+                    if (inCell[at] != k.image[at])
                         differences.add (juce::String ((int)at) + ": " + juce::String ((int)k.image[at]) + " kept, " +
-                                         juce::String ((int)held[at]) + " held");
-                const auto now = memory();
-                const auto found = std::find (now.begin(), now.end(), k.image);
-                note ("  the pedal holds " + imageName (settled, held) +
+                                         juce::String ((int)inCell[at]) + " held");
+                const auto found = std::find (held.begin(), held.end(), k.image);
+                note ("  the pedal holds " + imageName (settled, inCell) +
                       "; bytes that differ: " + differences.joinIntoString (", ") +
-                      (found != now.end() ? "; the edit is in cell " + juce::String ((int)(found - now.begin()))
-                                          : juce::String ("; the edit is in no cell")));
+                      (found != held.end() ? "; the edit is in cell " + juce::String ((int)(found - held.begin()))
+                                           : juce::String ("; the edit is in no cell")));
             }
         }
         keeps.clear();
@@ -549,7 +553,8 @@ private:
                                      " while the pedal refused every store");
         }
         // Patches change places only after the user dragged a row onto another since the last look.
-        checkMemory (where, dragsSinceCheck > 0);
+        const bool moved = dragsSinceCheck > 0;
+        checkMemory (where, moved);
         dragsSinceCheck = 0;
 
         // 4. A refused or unanswered store was told; while the pedal refuses every store, so are its refusals (by a
@@ -570,7 +575,7 @@ private:
         }
         refusingAllSinceCheck = refusingAll;
         refusedEverySinceCheck = refusingAll;
-        checkKeeps (where, v);
+        checkKeeps (where, v, moved);
 
         if (v == nullptr || ! pedal().isPluggedIn())
             return;
@@ -613,7 +618,7 @@ private:
         const auto where = juce::String ("at quit");
         takeWhatThePedalKept();
         checkMemory (where, dragsSinceCheck > 0);
-        checkKeeps (where, nullptr);
+        checkKeeps (where, nullptr, dragsSinceCheck > 0);
 
         application->shutdown();
         if (pedal().isPluggedIn() && pedal().isEditMode())

@@ -350,6 +350,26 @@ private:
     std::vector<Armed> armed;
 };
 
+/** The cell of the pedal's memory that holds an edit the user kept (by Apply, Save or Yes), or one of the later
+    edits kept over it; -1 when none does. kept: the edit first, then the later ones. Without a move the edit is
+    where it was kept; after a row was dragged onto another, the move takes the patch, with the edit it holds, to
+    another cell, so any cell may hold it. */
+template <typename Image>
+int cellHoldingKeptEdit (const std::vector<Image>& memory, int keptIn, const std::vector<Image>& kept, bool moved)
+{
+    const auto holds = [&] (size_t cell) { return std::find (kept.begin(), kept.end(), memory[cell]) != kept.end(); };
+
+    if (keptIn >= 0 && (size_t)keptIn < memory.size() && holds ((size_t)keptIn))
+        return keptIn;
+
+    if (moved)
+        for (size_t cell = 0; cell < memory.size(); ++cell)
+            if (holds (cell))
+                return (int)cell;
+
+    return -1;
+}
+
 /** Makes a failing sequence shorter by leaving out runs of actions (halves, quarters, … single ones) while it
     still fails, until no run can go or the time is up. fails runs a sequence; a run that no longer fails keeps
     the actions. */

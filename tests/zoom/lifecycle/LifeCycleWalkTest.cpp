@@ -329,6 +329,28 @@ INSTANTIATE_TEST_SUITE_P (Stories, LifeCycleStoreFaults, ::testing::ValuesIn (st
                           [] (const ::testing::TestParamInfo<StoreFaultStory>& info)
                           { return std::string (info.param.name); });
 
+TEST (LifeCycleKeptEdit, IsLookedForWhereAMoveMayHaveTakenIt)
+{
+    // Ten cells, each named by its patch; "E" is the edit kept in cell 0, "L" one kept over it later.
+    const std::vector<std::string> asKept{ "E", "1", "2", "3", "4", "5", "6", "7", "8", "9" };
+    // Row 0 dragged onto row 8 on a pedal that inserts: the patches between move up by one.
+    const std::vector<std::string> afterInsert{ "1", "2", "3", "4", "5", "6", "7", "8", "E", "9" };
+    const std::vector<std::string> lost{ "0", "1", "2", "3", "4", "5", "6", "7", "8", "9" };
+    const std::vector<std::string> edit{ "E" }, editAndLater{ "E", "L" };
+
+    EXPECT_EQ (cellHoldingKeptEdit (asKept, 0, edit, false), 0);
+    EXPECT_EQ (cellHoldingKeptEdit (asKept, 0, edit, true), 0);
+    EXPECT_EQ (cellHoldingKeptEdit (afterInsert, 0, edit, true), 8);
+    // With no row dragged since, the edit cannot have left its cell: one elsewhere is not the one kept.
+    EXPECT_EQ (cellHoldingKeptEdit (afterInsert, 0, edit, false), -1);
+    EXPECT_EQ (cellHoldingKeptEdit (lost, 0, edit, true), -1);
+
+    auto laterMoved = afterInsert;
+    laterMoved[8] = "L";
+    EXPECT_EQ (cellHoldingKeptEdit (laterMoved, 0, editAndLater, true), 8);
+    EXPECT_EQ (cellHoldingKeptEdit (laterMoved, 0, edit, true), -1);
+}
+
 //==============================================================================
 // The walk
 
@@ -517,6 +539,25 @@ const FoundSequence foundSequences[] = {
     // store refused too), nothing changes, and the user is told.
     { "MoveOnAPedalThatRefusesEveryStore",
       "zg3n latency=207 store-on-leave=on: copy 0 0 +0; refuse-all 1 0 +503; prev 0 0 +0; drag 3 8 +0; settle 0 0 +0" },
+    // An Apply, a click on another row, then the applied row dragged onto another (no question: nothing is
+    // modified) and the close button: the move takes the applied patch to its new cell unless the close calls the
+    // waiting move off first; either way the applied edit is kept.
+    { "ApplyThenACancelledDragAndTheCloseButton",
+      "zg3n latency=0 store-on-leave=off: knob 3 1 +200; apply 0 0 +544; click 4 0 +533; drag 0 8 +0; answer 3 0 +165; "
+      "close 0 0 +405" },
+    // The same without the close button, so that the move always runs: the applied edit is found in its new cell.
+    { "AppliedRowDraggedOntoAnother",
+      "zg3n latency=0 store-on-leave=off: knob 3 1 +200; apply 0 0 +544; drag 0 8 +0; settle 0 0 +0" },
+    // A knob turned on a pedal that stores on leaving, a drag of a row onto another whose question is answered
+    // Save, then the footswitch while the move runs: the move follows the pedal to the patch chosen, and leaving
+    // it stores nothing wrong, so every patch stays once.
+    { "PedalKnobThenADragAndSaveOnAPedalThatStoresOnLeaving",
+      "zg3n latency=0 store-on-leave=on: answer 2 0 +224; pedal-knob 28 0 +0; drag 2 1 +0; click 2 0 +339; answer 1 0 "
+      "+0; footswitch 0 0 +475" },
+    // A patch file dropped on a row of a B1on, then at once a drag of another row: the B1on keeps the imported
+    // patch, and so does the program's copy of the row, though the pedal leaves it before its edit buffer is read.
+    { "FileDroppedThenAQuickDragOnAB1on",
+      "B1on latency=0 store-on-leave=off: drop-file 5 0 +300; drag 2 8 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -526,11 +567,6 @@ INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequ
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'.
 const FoundSequence openSequences[] = {
-    // A patch file dropped on a row of a B1on, then at once a drag of another row: the pedal keeps the imported
-    // patch, but the program's copy of the row keeps the old one (the import only sends the patch to the edit
-    // buffer; the copy would take it from the read-back, and the pedal leaves first). Fails most runs.
-    { "FileDroppedThenAQuickDragOnAB1on",
-      "B1on latency=0 store-on-leave=off: drop-file 5 0 +300; drag 2 8 +0; settle 0 0 +0" },
     // An edit, then the footswitch of the same patch on the pedal: the pedal reloads the stored patch into its
     // edit buffer, the window still shows the edit (with or without a question up, answered Cancel).
     { "FootswitchToTheEditedPatch",
@@ -542,16 +578,6 @@ const FoundSequence openSequences[] = {
       "22 0 "
       "+187; apply 0 0 +499; next 0 0 +293; rename-row 2 3 +533; drag 9 5 +0; prev 0 0 +0; rename 0 0 +425; next 0 0 "
       "+188" },
-    // A knob turned on a pedal that stores on leaving, a drag of a row onto another, then a click answered Save
-    // and the footswitch: a patch ends in two cells.
-    { "PedalKnobThenADragAndSaveOnAPedalThatStoresOnLeaving",
-      "zg3n latency=0 store-on-leave=on: answer 2 0 +224; pedal-knob 28 0 +0; drag 2 1 +0; click 2 0 +339; answer 1 0 "
-      "+0; footswitch 0 0 +475" },
-    // An Apply, a click on another row, a drag whose question is answered Cancel, then the close button: the
-    // applied edit is neither in the pedal nor on screen. Depends on timing.
-    { "ApplyThenACancelledDragAndTheCloseButton",
-      "zg3n latency=0 store-on-leave=off: knob 3 1 +200; apply 0 0 +544; click 4 0 +533; drag 0 8 +0; answer 3 0 +165; "
-      "close 0 0 +405" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),

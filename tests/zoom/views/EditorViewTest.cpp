@@ -536,6 +536,40 @@ TEST_F (EditorView, ThePatchTextHasItsHeaderEffectLinesAndRules)
     EXPECT_EQ (lines[lines.size() - 1], rule);
 }
 
+/** The user clicks the next patch in the list and the player at once steps back to the shown patch with the
+    footswitch, then turns a knob of it in the window. The pedal is on the shown patch and keeps what its edit
+    buffer receives: the turn must reach it and stay. */
+TEST_F (EditorView, AKnobTurnedAfterTheFootswitchBackToTheShownPatchReachesThePedal)
+{
+    ASSERT_TRUE (openMs50g());
+    const int cell = device->getCurrentCell();
+    const int target = cell + 1;
+    const auto stored = pedal->getCellImage (cell);
+
+    auto& box = view->getPresetListEditor()->getListBox();
+    kz::test::PeerInput input;
+    input.click (box, box.getRowPosition (target, true).getCentre());
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal->getCurrentCell() == target; }, 5000));
+    pedal->pressCell (cell);
+    kz::test::pump (50);
+    ASSERT_EQ (view->getShownCell(), cell) << "the pedal reported the clicked patch before the footswitch";
+
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const double old = turn (*knob);
+    const double turned = knob->getKnob().getValue();
+    ASSERT_NE (old, turned);
+
+    // Three seconds of the device's polls.
+    kz::test::pump (3000);
+
+    EXPECT_EQ (pedal->getCurrentCell(), cell);
+    EXPECT_EQ (view->getShownCell(), cell);
+    EXPECT_NE (pedal->getCellImage (cell), stored)
+        << "the turn never reached the pedal (edit-buffer loads sent: " << sent (0x28) << ")";
+    EXPECT_EQ (knob->getKnob().getValue(), turned) << "the window took the turn back";
+}
+
 TEST_F (EditorView, AnEmptyChainPositionHasOnlyItsName)
 {
     ASSERT_TRUE (openMs50g());

@@ -327,3 +327,52 @@ TEST_F (WaitingMove, TheFootswitchWhileTheDropWaitsCallsItOff)
     EXPECT_TRUE (memory (12) == before) << "every patch is where it was";
     EXPECT_TRUE (programCopy (12) == before);
 }
+
+// A row renamed in place while a dropped row waits for the drag to leave the screen: the user's Return ends the
+// rename editor, and a look of the waiting drop that was already queued behind that key runs before the rename's
+// result arrives, so the move goes first. The name must land on the patch the user typed it over (or nowhere, with
+// the user told), never on the dragged patch the move brought to that row.
+TEST_P (WaitingMoveOnModel, ARenameEndedAsTheDropMovesNeverNamesTheDraggedPatch)
+{
+    ASSERT_TRUE (openInClient (GetParam()));
+    ASSERT_TRUE (pressCell (1));
+    kz::test::pump (600);
+    const auto dragged = device->getPresetName (1), chosen = device->getPresetName (4);
+    ASSERT_NE (dragged, chosen);
+    ASSERT_NE (dragged, "Typed");
+
+    dragRow (1, 4);
+    ASSERT_TRUE (list->isMoveWaiting());
+    list->startRename (4);
+    auto* editor = list->getRenameEditor();
+    ASSERT_NE (editor, nullptr);
+    kz::test::pump (600);
+    ASSERT_TRUE (list->isMoveWaiting()) << "nothing moves while the rename editor is open";
+
+    editor->selectAll();
+    editor->insertTextAtCaret ("Typed");
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    juce::Thread::sleep (60); // the drop's next look is queued behind the key
+    kz::test::pump (200);
+    const auto told = shownSplash();
+    if (GetParam() == Model::g3n)
+    {
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+    }
+    kz::test::pump (1000);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    juce::StringArray names;
+    for (int c = 0; c < 10; ++c)
+        names.add (device->getPresetName (c));
+    EXPECT_TRUE (names.contains (dragged)) << "the dragged patch keeps its name: " << names.joinIntoString (", ");
+    if (names.contains ("Typed"))
+    {
+        EXPECT_FALSE (names.contains (chosen)) << "the name went onto the patch it was typed over";
+    }
+    else
+    {
+        EXPECT_EQ (told, "The patch was not renamed: a patch was being moved.");
+    }
+    EXPECT_TRUE (programCopy() == memory()) << "the list shows what the pedal holds";
+}

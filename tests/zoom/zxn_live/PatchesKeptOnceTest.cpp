@@ -12,6 +12,7 @@
 #include "zoom/device/PlimPresetInfo.h"
 #include "zoom/device/PlimRestoreBackupThread.h"
 
+#include <atomic>
 #include <set>
 #include <tuple>
 
@@ -295,5 +296,79 @@ namespace
                             ::testing::Values (Operation::moveUp, Operation::moveDown, Operation::swap,
                                                Operation::paste, Operation::restore, Operation::restoreThenFootswitch)),
         caseName);
+
+    // The player steps on to another patch while a move on a pedal that saves on leaving is still writing: the
+    // move ends with each patch once, the pedal and the program on the patch the player chose, and stepping on
+    // from there stores nothing wrong.
+    class MoveWithAPressOnThePedal : public ZxnLiveFixture
+    {
+    protected:
+        void stepOnTo (int cell)
+        {
+            clock->advance (1000);
+            actions->pressFootswitch (cell);
+            ASSERT_TRUE (kz::test::waitUntil ([this, cell] { return device->getCurrentCell() == cell; }, 5000));
+            settle (200);
+        }
+
+        Bytes copyOf (int cell)
+        {
+            const juce::ScopedLock sl (device->getLock());
+            return bytesOf (device->getCellData (cell));
+        }
+    };
+
+    TEST_F (MoveWithAPressOnThePedal, KeepsEveryPatchOnceAndFollowsThePress)
+    {
+        open();
+        ASSERT_FALSE (HasFatalFailure());
+        constexpr int from = 2, to = 1, pressed = 0, later = 8;
+        stepOnTo (from);
+        ASSERT_FALSE (HasFatalFailure());
+        pedal->setStoreEditBufferOnLeave (true);
+
+        std::vector<Bytes> old;
+        for (int cell = 0; cell < cellsChecked; ++cell)
+            old.push_back (pedalImage (cell));
+
+        // At the move's first write, before the pedal answers it.
+        std::atomic<bool> stepped{ false };
+        pedal->setCellWrittenCallback (
+            [this, &stepped] (int)
+            {
+                if (! stepped.exchange (true))
+                    actions->pressFootswitch (pressed);
+            });
+
+        const auto runs = runner->runs.size();
+        device->insertCellToCurrentCellPos (to);
+        ASSERT_EQ (runner->runs.size(), runs + 1);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        pedal->setCellWrittenCallback (nullptr);
+        EXPECT_TRUE (stepped.load());
+        EXPECT_EQ (device->getLastMoveError(), "");
+
+        EXPECT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == pressed; }, 5000))
+            << "the program follows the pedal to the patch the player chose";
+        settle (200);
+        EXPECT_EQ (pedal->getCurrentCell(), pressed);
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), old[(size_t)pressed]) << "the chosen patch plays as stored";
+
+        stepOnTo (later);
+        ASSERT_FALSE (HasFatalFailure());
+
+        std::vector<int> source;
+        for (int cell = 0; cell < cellsChecked; ++cell)
+            source.push_back (cell);
+        std::swap (source[(size_t)from], source[(size_t)to]);
+        for (int cell = 0; cell < cellsChecked; ++cell)
+        {
+            SCOPED_TRACE ("cell " + std::to_string (cell));
+            EXPECT_EQ (pedalImage (cell), old[(size_t)source[(size_t)cell]])
+                << "the pedal holds old patch "
+                << std::distance (old.begin(), std::find (old.begin(), old.end(), pedalImage (cell)));
+            EXPECT_EQ (copyOf (cell), pedalImage (cell)) << "the program's copy";
+        }
+    }
 } // namespace
 } // namespace zxn_live_test
