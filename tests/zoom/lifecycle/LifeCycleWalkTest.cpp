@@ -558,6 +558,10 @@ const FoundSequence foundSequences[] = {
     // patch, and so does the program's copy of the row, though the pedal leaves it before its edit buffer is read.
     { "FileDroppedThenAQuickDragOnAB1on",
       "B1on latency=0 store-on-leave=off: drop-file 5 0 +300; drag 2 8 +0; settle 0 0 +0" },
+    // The shown patch renamed on a B1on, then Revert at once: the rename's load, still queued, does not reach the
+    // pedal after the load and store of Revert, so the pedal keeps the old name the window shows again.
+    { "RenameThenRevertAtOnceOnAB1on",
+      "B1on latency=0 store-on-leave=off: rename 3 0 +0; revert 0 0 +200; footswitch 2 0 +300" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
