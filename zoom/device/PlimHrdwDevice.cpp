@@ -387,6 +387,9 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
 
     if (immediate)
     {
+        // A load still waiting in the queue is older than this one: sent afterwards it would replace it, and a
+        // pedal that keeps what its edit buffer receives would keep the older patch.
+        dropQueued ({ editBufferLoadKind });
         sendNow (message);
         const juce::ScopedLock sl (getLock());
         loadedEditStamp = stamp;

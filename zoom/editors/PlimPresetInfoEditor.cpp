@@ -36,6 +36,24 @@ void PlimPresetInfoEditor::EditableLabel::setInputLimits (int maximumLength, con
 
 juce::MouseCursor PlimPresetInfoEditor::EditableLabel::getMouseCursor() { return juce::MouseCursor::IBeamCursor; }
 
+const juce::Identifier PlimPresetInfoEditor::EditableLabel::discardsTypedText ("discardsTypedText");
+
+void PlimPresetInfoEditor::EditableLabel::inputAttemptWhenModal()
+{
+    // The click that ends the edit is delivered afterwards: what it does must find the text taken or thrown away.
+    for (auto* c = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(); c != nullptr;
+         c = c->getParentComponent())
+    {
+        if (c->getProperties().getWithDefault (discardsTypedText, false))
+        {
+            hideEditor (true);
+            return;
+        }
+    }
+
+    cmn::AppLabel::inputAttemptWhenModal();
+}
+
 void PlimPresetInfoEditor::EditableLabel::editorShown (juce::TextEditor* editor)
 {
     editor->applyFontToAllText (getFont());
@@ -139,6 +157,13 @@ void PlimPresetInfoEditor::setPatchName (const juce::String& name, juce::Notific
 }
 
 juce::String PlimPresetInfoEditor::getPatchName() const { return nameField.getText().trim(); }
+
+void PlimPresetInfoEditor::closeTypedEdit (bool discard)
+{
+    for (auto* field : { &nameField, &descriptionField })
+        if (field->isBeingEdited())
+            field->hideEditor (discard);
+}
 
 void PlimPresetInfoEditor::setDescription (const juce::String& text)
 {

@@ -38,6 +38,11 @@ public:
 
         juce::MouseCursor getMouseCursor() override;
 
+        /** A click elsewhere while the text is edited takes the text, as Return does; a click on a component
+            marked with this property (or inside one) throws the text away, as Escape does. */
+        static const juce::Identifier discardsTypedText;
+        void inputAttemptWhenModal() override;
+
     protected:
         void editorShown (juce::TextEditor* editor) override;
         void editorAboutToBeHidden (juce::TextEditor* editor) override;
@@ -70,6 +75,8 @@ public:
     void setPatchName (const juce::String& name, juce::NotificationType notification);
     /** The name field's text without surrounding white space. */
     juce::String getPatchName() const;
+    /** Closes a field still being edited, taking its text as Return does, or throwing it away as Escape does. */
+    void closeTypedEdit (bool discard);
     /** Sets the description field (without notification) and its tooltip. */
     void setDescription (const juce::String& text);
     /** The description field's text without surrounding white space. */

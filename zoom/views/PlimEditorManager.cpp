@@ -912,6 +912,13 @@ void PlimEditorManager::revertChanges()
     if (device == nullptr)
         return;
 
+    // A name or description still typed, or typed and not yet taken, goes with the rest of the edit.
+    if (infoEditor != nullptr)
+    {
+        infoEditor->closeTypedEdit (true);
+        infoEditor->setChanged (false);
+    }
+
     {
         const juce::ScopedLock sl (device->getLock());
 
@@ -933,6 +940,15 @@ bool PlimEditorManager::applyChanges()
 {
     if (device == nullptr)
         return true;
+
+    // A name or description still typed, or typed and not yet taken, is part of what is stored.
+    if (infoEditor != nullptr)
+    {
+        infoEditor->closeTypedEdit (false);
+
+        if (infoEditor->isChanged())
+            editorChanged (infoEditor.get());
+    }
 
     const juce::ScopedLock sl (device->getLock());
 

@@ -4,6 +4,7 @@
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "zoom/shared/PlimResources.h"
 #include "zoom/device/PlimDevice.h"
+#include "zoom/editors/PlimPresetInfoEditor.h"
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimCommandPosting.h"
 #include "zoom/views/PlimHrdwDeviceSelector.h"
@@ -37,6 +38,8 @@ PlimEditorToolbar::PlimEditorToolbar (PlimDeviceManager* deviceManager)
     prev = addCommandButton (CommandIDs::prevPatch, PlimResources::iconPrevPatch);
     addSpacer (q);
     revert = addCommandButton (CommandIDs::revertChanges, PlimResources::iconRevert);
+    // Revert throws away a name still being typed along with the rest of the edit.
+    revert->getProperties().set (PlimPresetInfoEditor::EditableLabel::discardsTypedText, true);
     revertPlaceholder = addInactiveIcon();
     addFlexibleSpace();
     apply = addCommandButton (CommandIDs::applyChanges, PlimResources::iconApply);

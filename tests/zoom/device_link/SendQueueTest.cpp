@@ -445,6 +445,32 @@ TEST_F (SendQueue, AStoredImageGoesToTheEditBufferUnchanged)
     EXPECT_EQ (toPedal().back(), bytesOf (pedal->getCellImage (1)));
 }
 
+/** The shown patch is edited (its load waits in the queue), then put back at once as Revert does: the older
+    load must not reach the pedal after the one that puts the patch back. */
+TEST_F (SendQueue, AnImmediateLoadIsNotOvertakenByAnOlderQueuedOne)
+{
+    pedal->setCurrentCell (1);
+    ASSERT_TRUE (kz::test::settle (*ports, 20));
+    const auto original = device->getCellData (1)->copy();
+    ASSERT_EQ (bytesOf (original), bytesOf (pedal->getCellImage (1)));
+
+    auto renamed = bytesOf (original);
+    renamed[10] ^= 0x01;
+    device->setCellData (1, std::make_shared<PlimRawPresetData> (message (renamed)));
+    device->loadPresetToEditBuffer (false, nullptr);
+    ASSERT_FALSE (device->getSendQueue().empty());
+
+    device->setCellData (1, original->copy());
+    device->loadPresetToEditBuffer (true, nullptr);
+
+    for (int i = 0; i < 10; ++i)
+        tickOnSchedule();
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), bytesOf (original)) << "the renamed patch reached the pedal last";
+    EXPECT_EQ (bytesOf (device->getCellData (1)), bytesOf (original));
+}
+
 TEST_F (SendQueue, WithoutAnOutputNothingIsSentAndNothingWaits)
 {
     device->close();

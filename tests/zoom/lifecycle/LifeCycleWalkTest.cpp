@@ -562,6 +562,10 @@ const FoundSequence foundSequences[] = {
     // buffer again, and the window follows it (the stored patch, nothing to apply or revert).
     { "FootswitchToTheEditedPatch",
       "zg3n latency=0 store-on-leave=off: knob 2 0 +391; footswitch 0 0 +1000; settle 0 0 +0" },
+    // The shown patch renamed on a B1on, then Revert at once: the rename's load, still queued, does not reach the
+    // pedal after the load and store of Revert, so the pedal keeps the old name the window shows again.
+    { "RenameThenRevertAtOnceOnAB1on",
+      "B1on latency=0 store-on-leave=off: rename 3 0 +0; revert 0 0 +200; footswitch 2 0 +300" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),

@@ -1,5 +1,9 @@
 #include "ClientOnPedal.h"
 
+#include "cmn/app/QuickStartWizard.h"
+#include "cmn/ui/PeerInput.h"
+#include "zoom/editors/PlimPresetInfoEditor.h"
+
 #include "zoom/device/PlimFileManager.h"
 #include "zoom/device/PlimPresetInfo.h"
 #include "zoom/views/CommandIDs.h"
@@ -63,6 +67,59 @@ TEST_F (ClientOnPedal, RevertAndApplyCommandsActOnTheShownEditor)
     EXPECT_EQ (sent (0x45), stores + 1);
     EXPECT_EQ (pedal->getCellImage (cell), edited);
 }
+
+/** The user turns a knob, types a new name into the name field and, without pressing Return, clicks Apply
+    (true) or Revert (false) in the toolbar. */
+class ClientNameThenButton : public ClientOnPedal, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ClientNameThenButton, TheButtonActsOnTheTypedName)
+{
+    ASSERT_TRUE (openMs50gInClient());
+    // The toolbar's buttons post their commands; the client window carries them out, as in the main window.
+    PlimMain::getInstance()->getCommandManager().setFirstCommandTarget (client.get());
+    // The quick start guide the first opening shows is closed.
+    cmn::QuickStartWizard::closeWizard();
+    ASSERT_TRUE (kz::test::waitUntil ([] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, 2000));
+    const int cell = device->getCurrentCell();
+    const auto storedName = device->getPresetName (cell).trim();
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    turn (*knob);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getToolbar().getRevertButton()->isShowing(); }, 5000));
+
+    auto& nameField = view->getInfoEditor()->getNameField();
+    nameField.showEditor();
+    auto* editor = nameField.getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setText ("Typed", true);
+
+    const bool apply = GetParam();
+    // The press and the release are two events of the window system: the message loop runs between them.
+    auto& button = apply ? *view->getToolbar().getApplyButton() : *view->getToolbar().getRevertButton();
+    kz::test::PeerInput input;
+    input.press (button, button.getLocalBounds().getCentre());
+    kz::test::pump (100);
+    input.release (button, button.getLocalBounds().getCentre());
+    kz::test::pump (500);
+
+    if (apply)
+    {
+        EXPECT_EQ (device->getPresetName (cell).trim(), "Typed");
+        EXPECT_FALSE (view->getModified()) << "Apply left the typed name to be saved";
+    }
+    else
+    {
+        EXPECT_EQ (nameField.getCurrentTextEditor(), nullptr) << "the typed name still waits in its field";
+        EXPECT_EQ (nameField.getText().trim(), storedName);
+        EXPECT_EQ (device->getPresetName (cell).trim(), storedName);
+        EXPECT_FALSE (view->getModified());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Buttons, ClientNameThenButton, ::testing::Values (true, false),
+                          [] (const auto& info) { return std::string (info.param ? "Apply" : "Revert"); });
 
 TEST_F (ClientOnPedal, TheCellChoosersAnswerSavesTheEffectsSetWithoutApplyingTheCurrentCell)
 {
