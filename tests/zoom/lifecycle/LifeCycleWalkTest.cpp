@@ -562,6 +562,11 @@ const FoundSequence foundSequences[] = {
     // buffer again, and the window follows it (the stored patch, nothing to apply or revert).
     { "FootswitchToTheEditedPatch",
       "zg3n latency=0 store-on-leave=off: knob 2 0 +391; footswitch 0 0 +1000; settle 0 0 +0" },
+    // A row dragged onto another on a slow B1on, then the footswitch while the exchange's messages are on their
+    // way: the pedal kept a load of the exchange in the patch chosen, and the program learnt of the choice only
+    // afterwards. The exchanged patches and the chosen one are written again, and the pedal stays on the chosen one.
+    { "FootswitchWhileAB1onExchangesPatches",
+      "B1on latency=278 store-on-leave=off: drag 3 7 +464; footswitch 8 0 +245" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
