@@ -450,9 +450,12 @@ void BaseZoomDevice::handleProgramChange (const juce::MidiMessage& message)
             entered = exchangeEntered;
         }
 
-        // The first report after an exchange ends the watch: it tells either the cell the exchange left the
-        // pedal on, or a choice of the player's.
-        if (juce::isPositiveAndBelow (cell, getNumCells()))
+        // A report of the cell the exchange started from answers the selection that brought the pedal there,
+        // sent before the exchange; the watch goes on. Any other ends it: it tells either the cell the exchange
+        // left the pedal on, or a choice of the player's.
+        if (cell == exchangeLeft)
+            left = entered = -1;
+        else if (juce::isPositiveAndBelow (cell, getNumCells()))
             exchangeLeft = exchangeEntered = -1;
     }
 
