@@ -8,6 +8,7 @@
 #include "zoom/device/PlimGroupInfo.h"
 #include "zoom/device/PlimRawPresetData.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace zoom
@@ -420,11 +421,87 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
         noteLocalEdit (current);
     }
 
+    const int left = getCurrentCell();
     loadPresetToEditBuffer (true, copyOfOther);
     storeCurrentCell (true);
     selectCell (other, true);
     loadPresetToEditBuffer (true, copyOfCurrent);
     storeCurrentCell (true);
+
+    // The pedal reports its footswitch only after its latency: a patch chosen there just before these messages
+    // arrived is told only once they are sent. That report is watched for.
+    const juce::ScopedLock sl (getLock());
+    exchangeLeft = left;
+    exchangeEntered = other;
+    exchangeSentAt = getClock().now();
+}
+
+void BaseZoomDevice::handleProgramChange (const juce::MidiMessage& message)
+{
+    int left = -1, entered = -1;
+    const int cell = message.getRawDataSize() == 2 ? message.getRawData()[1] : -1;
+    {
+        const juce::ScopedLock sl (getLock());
+        if (exchangeEntered >= 0 &&
+            DeviceClock::elapsed (getClock().now(), exchangeSentAt) < (juce::int32)selectionReportLimitMs &&
+            juce::isPositiveAndBelow (cell, getNumCells()))
+        {
+            left = exchangeLeft;
+            entered = exchangeEntered;
+        }
+
+        // A report of the cell the exchange started from answers the selection that brought the pedal there,
+        // sent before the exchange; the watch goes on. Any other ends it: it tells either the cell the exchange
+        // left the pedal on, or a choice of the player's.
+        if (cell == exchangeLeft)
+            left = entered = -1;
+        else if (juce::isPositiveAndBelow (cell, getNumCells()))
+            exchangeLeft = exchangeEntered = -1;
+    }
+
+    PlimHrdwDevice::handleProgramChange (message);
+
+    if (entered >= 0 && cell != entered && isConnected())
+        rewriteAfterPressDuringExchange (left, entered, cell);
+}
+
+void BaseZoomDevice::rewriteAfterPressDuringExchange (int left, int entered, int pressed)
+{
+    // The pedal may have been on the chosen patch when the exchange's loads came, and kept one there in place of
+    // its own, or in place of the patch of the cell it went to next. Each of the three cells is written again with
+    // what the program holds for it, the chosen one last so that the pedal stays on it with it in its edit buffer.
+    std::vector<std::pair<int, std::shared_ptr<PlimRawPresetData>>> writes;
+    {
+        const juce::ScopedLock sl (getLock());
+        const int order[] = { left, entered, pressed };
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const int cell = order[i];
+            const bool writtenLast = i < 2 && cell == pressed;
+            if (! juce::isPositiveAndBelow (cell, getNumCells()) || writtenLast ||
+                std::any_of (writes.begin(), writes.end(), [cell] (const auto& w) { return w.first == cell; }))
+                continue;
+
+            const auto& image = getCellData (cell);
+            if (image != nullptr && image->getSize() > 0)
+                writes.emplace_back (cell, image->copy());
+        }
+    }
+
+    if (writes.empty() || writes.back().first != pressed)
+        return;
+
+    // Sent as the exchange's own messages are; a select or a load still waiting was meant for the cells as the
+    // program thought the pedal had them.
+    dropQueued ({ programChangeKind, editBufferLoadKind });
+
+    for (const auto& [cell, image] : writes)
+    {
+        PlimHrdwDevice::selectCell (cell, true);
+        setCurrentCell (cell);
+        loadPresetToEditBuffer (true, image);
+        storeCurrentCell (true);
+    }
 }
 
 bool BaseZoomDevice::isAcknowledgement (const juce::MidiMessage& message, int familyId)

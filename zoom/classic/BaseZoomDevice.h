@@ -104,6 +104,11 @@ public:
     /** The acknowledgement message of a family. */
     static bool isAcknowledgement (const juce::MidiMessage& message, int familyId);
 
+    /** A patch the pedal reports choosing right after an exchange may have been chosen before the exchange's
+        messages reached it: the cells the exchange wrote and the chosen one are written again with what the
+        program holds, and the pedal is left on the chosen patch. Otherwise as for every device. */
+    void handleProgramChange (const juce::MidiMessage& message) override;
+
 protected:
     /** Before switching edit mode off with a current cell below numCells: selects a neighbouring cell,
         waits 50 ms, records it as current, selects the former cell again and waits 50 ms. */
@@ -115,12 +120,18 @@ private:
 
     void copyRecordToCell (int cell);
     void showTunerNotice();
+    void rewriteAfterPressDuringExchange (int left, int entered, int pressed);
 
     std::vector<std::shared_ptr<ZoomPatchData>> patches;
     std::vector<std::shared_ptr<PlimRawPresetData>> patchImages;
     bool tunerOn = false;
     bool temporary = false;
     std::shared_ptr<PlimEffectFactory> temporaryCatalogue;
+    // The last exchange, while a report of the pedal may still show a choice made before its messages arrived:
+    // the cell it left, the cell it went to (-1: none), and when it was sent.
+    int exchangeLeft = -1;
+    int exchangeEntered = -1;
+    juce::uint32 exchangeSentAt = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseZoomDevice)
 };

@@ -167,6 +167,66 @@ TEST_F (ClassicDevice, SwapSendsTheSequenceAndExchangesBothCellsAndDescriptions)
     EXPECT_EQ (decodeOnPedalSide (0x63, bytesOf (device->getCellData (3))).name, "Swapped");
 }
 
+// The footswitch pressed on a slow pedal just before the exchange's messages reach it: the pedal is on another
+// patch when they come, and keeps there what its edit buffer receives. Its report of the press arrives only after
+// the exchange was sent. Each patch ends up once in the pedal's memory, as the program holds it, and both are on
+// the pressed patch.
+TEST_F (ClassicDevice, AFootswitchPressedAsAnExchangeIsSentLeavesEachPatchOnceOnThePressedPatch)
+{
+    open<zoom::ZoomG1on> (PlimModel::G1on);
+    makeCurrent (3);
+    device->setPresetName (7, "Seventh");
+    {
+        const auto renamed = device->getCellData (7);
+        pedal->setCellImage (7, juce::MemoryBlock (renamed->getData(), (size_t)renamed->getSize()));
+    }
+    const auto three = bytesOf (device->getCellData (3));
+    const auto seven = bytesOf (device->getCellData (7));
+    const auto eight = bytesOf (device->getCellData (8));
+    ASSERT_NE (three, seven);
+    ASSERT_NE (eight, seven);
+
+    // The press is handled by the pedal at once; its report reaches the program's message loop after the exchange.
+    pedal->pressCell (8);
+    device->swapCurrentCellWith (7);
+
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 8; }, 3000));
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (30);
+
+    EXPECT_EQ (bytesOf (pedal->getCellImage (3)), seven);
+    EXPECT_EQ (bytesOf (pedal->getCellImage (7)), three);
+    EXPECT_EQ (bytesOf (pedal->getCellImage (8)), eight);
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), bytesOf (pedal->getCellImage (cell))) << "cell " << cell;
+    EXPECT_EQ (pedal->getCurrentCell(), 8);
+    EXPECT_EQ (device->getCurrentCell(), 8);
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), eight);
+}
+
+// With no press, the exchange stays as it was: a later report of the cell it went to changes nothing.
+TEST_F (ClassicDevice, AReportOfTheExchangedCellAfterAnExchangeWritesNothingMore)
+{
+    open<zoom::ZoomG1on> (PlimModel::G1on);
+    makeCurrent (3);
+    const auto three = bytesOf (device->getCellData (3));
+    const auto seven = bytesOf (device->getCellData (7));
+    pedal->getTraffic().clear();
+
+    device->swapCurrentCellWith (7);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return received().size() >= 3; }, 3000));
+    pedal->getTraffic().clear();
+    device->requestCurrentCellIndex (true);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 7; }, 3000));
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (30);
+
+    EXPECT_EQ (received().size(), 1u) << "only the cell-index request";
+    EXPECT_EQ (bytesOf (pedal->getCellImage (3)), seven);
+    EXPECT_EQ (bytesOf (pedal->getCellImage (7)), three);
+    EXPECT_EQ (pedal->getCurrentCell(), 7);
+}
+
 /** Writes a renamed cell that is not shown into the pedal and checks that nothing else changed there. */
 void ClassicDevice::storesAnotherCellAndComesBack()
 {

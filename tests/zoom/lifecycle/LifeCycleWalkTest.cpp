@@ -566,6 +566,11 @@ const FoundSequence foundSequences[] = {
     // pedal after the load and store of Revert, so the pedal keeps the old name the window shows again.
     { "RenameThenRevertAtOnceOnAB1on",
       "B1on latency=0 store-on-leave=off: rename 3 0 +0; revert 0 0 +200; footswitch 2 0 +300" },
+    // A row dragged onto another on a slow B1on, then the footswitch while the exchange's messages are on their
+    // way: the pedal kept a load of the exchange in the patch chosen, and the program learnt of the choice only
+    // afterwards. The exchanged patches and the chosen one are written again, and the pedal stays on the chosen one.
+    { "FootswitchWhileAB1onExchangesPatches",
+      "B1on latency=278 store-on-leave=off: drag 3 7 +464; footswitch 8 0 +245" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
