@@ -139,6 +139,7 @@ public:
         failedStoresSeen = storeFaults() != nullptr ? storeFaults()->getFailedStores() : 0;
         toldSeen = toldCount();
 
+        loadAllowance = memoryLoadMs();
         watchdog = std::thread ([this] { watch(); });
 
         while (nextAction < sequence.actions.size() && ! quitting())
@@ -302,11 +303,23 @@ private:
         return why.joinIntoString ("; ");
     }
 
-    /** Without an editor (the pedal lost, or not yet open again) the welcome view is quiet. */
+    /** Without an editor (the pedal lost, or not yet open again) the welcome view is quiet, once a pedal plugged
+        back in has had the time to be found by the program's scan (once a second) and its identity asked. */
     bool welcomeIsQuiet()
     {
         auto* c = client();
-        return c != nullptr && c->getViewKind() != cmn::ClientWndBase::editorShown;
+        if (c == nullptr || c->getViewKind() == cmn::ClientWndBase::editorShown)
+            return false;
+        return pluggedInAt == 0 ||
+               juce::Time::getMillisecondCounter() - pluggedInAt >= 3000u + 2u * (juce::uint32)sequence.setup.latencyMs;
+    }
+
+    /** The longest the program may take to read the whole memory of a pedal plugged back in, at the sequence's
+        latency: every reply comes that much later, and a cell takes up to about two and a half of them (three
+        counted). A 100-cell B1on at 171 ms takes some 17 s, a G3n at 300 ms some 70 s. */
+    juce::uint32 memoryLoadMs()
+    {
+        return 3u * (juce::uint32)pedal().getNumCells() * (juce::uint32)sequence.setup.latencyMs;
     }
 
     bool waitUntilQuiet (int timeoutMs)
@@ -429,7 +442,7 @@ private:
 
     void settle (const juce::String& where)
     {
-        if (! waitUntilQuiet (15000) && ! quitting())
+        if (! waitUntilQuiet (15000 + (int)memoryLoadMs()) && ! quitting())
         {
             fail (where, "still busy 15 s later: " + whyBusy());
             return;
@@ -988,6 +1001,7 @@ private:
                 heldEditModeAtPlugIn = pedal().isEditMode();
                 editModeCommandsAtPlugIn = editModeCommandsToPedal();
                 pedal().plugIn();
+                pluggedInAt = juce::jmax (1u, juce::Time::getMillisecondCounter());
             }
             break;
         }
@@ -1016,9 +1030,11 @@ private:
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (200));
             const auto started = actionStarted.load();
-            if (started != 0 && juce::Time::getMillisecondCounter() - started > 30000u)
+            // A settle waits out the load of a pedal plugged back in too.
+            if (started != 0 && juce::Time::getMillisecondCounter() - started > 30000u + loadAllowance.load())
             {
-                report.appendText ("FAILURE an action did not end within 30 s (hung)\n");
+                report.appendText ("FAILURE an action did not end within " +
+                                   juce::String ((int)(30000u + loadAllowance.load()) / 1000) + " s (hung)\n");
                 std::_Exit (3);
             }
         }
@@ -1051,6 +1067,8 @@ private:
     bool discardedAtQuit = false;
     int lastTraffic = -1;
     juce::uint32 lastTrafficAt = 0, actionEnded = 0;
+    /** When the pedal was last plugged back in (0: never). */
+    juce::uint32 pluggedInAt = 0;
     juce::File patchFile;
     int patchFileCell = 0;
     Image patchFileImage;
@@ -1059,6 +1077,7 @@ private:
     std::vector<std::pair<int, Image>> keptByPedal;
 
     std::atomic<juce::uint32> actionStarted{ 0 };
+    std::atomic<juce::uint32> loadAllowance{ 0 };
     std::atomic<bool> watchdogStop{ false };
     std::thread watchdog;
 };

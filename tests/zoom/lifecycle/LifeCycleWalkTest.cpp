@@ -53,7 +53,12 @@ Outcome runInChild (const Sequence& sequence)
         kz::test::spawnProcess ({ self.getFullPathName(), juce::String ("--gtest_filter=") + childTest }, errors);
 
     // Each action ends within 30 s (the child's own watchdog ends it otherwise); the whole run within minutes.
-    const int limitMs = 60000 + (int)sequence.actions.size() * 20000;
+    // A pedal plugged back in is read whole, which on a slow pedal takes a while (a cell up to three replies, at
+    // most 100 cells).
+    int loads = 0;
+    for (auto& action : sequence.actions)
+        loads += action.kind == Kind::plugIn ? 1 : 0;
+    const int limitMs = 60000 + (int)sequence.actions.size() * 20000 + loads * 300 * sequence.setup.latencyMs;
     auto code = kz::test::waitForExit (pid, limitMs);
     Outcome outcome;
     if (code == -1)
@@ -514,6 +519,11 @@ const FoundSequence foundSequences[] = {
     // on leaving: the edit reaches the left patch's edit buffer just before the pedal leaves it, and it keeps it.
     { "KnobWhileADroppedFileWaitsOnAPedalThatStoresOnLeaving",
       "zg3n latency=0 store-on-leave=on: click 2 0 +184; drop-file 6 0 +69; knob 1 1 +0" },
+    // A slow B1on unplugged and plugged back in: reading its whole memory again takes longer than the usual quiet
+    // wait, and then the window shows the patch of the pedal.
+    { "SlowB1onPluggedBackInLoadsAndShowsItsPatch", "B1on latency=171 store-on-leave=off: unplug 0 0 +554; revert 0 0 "
+                                                    "+443; unplug 0 0 +9; plug-in 0 0 +365; answer 2 0 "
+                                                    "+25" },
     // A store left unanswered while quitting ("Discard changes" stores the old patch back): the pedal is still
     // taken out of edit mode.
     { "QuitAfterAnUnansweredStoreLeavesEditMode",
