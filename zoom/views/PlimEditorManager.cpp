@@ -180,10 +180,7 @@ PlimEditorManager::PlimEditorManager (PlimDeviceManager* manager, std::shared_pt
     const juce::ScopedValueSetter<bool> constructing (layoutGuard, true);
 
     if (device != nullptr)
-    {
         movesSeen = device->getFinishedMoveCount();
-        reloadsSeen = device->getPatchReloadCount();
-    }
 
     PlimBaseEditor::patchMenuHook = &PlimPopupMenus::showPatchMenu;
 
@@ -715,15 +712,6 @@ void PlimEditorManager::refreshFromDevice()
     // its cell holds shows Apply and Revert, as the question on leaving it will ask about it.
     if (sameCell && ! modified && ! isAsking() && isPatchModified())
         setModified (true);
-    // And the pedal may put the shown patch back to what its cell holds (its footswitch pressed for the patch it
-    // plays drops the edit it held): then nothing is left to apply or revert.
-    if (const int reloads = device->getPatchReloadCount(); reloads != reloadsSeen && ! isAsking())
-    {
-        reloadsSeen = reloads;
-        if (sameCell && modified && ! typedEditWaits && snapshot.data != nullptr &&
-            sameBytes (device->getCellData (c), snapshot.data) && ! isPatchModified())
-            setModified (false);
-    }
 
     if (shownCell == pendingImportCell && pendingImportPath.isNotEmpty())
     {

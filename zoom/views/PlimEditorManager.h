@@ -311,7 +311,6 @@ private:
     int shownCell = -1;
     /** The device's count of finished patch moves when the shown cell was last looked at. */
     int movesSeen = 0;
-    int reloadsSeen = 0;
     bool modified = false;
     bool refreshSuspended = false;
     Snapshot snapshot;

@@ -473,9 +473,6 @@ private:
         pedal's memory holds now, which is the change when the pedal stored its edit buffer on leaving, and the
         patch as it was stored when it dropped the edit (message thread). */
     void takeStoredPatchOfLeftCell (int cell);
-    /** The pedal has loaded its current cell again from its memory (its footswitch of the patch it plays): a copy
-        the program changed without storing it becomes what the cell holds (message thread). */
-    void takeReloadedPatch (int cell);
     /** An edit-buffer dump of the cell that was current when it came, with the count of loads the pedal had
         answered by then. */
     void takeEditBufferDump (const juce::MidiMessage& message, int cell, juce::uint32 loadsAnsweredOnArrival);

@@ -150,17 +150,11 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
 
     // The pedal has taken the patch the program sent it to.
     auto awaited = cell;
-    const bool selectionTaken = selectionAwaited.compare_exchange_strong (awaited, -1);
+    selectionAwaited.compare_exchange_strong (awaited, -1);
 
     const auto left = getCurrentCell();
     if (cell == left)
-    {
-        // Not the answer to a selection of the program: the player stepped on the footswitch of the patch being
-        // played, and the pedal loaded it again from its memory, dropping whatever edit its edit buffer held.
-        if (! selectionTaken)
-            takeReloadedPatch (cell);
         return;
-    }
 
     dismissOpenPopup();
     takeStoredPatchOfLeftCell (left);
@@ -173,26 +167,6 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     requestCurrentCellData (true);
 
     // The pedal went on to another patch while the left one was read back: it is followed there.
-    const auto chosen = cellChosenDuringReadBack.exchange (-1);
-    if (chosen >= 0 && chosen != cell)
-        postToMessageThread ([chosen] (ZxNDevice& d) { d.patchSelectedOnPedal (chosen); });
-}
-
-void ZxNDevice::takeReloadedPatch (int cell)
-{
-    {
-        const juce::ScopedLock sl (getLock());
-        if (! differsFromStored (cell))
-            return;
-    }
-
-    // The program's copy follows the pedal's memory, and the editors with it; the pedal's edit buffer is asked
-    // for after, in case an edit of the program reached it after the reload.
-    takeStoredPatchOfLeftCell (cell);
-    notePatchReloaded();
-    sendChangeMessage();
-    requestCurrentCellData (true);
-
     const auto chosen = cellChosenDuringReadBack.exchange (-1);
     if (chosen >= 0 && chosen != cell)
         postToMessageThread ([chosen] (ZxNDevice& d) { d.patchSelectedOnPedal (chosen); });

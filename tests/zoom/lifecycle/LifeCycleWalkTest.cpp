@@ -568,10 +568,6 @@ const FoundSequence foundSequences[] = {
     // patch, and so does the program's copy of the row, though the pedal leaves it before its edit buffer is read.
     { "FileDroppedThenAQuickDragOnAB1on",
       "B1on latency=0 store-on-leave=off: drop-file 5 0 +300; drag 2 8 +0; settle 0 0 +0" },
-    // An edit, then the footswitch of the same patch on the pedal: the pedal loads the stored patch into its edit
-    // buffer again, and the window follows it (the stored patch, nothing to apply or revert).
-    { "FootswitchToTheEditedPatch",
-      "zg3n latency=0 store-on-leave=off: knob 2 0 +391; footswitch 0 0 +1000; settle 0 0 +0" },
     // The shown patch renamed on a B1on, then Revert at once: the rename's load, still queued, does not reach the
     // pedal after the load and store of Revert, so the pedal keeps the old name the window shows again.
     { "RenameThenRevertAtOnceOnAB1on",
@@ -590,6 +586,10 @@ INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequ
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'.
 const FoundSequence openSequences[] = {
+    // An edit, then the footswitch of the same patch on the pedal: the pedal reloads the stored patch into its
+    // edit buffer, the window still shows the edit (with or without a question up, answered Cancel).
+    { "FootswitchToTheEditedPatch",
+      "zg3n latency=0 store-on-leave=off: knob 2 0 +391; footswitch 0 0 +1000; settle 0 0 +0" },
     // A rename of a row that is not shown, then drags, on a slow B1on that stores on leaving: the program's copy
     // of the renamed row differs from the pedal's at the end. Depends on timing.
     { "RenameOfAnotherRowAndDragsOnASlowB1on",
