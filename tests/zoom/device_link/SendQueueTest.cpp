@@ -43,6 +43,17 @@ protected:
         cell 1 and checks that the edit reaches the pedal. */
     void editAfterTheFootswitchBackToTheShownPatch (bool queued);
 
+    /** Puts the pedal on cell 1 and hands back what cells 1 and 2 hold, after checking that the device's copy
+        of cell 1 is the pedal's. */
+    void pedalOnCellOne (kz::test::Bytes& one, kz::test::Bytes& two)
+    {
+        pedal->setCurrentCell (1);
+        ASSERT_TRUE (kz::test::settle (*ports, 20));
+        one = bytesOf (pedal->getCellImage (1));
+        two = bytesOf (pedal->getCellImage (2));
+        ASSERT_EQ (bytesOf (device->getCellData (1)), one);
+    }
+
     /** Ticks the timer on schedule: the clock moves one interval first. */
     void tickOnSchedule()
     {
@@ -133,11 +144,8 @@ class SendQueueEditAndSelection : public SendQueue, public ::testing::WithParamI
 TEST_P (SendQueueEditAndSelection, AnEditGoesOnlyToThePatchItWasMadeFor)
 {
     const auto& param = GetParam();
-    pedal->setCurrentCell (1);
-    ASSERT_TRUE (kz::test::settle (*ports, 20));
-    const auto one = bytesOf (pedal->getCellImage (1));
-    const auto two = bytesOf (pedal->getCellImage (2));
-    ASSERT_EQ (bytesOf (device->getCellData (1)), one);
+    kz::test::Bytes one, two;
+    ASSERT_NO_FATAL_FAILURE (pedalOnCellOne (one, two));
     ASSERT_NE (one, two);
 
     auto edited = one;
@@ -226,11 +234,8 @@ class SendQueueWholePatch : public SendQueue, public ::testing::WithParamInterfa
 TEST_P (SendQueueWholePatch, TheProgramsCopyOfTheCellIsWhatThePedalKept)
 {
     const auto& param = GetParam();
-    pedal->setCurrentCell (1);
-    ASSERT_TRUE (kz::test::settle (*ports, 20));
-    const auto one = bytesOf (pedal->getCellImage (1));
-    const auto two = bytesOf (pedal->getCellImage (2));
-    ASSERT_EQ (bytesOf (device->getCellData (1)), one);
+    kz::test::Bytes one, two;
+    ASSERT_NO_FATAL_FAILURE (pedalOnCellOne (one, two));
 
     auto imported = one;
     imported[10] ^= 0x01;
