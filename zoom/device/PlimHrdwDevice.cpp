@@ -390,6 +390,15 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
         // A load still waiting in the queue is older than this one: sent afterwards it would replace it, and a
         // pedal that keeps what its edit buffer receives would keep the older patch.
         dropQueued ({ editBufferLoadKind });
+        {
+            // An answer to an edit-buffer request sent before this load shows the edit buffer as it was: taken, it
+            // would put back over the cell's copy a patch this load has just replaced (a Discard, say).
+            const juce::ScopedLock sl (getLock());
+            const bool latest = stamp == editStamp;
+            noteLocalEdit (cell);
+            if (latest)
+                stamp = editStamp;
+        }
         sendNow (message);
         const juce::ScopedLock sl (getLock());
         loadedEditStamp = stamp;

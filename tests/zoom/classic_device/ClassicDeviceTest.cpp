@@ -121,6 +121,41 @@ TEST_F (ClassicDevice, AnEditBufferAnswerAskedForBeforeAnEditDoesNotUndoIt)
     EXPECT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (1)) == bytesOf (other); }, 3000));
 }
 
+TEST_F (ClassicDevice, AnEditBufferAnswerAskedForBeforeAPatchIsPutBackDoesNotBringTheEditBack)
+{
+    open<zoom::ZoomG1on> (PlimModel::G1on);
+    makeCurrent (1);
+    const auto stored = device->getCellData (1)->copy();
+
+    // An edit reaches the pedal, which keeps it.
+    device->setPresetName (1, "Lead");
+    const auto edited = bytesOf (device->getCellData (1));
+    device->loadPresetToEditBuffer (true, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getCellImage (1)) == edited; }, 3000));
+    pedal->getTraffic().clear();
+
+    // The poll asks for the edit buffer, which the pedal answers with the edit; the answer waits for the message
+    // thread, busy with the user's Discard meanwhile: the stored patch is put back in the cell and loaded.
+    device->requestCurrentCellData (true);
+    for (int i = 0; i < 2000 && pedal->getTraffic().count (Direction::fromPedal) == 0; ++i)
+        juce::Thread::sleep (1);
+    ASSERT_EQ (pedal->getTraffic().count (Direction::fromPedal), 1);
+
+    device->setCellData (1, stored->copy());
+    device->loadPresetToEditBuffer (true, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getCellImage (1)) == bytesOf (stored); }, 3000));
+    kz::test::pump (50);
+
+    EXPECT_EQ (bytesOf (device->getCellData (1)), bytesOf (stored)) << "the stale answer brought the edit back";
+    EXPECT_NE (device->getPresetName (1), "Lead");
+
+    // Asked after the pedal took the patch, its answers count again.
+    const auto other = pedal->getCellImage (2);
+    pedal->setEditBuffer (other);
+    device->requestCurrentCellData (true);
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (1)) == bytesOf (other); }, 3000));
+}
+
 TEST_F (ClassicDevice, SwapSendsTheSequenceAndExchangesBothCellsAndDescriptions)
 {
     open<zoom::ZoomG1on> (PlimModel::G1on);

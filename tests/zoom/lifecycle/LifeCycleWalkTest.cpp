@@ -577,6 +577,20 @@ const FoundSequence foundSequences[] = {
     // afterwards. The exchanged patches and the chosen one are written again, and the pedal stays on the chosen one.
     { "FootswitchWhileAB1onExchangesPatches",
       "B1on latency=278 store-on-leave=off: drag 3 7 +464; footswitch 8 0 +245" },
+    // A rename of a row that is not shown, then drags, on a slow B1on that stores on leaving: the program's copy
+    // of each cell follows the pedal's memory, though a poll of the edit buffer sent before a write is answered
+    // after it.
+    { "RenameOfAnotherRowAndDragsOnASlowB1on",
+      "B1on latency=149 store-on-leave=on: drag 2 1 +199; answer 2 0 +0; plug-in 0 0 +0; settle 0 0 +466; pedal-knob "
+      "22 0 "
+      "+187; apply 0 0 +499; next 0 0 +293; rename-row 2 3 +533; drag 9 5 +0; prev 0 0 +0; rename 0 0 +425; next 0 0 "
+      "+188" },
+    // Two edits of a patch on a slow B1on, the footswitch to the same patch between them, then a drag whose question
+    // is answered "Discard changes": the stored patch goes back to the pedal, and the answer to a poll of the edit
+    // buffer sent before it, which shows the discarded edit, does not replace the program's copy.
+    { "DiscardOnASlowB1onIsNotUndoneByAnEarlierPoll",
+      "B1on latency=211 store-on-leave=on: knob 1 0 +531; click 7 0 +593; knob 1 0 +112; pedal-knob 26 0 +0; "
+      "footswitch 7 0 +233; knob 0 0 +0; drag 0 9 +258; close 0 0 +248; drag 0 2 +273; answer 2 0 +407" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -590,13 +604,6 @@ const FoundSequence openSequences[] = {
     // edit buffer, the window still shows the edit (with or without a question up, answered Cancel).
     { "FootswitchToTheEditedPatch",
       "zg3n latency=0 store-on-leave=off: knob 2 0 +391; footswitch 0 0 +1000; settle 0 0 +0" },
-    // A rename of a row that is not shown, then drags, on a slow B1on that stores on leaving: the program's copy
-    // of the renamed row differs from the pedal's at the end. Depends on timing.
-    { "RenameOfAnotherRowAndDragsOnASlowB1on",
-      "B1on latency=149 store-on-leave=on: drag 2 1 +199; answer 2 0 +0; plug-in 0 0 +0; settle 0 0 +466; pedal-knob "
-      "22 0 "
-      "+187; apply 0 0 +499; next 0 0 +293; rename-row 2 3 +533; drag 9 5 +0; prev 0 0 +0; rename 0 0 +425; next 0 0 "
-      "+188" },
     // Found by the soak: on a B1on that stores on leaving, a long run of copies, pastes, renames, Apply and
     // unanswered stores ending in the close button: the program's copy of cell 1 differs from the pedal's memory.
     // Depends on timing.
