@@ -172,7 +172,7 @@ constexpr int sequenceLength = 24;
 
 /** The seeds the test command walks: together they draw every action, both pedals, a slowed one and one that keeps
     its edits on leaving. */
-const std::vector<std::uint64_t> fixedSeeds{ 1, 3, 175 };
+const std::vector<std::uint64_t> fixedSeeds{ 5, 180, 227 };
 
 juce::String seedText (std::uint64_t seed)
 {
