@@ -14,6 +14,7 @@
 #include "emulator/zxn/ZxnProtocol.h"
 #include "cmn/app/MessageBoxes.h"
 #include "cmn/ui/BaseDockingPanel.h"
+#include "cmn/ui/SplashMessageComponent.h"
 #include "cmn/ui/TabbedPages.h"
 #include "cmn/core/AppServices.h"
 #include "zoom/device/PlimFileManager.h"
@@ -237,7 +238,7 @@ private:
         the pedal for a while. */
     bool isQuiet()
     {
-        if (juce::Component::getNumCurrentlyModalComponents() > 0 || walk::findOtherWindow (&window()) != nullptr)
+        if (otherModalComponents() > 0 || walk::findOtherWindow (&window()) != nullptr)
             return false;
         if (auto* c = client(); c != nullptr && c->isViewTransitionRunning())
             return false;
@@ -268,11 +269,83 @@ private:
         return welcomeIsQuiet();
     }
 
+    /** The patch list's name editor while the user has one open over a row. */
+    juce::TextEditor* openNameEditor()
+    {
+        auto* v = view();
+        auto* list = v != nullptr ? v->getPresetListEditor() : nullptr;
+        auto* editor = list != nullptr ? list->getRenameEditor() : nullptr;
+        return editor != nullptr && editor->isCurrentlyModal (false) ? editor : nullptr;
+    }
+
+    /** The modal components other than an open name editor: one left open while the user does something else
+        keeps nothing under way. */
+    int otherModalComponents()
+    {
+        return juce::Component::getNumCurrentlyModalComponents() - (openNameEditor() != nullptr ? 1 : 0);
+    }
+
+    /** Ends an open name editor as a click elsewhere in the window does (the editor drops the name, and the click
+        goes on to the effects editor), and waits until it is gone. */
+    void endNameEditorByAClickElsewhere()
+    {
+        if (auto* v = view(); v != nullptr && openNameEditor() != nullptr)
+        {
+            kz::test::PointerInput::click (window(), v->getEffectsEditor()->getScreenBounds().getCentre());
+            waitUntilNameEditorIsGone();
+        }
+    }
+
+    void waitUntilNameEditorIsGone()
+    {
+        kz::test::waitUntil (
+            [this]
+            {
+                auto* v = view();
+                auto* list = v != nullptr ? v->getPresetListEditor() : nullptr;
+                return list == nullptr || list->getRenameEditor() == nullptr;
+            },
+            2000);
+    }
+
+    /** After Return in a row's name editor: the name typed is in a cell once the program has applied it, or the
+        user was told why not (a move under way, or a store the pedal refused). Each cell that takes the name may
+        keep it. */
+    void expectRenamedOrTold (size_t index, int row, const juce::String& name, int toldBefore)
+    {
+        bool told = false;
+        const auto renamed = kz::test::waitUntil (
+            [&]
+            {
+                auto* v = view();
+                if (v == nullptr || quitting() || isQuestionUp())
+                    return true;
+                if (auto* splash = app().getMessageSplash();
+                    splash != nullptr && splash->isVisible() && splash->getText().getText().contains ("not renamed"))
+                    told = true;
+                told = told || toldCount() > toldBefore;
+                bool found = false;
+                for (int cell = 0; cell < cellsWalked + 1 && cell < v->getDevice()->getNumCells(); ++cell)
+                    if (const auto held = v->getDevice()->getPresetName (cell).trim();
+                        held.length() >= 4 && name.trim().startsWithIgnoreCase (held))
+                    {
+                        allow (cell, kz::test::bytesOf (v->getDevice()->getCellData (cell)));
+                        found = true;
+                    }
+                return found || told;
+            },
+            3000);
+        note ("  \"" + name + "\" kept with Return: " + (told ? "not renamed, and the user was told" : "renamed"));
+        if (! renamed && ! told)
+            fail (describe (index), "the name \"" + name + "\" typed into row " + juce::String (row) +
+                                        " and kept with Return is in no cell, and nobody said why");
+    }
+
     /** What keeps the program from being quiet, for failure messages. */
     juce::String whyBusy()
     {
         juce::StringArray why;
-        if (juce::Component::getNumCurrentlyModalComponents() > 0)
+        if (otherModalComponents() > 0)
             why.add ("a modal component");
         if (auto* other = walk::findOtherWindow (&window()))
             why.add ("a window \"" + other->getName() + "\"");
@@ -844,6 +917,7 @@ private:
             if (v != nullptr)
                 if (auto* list = patchList (v))
                 {
+                    endNameEditorByAClickElsewhere();
                     list->startRename (action.a);
                     if (auto* editor = list->getRenameEditor())
                     {
@@ -854,6 +928,54 @@ private:
                         allowRenamed (names[action.b % 4]);
                     }
                 }
+            break;
+
+        case Kind::renameRowOpen:
+            if (v != nullptr)
+                if (auto* list = patchList (v))
+                {
+                    endNameEditorByAClickElsewhere();
+                    list->startRename (action.a);
+                    if (auto* editor = list->getRenameEditor())
+                    {
+                        // The editor takes the keyboard focus with its name selected: the keys replace it.
+                        kz::test::waitUntil ([&] { return editor->hasKeyboardFocus (false); }, 1000);
+                        walk::type (window(), names[action.b % 4]);
+                        nameEditorRow = action.a;
+                        note ("  name editor of row " + juce::String (action.a) + " holds \"" + editor->getText() +
+                              "\"");
+                    }
+                }
+            break;
+
+        case Kind::renameRowEnd:
+            if (auto* editor = openNameEditor(); editor != nullptr && v != nullptr)
+            {
+                if (action.a == 1)
+                {
+                    const auto typed = editor->getText();
+                    const auto toldBefore = toldCount();
+                    const bool changed = typed.trim() != v->getDevice()->getPresetName (nameEditorRow).trim() &&
+                                         typed.trim().length() >= 4;
+                    walk::press (window(), juce::KeyPress::returnKey);
+                    waitUntilNameEditorIsGone();
+                    if (changed)
+                        expectRenamedOrTold (index, nameEditorRow, typed, toldBefore);
+                }
+                else if (action.a == 0)
+                {
+                    walk::press (window(), juce::KeyPress::escapeKey);
+                    waitUntilNameEditorIsGone();
+                }
+                else
+                {
+                    endNameEditorByAClickElsewhere();
+                }
+            }
+            else
+            {
+                note ("  (no name editor open: nothing)");
+            }
             break;
 
         case Kind::clickRow:
@@ -893,6 +1015,12 @@ private:
             if (v != nullptr)
                 if (auto* list = patchList (v))
                 {
+                    // A drop on a window with a modal name editor ends the editor first, then arrives.
+                    if (auto* editor = openNameEditor())
+                    {
+                        editor->inputAttemptWhenModal();
+                        waitUntilNameEditorIsGone();
+                    }
                     const auto at = list->getLocalPoint (nullptr, rowOnScreen (*list, action.a));
                     // The import is one copy more of the file's patch, wherever a move takes it.
                     allow (action.a, patchFileImage);
@@ -921,7 +1049,8 @@ private:
 
         case Kind::copy:
         case Kind::paste:
-            if (v != nullptr)
+            // While a name editor has the keyboard focus, the keys of copy and paste reach it, not the patch.
+            if (v != nullptr && openNameEditor() == nullptr)
                 app().getCommandManager().invokeDirectly (
                     action.kind == Kind::copy ? CommandIDs::copyPatch : CommandIDs::pastePatch, false);
             break;
@@ -1048,6 +1177,8 @@ private:
 
     size_t nextAction = 0;
     int questionDepth = 0;
+    /** The row whose name editor the user opened last. */
+    int nameEditorRow = -1;
     std::vector<Image> settled;
     std::vector<std::vector<Image>> extra;
     std::vector<Keep> keeps;

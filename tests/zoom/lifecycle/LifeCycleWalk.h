@@ -18,31 +18,33 @@ namespace lifecycle
 enum class Kind
 {
     // The user, in the program's window.
-    knob,        // turns the a-th knob of the shown patch (b: up 1, down 0)
-    renameShown, // types a new name (a: which) into the shown patch's name field
-    renameRow,   // renames row a in place in the patch list (b: which name)
-    clickRow,    // clicks row a of the patch list
-    prev,        // the toolbar's Prev
-    next,        // the toolbar's Next
-    dragRow,     // drags row a onto row b
-    dragOff,     // drags row a and lets go over the effects editor
-    dropFile,    // drops a patch file on row a
-    apply,       // the toolbar's Apply
-    revert,      // the toolbar's Revert
-    copy,        // copies the shown patch
-    paste,       // pastes the copied patch into the shown one
-    answer,      // answers the question on screen with its a-th button (b: the auto-save toggle ticked first)
-    close,       // the window's close button
-    terminate,   // SIGTERM to the process
-    autoSave,    // "Auto save changes" on (a 1) or off (a 0)
-    settle,      // waits until nothing is under way and checks everything
-                 // The pedal.
-    footswitch,  // the player selects cell a on the pedal
-    pedalKnob,   // the player turns a knob on the pedal (a: the value)
-    refuseStore, // the pedal refuses the next store
-    silentStore, // the pedal leaves the next store unanswered
-    unplug,      // the pedal's cable is pulled
-    plugIn,      // and plugged in again
+    knob,          // turns the a-th knob of the shown patch (b: up 1, down 0)
+    renameShown,   // types a new name (a: which) into the shown patch's name field
+    renameRow,     // renames row a in place in the patch list (b: which name)
+    renameRowOpen, // opens row a's name editor in the patch list and types a name (b: which), leaving it open
+    renameRowEnd,  // ends the open name editor: Return (a 1), Escape (a 0) or a click elsewhere (a 2)
+    clickRow,      // clicks row a of the patch list
+    prev,          // the toolbar's Prev
+    next,          // the toolbar's Next
+    dragRow,       // drags row a onto row b
+    dragOff,       // drags row a and lets go over the effects editor
+    dropFile,      // drops a patch file on row a
+    apply,         // the toolbar's Apply
+    revert,        // the toolbar's Revert
+    copy,          // copies the shown patch
+    paste,         // pastes the copied patch into the shown one
+    answer,        // answers the question on screen with its a-th button (b: the auto-save toggle ticked first)
+    close,         // the window's close button
+    terminate,     // SIGTERM to the process
+    autoSave,      // "Auto save changes" on (a 1) or off (a 0)
+    settle,        // waits until nothing is under way and checks everything
+                   // The pedal.
+    footswitch,    // the player selects cell a on the pedal
+    pedalKnob,     // the player turns a knob on the pedal (a: the value)
+    refuseStore,   // the pedal refuses the next store
+    silentStore,   // the pedal leaves the next store unanswered
+    unplug,        // the pedal's cable is pulled
+    plugIn,        // and plugged in again
     refuseAll // the pedal refuses every store from now on (a 1), as a worn-out memory does, or takes them again (a 0)
 };
 
@@ -50,10 +52,10 @@ enum class Kind
 inline const std::vector<std::string>& kindNames()
 {
     static const std::vector<std::string> names{
-        "knob",         "rename",    "rename-row", "click",     "prev",       "next",       "drag",
-        "drag-off",     "drop-file", "apply",      "revert",    "copy",       "paste",      "answer",
-        "close",        "sigterm",   "auto-save",  "settle",    "footswitch", "pedal-knob", "refuse-store",
-        "silent-store", "unplug",    "plug-in",    "refuse-all"
+        "knob",       "rename",       "rename-row",   "rename-row-open", "rename-row-end", "click",     "prev",
+        "next",       "drag",         "drag-off",     "drop-file",       "apply",          "revert",    "copy",
+        "paste",      "answer",       "close",        "sigterm",         "auto-save",      "settle",    "footswitch",
+        "pedal-knob", "refuse-store", "silent-store", "unplug",          "plug-in",        "refuse-all"
     };
     return names;
 }
@@ -197,9 +199,8 @@ private:
     refuses every store: it is rare, and drawn last, so that a seed draws the same other actions with it. */
 inline const std::vector<int>& kindWeights()
 {
-    static const std::vector<int> weights{
-        12, 3, 3, 10, 5, 5, 6, 3, 3, 6, 4, 3, 3, 14, 0, 0, 3, 6, 8, 4, 3, 1, 2, 3, 0
-    };
+    static const std::vector<int> weights{ 12, 3,  3, 3, 3, 10, 5, 5, 6, 3, 3, 6, 4, 3,
+                                           3,  14, 0, 0, 3, 6,  8, 4, 3, 1, 2, 3, 0 };
     return weights;
 }
 
@@ -219,6 +220,7 @@ inline Action drawAction (Draw& draw, Kind kind)
         break;
     case Kind::renameShown:
     case Kind::renameRow:
+    case Kind::renameRowOpen:
         action.a = draw.between (0, cellsWalked - 1);
         action.b = draw.between (0, 3);
         break;
@@ -237,6 +239,9 @@ inline Action drawAction (Draw& draw, Kind kind)
     case Kind::answer:
         action.a = draw.between (1, 3);
         action.b = draw.chance (15) ? 1 : 0;
+        break;
+    case Kind::renameRowEnd:
+        action.a = draw.between (0, 2);
         break;
     case Kind::autoSave:
     case Kind::refuseAll:

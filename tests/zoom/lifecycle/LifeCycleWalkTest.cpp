@@ -172,7 +172,7 @@ constexpr int sequenceLength = 24;
 
 /** The seeds the test command walks: together they draw every action, both pedals, a slowed one and one that keeps
     its edits on leaving. */
-const std::vector<std::uint64_t> fixedSeeds{ 1, 3, 175 };
+const std::vector<std::uint64_t> fixedSeeds{ 5, 180, 227 };
 
 juce::String seedText (std::uint64_t seed)
 {
@@ -618,6 +618,14 @@ const FoundSequence openSequences[] = {
     { "DragClickNextThenApplyOnAB1on",
       "B1on latency=0 store-on-leave=on: click 2 0 +351; answer 1 1 +305; footswitch 7 0 +578; next 0 0 +403; drag 0 "
       "6 +0; click 1 0 +0; next 0 0 +0; knob 3 0 +0; apply 0 0 +130" },
+    // The shown patch renamed in the list (its row's name editor kept with Return), then the footswitch at once,
+    // on a slow B1on: the program's copy of the left cell differs from the pedal's memory. The same comes with the
+    // name field of the shown patch ("rename 3 0 +0" in place of the editor), and now and then with "rename-row 0
+    // 3 +0"; with a second's wait before the footswitch, or on a quick B1on, it passes. Depends on timing (it
+    // failed three runs in four).
+    { "RenameOfTheShownRowThenTheFootswitchOnASlowB1on",
+      "B1on latency=150 store-on-leave=off: rename-row-open 0 3 +0; rename-row-end 1 0 +0; footswitch 2 0 +0; settle "
+      "0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
