@@ -539,8 +539,14 @@ void BaseZoomDevice::nudgeBeforeEditModeOff (bool on, int numCells)
 
     PlimHrdwDevice::selectCell (neighbour, true);
     getClock().sleep (nudgePauseMs);
+    // Recorded so that the select of the former cell goes out (a cell already current is not selected again).
     setCurrentCell (neighbour);
     PlimHrdwDevice::selectCell (current, true);
     getClock().sleep (nudgePauseMs);
+
+    // The pedal is back on the former cell. Left on the neighbour until the pedal's next report, the program
+    // would take the neighbour for the shown patch: a store of another cell made meanwhile (a second rename in
+    // the list) would come back to the neighbour, load its patch and leave the pedal there.
+    setCurrentCell (current);
 }
 } // namespace zoom

@@ -111,7 +111,8 @@ public:
 
 protected:
     /** Before switching edit mode off with a current cell below numCells: selects a neighbouring cell,
-        waits 50 ms, records it as current, selects the former cell again and waits 50 ms. */
+        waits 50 ms, records it as current, selects the former cell again, waits 50 ms and records the former
+        cell as current again. */
     void nudgeBeforeEditModeOff (bool on, int numCells);
 
 private:

@@ -3,6 +3,7 @@
 #include "cmn/ui/PeerInput.h"
 #include "ClassicFixture.h"
 
+#include "zoom/classic/ZoomB1on.h"
 #include "zoom/classic/ZoomG1on.h"
 #include "zoom/classic/ZoomMs50g.h"
 #include "zoom/device/PlimDescManager.h"
@@ -313,6 +314,39 @@ TEST_F (ClassicDevice, StoringAnotherCellOfAG1onWritesItOnThePedalAndComesBackTo
     storesAnotherCellAndComesBack();
 }
 
+TEST_F (ClassicDevice, TwoOtherCellsStoredInARowLeaveThePedalOnTheShownPatch)
+{
+    // A B1on that keeps its edit buffer in the patch it leaves, as in the list: two rows renamed one after the
+    // other, with no report of the pedal in between.
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    pedal->setStoreEditBufferOnLeave (true);
+    makeCurrent (4);
+
+    std::vector<Bytes> pedalBefore;
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+    const auto shown = bytesOf (device->getCellData (4));
+
+    device->setPresetName (5, "Kept");
+    device->storePresetToCell (5);
+    EXPECT_EQ (device->getCurrentCell(), 4) << "the pedal was put back on the shown patch";
+
+    device->setPresetName (6, "Walked");
+    const auto renamed = bytesOf (device->getCellData (6));
+    device->storePresetToCell (6);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getCellImage (6)) == renamed; }, 3000));
+    kz::test::pump (30);
+
+    EXPECT_EQ (pedal->getCurrentCell(), 4);
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), shown);
+    EXPECT_EQ (device->getCurrentCell(), 4);
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        if (cell != 5 && cell != 6)
+        {
+            EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), pedalBefore[(size_t)cell]) << "cell " << cell;
+        }
+}
+
 TEST_F (ClassicDevice, SwapWithACellWithoutImageSendsNothing)
 {
     open<zoom::ZoomMs50g> (PlimModel::Ms50g);
@@ -380,7 +414,7 @@ TEST_F (ClassicDevice, NudgeFromCell37SelectsCell36First)
     ASSERT_TRUE (kz::test::waitUntil ([this] { return received().size() >= 3; }, 3000));
     EXPECT_EQ (received()[0], (Bytes{ 0xC0, 36 }));
     EXPECT_EQ (received()[1], (Bytes{ 0xC0, 37 }));
-    EXPECT_EQ (device->getCurrentCell(), 36) << "until the pedal reports its program";
+    EXPECT_EQ (device->getCurrentCell(), 37) << "the pedal was put back on it";
 }
 
 TEST_F (ClassicDevice, TunerTogglesThroughTheQueueAndIsGuardedAfterTheNoticeCloses)

@@ -591,6 +591,17 @@ const FoundSequence foundSequences[] = {
     { "DiscardOnASlowB1onIsNotUndoneByAnEarlierPoll",
       "B1on latency=211 store-on-leave=on: knob 1 0 +531; click 7 0 +593; knob 1 0 +112; pedal-knob 26 0 +0; "
       "footswitch 7 0 +233; knob 0 0 +0; drag 0 9 +258; close 0 0 +248; drag 0 2 +273; answer 2 0 +407" },
+    // Found by the soak: on a B1on that stores on leaving, two rows renamed in the list one right after the
+    // other, then pastes, renames, Apply and unanswered stores ending in the close button. Leaving edit mode
+    // after the first rename put the pedal back on the shown patch but left the program thinking it was on the
+    // neighbour, so the second rename came back to the neighbour and left the pedal there: the program's copy of
+    // cell 1 then differed from the pedal's memory. The pedal now stays on the shown patch.
+    { "PastesRenamesAndAnUnansweredStoreOnAB1on",
+      "B1on latency=0 store-on-leave=on: copy 0 0 +51; revert 0 0 +176; knob 1 0 +41; revert 0 0 +463; plug-in 0 0 "
+      "+557; plug-in 0 0 +515; prev 0 0 +457; paste 0 0 +173; knob 2 1 +0; rename-row 5 1 +0; rename-row 6 0 +15; "
+      "prev 0 0 +475; rename 3 0 +0; drag-off 0 0 +272; next 0 0 +0; footswitch 8 0 +128; apply 0 0 +213; rename 3 2 "
+      "+0; next 0 0 +0; knob 3 1 +0; apply 0 0 +0; silent-store 0 0 +277; paste 0 0 +481; close 0 0 +482; "
+      "silent-store 0 0 +160" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -604,15 +615,6 @@ const FoundSequence openSequences[] = {
     // edit buffer, the window still shows the edit (with or without a question up, answered Cancel).
     { "FootswitchToTheEditedPatch",
       "zg3n latency=0 store-on-leave=off: knob 2 0 +391; footswitch 0 0 +1000; settle 0 0 +0" },
-    // Found by the soak: on a B1on that stores on leaving, a long run of copies, pastes, renames, Apply and
-    // unanswered stores ending in the close button: the program's copy of cell 1 differs from the pedal's memory.
-    // Depends on timing.
-    { "PastesRenamesAndAnUnansweredStoreOnAB1on",
-      "B1on latency=0 store-on-leave=on: copy 0 0 +51; revert 0 0 +176; knob 1 0 +41; revert 0 0 +463; plug-in 0 0 "
-      "+557; plug-in 0 0 +515; prev 0 0 +457; paste 0 0 +173; knob 2 1 +0; rename-row 5 1 +0; rename-row 6 0 +15; "
-      "prev 0 0 +475; rename 3 0 +0; drag-off 0 0 +272; next 0 0 +0; footswitch 8 0 +128; apply 0 0 +213; rename 3 2 "
-      "+0; next 0 0 +0; knob 3 1 +0; apply 0 0 +0; silent-store 0 0 +277; paste 0 0 +481; close 0 0 +482; "
-      "silent-store 0 0 +160" },
     // Found by the soak: a drag, a click and Next at once, then a knob and Apply on a B1on that stores on leaving:
     // the applied edit of cell 8 is neither in the pedal nor on screen at quit.
     { "DragClickNextThenApplyOnAB1on",
