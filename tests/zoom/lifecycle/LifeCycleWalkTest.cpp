@@ -577,6 +577,11 @@ const FoundSequence foundSequences[] = {
     // afterwards. The exchanged patches and the chosen one are written again, and the pedal stays on the chosen one.
     { "FootswitchWhileAB1onExchangesPatches",
       "B1on latency=278 store-on-leave=off: drag 3 7 +464; footswitch 8 0 +245" },
+    // Next twice on a B1on, a knob turned at once and Apply before the pedal reported the second Next: the edit,
+    // kept from the pedal on its way to the next patch, is stored in the patch the window showed.
+    { "DragClickNextThenApplyOnAB1on",
+      "B1on latency=0 store-on-leave=on: click 2 0 +351; answer 1 1 +305; footswitch 7 0 +578; next 0 0 +403; drag 0 "
+      "6 +0; click 1 0 +0; next 0 0 +0; knob 3 0 +0; apply 0 0 +130" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -606,11 +611,6 @@ const FoundSequence openSequences[] = {
       "prev 0 0 +475; rename 3 0 +0; drag-off 0 0 +272; next 0 0 +0; footswitch 8 0 +128; apply 0 0 +213; rename 3 2 "
       "+0; next 0 0 +0; knob 3 1 +0; apply 0 0 +0; silent-store 0 0 +277; paste 0 0 +481; close 0 0 +482; "
       "silent-store 0 0 +160" },
-    // Found by the soak: a drag, a click and Next at once, then a knob and Apply on a B1on that stores on leaving:
-    // the applied edit of cell 8 is neither in the pedal nor on screen at quit.
-    { "DragClickNextThenApplyOnAB1on",
-      "B1on latency=0 store-on-leave=on: click 2 0 +351; answer 1 1 +305; footswitch 7 0 +578; next 0 0 +403; drag 0 "
-      "6 +0; click 1 0 +0; next 0 0 +0; knob 3 0 +0; apply 0 0 +130" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
