@@ -253,6 +253,10 @@ public:
     virtual void loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawPresetData> data) = 0;
     /** Stores the edit buffer into the current cell; nothing by default. */
     virtual void storeCurrentCell (bool immediate);
+    /** Stores an edit of the current cell that was kept from the pedal because a selection of another cell was
+        on its way: the pedal is taken back to the cell, given the edit and sent on to the cell selected. True
+        when there was one; false (nothing sent) otherwise, and by default. */
+    virtual bool storeKeptBackEdit();
     /** Why the last storeCurrentCell did not store the patch; empty when it did (or when the
         family cannot tell, as the classic pedals keep what is in the edit buffer). */
     virtual juce::String getLastStoreError() const { return {}; }

@@ -367,7 +367,8 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
 
         // The program has sent the pedal to another cell, which it may hold already: a load queued now, made for
         // the cell still current here, would go out after the selection and land in the cell the pedal went to.
-        // It is kept back, and the cell is read again once the pedal has said where it is.
+        // It is kept back, and the cell is read again once the pedal has said where it is (an Apply meanwhile
+        // stores it with storeKeptBackEdit).
         if (! immediate && isSelectionRequested())
         {
             unsentEditCell = cell;
@@ -409,6 +410,32 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
     enqueue (editBufferLoadKind, message);
     sendQueue.back().cell = cell;
     queuedLoadStamp = stamp;
+}
+
+bool PlimHrdwDevice::storeKeptBackEdit()
+{
+    int cell = -1, selected = -1;
+    std::shared_ptr<PlimRawPresetData> image;
+    {
+        const juce::ScopedLock sl (getLock());
+        cell = getCurrentCell();
+        if (unsentEditCell < 0 || unsentEditCell != cell || ! isSelectionRequested() || cell >= (int)cells.size() ||
+            cells[(size_t)cell] == nullptr || cells[(size_t)cell]->getSize() == 0)
+            return false;
+
+        image = cells[(size_t)cell]->copy();
+        selected = awaitedSelection;
+    }
+
+    // The pedal may be on the cell still, or already on the one selected: it is taken back to the cell whatever
+    // it holds, so that the edit lands in the patch it was made to, then sent on as the user asked. A selection
+    // or load still waiting was meant for the cells before this.
+    dropQueued ({ programChangeKind, editBufferLoadKind });
+    sendNow (juce::MidiMessage::programChange (1, cell & 0x7F));
+    loadPresetToEditBuffer (true, image);
+    storeCurrentCell (true);
+    PlimHrdwDevice::selectCell (selected, false);
+    return true;
 }
 
 //==============================================================================

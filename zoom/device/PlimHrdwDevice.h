@@ -107,6 +107,10 @@ public:
     void loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawPresetData> data) override;
     /** Stores a cell's image; an index outside the store is ignored. */
     void setCellData (int cell, std::shared_ptr<PlimRawPresetData> data) override;
+    /** An edit of the current cell kept back behind a selection of another cell (see loadPresetToEditBuffer)
+        is sent at once: a program change back to the cell, its image into the edit buffer, a store, and the
+        selection queued again. */
+    bool storeKeptBackEdit() override;
     /** A cell's image, or one shared empty pointer outside the store. Hold the device lock while
         using the reference. */
     const std::shared_ptr<PlimRawPresetData>& getCellData (int cell) const override;

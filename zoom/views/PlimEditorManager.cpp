@@ -942,7 +942,10 @@ bool PlimEditorManager::applyChanges()
 
     if (device->isConnected() && isSnapshotCellValid())
     {
-        device->storeCurrentCell (true);
+        // An edit the device kept from the pedal (another patch was chosen and the pedal has not yet said it
+        // went there) is stored in the patch it was made to; any other is stored from the edit buffer.
+        if (! device->storeKeptBackEdit())
+            device->storeCurrentCell (true);
 
         // A store the pedal refused or left unanswered changed nothing in its memory: the edit stays to be
         // saved, against the snapshot of what the pedal still holds. The device tells the user why.

@@ -602,6 +602,11 @@ const FoundSequence foundSequences[] = {
       "prev 0 0 +475; rename 3 0 +0; drag-off 0 0 +272; next 0 0 +0; footswitch 8 0 +128; apply 0 0 +213; rename 3 2 "
       "+0; next 0 0 +0; knob 3 1 +0; apply 0 0 +0; silent-store 0 0 +277; paste 0 0 +481; close 0 0 +482; "
       "silent-store 0 0 +160" },
+    // Next twice on a B1on, a knob turned at once and Apply before the pedal reported the second Next: the edit,
+    // kept from the pedal on its way to the next patch, is stored in the patch the window showed.
+    { "DragClickNextThenApplyOnAB1on",
+      "B1on latency=0 store-on-leave=on: click 2 0 +351; answer 1 1 +305; footswitch 7 0 +578; next 0 0 +403; drag 0 "
+      "6 +0; click 1 0 +0; next 0 0 +0; knob 3 0 +0; apply 0 0 +130" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -615,11 +620,6 @@ const FoundSequence openSequences[] = {
     // edit buffer, the window still shows the edit (with or without a question up, answered Cancel).
     { "FootswitchToTheEditedPatch",
       "zg3n latency=0 store-on-leave=off: knob 2 0 +391; footswitch 0 0 +1000; settle 0 0 +0" },
-    // Found by the soak: a drag, a click and Next at once, then a knob and Apply on a B1on that stores on leaving:
-    // the applied edit of cell 8 is neither in the pedal nor on screen at quit.
-    { "DragClickNextThenApplyOnAB1on",
-      "B1on latency=0 store-on-leave=on: click 2 0 +351; answer 1 1 +305; footswitch 7 0 +578; next 0 0 +403; drag 0 "
-      "6 +0; click 1 0 +0; next 0 0 +0; knob 3 0 +0; apply 0 0 +130" },
     // The shown patch renamed in the list (its row's name editor kept with Return), then the footswitch at once,
     // on a slow B1on: the program's copy of the left cell differs from the pedal's memory. The same comes with the
     // name field of the shown patch ("rename 3 0 +0" in place of the editor), and now and then with "rename-row 0

@@ -240,7 +240,8 @@ TEST_F (LeftEdit, AnEditThePedalStoresOnLeavingComesBackAsTheStoredPatch)
 //==============================================================================
 // A classic pedal takes the program's edit-buffer writes into the patch it is on. An edit made to the shown patch
 // just as the pedal goes to another one (its footswitch, or a row clicked in the list that the pedal has taken but
-// not reported yet) was made for the patch left: it must not reach the patch the pedal went to.
+// not reported yet) was made for the patch left: it must not reach the patch the pedal went to. Applied before the
+// pedal has reported the row clicked, it is stored in the patch it was made to.
 namespace
 {
 enum class ClassicEdit
@@ -253,7 +254,9 @@ struct ClassicLeftCase
 {
     const char* name;
     ClassicEdit edit;
-    WayBack way; // how the pedal is taken to the next patch
+    WayBack way;                // how the pedal is taken to the next patch
+    bool applied = false;       // Apply right after the edit, while the window still shows the patch left
+    bool selectionSent = false; // the edit waits until the row clicked has reached the pedal, not yet reported
 };
 
 void PrintTo (const ClassicLeftCase& c, std::ostream* os) { *os << c.name; }
@@ -277,7 +280,10 @@ TEST_P (ClassicLeftAtOnce, TheEditNeverReachesThePatchThePedalWentTo)
     if (param.way == WayBack::listClick)
     {
         clickRow (3);
-        kz::test::pump (30);
+        if (param.selectionSent)
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getCurrentCell() == 3; }, 3000));
+        else
+            kz::test::pump (30);
         ASSERT_EQ (view->getShownCell(), 2);
     }
 
@@ -292,12 +298,30 @@ TEST_P (ClassicLeftAtOnce, TheEditNeverReachesThePatchThePedalWentTo)
         view->pasteClipboardPatch();
     }
 
+    std::optional<juce::MemoryBlock> applied;
+    if (param.applied)
+    {
+        // The edit reaches the view by its change message.
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getModified(); }, 1000));
+        ASSERT_EQ (view->getShownCell(), 2);
+        applied = bytesOf (device->getCellData (2));
+        ASSERT_NE (*applied, before[2]);
+        view->applyChanges(); // what the Apply button's command runs
+        EXPECT_FALSE (view->getModified());
+    }
+
     if (param.way == WayBack::footswitch)
         pedal->pressCell (3); // at once, before the program's send queue has sent the edit
     ASSERT_TRUE (waitForShown (3));
     kz::test::pump (500);
     ASSERT_TRUE (kz::test::settle (*ports, 300));
 
+    if (applied)
+    {
+        EXPECT_EQ (pedal->getCellImage (2), *applied) << "the applied edit is stored in its patch";
+    }
+    EXPECT_EQ (pedal->getCurrentCell(), 3) << "the pedal is on the patch clicked";
+    EXPECT_EQ (pedal->getEditBuffer(), before[3]) << "the pedal plays the patch clicked";
     EXPECT_EQ (pedal->getCellImage (3), before[3]) << "the patch the pedal went to is as it was stored";
     for (int c : { 0, 1, 4, 5, 6, 7 })
         EXPECT_EQ (pedal->getCellImage (c), before[(size_t)c]) << "cell " << c;
@@ -315,5 +339,9 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (ClassicLeftCase{ "FootswitchKnob", ClassicEdit::knob, WayBack::footswitch },
                        ClassicLeftCase{ "FootswitchPaste", ClassicEdit::paste, WayBack::footswitch },
                        ClassicLeftCase{ "ListClickKnob", ClassicEdit::knob, WayBack::listClick },
-                       ClassicLeftCase{ "ListClickPaste", ClassicEdit::paste, WayBack::listClick }),
+                       ClassicLeftCase{ "ListClickPaste", ClassicEdit::paste, WayBack::listClick },
+                       ClassicLeftCase{ "ListClickKnobApplied", ClassicEdit::knob, WayBack::listClick, true },
+                       ClassicLeftCase{ "ListClickPasteApplied", ClassicEdit::paste, WayBack::listClick, true },
+                       ClassicLeftCase{ "SelectionSentKnobApplied", ClassicEdit::knob, WayBack::listClick, true,
+                                        true }),
     [] (const auto& info) { return std::string (info.param.name); });
