@@ -577,6 +577,10 @@ const FoundSequence foundSequences[] = {
     // afterwards. The exchanged patches and the chosen one are written again, and the pedal stays on the chosen one.
     { "FootswitchWhileAB1onExchangesPatches",
       "B1on latency=278 store-on-leave=off: drag 3 7 +464; footswitch 8 0 +245" },
+    // An edit, then the footswitch of the same patch on the pedal: the pedal loads the stored patch into its edit
+    // buffer again, and the window follows it (the stored patch, nothing to apply or revert).
+    { "FootswitchToTheEditedPatch",
+      "zg3n latency=0 store-on-leave=off: knob 2 0 +391; footswitch 0 0 +1000; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -586,10 +590,6 @@ INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequ
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'.
 const FoundSequence openSequences[] = {
-    // An edit, then the footswitch of the same patch on the pedal: the pedal reloads the stored patch into its
-    // edit buffer, the window still shows the edit (with or without a question up, answered Cancel).
-    { "FootswitchToTheEditedPatch",
-      "zg3n latency=0 store-on-leave=off: knob 2 0 +391; footswitch 0 0 +1000; settle 0 0 +0" },
     // A rename of a row that is not shown, then drags, on a slow B1on that stores on leaving: the program's copy
     // of the renamed row differs from the pedal's at the end. Depends on timing.
     { "RenameOfAnotherRowAndDragsOnASlowB1on",
