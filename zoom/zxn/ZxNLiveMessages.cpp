@@ -252,11 +252,11 @@ void ZxNDevice::takeEditBufferDump (const juce::MidiMessage& message, int cell, 
     if (! getPatchAddress (cell, address))
         return;
 
-    // The answer to a check for a reload: an edit the program has not sent yet is on its way to the pedal, and
-    // the pedal will hold it whatever the dump shows.
+    // A load of this cell still waits in the damper (an edit, an imported file): the dump shows the patch that
+    // load is about to replace, and the pedal will hold the program's copy whatever the dump shows.
     auto checked = cell;
     const bool reloadCheck = reloadCheckCell.compare_exchange_strong (checked, -1);
-    if (reloadCheck && loadDamper.getPendingCell() == cell)
+    if (loadDamper.getPendingCell() == cell)
         return;
 
     // The same bytes from the size on, behind the current cell's address: four bytes longer than the dump.
