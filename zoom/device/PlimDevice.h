@@ -272,6 +272,9 @@ public:
         reports the end): a view that saw the count change knows that the patch at the cell it shows may
         be another one now, though the current cell has not changed. */
     int getFinishedMoveCount() const noexcept { return finishedMoves.load(); }
+    /** How many times the pedal has loaded the patch it plays again from its memory, dropping an edit the
+        program's copy held (its footswitch pressed for that patch). */
+    int getPatchReloadCount() const noexcept { return patchReloads.load(); }
     /** True from the start of a move of patches until its end is counted: the program's copies of the cells
         it passes are rewritten meanwhile, and the pedal is busy with its stores. */
     bool isMoveUnderway() const noexcept { return startedMoves.load() != finishedMoves.load(); }
@@ -396,11 +399,14 @@ protected:
     void noteMoveStarted() noexcept { ++startedMoves; }
     /** Counts a move that has ended; message thread, before the change message. */
     void noteMoveFinished() noexcept { ++finishedMoves; }
+    /** Counts a reload of the current patch from the pedal's memory; message thread, before the change message. */
+    void notePatchReloaded() noexcept { ++patchReloads; }
 
 private:
     void deliverDeviceEvent (int kind);
 
     std::atomic<int> startedMoves{ 0 }, finishedMoves{ 0 };
+    std::atomic<int> patchReloads{ 0 };
 
     std::atomic<int> controlModeCount{ 0 };
     juce::CriticalSection controlModeLock;

@@ -180,7 +180,10 @@ PlimEditorManager::PlimEditorManager (PlimDeviceManager* manager, std::shared_pt
     const juce::ScopedValueSetter<bool> constructing (layoutGuard, true);
 
     if (device != nullptr)
+    {
         movesSeen = device->getFinishedMoveCount();
+        reloadsSeen = device->getPatchReloadCount();
+    }
 
     PlimBaseEditor::patchMenuHook = &PlimPopupMenus::showPatchMenu;
 
@@ -712,6 +715,16 @@ void PlimEditorManager::refreshFromDevice()
     // its cell holds shows Apply and Revert, as the question on leaving it will ask about it.
     if (sameCell && ! modified && ! isAsking() && isPatchModified())
         setModified (true);
+    // And the pedal may have loaded the shown patch again from its memory (its footswitch pressed for the patch it
+    // plays drops the edit its edit buffer held): then nothing is left to apply or revert. Only such a reload
+    // counts: a copy briefly back to its stored form for any other reason keeps the mark.
+    if (const int reloads = device->getPatchReloadCount(); reloads != reloadsSeen && ! isAsking())
+    {
+        reloadsSeen = reloads;
+        if (sameCell && modified && ! typedEditWaits && snapshot.data != nullptr &&
+            sameBytes (device->getCellData (c), snapshot.data) && ! isPatchModified())
+            setModified (false);
+    }
 
     if (shownCell == pendingImportCell && pendingImportPath.isNotEmpty())
     {

@@ -311,6 +311,8 @@ private:
     int shownCell = -1;
     /** The device's count of finished patch moves when the shown cell was last looked at. */
     int movesSeen = 0;
+    /** The device's count of reloads of its current patch when the shown cell was last looked at. */
+    int reloadsSeen = 0;
     bool modified = false;
     bool refreshSuspended = false;
     Snapshot snapshot;

@@ -473,6 +473,11 @@ private:
         pedal's memory holds now, which is the change when the pedal stored its edit buffer on leaving, and the
         patch as it was stored when it dropped the edit (message thread). */
     void takeStoredPatchOfLeftCell (int cell);
+    /** The pedal reported the patch it plays as chosen again, unasked: either its footswitch was pressed for it
+        (the pedal loads it again from its memory and drops any edit) or an echo of an earlier selection of the
+        same patch came late (the edit buffer keeps what reached it after). When the program's copy holds an
+        edit, the pedal's edit buffer is asked for, and its dump tells which (message thread). */
+    void checkForReloadOfCurrentPatch (int cell);
     /** An edit-buffer dump of the cell that was current when it came, with the count of loads the pedal had
         answered by then. */
     void takeEditBufferDump (const juce::MidiMessage& message, int cell, juce::uint32 loadsAnsweredOnArrival);
@@ -533,6 +538,8 @@ private:
     // The cell the program's last selection sent the pedal to while the pedal has not reported it (-1: none),
     // and when it went out.
     std::atomic<int> selectionAwaited{ -1 };
+    // The current cell whose edit-buffer dump is awaited to tell a reload of its patch from a late echo (-1: none).
+    std::atomic<int> reloadCheckCell{ -1 };
     std::atomic<juce::uint32> selectionSentAt{ 0 };
     // Edit-buffer loads sent, and how many of them the pedal had answered when the input thread last heard
     // from it. The pedal works through what it receives in order and answers a load before it sends anything

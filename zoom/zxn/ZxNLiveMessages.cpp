@@ -150,12 +150,17 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
 
     // The pedal has taken the patch the program sent it to.
     auto awaited = cell;
-    selectionAwaited.compare_exchange_strong (awaited, -1);
+    const bool selectionTaken = selectionAwaited.compare_exchange_strong (awaited, -1);
 
     const auto left = getCurrentCell();
     if (cell == left)
+    {
+        if (! selectionTaken)
+            checkForReloadOfCurrentPatch (cell);
         return;
+    }
 
+    reloadCheckCell.store (-1);
     dismissOpenPopup();
     takeStoredPatchOfLeftCell (left);
     {
@@ -170,6 +175,20 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     const auto chosen = cellChosenDuringReadBack.exchange (-1);
     if (chosen >= 0 && chosen != cell)
         postToMessageThread ([chosen] (ZxNDevice& d) { d.patchSelectedOnPedal (chosen); });
+}
+
+void ZxNDevice::checkForReloadOfCurrentPatch (int cell)
+{
+    {
+        const juce::ScopedLock sl (getLock());
+        if (! differsFromStored (cell))
+            return;
+    }
+
+    // The answer is read in takeEditBufferDump. The pedal answers in the order it receives, so the dump shows
+    // every edit the program sent before this request.
+    reloadCheckCell.store (cell);
+    requestCurrentCellData (true);
 }
 
 void ZxNDevice::takeStoredPatchOfLeftCell (int cell)
@@ -233,9 +252,32 @@ void ZxNDevice::takeEditBufferDump (const juce::MidiMessage& message, int cell, 
     if (! getPatchAddress (cell, address))
         return;
 
+    // A load of this cell still waits in the damper (an edit, an imported file): the dump shows the patch that
+    // load is about to replace, and the pedal will hold the program's copy whatever the dump shows.
+    auto checked = cell;
+    const bool reloadCheck = reloadCheckCell.compare_exchange_strong (checked, -1);
+    if (loadDamper.getPendingCell() == cell)
+        return;
+
     // The same bytes from the size on, behind the current cell's address: four bytes longer than the dump.
     handlePatchDump (makeCommand (
         ZxNLiveDecoder::patchBodyFromEditBufferDump (message, address.bankGroup, address.bank, address.patch)));
+
+    // The pedal dropped the edit and plays the patch as stored: the program's copy is that now, and the views
+    // are told that the pedal reloaded it, not that the user undid the edit.
+    if (reloadCheck)
+    {
+        bool reloaded;
+        {
+            const juce::ScopedLock sl (getLock());
+            reloaded = ! differsFromStored (cell);
+        }
+        if (reloaded)
+        {
+            notePatchReloaded();
+            sendChangeMessage();
+        }
+    }
 }
 
 void ZxNDevice::handlePatchDump (const juce::MidiMessage& message)

@@ -255,6 +255,15 @@ void ZxnPedalActions::pressFootswitch (int cell)
         return;
 
     pedal->setCurrentCell (cell);
+    reportCell (cell);
+}
+
+void ZxnPedalActions::reportCell (int cell)
+{
+    const juce::ScopedLock pl (pedal->getLock());
+    if (! juce::isPositiveAndBelow (cell, layout.patchCount))
+        return;
+
     const auto within = cell % layout.bankGroupSize;
     reply ({ 0xB0, 0x00, (uint8_t)(cell / layout.bankGroupSize) });
     reply ({ 0xB0, 0x20, (uint8_t)(within / layout.patchesPerBank) });

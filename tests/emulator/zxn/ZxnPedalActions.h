@@ -25,6 +25,9 @@ public:
     //==============================================================================
     /** The player chooses a cell: bank select (group and bank) and program change go to the program. */
     void pressFootswitch (int cell);
+    /** Sends the bank selects and program change of the cell without choosing it, as a report of a selection
+        that comes late: the pedal's current cell and edit buffer stay as they are. */
+    void reportCell (int cell);
     /** The player turns a knob: parameter (0 on/off, k + 2 the k-th parameter) of a unit to a value. */
     void turnKnob (int unit, int parameter, int value);
     /** The player renames the edit buffer's patch: one name message per changed character, 0 after the end. */

@@ -607,6 +607,10 @@ const FoundSequence foundSequences[] = {
     { "DragClickNextThenApplyOnAB1on",
       "B1on latency=0 store-on-leave=on: click 2 0 +351; answer 1 1 +305; footswitch 7 0 +578; next 0 0 +403; drag 0 "
       "6 +0; click 1 0 +0; next 0 0 +0; knob 3 0 +0; apply 0 0 +130" },
+    // An edit, then the footswitch of the same patch on the pedal: the pedal loads the stored patch into its edit
+    // buffer again, and the window follows it (the stored patch, nothing to apply or revert).
+    { "FootswitchToTheEditedPatch",
+      "zg3n latency=0 store-on-leave=off: knob 2 0 +391; footswitch 0 0 +1000; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -616,10 +620,6 @@ INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequ
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'.
 const FoundSequence openSequences[] = {
-    // An edit, then the footswitch of the same patch on the pedal: the pedal reloads the stored patch into its
-    // edit buffer, the window still shows the edit (with or without a question up, answered Cancel).
-    { "FootswitchToTheEditedPatch",
-      "zg3n latency=0 store-on-leave=off: knob 2 0 +391; footswitch 0 0 +1000; settle 0 0 +0" },
     // The shown patch renamed in the list (its row's name editor kept with Return), then the footswitch at once,
     // on a slow B1on: the program's copy of the left cell differs from the pedal's memory. The same comes with the
     // name field of the shown patch ("rename 3 0 +0" in place of the editor), and now and then with "rename-row 0

@@ -345,3 +345,192 @@ INSTANTIATE_TEST_SUITE_P (
                        ClassicLeftCase{ "SelectionSentKnobApplied", ClassicEdit::knob, WayBack::listClick, true,
                                         true }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// An edit turned in the window, then the player steps on the footswitch of the very patch being played (with no
+// question up, or while the question of a click on another row is up, answered Cancel): the pedal loads the patch
+// again from its memory. A ZxN pedal drops the edit: the window follows it and shows the stored patch, with nothing
+// to apply or revert, and the pedal's memory stays as it was. A classic pedal already holds the edit in its cell.
+namespace
+{
+enum class Pedal
+{
+    g3n,
+    b1on
+};
+
+struct SameFootswitchCase
+{
+    const char* name;
+    Pedal pedal;
+    bool duringQuestion;
+};
+
+void PrintTo (const SameFootswitchCase& c, std::ostream* os) { *os << c.name; }
+
+class FootswitchOfTheEditedPatch : public PlayerOnPedal, public ::testing::WithParamInterface<SameFootswitchCase>
+{
+protected:
+    void stepOn (int cell)
+    {
+        if (zxnActions != nullptr)
+            zxnActions->pressFootswitch (cell);
+        else
+            pedal->pressCell (cell);
+    }
+};
+} // namespace
+
+TEST_P (FootswitchOfTheEditedPatch, TheWindowShowsThePatchThePedalLoadedAgain)
+{
+    const auto& param = GetParam();
+    ASSERT_TRUE (param.pedal == Pedal::g3n ? openG3n() : openB1on());
+    if (param.pedal == Pedal::b1on)
+    {
+        ASSERT_TRUE (pressCell (2));
+    }
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    const int cell = device->getCurrentCell();
+    const auto before = memory();
+
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const auto old = turn (*knob);
+    kz::test::pump (500);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    ASSERT_TRUE (view->isPatchModified());
+
+    if (param.duringQuestion)
+    {
+        bool steppedOn = false;
+        PlimEditorManager::leaveQuestionAsker() = [&] (const PlimEditorManager::LeaveQuestion& q, bool&)
+        {
+            questions.push_back (q);
+            stepOn (cell);
+            kz::test::pump (500);
+            steppedOn = kz::test::settle (*ports, 300);
+            return 3; // "Cancel"
+        };
+        clickRow (cell + 1);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return ! questions.empty(); }, 10000));
+        ASSERT_TRUE (steppedOn);
+        EXPECT_EQ (questions.size(), 1u);
+    }
+    else
+    {
+        stepOn (cell);
+    }
+
+    kz::test::pump (1000);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    ASSERT_EQ (view->getShownCell(), cell);
+
+    EXPECT_EQ (pedal->getEditBuffer(), pedal->getCellImage (cell)) << "the pedal plays the patch as its cell holds it";
+    {
+        const juce::ScopedLock sl (device->getLock());
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), pedal->getEditBuffer())
+            << "the program's copy is what the pedal plays";
+    }
+    auto* shown = findKnob();
+    ASSERT_NE (shown, nullptr);
+
+    // A classic pedal keeps what its edit buffer receives in its cell: there the edit is what the cell holds, and
+    // it stays on screen, still to be reverted.
+    if (param.pedal == Pedal::b1on)
+    {
+        EXPECT_NE (shown->getKnob().getValue(), old) << "the knob shows the edit the pedal holds";
+        return;
+    }
+
+    EXPECT_EQ (cellsUnlike (before), std::vector<int>{}) << "the pedal's memory is as it was";
+    EXPECT_EQ (shown->getKnob().getValue(), old) << "the knob shows the patch as stored";
+    EXPECT_FALSE (view->isPatchModified()) << "nothing shown differs from the stored patch";
+    EXPECT_FALSE (view->getModified());
+    EXPECT_FALSE (view->getToolbar().getApplyButton()->isVisible());
+    EXPECT_FALSE (view->getToolbar().getRevertButton()->isVisible());
+
+    // Leaving the patch now asks nothing and stores nothing.
+    const auto asked = questions.size();
+    answer = 2;
+    clickRow (cell + 2);
+    ASSERT_TRUE (waitForShown (cell + 2));
+    EXPECT_EQ (questions.size(), asked);
+    EXPECT_EQ (cellsUnlike (before), std::vector<int>{});
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    LeftEdit, FootswitchOfTheEditedPatch,
+    ::testing::Values (SameFootswitchCase{ "G3n", Pedal::g3n, false },
+                       SameFootswitchCase{ "G3nDuringTheQuestionAnsweredCancel", Pedal::g3n, true },
+                       SameFootswitchCase{ "B1on", Pedal::b1on, false },
+                       SameFootswitchCase{ "B1onDuringTheQuestionAnsweredCancel", Pedal::b1on, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// The same report from a G3n that did not reload the patch: the echo of an earlier selection of the patch being
+// played comes late, after the window's edit was turned, before or after that edit reached the pedal. The pedal's
+// edit buffer holds the edit in the end, and the window keeps it, still to be applied or reverted.
+namespace
+{
+struct LateReportCase
+{
+    const char* name;
+    /** The report comes before the edit's load has gone to the pedal. */
+    bool beforeTheLoad;
+};
+
+void PrintTo (const LateReportCase& c, std::ostream* os) { *os << c.name; }
+
+class LateReportOfTheEditedPatch : public PlayerOnPedal, public ::testing::WithParamInterface<LateReportCase>
+{
+};
+} // namespace
+
+TEST_P (LateReportOfTheEditedPatch, TheWindowKeepsTheEditThePedalHolds)
+{
+    ASSERT_TRUE (openG3n());
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    const int cell = device->getCurrentCell();
+    const auto before = memory();
+
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const auto old = turn (*knob);
+    if (GetParam().beforeTheLoad)
+    {
+        // Well within the quiet time before the edit is loaded into the pedal.
+        ASSERT_EQ (sent (0x28), 0);
+        zxnActions->reportCell (cell);
+    }
+    else
+    {
+        ASSERT_TRUE (waitForLoads (1));
+        kz::test::pump (300);
+        ASSERT_TRUE (kz::test::settle (*ports, 300));
+        ASSERT_NE (pedal->getEditBuffer(), pedal->getCellImage (cell)) << "the edit reached the pedal";
+        zxnActions->reportCell (cell);
+    }
+
+    kz::test::pump (1000);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    ASSERT_EQ (view->getShownCell(), cell);
+
+    EXPECT_NE (pedal->getEditBuffer(), pedal->getCellImage (cell)) << "the pedal plays the edit";
+    {
+        const juce::ScopedLock sl (device->getLock());
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), pedal->getEditBuffer())
+            << "the program's copy is what the pedal plays";
+    }
+    auto* shown = findKnob();
+    ASSERT_NE (shown, nullptr);
+    EXPECT_NE (shown->getKnob().getValue(), old) << "the knob shows the edit";
+    EXPECT_TRUE (view->isPatchModified());
+    EXPECT_TRUE (view->getModified());
+    EXPECT_TRUE (view->getToolbar().getApplyButton()->isVisible());
+    EXPECT_TRUE (view->getToolbar().getRevertButton()->isVisible());
+    EXPECT_EQ (cellsUnlike (before), std::vector<int>{}) << "nothing was stored";
+}
+
+INSTANTIATE_TEST_SUITE_P (LeftEdit, LateReportOfTheEditedPatch,
+                          ::testing::Values (LateReportCase{ "BeforeTheEditReachedThePedal", true },
+                                             LateReportCase{ "AfterTheEditReachedThePedal", false }),
+                          [] (const auto& info) { return std::string (info.param.name); });

@@ -265,6 +265,38 @@ TEST_F (ZxnPatches, TenEditsFiftyMsApartSendOneLoad)
     EXPECT_EQ (editBufferLoads(), 1);
 }
 
+// A patch file imported into the current patch goes to the program's copy at once and waits in the damper for the
+// quiet time. A dump of the pedal's edit buffer that comes meanwhile (the pedal's answer to the selection of the
+// patch) shows the patch the import is about to replace: the copy keeps the import, and the load carries it.
+TEST_F (ZxnPatches, AnEditBufferDumpWhileAnImportWaitsKeepsTheImport)
+{
+    makePedal();
+    ASSERT_TRUE (openAndLoad());
+    auto& damper = device->getLoadDamper();
+    device->activate();
+    clock->setAutoAdvance (false);
+    settle();
+
+    const int cell = device->getCurrentCell();
+    const auto stored = heldImage (cell);
+    const auto imported = heldImage (cell + 1);
+    ASSERT_NE (imported, stored);
+
+    device->loadPresetToEditBuffer (false, std::make_shared<PlimRawPresetData> (imported.data(), (int)imported.size()));
+    ASSERT_EQ (damper.getPendingCell(), cell);
+
+    device->requestCurrentCellData (true);
+    settle (200);
+    EXPECT_EQ (heldImage (cell), imported) << "the dump of the patch being replaced is not taken";
+
+    clock->advance (300);
+    damper.timerCallback();
+    EXPECT_EQ (editBufferLoads(), 1);
+    EXPECT_EQ (protocol->getEditBuffer(), imported);
+    EXPECT_EQ (heldImage (cell), imported);
+    EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), stored) << "an import waits in the edit buffer until applied";
+}
+
 TEST_F (ZxnPatches, TheDamperTicksOnlyWhileALoadIsPending)
 {
     makePedal();
