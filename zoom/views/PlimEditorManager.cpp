@@ -541,6 +541,23 @@ void PlimEditorManager::editorChanged (juce::ChangeBroadcaster* source)
         return;
     }
 
+    // A move is rewriting the cells, the shown position among them, from the program's copies: a change that reaches
+    // the view now (a knob turned just before the move began, its news still on its way, so that the move asked
+    // nothing about it) would be written into whichever patch the move takes there next. It is not made, as the
+    // pedal's own changes are not taken during the move; the view shows the moved patch once the move has ended.
+    if (device->isMoveUnderway())
+    {
+        for (PlimBaseEditor* editor : { (PlimBaseEditor*)infoEditor.get(), (PlimBaseEditor*)effectsEditor.get(),
+                                        (PlimBaseEditor*)volumeEditor.get() })
+            if (editor != nullptr)
+                editor->setChanged (false);
+
+        if (auto* services = cmn::AppServices::get())
+            services->showMessageSplash ("The change was not made: a patch was being moved.", 1.0f);
+
+        return;
+    }
+
     // The pedal went to another patch (its footswitch) before the edit was taken: the edit was made to the patch it
     // left, which has not got it and never will, so it is dropped as the pedal dropped it; the pedal's patch is shown.
     if (device->getCurrentCell() != shownCell && ! isAsking())

@@ -611,6 +611,11 @@ const FoundSequence foundSequences[] = {
     // buffer again, and the window follows it (the stored patch, nothing to apply or revert).
     { "FootswitchToTheEditedPatch",
       "zg3n latency=0 store-on-leave=off: knob 2 0 +391; footswitch 0 0 +1000; settle 0 0 +0" },
+    // A row dragged onto another and a knob turned at once: the move may start before the view hears of the turn,
+    // so nothing is asked; the turn is then not made, and never rides the move into another cell.
+    { "KnobTurnedAsADroppedRowStartsMoving",
+      "zg3n latency=0 store-on-leave=off: drag 1 2 +0; knob 2 0 +146; silent-store 0 0 +218; unplug 0 0 +40; answer 3 "
+      "1 +0; prev 0 0 +148; drag 3 4 +302; answer 1 0 +0; paste 0 0 +584; click 9 0 +398; apply 0 0 +0; next 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),

@@ -2,6 +2,7 @@
 
 #include "cmn/core/Version.h"
 #include "cmn/ui/PeerInput.h"
+#include "cmn/ui/SplashMessageComponent.h"
 #include "zoom/shared/PlimSettings.h"
 #include "zoom/device/ManualDeviceClock.h"
 #include "zoom/device/PlimParamInfo.h"
@@ -467,6 +468,52 @@ TEST_F (EditorView, AQuitRightAfterAMoveOfTheShownPatchAsksNothing)
     EXPECT_TRUE (kz::test::waitUntil ([this] { return view->getShownCell() == 2; }, 5000));
     EXPECT_TRUE (view->canClose (true));
     EXPECT_TRUE (questions.empty());
+}
+
+// A knob turned with the mouse tells the view of its new value only through queued messages. A dropped row whose
+// pedal is already on the dragged patch may start its move in between: the view saw nothing modified, so nothing was
+// asked, and the turn reaches the view while the move runs. The pedal's memory then holds each of its patches as it
+// held them, moved, and no cell holds the turn.
+TEST_F (EditorView, AKnobTurnStillOnItsWayWhenAMoveStartsIsNeitherMovedNorStoredAndTheUserIsTold)
+{
+    ASSERT_TRUE (openG3n());
+    ASSERT_TRUE (pressCell (1));
+    kz::test::pump (300);
+    std::vector<juce::MemoryBlock> before;
+    for (int c = 0; c < 4; ++c)
+        before.push_back (pedal->getCellImage (c));
+    ASSERT_NE (before[1], before[2]);
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+
+    runner->holdStarts();
+    auto& control = knob->getKnob();
+    const double old = control.getValue();
+    control.setValue (old < control.getMaximum() ? old + 1.0 : old - 1.0, PlimParamNumControl::asyncNotification);
+
+    // What the patch list does once the pedal is on the dropped row.
+    ASSERT_TRUE (view->confirmShownPatchMove()) << "the view cannot see the turn yet, so it asks nothing";
+    device->insertCellToCurrentCellPos (2);
+    kz::test::pump (300); // the turn reaches the view; the move's worker has not begun
+    runner->releaseStarts();
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 20000));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getShownCell() == 2; }, 10000));
+    kz::test::pump (600);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    auto expected = before;
+    std::swap (expected[1], expected[2]);
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_EQ (pedal->getCellImage (c), expected[(size_t)c]) << "cell " << c;
+        EXPECT_EQ (bytesOf (device->getCellData (c)), pedal->getCellImage (c)) << "the program's copy of cell " << c;
+    }
+    EXPECT_EQ (pedal->getEditBuffer(), before[1]) << "the pedal is on the moved patch as it is stored";
+    EXPECT_FALSE (view->getModified());
+    EXPECT_TRUE (questions.empty());
+    auto* splash = PlimMain::getInstance()->getMessageSplash();
+    ASSERT_NE (splash, nullptr) << "the user is told that the turn was not made";
+    EXPECT_EQ (splash->getText().getText(), "The change was not made: a patch was being moved.");
 }
 
 //==============================================================================
