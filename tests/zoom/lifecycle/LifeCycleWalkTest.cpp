@@ -577,6 +577,11 @@ const FoundSequence foundSequences[] = {
     // afterwards. The exchanged patches and the chosen one are written again, and the pedal stays on the chosen one.
     { "FootswitchWhileAB1onExchangesPatches",
       "B1on latency=278 store-on-leave=off: drag 3 7 +464; footswitch 8 0 +245" },
+    // The same with the footswitch to the very patch the exchange goes to: the pedal kept the exchange's first
+    // load there, and the cell the exchange left still held its old patch, so the patch meant for it was in the
+    // pedal's memory nowhere. The pedal's report of the press may come after its answer to a poll.
+    { "FootswitchToTheExchangedPatchWhileAB1onExchanges",
+      "B1on latency=278 store-on-leave=off: drag 3 7 +464; footswitch 7 0 +245; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
