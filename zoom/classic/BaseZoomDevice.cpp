@@ -440,6 +440,10 @@ void BaseZoomDevice::handleProgramChange (const juce::MidiMessage& message)
 {
     int left = -1, entered = -1;
     const int cell = message.getRawDataSize() == 2 ? message.getRawData()[1] : -1;
+    // A report that answers none of the program's cell-index requests tells of the footswitch, even when it names
+    // the cell the exchange went to: a pedal that does not report the program's selections was taken there by
+    // the player, and kept the exchange's first load in that cell in place of the one the exchange left.
+    const bool answersRequest = isCellIndexRequestOpen();
     {
         const juce::ScopedLock sl (getLock());
         if (exchangeEntered >= 0 &&
@@ -451,9 +455,10 @@ void BaseZoomDevice::handleProgramChange (const juce::MidiMessage& message)
         }
 
         // A report of the cell the exchange started from answers the selection that brought the pedal there,
-        // sent before the exchange; the watch goes on. Any other ends it: it tells either the cell the exchange
-        // left the pedal on, or a choice of the player's.
-        if (cell == exchangeLeft)
+        // sent before the exchange, and one of the cell it went to that answers a request tells where the
+        // exchange left the pedal: the watch goes on (the pedal may have been asked just after a press, and its
+        // answer come before the report of the press). Any other ends it: it tells a choice of the player's.
+        if (cell == exchangeLeft || (cell == exchangeEntered && answersRequest))
             left = entered = -1;
         else if (juce::isPositiveAndBelow (cell, getNumCells()))
             exchangeLeft = exchangeEntered = -1;
@@ -461,7 +466,7 @@ void BaseZoomDevice::handleProgramChange (const juce::MidiMessage& message)
 
     PlimHrdwDevice::handleProgramChange (message);
 
-    if (entered >= 0 && cell != entered && isConnected())
+    if (entered >= 0 && (cell != entered || ! answersRequest) && isConnected())
         rewriteAfterPressDuringExchange (left, entered, cell);
 }
 

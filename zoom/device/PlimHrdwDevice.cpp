@@ -289,6 +289,13 @@ void PlimHrdwDevice::noteCellIndexRequest()
         cellIndexRequestTimes.pop_front();
 }
 
+bool PlimHrdwDevice::isCellIndexRequestOpen()
+{
+    const juce::ScopedLock sl (getLock());
+    forgetUnansweredCellIndexRequests();
+    return ! cellIndexRequestTimes.empty();
+}
+
 void PlimHrdwDevice::forgetUnansweredCellIndexRequests()
 {
     // A request the pedal left unanswered for as long as a selection may wait for its report answers nothing now.

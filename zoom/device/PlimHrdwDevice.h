@@ -220,6 +220,9 @@ protected:
     void noteLocalEdit (int cell);
     /** Removes every waiting send-queue entry of the given kinds (any thread). */
     void dropQueued (std::initializer_list<int> kinds);
+    /** True while a cell-index request went out that the pedal has not answered yet (and may still answer): the
+        pedal's next cell report answers it rather than telling of its footswitch. */
+    bool isCellIndexRequestOpen();
     /** Signalled when isAwaitedResponse accepts a message. */
     juce::WaitableEvent& getResponseEvent() noexcept { return responseEvent; }
     /** The pedal maker's frame around a command: F0 52 00 <family id> <body> F7. Every message of

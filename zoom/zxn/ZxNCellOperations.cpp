@@ -252,6 +252,7 @@ public:
         // A footswitch press while the move runs is not applied under the hold: it is noted until the hold has
         // ended, and followed at the end.
         owner->cellChosenDuringMove.store (-1);
+        owner->takeCellsLeftDuringMove();
         owner->movingPatches.store (true);
         struct MovingScope
         {
@@ -348,12 +349,10 @@ public:
             // The pedal's own choice of patch during the move (up to the end of its hold) is followed; else the
             // moved patch is chosen.
             const auto pressed = owner->cellChosenDuringMove.exchange (-1);
+            if (pressed >= 0 && owner->isConnected())
+                followPress (*owner, pressed);
             if (pressed >= 0 && pressed != from)
-            {
-                if (pressed != followed && owner->isConnected())
-                    followPress (*owner, pressed);
                 owner->patchSelectedOnPedal (pressed);
-            }
             else if (juce::isPositiveAndBelow (to, owner->getPatchCount()))
                 owner->selectCell (to, false);
             owner->noteMoveFinished();
@@ -373,9 +372,17 @@ private:
     // its edit buffer may have put the moving patch back there: that position is written again. The edit buffer
     // may hold a patch the move has since rewritten, or the load meant for the old position: it takes what the
     // patch the pedal is on holds now, so that leaving that patch later stores nothing wrong.
+    // Each patch the player stepped on to and off again meanwhile may have been stored back as it was when the
+    // pedal came to it, over what the move has written there since: it is written again too. A player back on
+    // the old position has it written again and in the edit buffer for the same reason.
     void followPress (ZxNDevice& owner, int pressed)
     {
-        if (pressed < 0 || pressed == from || pressed == followed)
+        const auto left = owner.takeCellsLeftDuringMove();
+        for (const int cell : left)
+            if (cell != from && owner.getPatchSlot (cell) != nullptr)
+                store (owner, cell, owner.getPatchSlot (cell));
+
+        if (pressed < 0 || ((pressed == from || pressed == followed) && left.empty()))
             return;
 
         followed = pressed;

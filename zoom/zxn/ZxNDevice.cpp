@@ -8,6 +8,9 @@
 #include "zoom/zxn/ZxNPatchData.h"
 #include "zoom/zxn/ZxNUtils.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace
 {
 int number14 (const juce::uint8* raw) noexcept { return ZxNUtils::decode7BitNumber (raw, 2); }
@@ -233,9 +236,29 @@ void ZxNDevice::noteSelectionDuringReadBack (const juce::MidiMessage& message)
     else if (live.kind == ZxNLiveMessage::Kind::bankSelect)
         receivedBank.store (live.value);
     else if (live.kind == ZxNLiveMessage::Kind::programChange)
-        (movingPatches.load() ? cellChosenDuringMove : cellChosenDuringReadBack)
-            .store (receivedBankGroup.load() * getBankGroupSize() + receivedBank.load() * getPatchesPerBank() +
-                    live.value);
+    {
+        const int cell =
+            receivedBankGroup.load() * getBankGroupSize() + receivedBank.load() * getPatchesPerBank() + live.value;
+        if (movingPatches.load())
+            noteCellChosenDuringMove (cell);
+        else
+            cellChosenDuringReadBack.store (cell);
+    }
+}
+
+void ZxNDevice::noteCellChosenDuringMove (int cell)
+{
+    const juce::ScopedLock sl (movePressLock);
+    const int previous = cellChosenDuringMove.exchange (cell);
+    if (previous >= 0 && previous != cell &&
+        std::find (cellsLeftDuringMove.begin(), cellsLeftDuringMove.end(), previous) == cellsLeftDuringMove.end())
+        cellsLeftDuringMove.push_back (previous);
+}
+
+std::vector<int> ZxNDevice::takeCellsLeftDuringMove()
+{
+    const juce::ScopedLock sl (movePressLock);
+    return std::exchange (cellsLeftDuringMove, {});
 }
 
 void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message)

@@ -535,6 +535,12 @@ private:
     // The same while a move rewrites the cells: the pedal is no longer on the moving patch's old position.
     std::atomic<bool> movingPatches{ false };
     std::atomic<int> cellChosenDuringMove{ -1 };
+    // The cells the pedal was taken to and then left again while the move ran, in order (under movePressLock):
+    // a pedal that saves its edit buffer on leaving may have put back there what they held before the move.
+    juce::CriticalSection movePressLock;
+    std::vector<int> cellsLeftDuringMove;
+    void noteCellChosenDuringMove (int cell);
+    std::vector<int> takeCellsLeftDuringMove();
     // The cell the program's last selection sent the pedal to while the pedal has not reported it (-1: none),
     // and when it went out.
     std::atomic<int> selectionAwaited{ -1 };

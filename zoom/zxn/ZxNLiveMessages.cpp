@@ -144,7 +144,7 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     // Control-mode holds and stale selections: the patch list may have moved on since the message came. A
     // press that came just before a move took its hold is the move's to follow once it ends.
     if (getControlModeCount() > 0 && movingPatches.load() && juce::isPositiveAndBelow (cell, getPatchCount()))
-        cellChosenDuringMove.store (cell);
+        noteCellChosenDuringMove (cell);
     if (getControlModeCount() > 0 || ! juce::isPositiveAndBelow (cell, getPatchCount()))
         return;
 

@@ -240,6 +240,44 @@ TEST_F (ClassicDevice, AFootswitchPressedAsAnExchangeIsSentLeavesEachPatchOnceOn
     EXPECT_EQ (bytesOf (pedal->getEditBuffer()), eight);
 }
 
+// The press, made just before the exchange's messages reach the pedal, is to the very patch the exchange goes to:
+// the pedal is already there when they come and keeps the first load there in place of the cell it left. Its report
+// names the cell the program expects, and that cell holds what it should; the cell the exchange left must still be
+// written, or the patch that was to go there is in the pedal's memory nowhere. With a cell-index request asked
+// just after the press, the pedal's two reports of that cell come in either order to the program.
+class ClassicExchangeToThePressedCell : public ClassicDevice, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ClassicExchangeToThePressedCell, StillWritesTheCellTheExchangeLeft)
+{
+    open<zoom::ZoomG1on> (PlimModel::G1on);
+    makeCurrent (3);
+    const auto three = bytesOf (device->getCellData (3));
+    const auto seven = bytesOf (device->getCellData (7));
+    ASSERT_NE (three, seven);
+
+    pedal->pressCell (7);
+    if (GetParam())
+        device->requestCurrentCellIndex (true);
+    device->swapCurrentCellWith (7);
+
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (30);
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+
+    EXPECT_EQ (bytesOf (pedal->getCellImage (3)), seven);
+    EXPECT_EQ (bytesOf (pedal->getCellImage (7)), three);
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), bytesOf (pedal->getCellImage (cell))) << "cell " << cell;
+    EXPECT_EQ (pedal->getCurrentCell(), 7);
+    EXPECT_EQ (device->getCurrentCell(), 7);
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), three);
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicExchangeToThePressedCell, ::testing::Bool(),
+                          [] (const auto& info) { return info.param ? "AskedAfterThePress" : "NothingAsked"; });
+
 // With no press, the exchange stays as it was: a later report of the cell it went to changes nothing.
 TEST_F (ClassicDevice, AReportOfTheExchangedCellAfterAnExchangeWritesNothingMore)
 {

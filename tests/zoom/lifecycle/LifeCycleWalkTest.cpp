@@ -616,6 +616,11 @@ const FoundSequence foundSequences[] = {
     { "KnobTurnedAsADroppedRowStartsMoving",
       "zg3n latency=0 store-on-leave=off: drag 1 2 +0; knob 2 0 +146; silent-store 0 0 +218; unplug 0 0 +40; answer 3 "
       "1 +0; prev 0 0 +148; drag 3 4 +302; answer 1 0 +0; paste 0 0 +584; click 9 0 +398; apply 0 0 +0; next 0 0 +0" },
+    // The same with the footswitch to the very patch the exchange goes to: the pedal kept the exchange's first
+    // load there, and the cell the exchange left still held its old patch, so the patch meant for it was in the
+    // pedal's memory nowhere. The pedal's report of the press may come after its answer to a poll.
+    { "FootswitchToTheExchangedPatchWhileAB1onExchanges",
+      "B1on latency=278 store-on-leave=off: drag 3 7 +464; footswitch 7 0 +245; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),

@@ -12,6 +12,7 @@
 #include "zoom/device/PlimPresetInfo.h"
 #include "zoom/device/PlimRestoreBackupThread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <tuple>
@@ -370,5 +371,78 @@ namespace
             EXPECT_EQ (copyOf (cell), pedalImage (cell)) << "the program's copy";
         }
     }
+
+    // Two presses while the move writes: the player steps on to a patch the move has still to rewrite, then on
+    // again once it has, to a patch outside the move or back to the moving patch's old position. Leaving the
+    // first, the pedal stores its edit buffer, which holds the patch as it was before the move rewrote the
+    // position: every patch must still be once in the pedal's memory.
+    class MoveWithTwoPressesOnThePedal : public MoveWithAPressOnThePedal, public ::testing::WithParamInterface<int>
+    {
+    };
+
+    TEST_P (MoveWithTwoPressesOnThePedal, KeepsEveryPatchOnce)
+    {
+        open();
+        ASSERT_FALSE (HasFatalFailure());
+        constexpr int from = 2, to = 8, first = 5;
+        const int second = GetParam();
+        stepOnTo (from);
+        ASSERT_FALSE (HasFatalFailure());
+        pedal->setStoreEditBufferOnLeave (true);
+
+        std::vector<Bytes> old;
+        for (int cell = 0; cell < cellsChecked; ++cell)
+            old.push_back (pedalImage (cell));
+
+        // The first press at the move's first write; the second at the write that follows the rewrite of the
+        // patch the first press chose.
+        std::atomic<int> presses{ 0 };
+        std::atomic<bool> firstRewritten{ false };
+        pedal->setCellWrittenCallback (
+            [&] (int cell)
+            {
+                if (presses.load() == 0)
+                {
+                    presses = 1;
+                    actions->pressFootswitch (first);
+                }
+                else if (presses.load() == 1 && firstRewritten.load())
+                {
+                    presses = 2;
+                    actions->pressFootswitch (second);
+                }
+                else if (cell == first)
+                {
+                    firstRewritten = true;
+                }
+            });
+
+        device->insertCellToCurrentCellPos (to);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        pedal->setCellWrittenCallback (nullptr);
+        EXPECT_EQ (presses.load(), 2);
+        EXPECT_EQ (device->getLastMoveError(), "");
+        settle (200);
+
+        stepOnTo (9);
+        ASSERT_FALSE (HasFatalFailure());
+
+        // The patch at "from" goes to "to"; the ones between move up by one.
+        std::vector<int> source;
+        for (int cell = 0; cell < cellsChecked; ++cell)
+            source.push_back (cell);
+        std::rotate (source.begin() + from, source.begin() + from + 1, source.begin() + to + 1);
+        for (int cell = 0; cell < cellsChecked; ++cell)
+        {
+            SCOPED_TRACE ("cell " + std::to_string (cell));
+            EXPECT_EQ (pedalImage (cell), old[(size_t)source[(size_t)cell]])
+                << "the pedal holds old patch "
+                << std::distance (old.begin(), std::find (old.begin(), old.end(), pedalImage (cell)));
+            EXPECT_EQ (copyOf (cell), pedalImage (cell)) << "the program's copy";
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (SecondPress, MoveWithTwoPressesOnThePedal, ::testing::Values (0, 2),
+                              [] (const auto& info) { return info.param == 0 ? "Elsewhere" : "BackToTheOldPosition"; });
 } // namespace
 } // namespace zxn_live_test
