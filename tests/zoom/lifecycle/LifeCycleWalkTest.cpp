@@ -638,6 +638,18 @@ const FoundSequence openSequences[] = {
     { "RenameOfTheShownRowThenTheFootswitchOnASlowB1on",
       "B1on latency=150 store-on-leave=off: rename-row-open 0 3 +0; rename-row-end 1 0 +0; footswitch 2 0 +0; settle "
       "0 0 +0" },
+    // Found by the soak: a patch file dropped on a row of a B1on while another row is shown, then that row
+    // dragged onto another and a knob turned on the pedal while the question of the drag is up, answered Cancel:
+    // the file's patch ends in the dropped-on cell after the check that followed the drop, so it is there twice.
+    // When it fails, the drop's load was held back while the pedal was still on its way to the cell, the cell was
+    // read back, and the window showed the file's patch as an unsaved edit of the old one; that edit reaches the
+    // B1on's edit buffer later (which it keeps) though the question of the drag was cancelled.
+    // Depends on timing: this form failed seven runs in seven; "click 3 0 +258; drop-file 0 0 +0; settle 0 0 +166;
+    // drag 0 6 +473; pedal-knob 26 0 +289" failed one run in three.
+    { "FileDroppedThenACancelledDragAndAPedalKnobOnAB1on",
+      "B1on latency=0 store-on-leave=off: click 3 0 +258; knob 0 0 +1; knob 1 1 +195; revert 0 0 +221; drop-file 0 0 "
+      "+0; rename-row 5 1 +546; apply 0 0 +0; click 6 0 +202; apply 0 0 +425; prev 0 0 +0; click 3 0 +0; settle 0 0 "
+      "+166; answer 3 0 +0; drag 0 6 +473; click 5 0 +85; pedal-knob 26 0 +289" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
