@@ -591,6 +591,15 @@ const FoundSequence foundSequences[] = {
     { "DiscardOnASlowB1onIsNotUndoneByAnEarlierPoll",
       "B1on latency=211 store-on-leave=on: knob 1 0 +531; click 7 0 +593; knob 1 0 +112; pedal-knob 26 0 +0; "
       "footswitch 7 0 +233; knob 0 0 +0; drag 0 9 +258; close 0 0 +248; drag 0 2 +273; answer 2 0 +407" },
+    // The shown patch renamed in the list (its row's name editor kept with Return), then the footswitch at once,
+    // on a slow B1on: the rename's load went out after the press and before the pedal's report of it, so the pedal
+    // kept it in the patch it went to. That patch is written again and the left one read back.
+    { "RenameOfTheShownRowThenTheFootswitchOnASlowB1on",
+      "B1on latency=150 store-on-leave=off: rename-row-open 0 3 +0; rename-row-end 1 0 +0; footswitch 2 0 +0; settle "
+      "0 0 +0" },
+    // The same with the shown patch's name field.
+    { "RenameOfTheShownPatchThenTheFootswitchOnASlowB1on",
+      "B1on latency=150 store-on-leave=off: rename 3 0 +0; footswitch 2 0 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -618,14 +627,6 @@ const FoundSequence openSequences[] = {
     { "DragClickNextThenApplyOnAB1on",
       "B1on latency=0 store-on-leave=on: click 2 0 +351; answer 1 1 +305; footswitch 7 0 +578; next 0 0 +403; drag 0 "
       "6 +0; click 1 0 +0; next 0 0 +0; knob 3 0 +0; apply 0 0 +130" },
-    // The shown patch renamed in the list (its row's name editor kept with Return), then the footswitch at once,
-    // on a slow B1on: the program's copy of the left cell differs from the pedal's memory. The same comes with the
-    // name field of the shown patch ("rename 3 0 +0" in place of the editor), and now and then with "rename-row 0
-    // 3 +0"; with a second's wait before the footswitch, or on a quick B1on, it passes. Depends on timing (it
-    // failed three runs in four).
-    { "RenameOfTheShownRowThenTheFootswitchOnASlowB1on",
-      "B1on latency=150 store-on-leave=off: rename-row-open 0 3 +0; rename-row-end 1 0 +0; footswitch 2 0 +0; settle "
-      "0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
