@@ -77,6 +77,7 @@ public:
     void storePresetToCell (int cell) override;
     /** True exactly for the acknowledgement F0 52 00 <family id> 00 00 F7. */
     bool isAwaitedResponse (const juce::MidiMessage& message) override;
+    bool acknowledgesEditBufferLoads() const override { return true; }
     /** No description manager for a temporary device; the standard one otherwise. */
     std::shared_ptr<PlimDescManager> createDescManager() override;
 

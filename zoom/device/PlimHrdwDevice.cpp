@@ -546,7 +546,14 @@ void PlimHrdwDevice::timerCallback()
                 }
                 sendNow (entry.message);
                 if (entry.kind == editBufferLoadKind)
+                {
                     loadedEditStamp = queuedLoadStamp;
+                    if (acknowledgesEditBufferLoads())
+                    {
+                        loadOnItsWayCell = entry.cell;
+                        loadOnItsWaySince = now;
+                    }
+                }
             }
 
             nextTickDue.store (now + (juce::uint32)timerInterval);
@@ -625,6 +632,14 @@ void PlimHrdwDevice::processResponse (const juce::MidiMessage& message, bool che
 {
     if (! isLoadingCells() && checkConnection && ! isConnected())
         return;
+
+    // Taken in the order the pedal answered: a report of another cell that comes before the acknowledgement of a
+    // load tells that the pedal took the load after it had moved.
+    if (isAwaitedResponse (message))
+    {
+        const juce::ScopedLock sl (getLock());
+        loadOnItsWayCell = -1;
+    }
 
     if (isIdentityResponse (message))
         handleIdentityResponse (message);
@@ -725,14 +740,28 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
 
     int left = -1;
     bool loadDropped = false;
+    std::shared_ptr<PlimRawPresetData> enteredImage;
     {
         const juce::ScopedLock sl (getLock());
+
+        // The pedal went to this cell (its footswitch) while the edit of the cell it left was on its way and not yet
+        // acknowledged: it took the edit into this cell's patch, which it keeps, and the cell it left never got it.
+        // This cell is written again with what it held, and the left one read again like a load that never went.
+        const bool loadTakenHere = loadOnItsWayCell >= 0 && loadOnItsWayCell == getCurrentCell() &&
+                                   DeviceClock::elapsed (getClock().now(), loadOnItsWaySince) < silenceLimitMs;
+        loadOnItsWayCell = -1;
+        if (loadTakenHere && juce::isPositiveAndBelow (cell, (int)cells.size()))
+        {
+            loadDropped = true;
+            if (const auto& image = cells[(size_t)cell]; image != nullptr && image->getSize() > 0)
+                enteredImage = image->copy();
+        }
 
         // The pedal is on another patch now (its footswitch, or a selection of the program): an edit-buffer load
         // still waiting in the queue was made for the patch it left, and the pedal would take it into the patch it
         // is on.
         left = getCurrentCell();
-        loadDropped = unsent >= 0;
+        loadDropped = loadDropped || unsent >= 0;
         if (std::any_of (sendQueue.begin(), sendQueue.end(),
                          [] (const QueuedMessage& entry) { return entry.kind == editBufferLoadKind; }))
         {
@@ -747,6 +776,9 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
         // The pedal has taken a patch after the selection: the one asked for, or one the player chose since.
         selectionAwaited = -1;
     }
+
+    if (enteredImage != nullptr && isConnected())
+        loadPresetToEditBuffer (true, enteredImage);
 
     // The program's copy of the left patch may hold the edit that never reached the pedal: it is read again.
     if (loadDropped)

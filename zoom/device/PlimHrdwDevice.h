@@ -134,6 +134,9 @@ public:
     virtual bool isProgramChange (const juce::MidiMessage& message);
     /** The pedal selected cell n: a new current cell posts currentCellChanged. */
     virtual void handleProgramChange (const juce::MidiMessage& message);
+    /** True for a pedal that acknowledges each patch written to its edit buffer (a load answered by the
+        pedal's acknowledgement, in the order of what it received); false by default. */
+    virtual bool acknowledgesEditBufferLoads() const { return false; }
     /** Asks for the data of a cell of the pedal (F0 52 00 id 09 00 00 n F7), at once or queued. */
     virtual void handleCellDataRequest (int cell, bool immediate);
     /** True for a cell's data (F0 52 00 id 08 00 00 ...). */
@@ -279,6 +282,10 @@ private:
     int awaitedSelection = -1;
     juce::uint32 awaitedSelectionSince = 0;
     int unsentEditCell = -1;
+    // The cell whose queued edit went to a pedal that acknowledges loads, until the acknowledgement comes (-1: none
+    // on its way), and when it went. Under the device lock.
+    int loadOnItsWayCell = -1;
+    juce::uint32 loadOnItsWaySince = 0;
     /** True while the pedal may be on a cell the program sent it to (or queued it to) and has not reported yet.
         Under the lock. */
     bool isSelectionRequested() const;

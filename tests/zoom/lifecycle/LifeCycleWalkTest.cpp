@@ -621,6 +621,15 @@ const FoundSequence foundSequences[] = {
     // pedal's memory nowhere. The pedal's report of the press may come after its answer to a poll.
     { "FootswitchToTheExchangedPatchWhileAB1onExchanges",
       "B1on latency=278 store-on-leave=off: drag 3 7 +464; footswitch 7 0 +245; settle 0 0 +0" },
+    // The shown patch renamed in the list (its row's name editor kept with Return), then the footswitch at once,
+    // on a slow B1on: the rename's load went out after the press and before the pedal's report of it, so the pedal
+    // kept it in the patch it went to. That patch is written again and the left one read back.
+    { "RenameOfTheShownRowThenTheFootswitchOnASlowB1on",
+      "B1on latency=150 store-on-leave=off: rename-row-open 0 3 +0; rename-row-end 1 0 +0; footswitch 2 0 +0; settle "
+      "0 0 +0" },
+    // The same with the shown patch's name field.
+    { "RenameOfTheShownPatchThenTheFootswitchOnASlowB1on",
+      "B1on latency=150 store-on-leave=off: rename 3 0 +0; footswitch 2 0 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -630,14 +639,6 @@ INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequ
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'.
 const FoundSequence openSequences[] = {
-    // The shown patch renamed in the list (its row's name editor kept with Return), then the footswitch at once,
-    // on a slow B1on: the program's copy of the left cell differs from the pedal's memory. The same comes with the
-    // name field of the shown patch ("rename 3 0 +0" in place of the editor), and now and then with "rename-row 0
-    // 3 +0"; with a second's wait before the footswitch, or on a quick B1on, it passes. Depends on timing (it
-    // failed three runs in four).
-    { "RenameOfTheShownRowThenTheFootswitchOnASlowB1on",
-      "B1on latency=150 store-on-leave=off: rename-row-open 0 3 +0; rename-row-end 1 0 +0; footswitch 2 0 +0; settle "
-      "0 0 +0" },
     // Found by the soak: a patch file dropped on a row of a B1on while another row is shown, then that row
     // dragged onto another and a knob turned on the pedal while the question of the drag is up, answered Cancel:
     // the file's patch ends in the dropped-on cell after the check that followed the drop, so it is there twice.

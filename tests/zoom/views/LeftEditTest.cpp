@@ -6,7 +6,10 @@
 
 #include "cmn/app/QuitSignals.h"
 #include "cmn/ui/PeerInput.h"
+#include "zoom/editors/PlimPresetInfoEditor.h"
+#include "zoom/device/PlimHrdwDevice.h"
 
+#include <algorithm>
 #include <csignal>
 
 namespace
@@ -534,3 +537,54 @@ INSTANTIATE_TEST_SUITE_P (LeftEdit, LateReportOfTheEditedPatch,
                           ::testing::Values (LateReportCase{ "BeforeTheEditReachedThePedal", true },
                                              LateReportCase{ "AfterTheEditReachedThePedal", false }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// A slow classic pedal reports a footswitch press only after its latency; an edit of the shown patch sent
+// meanwhile reaches the patch the pedal went to, which keeps it, and never the one it was made to. The
+// pedal answers in order, so its report of the new patch comes before its acknowledgement of that load.
+namespace
+{
+class ClassicLeftSlow : public PlayerOnPedal
+{
+protected:
+    bool loadQueued()
+    {
+        auto* hardware = dynamic_cast<PlimHrdwDevice*> (device.get());
+        if (hardware == nullptr)
+            return false;
+        const auto queue = hardware->getSendQueue();
+        return std::any_of (queue.begin(), queue.end(),
+                            [] (const PlimHrdwDevice::QueuedMessage& entry)
+                            { return entry.kind == PlimHrdwDevice::editBufferLoadKind; });
+    }
+};
+} // namespace
+
+TEST_F (ClassicLeftSlow, ARenameSentAfterTheFootswitchLeavesEveryPatchAsThePedalHoldsIt)
+{
+    ASSERT_TRUE (openB1on());
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    const int cell = device->getCurrentCell();
+    const auto before = memory();
+    pedal->setLatency (150);
+
+    // The name typed into the shown patch's name field; its load waits in the program's queue.
+    view->getInfoEditor()->setPatchName ("Lead", juce::sendNotification);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return loadQueued(); }, 1000));
+
+    // The footswitch while the edit waits in the program's queue: it goes out before the pedal's report arrives.
+    pedal->pressCell (cell + 2);
+    ASSERT_TRUE (waitForShown (cell + 2));
+    kz::test::pump (500);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    EXPECT_EQ (cellsUnlike (before), std::vector<int>{}) << "no patch took the edit";
+    EXPECT_EQ (pedal->getEditBuffer(), before[(size_t)cell + 2]) << "the pedal plays the patch it went to";
+    {
+        const juce::ScopedLock sl (device->getLock());
+        for (int c = 0; c < 8; ++c)
+            EXPECT_EQ (bytesOf (device->getCellData (c)), pedal->getCellImage (c))
+                << "the program's copy of cell " << c << " is what the pedal holds";
+    }
+    EXPECT_FALSE (view->isPatchModified()) << "the patch the pedal went to is shown as stored";
+}
