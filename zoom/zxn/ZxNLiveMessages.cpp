@@ -150,11 +150,16 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
 
     // The pedal has taken the patch the program sent it to.
     auto awaited = cell;
-    selectionAwaited.compare_exchange_strong (awaited, -1);
+    const bool answersSelection = selectionAwaited.compare_exchange_strong (awaited, -1);
 
+    // The footswitch of the patch the pedal is on: it plays the patch as stored again, its edit buffer reloaded.
     const auto left = getCurrentCell();
     if (cell == left)
+    {
+        if (! answersSelection)
+            noteReselected();
         return;
+    }
 
     dismissOpenPopup();
     takeStoredPatchOfLeftCell (left);

@@ -591,6 +591,12 @@ const FoundSequence foundSequences[] = {
     { "DiscardOnASlowB1onIsNotUndoneByAnEarlierPoll",
       "B1on latency=211 store-on-leave=on: knob 1 0 +531; click 7 0 +593; knob 1 0 +112; pedal-knob 26 0 +0; "
       "footswitch 7 0 +233; knob 0 0 +0; drag 0 9 +258; close 0 0 +248; drag 0 2 +273; answer 2 0 +407" },
+    // An edit, Next, and while its question is up the footswitch of the edited patch itself, on a pedal that stores
+    // on leaving, answered "Save": the pedal reloaded the patch as stored, and leaving it must not store that over
+    // the saved edit.
+    { "SaveAfterTheFootswitchOfTheEditedPatchDuringTheQuestion",
+      "zg3n latency=0 store-on-leave=on: next 0 0 +396; knob 2 0 +312; next 0 0 +0; footswitch 1 0 +403; answer 1 0 "
+      "+571" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
