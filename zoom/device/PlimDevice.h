@@ -278,6 +278,9 @@ public:
     /** True from the start of a move of patches until its end is counted: the program's copies of the cells
         it passes are rewritten meanwhile, and the pedal is busy with its stores. */
     bool isMoveUnderway() const noexcept { return startedMoves.load() != finishedMoves.load(); }
+    /** How often the pedal has reported choosing, of its own accord (its footswitch), the patch it was already
+        on: each time it put that patch back into its edit buffer as stored, whatever edit the buffer held. */
+    int getReselectionCount() const noexcept { return reselections.load(); }
 
     //==============================================================================
     /** The display name, such as "Zoom G3n". */
@@ -401,12 +404,15 @@ protected:
     void noteMoveFinished() noexcept { ++finishedMoves; }
     /** Counts a reload of the current patch from the pedal's memory; message thread, before the change message. */
     void notePatchReloaded() noexcept { ++patchReloads; }
+    /** Counts a choice on the pedal of the patch it was already on; message thread. */
+    void noteReselected() noexcept { ++reselections; }
 
 private:
     void deliverDeviceEvent (int kind);
 
     std::atomic<int> startedMoves{ 0 }, finishedMoves{ 0 };
     std::atomic<int> patchReloads{ 0 };
+    std::atomic<int> reselections{ 0 };
 
     std::atomic<int> controlModeCount{ 0 };
     juce::CriticalSection controlModeLock;

@@ -1067,6 +1067,7 @@ bool PlimEditorManager::askAboutLeaving (bool quitting, const juce::String& stor
         const auto& data = device->getCellData (shownCell);
         subject.edited = data != nullptr ? data->copy() : nullptr;
         subject.description = device->getPresetDescription (shownCell);
+        subject.reselections = device->getReselectionCount();
     }
 
     LeaveQuestion question;
@@ -1117,11 +1118,15 @@ bool PlimEditorManager::askAboutLeaving (bool quitting, const juce::String& stor
     {
         writeAutoSave (autoSave);
 
-        // The pedal may have left the patch and come back meanwhile: what it now holds is put back to the edit.
+        // The pedal may have left the patch and come back meanwhile, or had its footswitch of the patch pressed
+        // and reloaded it as stored: what it now holds is put back to the edit. A pedal that stores its edit
+        // buffer into the patch it leaves would otherwise store the reloaded patch over the saved edit.
         {
             const juce::ScopedLock sl (device->getLock());
+            const bool reloaded = device->getReselectionCount() != subject.reselections;
 
-            if (subject.edited != nullptr && ! sameBytes (device->getCellData (subject.cell), subject.edited))
+            if (subject.edited != nullptr &&
+                (reloaded || ! sameBytes (device->getCellData (subject.cell), subject.edited)))
             {
                 device->setCellData (subject.cell, subject.edited->copy());
                 device->setPresetDescription (subject.cell, subject.description);

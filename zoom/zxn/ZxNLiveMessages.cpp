@@ -152,11 +152,15 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     auto awaited = cell;
     const bool selectionTaken = selectionAwaited.compare_exchange_strong (awaited, -1);
 
+    // The footswitch of the patch the pedal is on: it plays the patch as stored again, its edit buffer reloaded.
     const auto left = getCurrentCell();
     if (cell == left)
     {
         if (! selectionTaken)
+        {
+            noteReselected();
             checkForReloadOfCurrentPatch (cell);
+        }
         return;
     }
 

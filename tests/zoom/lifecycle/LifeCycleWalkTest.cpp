@@ -630,6 +630,12 @@ const FoundSequence foundSequences[] = {
     // The same with the shown patch's name field.
     { "RenameOfTheShownPatchThenTheFootswitchOnASlowB1on",
       "B1on latency=150 store-on-leave=off: rename 3 0 +0; footswitch 2 0 +0; settle 0 0 +0" },
+    // An edit, Next, and while its question is up the footswitch of the edited patch itself, on a pedal that stores
+    // on leaving, answered "Save": the pedal reloaded the patch as stored, and leaving it must not store that over
+    // the saved edit.
+    { "SaveAfterTheFootswitchOfTheEditedPatchDuringTheQuestion",
+      "zg3n latency=0 store-on-leave=on: next 0 0 +396; knob 2 0 +312; next 0 0 +0; footswitch 1 0 +403; answer 1 0 "
+      "+571" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),

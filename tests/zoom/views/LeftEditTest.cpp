@@ -240,6 +240,49 @@ TEST_F (LeftEdit, AnEditThePedalStoresOnLeavingComesBackAsTheStoredPatch)
     EXPECT_EQ (cellsUnlike (expected), std::vector<int>{});
 }
 
+// The footswitch of the edited patch itself while the question of leaving it is up, on a pedal that stores its
+// edit buffer on leaving: the press put the patch back into the pedal's edit buffer as stored, and "Save" must
+// leave the edit in the pedal's memory once the pedal has left the patch.
+TEST_F (LeftEdit, SaveAfterTheFootswitchOfTheSamePatchDuringTheQuestionKeepsTheEdit)
+{
+    ASSERT_TRUE (openG3n());
+    pedal->setStoreEditBufferOnLeave (true);
+    const int cell = device->getCurrentCell();
+    const auto before = memory();
+
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    kz::test::pump (300);
+    const auto edited = pedal->getEditBuffer();
+    ASSERT_NE (edited, before[(size_t)cell]);
+
+    bool reloaded = false;
+    PlimEditorManager::leaveQuestionAsker() = [&] (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
+    {
+        questions.push_back (q);
+        zxnActions->pressFootswitch (cell);
+        reloaded = kz::test::waitUntil ([&] { return pedal->getEditBuffer() == before[(size_t)cell]; }, 2000);
+        kz::test::pump (300); // the pedal's report reaches the program while the question is still up
+        autoSave = false;
+        return 1; // Save
+    };
+
+    clickRow (cell + 2);
+    ASSERT_TRUE (waitForShown (cell + 2));
+    ASSERT_EQ (questions.size(), 1u);
+    ASSERT_TRUE (reloaded) << "the footswitch put the stored patch back into the edit buffer";
+
+    auto expected = before;
+    expected[(size_t)cell] = edited;
+    EXPECT_EQ (cellsUnlike (expected), std::vector<int>{}) << "the saved edit stays in its cell";
+    {
+        const juce::ScopedLock sl (device->getLock());
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), pedal->getCellImage (cell));
+    }
+}
+
 //==============================================================================
 // A classic pedal takes the program's edit-buffer writes into the patch it is on. An edit made to the shown patch
 // just as the pedal goes to another one (its footswitch, or a row clicked in the list that the pedal has taken but
