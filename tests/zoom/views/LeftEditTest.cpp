@@ -64,6 +64,21 @@ protected:
         return out;
     }
 
+    /** Lets the pedal and the window settle, and checks that the window shows the cell. */
+    void settleShowing (int cell)
+    {
+        kz::test::pump (1000);
+        ASSERT_TRUE (kz::test::settle (*ports, 300));
+        ASSERT_EQ (view->getShownCell(), cell);
+    }
+
+    void expectCopyIsWhatThePedalPlays (int cell)
+    {
+        const juce::ScopedLock sl (device->getLock());
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), pedal->getEditBuffer())
+            << "the program's copy of cell " << cell << " is what the pedal plays";
+    }
+
     juce::Point<int> rowCentre (PlimPresetListEditor& list, int row)
     {
         auto& box = list.getListBox();
@@ -467,16 +482,10 @@ TEST_P (FootswitchOfTheEditedPatch, TheWindowShowsThePatchThePedalLoadedAgain)
         stepOn (cell);
     }
 
-    kz::test::pump (1000);
-    ASSERT_TRUE (kz::test::settle (*ports, 300));
-    ASSERT_EQ (view->getShownCell(), cell);
+    ASSERT_NO_FATAL_FAILURE (settleShowing (cell));
 
     EXPECT_EQ (pedal->getEditBuffer(), pedal->getCellImage (cell)) << "the pedal plays the patch as its cell holds it";
-    {
-        const juce::ScopedLock sl (device->getLock());
-        EXPECT_EQ (bytesOf (device->getCellData (cell)), pedal->getEditBuffer())
-            << "the program's copy is what the pedal plays";
-    }
+    expectCopyIsWhatThePedalPlays (cell);
     auto* shown = findKnob();
     ASSERT_NE (shown, nullptr);
 
@@ -556,16 +565,10 @@ TEST_P (LateReportOfTheEditedPatch, TheWindowKeepsTheEditThePedalHolds)
         zxnActions->reportCell (cell);
     }
 
-    kz::test::pump (1000);
-    ASSERT_TRUE (kz::test::settle (*ports, 300));
-    ASSERT_EQ (view->getShownCell(), cell);
+    ASSERT_NO_FATAL_FAILURE (settleShowing (cell));
 
     EXPECT_NE (pedal->getEditBuffer(), pedal->getCellImage (cell)) << "the pedal plays the edit";
-    {
-        const juce::ScopedLock sl (device->getLock());
-        EXPECT_EQ (bytesOf (device->getCellData (cell)), pedal->getEditBuffer())
-            << "the program's copy is what the pedal plays";
-    }
+    expectCopyIsWhatThePedalPlays (cell);
     auto* shown = findKnob();
     ASSERT_NE (shown, nullptr);
     EXPECT_NE (shown->getKnob().getValue(), old) << "the knob shows the edit";
