@@ -247,9 +247,9 @@ public:
         dump the pedal sent before it took the program's latest edit-buffer load is dropped: it shows the patch
         that load replaced, whether it answers a request or came unasked. */
     void handleEditBufferDump (const juce::MidiMessage& message);
-    /** A patch message (45) from the pedal: stored when its effects differ from the held patch (message
-        thread). */
-    void handlePatchDump (const juce::MidiMessage& message);
+    /** A patch message (45) from the pedal: stored when its effects differ from the held patch, or with
+        anyChange when any byte does, the name included (message thread). */
+    void handlePatchDump (const juce::MidiMessage& message, bool anyChange = false);
     /** A parameter change (64 03) made on the pedal, applied to the current cell's patch (message thread).
         False when it addressed nothing. When a load of the program overwrote the change on the pedal, the patch
         is left as it is; a tempo still counts, as the load does not carry it. */

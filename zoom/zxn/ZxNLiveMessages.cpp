@@ -264,8 +264,11 @@ void ZxNDevice::takeEditBufferDump (const juce::MidiMessage& message, int cell, 
         return;
 
     // The same bytes from the size on, behind the current cell's address: four bytes longer than the dump.
-    handlePatchDump (makeCommand (
-        ZxNLiveDecoder::patchBodyFromEditBufferDump (message, address.bankGroup, address.bank, address.patch)));
+    // A dump read to tell a reload from an echo is taken whatever differs: an edit of the name alone is dropped
+    // by a reload as well.
+    handlePatchDump (makeCommand (ZxNLiveDecoder::patchBodyFromEditBufferDump (message, address.bankGroup, address.bank,
+                                                                               address.patch)),
+                     reloadCheck);
 
     // The pedal dropped the edit and plays the patch as stored: the program's copy is that now, and the views
     // are told that the pedal reloaded it, not that the user undid the edit.
@@ -284,7 +287,7 @@ void ZxNDevice::takeEditBufferDump (const juce::MidiMessage& message, int cell, 
     }
 }
 
-void ZxNDevice::handlePatchDump (const juce::MidiMessage& message)
+void ZxNDevice::handlePatchDump (const juce::MidiMessage& message, bool anyChange)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -311,8 +314,14 @@ void ZxNDevice::handlePatchDump (const juce::MidiMessage& message)
         const auto selected = old != nullptr ? old->getSelectedUnit() : 0;
         patch->setSelectedUnit (selected);
 
-        if (old != nullptr && old->hasSameEffects (*patch))
-            return;
+        if (old != nullptr)
+        {
+            const auto& held = old->getRawData();
+            const bool same =
+                anyChange ? (held != nullptr && held->getBytes() == raw->getBytes()) : old->hasSameEffects (*patch);
+            if (same)
+                return;
+        }
 
         setPatchDataAt (cell, patch);
     }

@@ -611,6 +611,13 @@ const FoundSequence foundSequences[] = {
     // buffer again, and the window follows it (the stored patch, nothing to apply or revert).
     { "FootswitchToTheEditedPatch",
       "zg3n latency=0 store-on-leave=off: knob 2 0 +391; footswitch 0 0 +1000; settle 0 0 +0" },
+    // The same with only the name edited: the pedal's dump differs from the stored patch in the name alone, and
+    // is still taken as the reload it is.
+    { "RenameThenTheFootswitchOfTheSamePatch",
+      "zg3n latency=0 store-on-leave=on: rename 0 0 +800; footswitch 0 0 +1000; settle 0 0 +0" },
+    { "RenameThenTheFootswitchOfTheSamePatchThenApply",
+      "zg3n latency=0 store-on-leave=on: rename 0 0 +800; footswitch 0 0 +1000; apply 0 0 +800; click 3 0 +800; "
+      "settle 0 0 +0" },
     // A row dragged onto another and a knob turned at once: the move may start before the view hears of the turn,
     // so nothing is asked; the turn is then not made, and never rides the move into another cell.
     { "KnobTurnedAsADroppedRowStartsMoving",
