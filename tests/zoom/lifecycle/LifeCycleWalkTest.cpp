@@ -664,6 +664,28 @@ const FoundSequence openSequences[] = {
       "B1on latency=0 store-on-leave=off: click 3 0 +258; knob 0 0 +1; knob 1 1 +195; revert 0 0 +221; drop-file 0 0 "
       "+0; rename-row 5 1 +546; apply 0 0 +0; click 6 0 +202; apply 0 0 +425; prev 0 0 +0; click 3 0 +0; settle 0 0 "
       "+166; answer 3 0 +0; drag 0 6 +473; click 5 0 +85; pedal-knob 26 0 +289" },
+    // Found by the soak, not yet looked into (the faults may depend on timing): a G3n that stores on leaving,
+    // list renames around a footswitch whose question is answered "Save": cell 6 holds a patch nobody kept.
+    { "RenamesAroundAFootswitchAnsweredSaveOnAG3n",
+      "zg3n latency=0 store-on-leave=on: answer 2 1 +0; rename-row 3 3 +431; knob 2 0 +183; revert 0 0 +0; revert 0 0 "
+      "+0; footswitch 4 0 +478; answer 1 0 +358; rename-row 6 3 +0" },
+    // A slow G3n: a row's name editor open, drags and a store the pedal never answers, then the footswitch and
+    // "Save": after the move one patch is in two cells.
+    { "DragsAnUnansweredStoreAndAFootswitchOnASlowG3n",
+      "zg3n latency=135 store-on-leave=on: click 3 0 +281; rename-row-open 7 1 +381; revert 0 0 +0; next 0 0 +0; "
+      "drag 2 0 +233; answer 3 0 +352; plug-in 0 0 +393; drag 0 4 +294; silent-store 0 0 +0; footswitch 3 0 +228; "
+      "answer 1 0 +0; pedal-knob 21 0 +132" },
+    // Footswitches and a knob turned on the pedal between two edits in the window, then a drag: the program's
+    // copy of cell 7 differs from the pedal's memory.
+    { "FootswitchesAndAPedalKnobThenADragOnAG3n",
+      "zg3n latency=0 store-on-leave=on: knob 2 0 +480; footswitch 7 0 +0; pedal-knob 28 0 +560; footswitch 0 0 +80; "
+      "knob 3 0 +178; drag 4 2 +516" },
+    // A knob edit, the footswitch of the same patch at once, then a click answered "Save" on a slow G3n that stores
+    // on leaving: the saved edit is in no cell. The count of same-patch presses taken during the question misses a
+    // press whose report comes only after the answer.
+    { "SaveAfterAQuickFootswitchOfTheEditedPatchOnASlowG3n",
+      "zg3n latency=250 store-on-leave=on: knob 0 1 +800; footswitch 0 0 +0; click 3 0 +600; answer 1 0 +0; settle 0 "
+      "0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
