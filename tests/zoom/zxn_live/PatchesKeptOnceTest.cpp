@@ -442,6 +442,56 @@ namespace
         }
     }
 
+    // Throwaway reproduction: the player steps on to a patch outside the move, renames it on the pedal, and
+    // steps on again; the pedal saves the renamed patch on leaving it. The move must not write the old patch back.
+    TEST_F (MoveWithAPressOnThePedal, DISABLED_KeepsWhatThePlayerSavedOutsideTheMove)
+    {
+        open();
+        ASSERT_FALSE (HasFatalFailure());
+        constexpr int from = 2, to = 8, first = 9, second = 0;
+        stepOnTo (from);
+        ASSERT_FALSE (HasFatalFailure());
+        pedal->setStoreEditBufferOnLeave (true);
+
+        std::atomic<int> presses{ 0 }, writes{ 0 };
+        std::atomic<bool> inside{ false };
+        Bytes renamed, savedByPedal;
+        pedal->setCellWrittenCallback (
+            [&] (int)
+            {
+                if (inside.exchange (true))
+                    return;
+                const int n = ++writes;
+                if (n == 1)
+                {
+                    presses = 1;
+                    actions->pressFootswitch (first);
+                }
+                else if (n == 3)
+                {
+                    presses = 2;
+                    actions->rename ("Played");
+                    renamed = bytesOf (pedal->getEditBuffer());
+                    actions->pressFootswitch (second);
+                    savedByPedal = bytesOf (pedal->getCellImage (first));
+                }
+                inside = false;
+            });
+
+        device->insertCellToCurrentCellPos (to);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        pedal->setCellWrittenCallback (nullptr);
+        EXPECT_EQ (presses.load(), 2);
+        ASSERT_EQ (savedByPedal, renamed) << "the pedal saved the renamed patch on leaving it";
+        ASSERT_NE (renamed, Bytes());
+        settle (500);
+        stepOnTo (5);
+        ASSERT_FALSE (HasFatalFailure());
+
+        EXPECT_EQ (pedalImage (first), renamed) << "the rename the pedal saved on leaving the patch is gone";
+        EXPECT_EQ (copyOf (first), pedalImage (first)) << "the program's copy";
+    }
+
     INSTANTIATE_TEST_SUITE_P (SecondPress, MoveWithTwoPressesOnThePedal, ::testing::Values (0, 2),
                               [] (const auto& info) { return info.param == 0 ? "Elsewhere" : "BackToTheOldPosition"; });
 } // namespace
