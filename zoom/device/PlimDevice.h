@@ -247,6 +247,9 @@ public:
     virtual void markBulkTransfer (bool finished);
     /** Selects a cell on the pedal at once or queued. */
     virtual void selectCell (int cell, bool immediate) = 0;
+    /** True while a selection the program sent may still take the pedal to another cell than the current one
+        (the pedal has not said where it went); false by default. */
+    virtual bool isSelectionOnItsWay() const { return false; }
     /** Asks the pedal for its current cell at once or queued. */
     virtual void requestCurrentCellIndex (bool immediate) = 0;
     /** Loads a patch image (the current cell's when data is empty) into the pedal's edit buffer. */

@@ -316,7 +316,12 @@ void PlimHrdwDevice::noteLocalEdit (int cell)
 
 void PlimHrdwDevice::selectCell (int cell, bool immediate)
 {
-    if (cell < 0 || cell >= getNumCells() || cell == getCurrentCell())
+    if (cell < 0 || cell >= getNumCells())
+        return;
+
+    // The user's choice of the shown patch while the pedal is still on its way to another (a row clicked, then a
+    // file dropped on the shown row at once) brings it back; otherwise the pedal would end on the other patch.
+    if (cell == getCurrentCell() && (immediate || ! isSelectionOnItsWay()))
         return;
 
     sendOrEnqueue (immediate, programChangeKind, juce::MidiMessage::programChange (1, cell & 0x7F));
@@ -332,6 +337,8 @@ bool PlimHrdwDevice::isSelectionRequested() const
     return awaitedSelection >= 0 && awaitedSelection != getCurrentCell() &&
            DeviceClock::elapsed (getClock().now(), awaitedSelectionSince) < silenceLimitMs;
 }
+
+bool PlimHrdwDevice::isSelectionOnItsWay() const { return isSelectionRequested() || isSelectionAwaited(); }
 
 void PlimHrdwDevice::handleCellDataRequest (int cell, bool immediate)
 {

@@ -100,7 +100,10 @@ public:
     bool isEditMode() const override;
     int getCurrentCell() const override;
     void sendIdentityRequest (bool immediate) override;
+    /** A queued selection of the current cell goes out too while a selection of another cell is on its way:
+        the pedal is taken back to where the program is. */
     void selectCell (int cell, bool immediate) override;
+    bool isSelectionOnItsWay() const override;
     void requestCurrentCellIndex (bool immediate) override;
     /** Sends a patch image (the current cell's when data is empty) unchanged into the pedal's edit
         buffer, while the current cell lies within the store. An empty image sends nothing. */

@@ -528,6 +528,11 @@ void PlimEditorManager::editorChanged (juce::ChangeBroadcaster* source)
             // patch while the question was up gives way to it: the list already shows the pedal's patch.
             if (! leaveOvertaken && device->isConnected() && juce::isPositiveAndBelow (row, device->getNumCells()))
                 device->selectCell (row, false);
+
+            // A file dropped on the shown row while the pedal was on its way to another: no new cell will be
+            // reported, so the import goes once the pedal is back.
+            if (row == shownCell)
+                importPendingFile();
         }
         else
         {
@@ -745,12 +750,7 @@ void PlimEditorManager::refreshFromDevice()
 
     if (shownCell == pendingImportCell && pendingImportPath.isNotEmpty())
     {
-        const auto path = pendingImportPath;
-        pendingImportCell = -1;
-        pendingImportPath.clear();
-
-        if (auto& files = device->getFileManager())
-            files->importPatch (cmn::FileURL (juce::File (path)));
+        importPendingFile();
     }
     else if (shownCell == pendingDownloadCell && pendingDownload != nullptr)
     {
@@ -1534,6 +1534,33 @@ void PlimEditorManager::selectPatchRow (int row)
 {
     if (listEditor != nullptr)
         listEditor->selectRow (row, true);
+}
+
+void PlimEditorManager::importPendingFile()
+{
+    if (device == nullptr || pendingImportPath.isEmpty() || shownCell != pendingImportCell)
+        return;
+
+    // The file is loaded into the pedal's edit buffer: while a selection may still take the pedal elsewhere, the
+    // load would be held back and the file's patch left shown as an edit nobody stored. It waits for the pedal to
+    // say where it is; a report of another patch leaves it waiting until the pedal is back on the dropped-on one.
+    if (device->isSelectionOnItsWay() || device->getCurrentCell() != shownCell)
+    {
+        juce::Timer::callAfterDelay (pendingImportRetryMs,
+                                     [safe = juce::Component::SafePointer<PlimEditorManager> (this)]
+                                     {
+                                         if (auto* view = safe.getComponent())
+                                             view->importPendingFile();
+                                     });
+        return;
+    }
+
+    const auto path = pendingImportPath;
+    pendingImportCell = -1;
+    pendingImportPath.clear();
+
+    if (auto& files = device->getFileManager())
+        files->importPatch (cmn::FileURL (juce::File (path)));
 }
 
 void PlimEditorManager::setPendingImport (const juce::String& path, int cell)

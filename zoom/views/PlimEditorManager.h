@@ -143,6 +143,8 @@ public:
     void editorChanged (juce::ChangeBroadcaster* source);
     /** Reloads every editor from the device's current cell. */
     void refreshFromDevice();
+    /** Imports the file dropped on the shown row once the pedal is on it (retried until then). */
+    void importPendingFile();
     /** True when the shown patch differs from its snapshot. */
     bool isPatchModified();
     /** Stores the modified state and shows Revert and Apply while it is set. */
@@ -323,6 +325,7 @@ private:
     juce::String clipboardDescription;
     juce::String pendingImportPath;
     int pendingImportCell = -1;
+    static constexpr int pendingImportRetryMs = 40;
     int pendingDownloadCell = -1;
     std::shared_ptr<PlimPresetInfo> pendingDownload;
     bool keepSnapshotOnce = false;

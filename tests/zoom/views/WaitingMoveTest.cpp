@@ -376,3 +376,46 @@ TEST_P (WaitingMoveOnModel, ARenameEndedAsTheDropMovesNeverNamesTheDraggedPatch)
     }
     EXPECT_TRUE (programCopy() == memory()) << "the list shows what the pedal holds";
 }
+
+// A row clicked on a slow B1on, then at once a patch file dropped on the shown row, before the pedal has reported
+// the click's patch: the user chose the dropped-on row, so the pedal comes back to it and the file's patch is
+// stored there, in the pedal's memory and in the program's copy, with the window on that row.
+TEST_F (WaitingMove, FileDroppedOnTheShownRowWhileThePedalGoesToAClickedRowIsImportedThere)
+{
+    ASSERT_TRUE (openInClient (Model::b1on));
+    ASSERT_TRUE (pressCell (5));
+    kz::test::pump (300);
+    const auto fileImage = kz::test::bytesOf (pedal->getCellImage (5));
+    juce::TemporaryFile file ("." + device->getModelId());
+    device->getFileManager()->writeCurrentPatch (cmn::FileURL (file.getFile()), true);
+    ASSERT_TRUE (file.getFile().existsAsFile());
+
+    ASSERT_TRUE (pressCell (0));
+    kz::test::pump (300);
+    const auto before = memory();
+    ASSERT_NE (before[0], fileImage);
+
+    // The pedal's reports are held back while the click goes out and the file is dropped.
+    pedal->setLatency (400);
+    const auto clicked = rowCentre (3);
+    input.press (*list, clicked);
+    input.release (*list, clicked);
+    kz::test::pump (60);
+    const auto dropAt = rowCentre (0);
+    list->filesDropped ({ file.getFile().getFullPathName() }, dropAt.x, dropAt.y);
+    pedal->setLatency (0);
+
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&] { return kz::test::bytesOf (pedal->getCellImage (0)) == fileImage && view->getShownCell() == 0; }, 8000))
+        << "the file's patch is in the dropped-on cell" << state();
+    kz::test::pump (1500);
+    const auto after = memory();
+    EXPECT_EQ (kz::test::bytesOf (pedal->getEditBuffer()), fileImage) << "the pedal plays the file's patch";
+    EXPECT_EQ (programCopy()[0], fileImage) << "the program's copy of the cell is the file's patch";
+    EXPECT_EQ (after[0], fileImage) << state();
+    EXPECT_EQ (pedal->getCurrentCell(), 0) << state();
+    EXPECT_EQ (view->getShownCell(), 0) << state();
+    for (int c = 1; c < 10; ++c)
+        EXPECT_EQ (after[(size_t)c], before[(size_t)c]) << "cell " << c;
+    EXPECT_TRUE (programCopy() == after) << "the program's copy follows the pedal's memory";
+}
