@@ -310,8 +310,9 @@ private:
 
     /** After Return in a row's name editor: the name typed is in a cell once the program has applied it, or the
         user was told why not (a move under way, or a store the pedal refused). Each cell that takes the name may
-        keep it. */
-    void expectRenamedOrTold (size_t index, int row, const juce::String& name, int toldBefore)
+        keep it. before: the cells as they were when Return was pressed. */
+    void expectRenamedOrTold (size_t index, int row, const juce::String& name, int toldBefore,
+                              const std::vector<NamedPatch<Image>>& before)
     {
         bool told = false;
         const auto renamed = kz::test::waitUntil (
@@ -324,15 +325,7 @@ private:
                     splash != nullptr && splash->isVisible() && splash->getText().getText().contains ("not renamed"))
                     told = true;
                 told = told || toldCount() > toldBefore;
-                bool found = false;
-                for (int cell = 0; cell < cellsWalked + 1 && cell < v->getDevice()->getNumCells(); ++cell)
-                    if (const auto held = v->getDevice()->getPresetName (cell).trim();
-                        held.length() >= 4 && name.trim().startsWithIgnoreCase (held))
-                    {
-                        allow (cell, kz::test::bytesOf (v->getDevice()->getCellData (cell)));
-                        found = true;
-                    }
-                return found || told;
+                return allowCellsThatTookName (before, name) || told;
             },
             3000);
         note ("  \"" + name + "\" kept with Return: " + (told ? "not renamed, and the user was told" : "renamed"));
@@ -452,26 +445,38 @@ private:
         }
     }
 
-    /** A patch renamed in place is kept under its new name, in whichever cell it is once the rename is done. */
-    void allowRenamed (const juce::String& name)
+    /** The program's copies of the cells the walk uses, with their names; none without an editor. */
+    std::vector<NamedPatch<Image>> namedPatches()
     {
-        kz::test::waitUntil (
-            [&]
-            {
-                auto* v = view();
-                if (v == nullptr)
-                    return true;
-                bool found = false;
-                for (int cell = 0; cell < cellsWalked + 1 && cell < v->getDevice()->getNumCells(); ++cell)
-                    if (const auto held = v->getDevice()->getPresetName (cell).trim();
-                        held.length() >= 4 && name.startsWithIgnoreCase (held))
-                    {
-                        allow (cell, kz::test::bytesOf (v->getDevice()->getCellData (cell)));
-                        found = true;
-                    }
-                return found;
-            },
-            2000);
+        std::vector<NamedPatch<Image>> cells;
+        if (auto* v = view())
+        {
+            auto device = v->getDevice();
+            for (int cell = 0; cell < cellsWalked + 1 && cell < device->getNumCells(); ++cell)
+                cells.push_back ({ kz::test::bytesOf (device->getCellData (cell)),
+                                   device->getPresetName (cell).trim().toStdString() });
+        }
+        return cells;
+    }
+
+    /** Allows the cells that took the name typed since before (see cellsThatTookName); true when one did. */
+    bool allowCellsThatTookName (const std::vector<NamedPatch<Image>>& before, const juce::String& name)
+    {
+        const auto now = namedPatches();
+        const auto cells = cellsThatTookName (before, now, name.trim().toStdString());
+        for (const auto cell : cells)
+            allow (cell, now[(size_t)cell].image);
+        return ! cells.empty();
+    }
+
+    /** A patch renamed in place is kept under its new name, in whichever cell it is once the rename is done.
+        before: the cells as they were before the rename; row: the row renamed. */
+    void allowRenamed (const juce::String& name, const std::vector<NamedPatch<Image>>& before, int row)
+    {
+        // A row that holds the name already is not renamed: nothing to wait for.
+        if (juce::isPositiveAndBelow (row, (int)before.size()) && before[(size_t)row].name == name.trim().toStdString())
+            return;
+        kz::test::waitUntil ([&] { return view() == nullptr || allowCellsThatTookName (before, name); }, 2000);
     }
 
     struct Keep
@@ -921,11 +926,12 @@ private:
                     list->startRename (action.a);
                     if (auto* editor = list->getRenameEditor())
                     {
+                        const auto before = namedPatches();
                         editor->selectAll();
                         editor->insertTextAtCaret (names[action.b % 4]);
                         editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
                         // The rename the user made is kept, as the program stores it, wherever a move takes it.
-                        allowRenamed (names[action.b % 4]);
+                        allowRenamed (names[action.b % 4], before, action.a);
                     }
                 }
             break;
@@ -955,12 +961,13 @@ private:
                 {
                     const auto typed = editor->getText();
                     const auto toldBefore = toldCount();
+                    const auto before = namedPatches();
                     const bool changed = typed.trim() != v->getDevice()->getPresetName (nameEditorRow).trim() &&
                                          typed.trim().length() >= 4;
                     walk::press (window(), juce::KeyPress::returnKey);
                     waitUntilNameEditorIsGone();
                     if (changed)
-                        expectRenamedOrTold (index, nameEditorRow, typed, toldBefore);
+                        expectRenamedOrTold (index, nameEditorRow, typed, toldBefore, before);
                 }
                 else if (action.a == 0)
                 {

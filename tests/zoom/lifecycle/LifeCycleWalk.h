@@ -5,6 +5,7 @@
 // failing one is made shorter by leaving actions out.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -373,6 +374,51 @@ int cellHoldingKeptEdit (const std::vector<Image>& memory, int keptIn, const std
                 return (int)cell;
 
     return -1;
+}
+
+/** A patch in the program's copy of a cell, as a rename of a row in the list sees it: its bytes and its name. */
+template <typename Image> struct NamedPatch
+{
+    Image image;
+    std::string name;
+};
+
+/** Whether a name a cell holds is the name typed, perhaps cut to the length the pedal keeps: at least four
+    letters, and the typed name begins with it, letter case aside. */
+inline bool holdsTypedName (const std::string& held, const std::string& typed)
+{
+    const auto trim = [] (const std::string& text)
+    {
+        const auto first = text.find_first_not_of (' ');
+        return first == std::string::npos ? std::string()
+                                          : text.substr (first, text.find_last_not_of (' ') - first + 1);
+    };
+    const auto h = trim (held), t = trim (typed);
+    if (h.size() < 4 || h.size() > t.size())
+        return false;
+    return std::equal (h.begin(), h.end(), t.begin(),
+                       [] (char x, char y)
+                       { return std::tolower ((unsigned char)x) == std::tolower ((unsigned char)y); });
+}
+
+/** The cells that took a name typed into a row of the list: those that hold the name now with a patch no cell
+    held before the rename, wherever a move took it. A cell that held the name already (renamed so earlier, or a
+    patch moved there since) took nothing, so the result stays empty until the rename has been applied: it is
+    applied later, from the message loop. */
+template <typename Image>
+std::vector<int> cellsThatTookName (const std::vector<NamedPatch<Image>>& before,
+                                    const std::vector<NamedPatch<Image>>& now, const std::string& typed)
+{
+    const auto heldBefore = [&] (const Image& image) {
+        return std::any_of (before.begin(), before.end(),
+                            [&] (const NamedPatch<Image>& p) { return p.image == image; });
+    };
+
+    std::vector<int> cells;
+    for (size_t cell = 0; cell < now.size(); ++cell)
+        if (holdsTypedName (now[cell].name, typed) && ! heldBefore (now[cell].image))
+            cells.push_back ((int)cell);
+    return cells;
 }
 
 /** Makes a failing sequence shorter by leaving out runs of actions (halves, quarters, … single ones) while it

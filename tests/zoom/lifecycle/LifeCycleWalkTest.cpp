@@ -356,6 +356,53 @@ TEST (LifeCycleKeptEdit, IsLookedForWhereAMoveMayHaveTakenIt)
     EXPECT_EQ (cellHoldingKeptEdit (laterMoved, 0, edit, true), -1);
 }
 
+class LifeCycleRename : public ::testing::Test
+{
+protected:
+    using Patch = NamedPatch<std::string>;
+
+    // Ten cells; cell 3 was renamed "Lead" earlier.
+    std::vector<Patch> before{ { "p0", "Clean" },  { "p1", "Crunch" }, { "p2", "Solo" },   { "p3", "Lead" },
+                               { "p4", "Fuzz" },   { "p5", "Chorus" }, { "p6", "Bright" }, { "p7", "Dark" },
+                               { "p8", "Octave" }, { "p9", "Delay" } };
+};
+
+TEST_F (LifeCycleRename, OnlyTheCellsThatTookTheNameTypedCount)
+{
+    // The rename of row 6 to the name cell 3 holds already is applied later, from the message loop: until then no
+    // cell took it, and cell 3's patch is none of the user's doing now.
+    EXPECT_TRUE (cellsThatTookName (before, before, "Lead").empty());
+
+    auto renamed = before;
+    renamed[6] = { "p6 as Lead", "Lead" };
+    EXPECT_EQ (cellsThatTookName (before, renamed, "Lead"), std::vector<int>{ 6 });
+
+    // Cut to the pedal's length, and in another letter case.
+    renamed[6] = { "p6 as Take", "TAKE" };
+    EXPECT_EQ (cellsThatTookName (before, renamed, "Take two"), std::vector<int>{ 6 });
+
+    // A move that took the renamed patch to another row: the name is kept wherever the patch went.
+    auto moved = before;
+    moved[1] = { "p6 as Lead", "Lead" };
+    moved[6] = before[5];
+    moved[5] = before[4];
+    moved[4] = before[3];
+    moved[3] = before[2];
+    moved[2] = before[1];
+    const auto cells = cellsThatTookName (before, moved, "Lead");
+    EXPECT_EQ (cells, std::vector<int>{ 1 });
+}
+
+TEST (LifeCycleRenameName, IsTheNameTypedCutToThePedalsLength)
+{
+    EXPECT_TRUE (holdsTypedName ("Lead", "Lead"));
+    EXPECT_TRUE (holdsTypedName ("Take", "Take two"));
+    EXPECT_TRUE (holdsTypedName ("take tw ", " Take two"));
+    EXPECT_FALSE (holdsTypedName ("Lea", "Lead"));
+    EXPECT_FALSE (holdsTypedName ("Leads", "Lead"));
+    EXPECT_FALSE (holdsTypedName ("Kept", "Walked"));
+}
+
 //==============================================================================
 // The walk
 
@@ -643,6 +690,13 @@ const FoundSequence foundSequences[] = {
     { "SaveAfterTheFootswitchOfTheEditedPatchDuringTheQuestion",
       "zg3n latency=0 store-on-leave=on: next 0 0 +396; knob 2 0 +312; next 0 0 +0; footswitch 1 0 +403; answer 1 0 "
       "+571" },
+    // Two rows renamed in place to the same name (the rest is by the way: the edit is reverted, so the footswitch
+    // asks nothing; "rename-row 3 3 +431; rename-row 6 3 +0" alone did the same): the program stores the second rename
+    // as asked, and the walk must wait for it rather
+    // than take the first row, which held the name already, for the renamed one.
+    { "RenamesAroundAFootswitchAnsweredSaveOnAG3n",
+      "zg3n latency=0 store-on-leave=on: answer 2 1 +0; rename-row 3 3 +431; knob 2 0 +183; revert 0 0 +0; revert 0 0 "
+      "+0; footswitch 4 0 +478; answer 1 0 +358; rename-row 6 3 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -664,11 +718,6 @@ const FoundSequence openSequences[] = {
       "B1on latency=0 store-on-leave=off: click 3 0 +258; knob 0 0 +1; knob 1 1 +195; revert 0 0 +221; drop-file 0 0 "
       "+0; rename-row 5 1 +546; apply 0 0 +0; click 6 0 +202; apply 0 0 +425; prev 0 0 +0; click 3 0 +0; settle 0 0 "
       "+166; answer 3 0 +0; drag 0 6 +473; click 5 0 +85; pedal-knob 26 0 +289" },
-    // Found by the soak, not yet looked into (the faults may depend on timing): a G3n that stores on leaving,
-    // list renames around a footswitch whose question is answered "Save": cell 6 holds a patch nobody kept.
-    { "RenamesAroundAFootswitchAnsweredSaveOnAG3n",
-      "zg3n latency=0 store-on-leave=on: answer 2 1 +0; rename-row 3 3 +431; knob 2 0 +183; revert 0 0 +0; revert 0 0 "
-      "+0; footswitch 4 0 +478; answer 1 0 +358; rename-row 6 3 +0" },
     // A slow G3n: a row's name editor open, drags and a store the pedal never answers, then the footswitch and
     // "Save": after the move one patch is in two cells.
     { "DragsAnUnansweredStoreAndAFootswitchOnASlowG3n",
