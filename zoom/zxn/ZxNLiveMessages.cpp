@@ -157,10 +157,7 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     if (cell == left)
     {
         if (! selectionTaken)
-        {
-            noteReselected();
             checkForReloadOfCurrentPatch (cell);
-        }
         return;
     }
 

@@ -697,6 +697,12 @@ const FoundSequence foundSequences[] = {
     { "RenamesAroundAFootswitchAnsweredSaveOnAG3n",
       "zg3n latency=0 store-on-leave=on: answer 2 1 +0; rename-row 3 3 +431; knob 2 0 +183; revert 0 0 +0; revert 0 0 "
       "+0; footswitch 4 0 +478; answer 1 0 +358; rename-row 6 3 +0" },
+    // The same on a slow G3n with the footswitch pressed just before the click: the pedal reports the press only
+    // after the answer, so the store of the edit loads it into the pedal's edit buffer first, whatever the program
+    // has heard of the pedal's reload.
+    { "SaveAfterAQuickFootswitchOfTheEditedPatchOnASlowG3n",
+      "zg3n latency=250 store-on-leave=on: knob 0 1 +800; footswitch 0 0 +0; click 3 0 +600; answer 1 0 +0; settle 0 "
+      "0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -729,12 +735,6 @@ const FoundSequence openSequences[] = {
     { "FootswitchesAndAPedalKnobThenADragOnAG3n",
       "zg3n latency=0 store-on-leave=on: knob 2 0 +480; footswitch 7 0 +0; pedal-knob 28 0 +560; footswitch 0 0 +80; "
       "knob 3 0 +178; drag 4 2 +516" },
-    // A knob edit, the footswitch of the same patch at once, then a click answered "Save" on a slow G3n that stores
-    // on leaving: the saved edit is in no cell. The count of same-patch presses taken during the question misses a
-    // press whose report comes only after the answer.
-    { "SaveAfterAQuickFootswitchOfTheEditedPatchOnASlowG3n",
-      "zg3n latency=250 store-on-leave=on: knob 0 1 +800; footswitch 0 0 +0; click 3 0 +600; answer 1 0 +0; settle 0 "
-      "0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),

@@ -255,11 +255,39 @@ TEST_F (LeftEdit, AnEditThePedalStoresOnLeavingComesBackAsTheStoredPatch)
     EXPECT_EQ (cellsUnlike (expected), std::vector<int>{});
 }
 
-// The footswitch of the edited patch itself while the question of leaving it is up, on a pedal that stores its
-// edit buffer on leaving: the press put the patch back into the pedal's edit buffer as stored, and "Save" must
-// leave the edit in the pedal's memory once the pedal has left the patch.
-TEST_F (LeftEdit, SaveAfterTheFootswitchOfTheSamePatchDuringTheQuestionKeepsTheEdit)
+// The footswitch of the edited patch itself, then the edit stored and the patch left, on a pedal that stores its
+// edit buffer on leaving: the press put the patch back into the pedal's edit buffer as stored, and whatever stored
+// the edit ("Save" to the question of leaving it, Apply, the program's auto-save) must leave it in the pedal's
+// memory once the pedal has left the patch. A slow pedal reports the press only after the store.
+namespace
 {
+enum class StoredBy
+{
+    saveAnswer, // "Save" to the question of a click on another row; the press comes while the question is up
+    apply,      // Apply, then a click on another row
+    autoSave    // a click on another row with the program's auto-save on
+};
+
+struct SameFootswitchStoreCase
+{
+    const char* name;
+    StoredBy by;
+    /** The pedal's latency: at 250 ms its report of the press comes after the store. */
+    int latencyMs;
+};
+
+void PrintTo (const SameFootswitchStoreCase& c, std::ostream* os) { *os << c.name; }
+
+class SameFootswitchThenStored : public PlayerOnPedal, public ::testing::WithParamInterface<SameFootswitchStoreCase>
+{
+};
+} // namespace
+
+TEST_P (SameFootswitchThenStored, TheSavedEditStaysInItsCell)
+{
+    const auto& param = GetParam();
+    if (param.by == StoredBy::autoSave)
+        PlimMain::getInstance()->getProperties().setValue ("auto.save.changes", true);
     ASSERT_TRUE (openG3n());
     pedal->setStoreEditBufferOnLeave (true);
     const int cell = device->getCurrentCell();
@@ -272,31 +300,59 @@ TEST_F (LeftEdit, SaveAfterTheFootswitchOfTheSamePatchDuringTheQuestionKeepsTheE
     kz::test::pump (300);
     const auto edited = pedal->getEditBuffer();
     ASSERT_NE (edited, before[(size_t)cell]);
+    pedal->setLatency (param.latencyMs);
 
     bool reloaded = false;
-    PlimEditorManager::leaveQuestionAsker() = [&] (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
+    const auto stepOnTheSamePatch = [&]
     {
-        questions.push_back (q);
         zxnActions->pressFootswitch (cell);
         reloaded = kz::test::waitUntil ([&] { return pedal->getEditBuffer() == before[(size_t)cell]; }, 2000);
-        kz::test::pump (300); // the pedal's report reaches the program while the question is still up
-        autoSave = false;
-        return 1; // Save
     };
+
+    if (param.by == StoredBy::saveAnswer)
+    {
+        PlimEditorManager::leaveQuestionAsker() = [&] (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
+        {
+            questions.push_back (q);
+            stepOnTheSamePatch();
+            if (param.latencyMs == 0)
+                kz::test::pump (300); // the pedal's report reaches the program while the question is still up
+            autoSave = false;
+            return 1; // Save
+        };
+    }
+    else
+    {
+        stepOnTheSamePatch();
+        if (param.by == StoredBy::apply)
+        {
+            ASSERT_TRUE (view->getToolbar().getApplyButton()->isShowing());
+            ASSERT_TRUE (view->applyChanges()) << "the pedal took the store"; // what the Apply command does
+        }
+    }
 
     clickRow (cell + 2);
     ASSERT_TRUE (waitForShown (cell + 2));
-    ASSERT_EQ (questions.size(), 1u);
     ASSERT_TRUE (reloaded) << "the footswitch put the stored patch back into the edit buffer";
+    EXPECT_EQ (questions.size(), param.by == StoredBy::saveAnswer ? 1u : 0u);
 
     auto expected = before;
     expected[(size_t)cell] = edited;
     EXPECT_EQ (cellsUnlike (expected), std::vector<int>{}) << "the saved edit stays in its cell";
     {
         const juce::ScopedLock sl (device->getLock());
-        EXPECT_EQ (bytesOf (device->getCellData (cell)), pedal->getCellImage (cell));
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), pedal->getCellImage (cell))
+            << "the program's copy is what the pedal holds";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (
+    LeftEdit, SameFootswitchThenStored,
+    ::testing::Values (SameFootswitchStoreCase{ "SaveWithTheReportDuringTheQuestion", StoredBy::saveAnswer, 0 },
+                       SameFootswitchStoreCase{ "SaveBeforeTheReportOfASlowPedal", StoredBy::saveAnswer, 250 },
+                       SameFootswitchStoreCase{ "ApplyBeforeTheReportOfASlowPedal", StoredBy::apply, 250 },
+                       SameFootswitchStoreCase{ "AutoSaveBeforeTheReportOfASlowPedal", StoredBy::autoSave, 250 }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 // A classic pedal takes the program's edit-buffer writes into the patch it is on. An edit made to the shown patch
