@@ -940,7 +940,10 @@ void PlimEditorManager::revertChanges()
     {
         const juce::ScopedLock sl (device->getLock());
 
-        if (restoreSnapshotToCell())
+        // While the pedal may already be on the patch chosen next (the program has sent it there and it has not said
+        // so yet), the edits made since were kept from it and the patch left holds what it held: the restored copy is
+        // all there is to put back. A load sent now would go into the patch the pedal went to.
+        if (restoreSnapshotToCell() && ! device->isSelectionOnItsWay())
         {
             device->loadPresetToEditBuffer (true, nullptr);
             device->storeCurrentCell (true);

@@ -302,7 +302,8 @@ TEST_F (LeftEdit, SaveAfterTheFootswitchOfTheSamePatchDuringTheQuestionKeepsTheE
 // A classic pedal takes the program's edit-buffer writes into the patch it is on. An edit made to the shown patch
 // just as the pedal goes to another one (its footswitch, or a row clicked in the list that the pedal has taken but
 // not reported yet) was made for the patch left: it must not reach the patch the pedal went to. Applied before the
-// pedal has reported the row clicked, it is stored in the patch it was made to.
+// pedal has reported the row clicked, it is stored in the patch it was made to; reverted, the patch left keeps what
+// it held and the patch clicked is not touched.
 namespace
 {
 enum class ClassicEdit
@@ -318,6 +319,7 @@ struct ClassicLeftCase
     WayBack way;                // how the pedal is taken to the next patch
     bool applied = false;       // Apply right after the edit, while the window still shows the patch left
     bool selectionSent = false; // the edit waits until the row clicked has reached the pedal, not yet reported
+    bool reverted = false;      // Revert right after the edit, while the window still shows the patch left
 };
 
 void PrintTo (const ClassicLeftCase& c, std::ostream* os) { *os << c.name; }
@@ -371,6 +373,14 @@ TEST_P (ClassicLeftAtOnce, TheEditNeverReachesThePatchThePedalWentTo)
         EXPECT_FALSE (view->getModified());
     }
 
+    if (param.reverted)
+    {
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getModified(); }, 1000));
+        ASSERT_EQ (view->getShownCell(), 2);
+        view->revertChanges(); // what the Revert button's command runs
+        EXPECT_FALSE (view->getModified());
+    }
+
     if (param.way == WayBack::footswitch)
         pedal->pressCell (3); // at once, before the program's send queue has sent the edit
     ASSERT_TRUE (waitForShown (3));
@@ -380,6 +390,10 @@ TEST_P (ClassicLeftAtOnce, TheEditNeverReachesThePatchThePedalWentTo)
     if (applied)
     {
         EXPECT_EQ (pedal->getCellImage (2), *applied) << "the applied edit is stored in its patch";
+    }
+    if (param.reverted)
+    {
+        EXPECT_EQ (pedal->getCellImage (2), before[2]) << "the reverted patch holds what it held";
     }
     EXPECT_EQ (pedal->getCurrentCell(), 3) << "the pedal is on the patch clicked";
     EXPECT_EQ (pedal->getEditBuffer(), before[3]) << "the pedal plays the patch clicked";
@@ -397,14 +411,17 @@ TEST_P (ClassicLeftAtOnce, TheEditNeverReachesThePatchThePedalWentTo)
 
 INSTANTIATE_TEST_SUITE_P (
     LeftEdit, ClassicLeftAtOnce,
-    ::testing::Values (ClassicLeftCase{ "FootswitchKnob", ClassicEdit::knob, WayBack::footswitch },
-                       ClassicLeftCase{ "FootswitchPaste", ClassicEdit::paste, WayBack::footswitch },
-                       ClassicLeftCase{ "ListClickKnob", ClassicEdit::knob, WayBack::listClick },
-                       ClassicLeftCase{ "ListClickPaste", ClassicEdit::paste, WayBack::listClick },
-                       ClassicLeftCase{ "ListClickKnobApplied", ClassicEdit::knob, WayBack::listClick, true },
-                       ClassicLeftCase{ "ListClickPasteApplied", ClassicEdit::paste, WayBack::listClick, true },
-                       ClassicLeftCase{ "SelectionSentKnobApplied", ClassicEdit::knob, WayBack::listClick, true,
-                                        true }),
+    ::testing::Values (
+        ClassicLeftCase{ "FootswitchKnob", ClassicEdit::knob, WayBack::footswitch },
+        ClassicLeftCase{ "FootswitchPaste", ClassicEdit::paste, WayBack::footswitch },
+        ClassicLeftCase{ "ListClickKnob", ClassicEdit::knob, WayBack::listClick },
+        ClassicLeftCase{ "ListClickPaste", ClassicEdit::paste, WayBack::listClick },
+        ClassicLeftCase{ "ListClickKnobApplied", ClassicEdit::knob, WayBack::listClick, true },
+        ClassicLeftCase{ "ListClickPasteApplied", ClassicEdit::paste, WayBack::listClick, true },
+        ClassicLeftCase{ "SelectionSentKnobApplied", ClassicEdit::knob, WayBack::listClick, true, true },
+        ClassicLeftCase{ "ListClickKnobReverted", ClassicEdit::knob, WayBack::listClick, false, false, true },
+        ClassicLeftCase{ "SelectionSentKnobReverted", ClassicEdit::knob, WayBack::listClick, false, true, true },
+        ClassicLeftCase{ "SelectionSentPasteReverted", ClassicEdit::paste, WayBack::listClick, false, true, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
