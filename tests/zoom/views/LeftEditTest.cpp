@@ -6,6 +6,7 @@
 
 #include "cmn/app/QuitSignals.h"
 #include "cmn/ui/PeerInput.h"
+#include "cmn/ui/SplashMessageComponent.h"
 #include "zoom/editors/PlimPresetInfoEditor.h"
 #include "zoom/device/PlimHrdwDevice.h"
 
@@ -604,10 +605,20 @@ INSTANTIATE_TEST_SUITE_P (LeftEdit, LateReportOfTheEditedPatch,
 //==============================================================================
 // A slow classic pedal reports a footswitch press only after its latency; an edit of the shown patch sent
 // meanwhile reaches the patch the pedal went to, which keeps it, and never the one it was made to. The
-// pedal answers in order, so its report of the new patch comes before its acknowledgement of that load.
+// pedal answers in order, so its report of the new patch comes before its acknowledgement of that load. A name the
+// user gave the patch is then in no patch, and the user is told; an edit of its effects alone is dropped as the
+// pedal dropped it, with nothing said.
 namespace
 {
-class ClassicLeftSlow : public PlayerOnPedal
+struct SlowLeftCase
+{
+    const char* name;
+    bool renamed; // the name typed into the shown patch's name field, else a knob turned
+};
+
+void PrintTo (const SlowLeftCase& c, std::ostream* os) { *os << c.name; }
+
+class ClassicLeftSlow : public PlayerOnPedal, public ::testing::WithParamInterface<SlowLeftCase>
 {
 protected:
     bool loadQueued()
@@ -623,7 +634,7 @@ protected:
 };
 } // namespace
 
-TEST_F (ClassicLeftSlow, ARenameSentAfterTheFootswitchLeavesEveryPatchAsThePedalHoldsIt)
+TEST_P (ClassicLeftSlow, AnEditSentAfterTheFootswitchLeavesEveryPatchAsThePedalHoldsIt)
 {
     ASSERT_TRUE (openB1on());
     ASSERT_TRUE (kz::test::settle (*ports, 300));
@@ -631,14 +642,32 @@ TEST_F (ClassicLeftSlow, ARenameSentAfterTheFootswitchLeavesEveryPatchAsThePedal
     const auto before = memory();
     pedal->setLatency (150);
 
-    // The name typed into the shown patch's name field; its load waits in the program's queue.
-    view->getInfoEditor()->setPatchName ("Lead", juce::sendNotification);
+    // The edit's load waits in the program's queue.
+    if (GetParam().renamed)
+    {
+        view->getInfoEditor()->setPatchName ("Lead", juce::sendNotification);
+    }
+    else
+    {
+        auto* knob = findKnob();
+        ASSERT_NE (knob, nullptr);
+        turn (*knob);
+    }
     ASSERT_TRUE (kz::test::waitUntil ([&] { return loadQueued(); }, 1000));
 
     // The footswitch while the edit waits in the program's queue: it goes out before the pedal's report arrives.
+    PlimMain::getInstance()->showMessageSplash ({}); // none left from an earlier test
     pedal->pressCell (cell + 2);
     ASSERT_TRUE (waitForShown (cell + 2));
-    kz::test::pump (500);
+    const auto told = kz::test::waitUntil (
+        []
+        {
+            auto* splash = PlimMain::getInstance()->getMessageSplash();
+            return splash != nullptr && splash->isVisible() &&
+                   splash->getText().getText() ==
+                       "The patch was not renamed: the pedal went to another patch before it took the name.";
+        },
+        GetParam().renamed ? 3000 : 1500);
     ASSERT_TRUE (kz::test::settle (*ports, 300));
 
     EXPECT_EQ (cellsUnlike (before), std::vector<int>{}) << "no patch took the edit";
@@ -650,4 +679,9 @@ TEST_F (ClassicLeftSlow, ARenameSentAfterTheFootswitchLeavesEveryPatchAsThePedal
                 << "the program's copy of cell " << c << " is what the pedal holds";
     }
     EXPECT_FALSE (view->isPatchModified()) << "the patch the pedal went to is shown as stored";
+    EXPECT_EQ (told, GetParam().renamed) << "the user is told exactly when a name they gave is in no patch";
 }
+
+INSTANTIATE_TEST_SUITE_P (LeftEdit, ClassicLeftSlow,
+                          ::testing::Values (SlowLeftCase{ "Rename", true }, SlowLeftCase{ "Knob", false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
