@@ -4,6 +4,8 @@
 #include "zoom/device/PlimRawPresetData.h"
 #include "zoom/device/ProgressRunner.h"
 
+#include "cmn/core/AppServices.h"
+
 #include <algorithm>
 
 namespace
@@ -184,6 +186,7 @@ void PlimHrdwDevice::close()
     const juce::ScopedLock sl (getLock());
     cells.clear();
     selectionAwaited = -1;
+    undoneEditCell = -1;
     cellIndexRequestTimes.clear();
     reportsBeforeSelection = 0;
     if (currentCell.exchange (-1) != -1)
@@ -762,6 +765,10 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
             loadDropped = true;
             if (const auto& image = cells[(size_t)cell]; image != nullptr && image->getSize() > 0)
                 enteredImage = image->copy();
+
+            // The name the edit gave the left patch: its read-back tells whether the pedal holds another.
+            undoneEditCell = getCurrentCell();
+            undoneEditName = getPresetName (undoneEditCell);
         }
 
         // The pedal is on another patch now (its footswitch, or a selection of the program): an edit-buffer load
@@ -809,6 +816,7 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
         return;
 
     const int cell = raw[7];
+    bool renameUndone = false;
     {
         const juce::ScopedLock sl (getLock());
         if (cell >= (int)cells.size())
@@ -821,9 +829,25 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
         auto data = createRawPresetData();
         data->setData (image.data(), (int)image.size());
         setCellData (cell, std::move (data));
+
+        if (cell == undoneEditCell)
+        {
+            undoneEditCell = -1;
+            renameUndone = getPresetName (cell) != undoneEditName;
+        }
     }
 
     noteCellStored (cell);
+
+    // The user's new name never reached the patch it was given to, and the list now shows the old one again.
+    if (renameUndone)
+        juce::MessageManager::callAsync (
+            []
+            {
+                if (auto* services = cmn::AppServices::get())
+                    services->showMessageSplash (
+                        "The patch was not renamed: the pedal went to another patch before it took the name.", 1.0f);
+            });
 }
 
 void PlimHrdwDevice::noteCellStored (int cell)

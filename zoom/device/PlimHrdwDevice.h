@@ -289,6 +289,10 @@ private:
     // on its way), and when it went. Under the device lock.
     int loadOnItsWayCell = -1;
     juce::uint32 loadOnItsWaySince = 0;
+    // The cell whose edit the pedal took into another patch, until its read-back comes (-1: none), and the name its
+    // copy held with that edit. Under the device lock.
+    int undoneEditCell = -1;
+    juce::String undoneEditName;
     /** True while the pedal may be on a cell the program sent it to (or queued it to) and has not reported yet.
         Under the lock. */
     bool isSelectionRequested() const;

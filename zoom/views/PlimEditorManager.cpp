@@ -550,14 +550,21 @@ void PlimEditorManager::editorChanged (juce::ChangeBroadcaster* source)
     // the view now (a knob turned just before the move began, its news still on its way, so that the move asked
     // nothing about it) would be written into whichever patch the move takes there next. It is not made, as the
     // pedal's own changes are not taken during the move; the view shows the moved patch once the move has ended.
+    // Only a change of what the patch holds is refused: another effect clicked to show its parameters changes no
+    // byte of it, and the user is told nothing.
     if (device->isMoveUnderway())
     {
+        const bool patchChanged = source == infoEditor.get()
+                                      ? infoEditor->getPatchName().trim() != snapshot.name.trim() ||
+                                            infoEditor->getDescription().trim() != snapshot.description.trim()
+                                      : editorsDifferFromSnapshot();
+
         for (PlimBaseEditor* editor : { (PlimBaseEditor*)infoEditor.get(), (PlimBaseEditor*)effectsEditor.get(),
                                         (PlimBaseEditor*)volumeEditor.get() })
             if (editor != nullptr)
                 editor->setChanged (false);
 
-        if (auto* services = cmn::AppServices::get())
+        if (auto* services = cmn::AppServices::get(); services != nullptr && patchChanged)
             services->showMessageSplash ("The change was not made: a patch was being moved.", 1.0f);
 
         return;
@@ -940,7 +947,10 @@ void PlimEditorManager::revertChanges()
     {
         const juce::ScopedLock sl (device->getLock());
 
-        if (restoreSnapshotToCell())
+        // While the pedal may already be on the patch chosen next (the program has sent it there and it has not said
+        // so yet), the edits made since were kept from it and the patch left holds what it held: the restored copy is
+        // all there is to put back. A load sent now would go into the patch the pedal went to.
+        if (restoreSnapshotToCell() && ! device->isSelectionOnItsWay())
         {
             device->loadPresetToEditBuffer (true, nullptr);
             device->storeCurrentCell (true);

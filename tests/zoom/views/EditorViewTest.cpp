@@ -516,6 +516,51 @@ TEST_F (EditorView, AKnobTurnStillOnItsWayWhenAMoveStartsIsNeitherMovedNorStored
     EXPECT_EQ (splash->getText().getText(), "The change was not made: a patch was being moved.");
 }
 
+// Clicking another effect of the shown patch only shows that effect's parameters: no byte of any patch changes.
+// While a move runs there is then nothing to refuse, and the user is told nothing; the move goes on as asked.
+TEST_F (EditorView, AnEffectClickedWhileAMoveRunsIsNoChangeAndNothingIsSaid)
+{
+    ASSERT_TRUE (openG3n());
+    ASSERT_TRUE (pressCell (1));
+    kz::test::pump (300);
+    std::vector<juce::MemoryBlock> before;
+    for (int c = 0; c < 4; ++c)
+        before.push_back (pedal->getCellImage (c));
+    ASSERT_NE (before[1], before[2]);
+    auto* chain = view->getEffectsEditor()->getChain();
+    ASSERT_NE (chain, nullptr);
+    ASSERT_GE (chain->getNumItems(), 2) << "the shown patch has another effect to click";
+    const int other = chain->getSelectedIndex() == 0 ? 1 : 0;
+
+    PlimMain::getInstance()->showMessageSplash ({}); // none left from an earlier test
+    runner->holdStarts();
+    ASSERT_TRUE (view->confirmShownPatchMove());
+    device->insertCellToCurrentCellPos (2);
+    ASSERT_TRUE (device->isMoveUnderway());
+    chain->getItem (other)->triggerClick();
+    kz::test::pump (300);
+    EXPECT_EQ (chain->getSelectedIndex(), other) << "the effect clicked shows its parameters";
+    auto* splash = PlimMain::getInstance()->getMessageSplash();
+    EXPECT_FALSE (splash != nullptr && splash->isVisible() && splash->getText().getText().contains ("not made"))
+        << "nothing was refused";
+
+    runner->releaseStarts();
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 20000));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getShownCell() == 2; }, 10000));
+    kz::test::pump (600);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    auto expected = before;
+    std::swap (expected[1], expected[2]);
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_EQ (pedal->getCellImage (c), expected[(size_t)c]) << "cell " << c;
+        EXPECT_EQ (bytesOf (device->getCellData (c)), pedal->getCellImage (c)) << "the program's copy of cell " << c;
+    }
+    EXPECT_FALSE (view->getModified());
+    EXPECT_TRUE (questions.empty());
+}
+
 //==============================================================================
 TEST_F (EditorView, APatchSelectedOnThePedalIsShownUnmodified)
 {

@@ -6,6 +6,7 @@
 
 #include "cmn/app/QuitSignals.h"
 #include "cmn/ui/PeerInput.h"
+#include "cmn/ui/SplashMessageComponent.h"
 #include "zoom/editors/PlimPresetInfoEditor.h"
 #include "zoom/device/PlimHrdwDevice.h"
 
@@ -358,7 +359,8 @@ INSTANTIATE_TEST_SUITE_P (
 // A classic pedal takes the program's edit-buffer writes into the patch it is on. An edit made to the shown patch
 // just as the pedal goes to another one (its footswitch, or a row clicked in the list that the pedal has taken but
 // not reported yet) was made for the patch left: it must not reach the patch the pedal went to. Applied before the
-// pedal has reported the row clicked, it is stored in the patch it was made to.
+// pedal has reported the row clicked, it is stored in the patch it was made to; reverted, the patch left keeps what
+// it held and the patch clicked is not touched.
 namespace
 {
 enum class ClassicEdit
@@ -374,6 +376,7 @@ struct ClassicLeftCase
     WayBack way;                // how the pedal is taken to the next patch
     bool applied = false;       // Apply right after the edit, while the window still shows the patch left
     bool selectionSent = false; // the edit waits until the row clicked has reached the pedal, not yet reported
+    bool reverted = false;      // Revert right after the edit, while the window still shows the patch left
 };
 
 void PrintTo (const ClassicLeftCase& c, std::ostream* os) { *os << c.name; }
@@ -427,6 +430,14 @@ TEST_P (ClassicLeftAtOnce, TheEditNeverReachesThePatchThePedalWentTo)
         EXPECT_FALSE (view->getModified());
     }
 
+    if (param.reverted)
+    {
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getModified(); }, 1000));
+        ASSERT_EQ (view->getShownCell(), 2);
+        view->revertChanges(); // what the Revert button's command runs
+        EXPECT_FALSE (view->getModified());
+    }
+
     if (param.way == WayBack::footswitch)
         pedal->pressCell (3); // at once, before the program's send queue has sent the edit
     ASSERT_TRUE (waitForShown (3));
@@ -436,6 +447,10 @@ TEST_P (ClassicLeftAtOnce, TheEditNeverReachesThePatchThePedalWentTo)
     if (applied)
     {
         EXPECT_EQ (pedal->getCellImage (2), *applied) << "the applied edit is stored in its patch";
+    }
+    if (param.reverted)
+    {
+        EXPECT_EQ (pedal->getCellImage (2), before[2]) << "the reverted patch holds what it held";
     }
     EXPECT_EQ (pedal->getCurrentCell(), 3) << "the pedal is on the patch clicked";
     EXPECT_EQ (pedal->getEditBuffer(), before[3]) << "the pedal plays the patch clicked";
@@ -453,14 +468,17 @@ TEST_P (ClassicLeftAtOnce, TheEditNeverReachesThePatchThePedalWentTo)
 
 INSTANTIATE_TEST_SUITE_P (
     LeftEdit, ClassicLeftAtOnce,
-    ::testing::Values (ClassicLeftCase{ "FootswitchKnob", ClassicEdit::knob, WayBack::footswitch },
-                       ClassicLeftCase{ "FootswitchPaste", ClassicEdit::paste, WayBack::footswitch },
-                       ClassicLeftCase{ "ListClickKnob", ClassicEdit::knob, WayBack::listClick },
-                       ClassicLeftCase{ "ListClickPaste", ClassicEdit::paste, WayBack::listClick },
-                       ClassicLeftCase{ "ListClickKnobApplied", ClassicEdit::knob, WayBack::listClick, true },
-                       ClassicLeftCase{ "ListClickPasteApplied", ClassicEdit::paste, WayBack::listClick, true },
-                       ClassicLeftCase{ "SelectionSentKnobApplied", ClassicEdit::knob, WayBack::listClick, true,
-                                        true }),
+    ::testing::Values (
+        ClassicLeftCase{ "FootswitchKnob", ClassicEdit::knob, WayBack::footswitch },
+        ClassicLeftCase{ "FootswitchPaste", ClassicEdit::paste, WayBack::footswitch },
+        ClassicLeftCase{ "ListClickKnob", ClassicEdit::knob, WayBack::listClick },
+        ClassicLeftCase{ "ListClickPaste", ClassicEdit::paste, WayBack::listClick },
+        ClassicLeftCase{ "ListClickKnobApplied", ClassicEdit::knob, WayBack::listClick, true },
+        ClassicLeftCase{ "ListClickPasteApplied", ClassicEdit::paste, WayBack::listClick, true },
+        ClassicLeftCase{ "SelectionSentKnobApplied", ClassicEdit::knob, WayBack::listClick, true, true },
+        ClassicLeftCase{ "ListClickKnobReverted", ClassicEdit::knob, WayBack::listClick, false, false, true },
+        ClassicLeftCase{ "SelectionSentKnobReverted", ClassicEdit::knob, WayBack::listClick, false, true, true },
+        ClassicLeftCase{ "SelectionSentPasteReverted", ClassicEdit::paste, WayBack::listClick, false, true, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -643,10 +661,20 @@ INSTANTIATE_TEST_SUITE_P (LeftEdit, LateReportOfTheEditedPatch,
 //==============================================================================
 // A slow classic pedal reports a footswitch press only after its latency; an edit of the shown patch sent
 // meanwhile reaches the patch the pedal went to, which keeps it, and never the one it was made to. The
-// pedal answers in order, so its report of the new patch comes before its acknowledgement of that load.
+// pedal answers in order, so its report of the new patch comes before its acknowledgement of that load. A name the
+// user gave the patch is then in no patch, and the user is told; an edit of its effects alone is dropped as the
+// pedal dropped it, with nothing said.
 namespace
 {
-class ClassicLeftSlow : public PlayerOnPedal
+struct SlowLeftCase
+{
+    const char* name;
+    bool renamed; // the name typed into the shown patch's name field, else a knob turned
+};
+
+void PrintTo (const SlowLeftCase& c, std::ostream* os) { *os << c.name; }
+
+class ClassicLeftSlow : public PlayerOnPedal, public ::testing::WithParamInterface<SlowLeftCase>
 {
 protected:
     bool loadQueued()
@@ -662,7 +690,7 @@ protected:
 };
 } // namespace
 
-TEST_F (ClassicLeftSlow, ARenameSentAfterTheFootswitchLeavesEveryPatchAsThePedalHoldsIt)
+TEST_P (ClassicLeftSlow, AnEditSentAfterTheFootswitchLeavesEveryPatchAsThePedalHoldsIt)
 {
     ASSERT_TRUE (openB1on());
     ASSERT_TRUE (kz::test::settle (*ports, 300));
@@ -670,14 +698,32 @@ TEST_F (ClassicLeftSlow, ARenameSentAfterTheFootswitchLeavesEveryPatchAsThePedal
     const auto before = memory();
     pedal->setLatency (150);
 
-    // The name typed into the shown patch's name field; its load waits in the program's queue.
-    view->getInfoEditor()->setPatchName ("Lead", juce::sendNotification);
+    // The edit's load waits in the program's queue.
+    if (GetParam().renamed)
+    {
+        view->getInfoEditor()->setPatchName ("Lead", juce::sendNotification);
+    }
+    else
+    {
+        auto* knob = findKnob();
+        ASSERT_NE (knob, nullptr);
+        turn (*knob);
+    }
     ASSERT_TRUE (kz::test::waitUntil ([&] { return loadQueued(); }, 1000));
 
     // The footswitch while the edit waits in the program's queue: it goes out before the pedal's report arrives.
+    PlimMain::getInstance()->showMessageSplash ({}); // none left from an earlier test
     pedal->pressCell (cell + 2);
     ASSERT_TRUE (waitForShown (cell + 2));
-    kz::test::pump (500);
+    const auto told = kz::test::waitUntil (
+        []
+        {
+            auto* splash = PlimMain::getInstance()->getMessageSplash();
+            return splash != nullptr && splash->isVisible() &&
+                   splash->getText().getText() ==
+                       "The patch was not renamed: the pedal went to another patch before it took the name.";
+        },
+        GetParam().renamed ? 3000 : 1500);
     ASSERT_TRUE (kz::test::settle (*ports, 300));
 
     EXPECT_EQ (cellsUnlike (before), std::vector<int>{}) << "no patch took the edit";
@@ -689,4 +735,9 @@ TEST_F (ClassicLeftSlow, ARenameSentAfterTheFootswitchLeavesEveryPatchAsThePedal
                 << "the program's copy of cell " << c << " is what the pedal holds";
     }
     EXPECT_FALSE (view->isPatchModified()) << "the patch the pedal went to is shown as stored";
+    EXPECT_EQ (told, GetParam().renamed) << "the user is told exactly when a name they gave is in no patch";
 }
+
+INSTANTIATE_TEST_SUITE_P (LeftEdit, ClassicLeftSlow,
+                          ::testing::Values (SlowLeftCase{ "Rename", true }, SlowLeftCase{ "Knob", false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
