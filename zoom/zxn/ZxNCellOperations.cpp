@@ -12,6 +12,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -283,7 +284,7 @@ public:
         const int step = to < from ? 1 : -1;
         const double writes = 2.0 * std::abs (from - to);
         int written = 0;
-        std::vector<int> touched{ from };
+        touched = { from };
 
         for (int j = to; j != from; j += step)
         {
@@ -330,7 +331,7 @@ public:
         // target takes it away. Its edit buffer takes what that position holds now.
         if (written > 0 && answering())
         {
-            owner->loadPatchToEditBuffer (from);
+            loadEditBuffer (*owner, from);
 
             // Looked at after the load: a press that came before it had the load go to the other patch.
             followPress (*owner, owner->cellChosenDuringMove.load());
@@ -372,15 +373,22 @@ private:
     // its edit buffer may have put the moving patch back there: that position is written again. The edit buffer
     // may hold a patch the move has since rewritten, or the load meant for the old position: it takes what the
     // patch the pedal is on holds now, so that leaving that patch later stores nothing wrong.
-    // Each patch the player stepped on to and off again meanwhile may have been stored back as it was when the
-    // pedal came to it, over what the move has written there since: it is written again too. A player back on
-    // the old position has it written again and in the edit buffer for the same reason.
+    // Each patch the move wrote that the player stepped on to and off again meanwhile may have been stored back as
+    // it was when the pedal came to it, over what the move has written there since: it is written again too. A
+    // player back on the old position has it written again and in the edit buffer for the same reason. A patch
+    // the move did not write keeps what the pedal stored there, the player's own edits included.
     void followPress (ZxNDevice& owner, int pressed)
     {
         const auto left = owner.takeCellsLeftDuringMove();
         for (const int cell : left)
-            if (cell != from && owner.getPatchSlot (cell) != nullptr)
+        {
+            if (cell == from || owner.getPatchSlot (cell) == nullptr)
+                continue;
+            if (std::find (touched.begin(), touched.end(), cell) != touched.end())
                 store (owner, cell, owner.getPatchSlot (cell));
+            else
+                keepWhatThePedalStored (owner, cell);
+        }
 
         if (pressed < 0 || ((pressed == from || pressed == followed) && left.empty()))
             return;
@@ -388,7 +396,34 @@ private:
         followed = pressed;
         store (owner, from, owner.getPatchSlot (from));
         if (owner.getPatchSlot (pressed) != nullptr)
-            owner.loadPatchToEditBuffer (pressed);
+            loadEditBuffer (owner, pressed);
+    }
+
+    // A patch the move did not write, left by the player: the program's copy becomes what the pedal stores there.
+    // When that is a patch the move loaded into the edit buffer (the load reached the pedal after the press
+    // that took it to this patch), the pedal stored the load here on leaving, not anything the player kept:
+    // the patch is written again.
+    void keepWhatThePedalStored (ZxNDevice& owner, int cell)
+    {
+        const auto image = owner.readStoredImageOfLeftCell (cell);
+        if (image == nullptr)
+            return;
+
+        const auto ownCopy = owner.getPatchSlot (cell);
+        const auto own = ownCopy != nullptr ? ownCopy->getRawData() : nullptr;
+        const bool isOwnCopy = own != nullptr && own->getBytes() == image->getBytes();
+        if (! isOwnCopy && std::find (loads.begin(), loads.end(), image->getBytes()) != loads.end())
+            store (owner, cell, ownCopy);
+        else
+            owner.takeStoredImage (cell, image);
+    }
+
+    // Loads the program's copy of a patch into the pedal's edit buffer, keeping what was loaded.
+    void loadEditBuffer (ZxNDevice& owner, int cell)
+    {
+        if (const auto patch = owner.getPatchSlot (cell); patch != nullptr && patch->getRawData() != nullptr)
+            loads.push_back (patch->getRawData()->getBytes());
+        owner.loadPatchToEditBuffer (cell);
     }
 
     // Writes a patch to a position of the pedal; the program's slot follows only a store the pedal took, so
@@ -422,6 +457,10 @@ private:
     juce::String error;
     // The cell the player chose on the pedal while the move ran, once the move has followed it (-1: none).
     int followed = -1;
+    // The positions the move has written, the moving patch's old position first.
+    std::vector<int> touched;
+    // The images the move has loaded into the pedal's edit buffer.
+    std::vector<juce::Array<juce::uint8>> loads;
 };
 
 void ZxNDevice::insertCellToCurrentCellPos (int cell)

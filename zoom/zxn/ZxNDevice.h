@@ -477,6 +477,12 @@ private:
         pedal's memory holds now, which is the change when the pedal stored its edit buffer on leaving, and the
         patch as it was stored when it dropped the edit (message thread). */
     void takeStoredPatchOfLeftCell (int cell);
+    /** Reads the image the pedal's memory holds for a cell the pedal has left, under a control-mode hold; a
+        press on the pedal meanwhile is noted, not applied. Null when it cannot be read. */
+    std::shared_ptr<PlimRawPresetData> readStoredImageOfLeftCell (int cell);
+    /** An image read from a cell of the pedal's memory becomes the program's copy of the cell and its record of
+        what the cell stores; the copy keeps its selected unit. */
+    void takeStoredImage (int cell, std::shared_ptr<PlimRawPresetData> image);
     /** The pedal reported the patch it plays as chosen again, unasked: either its footswitch was pressed for it
         (the pedal loads it again from its memory and drops any edit) or an echo of an earlier selection of the
         same patch came late (the edit buffer keeps what reached it after). When the program's copy holds an

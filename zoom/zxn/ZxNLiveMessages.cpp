@@ -200,21 +200,28 @@ void ZxNDevice::takeStoredPatchOfLeftCell (int cell)
             return;
     }
 
-    // Whether the pedal kept the edit is its own setting: its memory says. The pedal gives its patches in
-    // transfer mode, so the read runs inside a control-mode hold, as every other patch read does; what the
-    // pedal sends meanwhile is not taken as news (the edit buffer of the patch it went to is asked for after).
+    // Whether the pedal kept the edit is its own setting: its memory says.
+    if (auto image = readStoredImageOfLeftCell (cell))
+        takeStoredImage (cell, std::move (image));
+}
+
+std::shared_ptr<PlimRawPresetData> ZxNDevice::readStoredImageOfLeftCell (int cell)
+{
+    // The pedal gives its patches in transfer mode, so the read runs inside a control-mode hold, as every other
+    // patch read does; what the pedal sends meanwhile is not taken as news (the edit buffer of the patch it went
+    // to is asked for after).
     PatchAddress address;
     std::shared_ptr<PlimRawPresetData> image;
-    {
-        cellChosenDuringReadBack.store (-1);
-        readingLeftCell.store (true);
-        const ControlModeGuard hold (*this);
-        const bool read = getPatchAddress (cell, address) && readPatch (address, image).isEmpty() && image != nullptr;
-        readingLeftCell.store (false);
-        if (! read)
-            return;
-    }
+    cellChosenDuringReadBack.store (-1);
+    readingLeftCell.store (true);
+    const ControlModeGuard hold (*this);
+    const bool read = getPatchAddress (cell, address) && readPatch (address, image).isEmpty() && image != nullptr;
+    readingLeftCell.store (false);
+    return read ? image : nullptr;
+}
 
+void ZxNDevice::takeStoredImage (int cell, std::shared_ptr<PlimRawPresetData> image)
+{
     noteStoredImage (cell, *image);
 
     const juce::ScopedLock sl (getLock());

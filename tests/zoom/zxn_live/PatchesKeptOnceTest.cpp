@@ -442,9 +442,10 @@ namespace
         }
     }
 
-    // Throwaway reproduction: the player steps on to a patch outside the move, renames it on the pedal, and
-    // steps on again; the pedal saves the renamed patch on leaving it. The move must not write the old patch back.
-    TEST_F (MoveWithAPressOnThePedal, DISABLED_KeepsWhatThePlayerSavedOutsideTheMove)
+    // The player steps on to a patch outside the move while it writes, renames it on the pedal and steps on
+    // again: the pedal saves the renamed patch on leaving it. The move writes that patch no more; the program
+    // takes what the pedal saved there, and every patch the move shifted is where the move put it.
+    TEST_F (MoveWithAPressOnThePedal, KeepsWhatThePlayerSavedOutsideTheMove)
     {
         open();
         ASSERT_FALSE (HasFatalFailure());
@@ -453,6 +454,11 @@ namespace
         ASSERT_FALSE (HasFatalFailure());
         pedal->setStoreEditBufferOnLeave (true);
 
+        std::vector<Bytes> old;
+        for (int cell = 0; cell < cellsChecked; ++cell)
+            old.push_back (pedalImage (cell));
+
+        // The first press at the move's first write, the rename and the second press at its third.
         std::atomic<int> presses{ 0 }, writes{ 0 };
         std::atomic<bool> inside{ false };
         Bytes renamed, savedByPedal;
@@ -482,14 +488,90 @@ namespace
         ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
         pedal->setCellWrittenCallback (nullptr);
         EXPECT_EQ (presses.load(), 2);
+        EXPECT_EQ (device->getLastMoveError(), "");
+        ASSERT_NE (renamed, old[(size_t)first]);
         ASSERT_EQ (savedByPedal, renamed) << "the pedal saved the renamed patch on leaving it";
-        ASSERT_NE (renamed, Bytes());
-        settle (500);
+        settle (200);
         stepOnTo (5);
         ASSERT_FALSE (HasFatalFailure());
 
-        EXPECT_EQ (pedalImage (first), renamed) << "the rename the pedal saved on leaving the patch is gone";
-        EXPECT_EQ (copyOf (first), pedalImage (first)) << "the program's copy";
+        // The patch at "from" goes to "to"; the ones between move up by one; "first" holds the rename.
+        std::vector<Bytes> expected = old;
+        std::rotate (expected.begin() + from, expected.begin() + from + 1, expected.begin() + to + 1);
+        expected[(size_t)first] = renamed;
+        for (int cell = 0; cell < cellsChecked; ++cell)
+        {
+            SCOPED_TRACE ("cell " + std::to_string (cell));
+            EXPECT_EQ (pedalImage (cell), expected[(size_t)cell])
+                << "the pedal holds old patch "
+                << std::distance (old.begin(), std::find (old.begin(), old.end(), pedalImage (cell)));
+            EXPECT_EQ (copyOf (cell), pedalImage (cell)) << "the program's copy";
+            EXPECT_EQ (bytesOf (device->getKnownStoredImage (cell)), pedalImage (cell)) << "the program's record";
+        }
+    }
+
+    // The player steps on to a patch outside the move just before the move's closing load of the edit buffer
+    // reaches the pedal, and on again at once: the pedal stores that load, the patch now at the moving patch's old
+    // position, into the patch it leaves. That is nothing the player kept: the patch is written again, so that
+    // each patch is once in the pedal's memory.
+    TEST_F (MoveWithAPressOnThePedal, WritesOverTheMovesLoadStoredOutsideIt)
+    {
+        open();
+        ASSERT_FALSE (HasFatalFailure());
+        constexpr int from = 2, to = 8, first = 9, second = 0;
+        constexpr int moveWrites = 2 * (to - from);
+        stepOnTo (from);
+        ASSERT_FALSE (HasFatalFailure());
+        pedal->setStoreEditBufferOnLeave (true);
+
+        std::vector<Bytes> old;
+        for (int cell = 0; cell < cellsChecked; ++cell)
+            old.push_back (pedalImage (cell));
+
+        // The first press at the exchanges' last write, before the load that follows it; the second at the write
+        // after that load, once the pedal holds the load in the edit buffer of the first patch.
+        std::atomic<int> writes{ 0 };
+        std::atomic<bool> inside{ false };
+        Bytes storedOnLeaving;
+        pedal->setCellWrittenCallback (
+            [&] (int)
+            {
+                if (inside.exchange (true))
+                    return;
+                const int n = ++writes;
+                if (n == moveWrites)
+                {
+                    actions->pressFootswitch (first);
+                }
+                else if (n == moveWrites + 1)
+                {
+                    actions->pressFootswitch (second);
+                    storedOnLeaving = bytesOf (pedal->getCellImage (first));
+                }
+                inside = false;
+            });
+
+        device->insertCellToCurrentCellPos (to);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        pedal->setCellWrittenCallback (nullptr);
+        EXPECT_EQ (device->getLastMoveError(), "");
+        ASSERT_EQ (storedOnLeaving, old[(size_t)from + 1]) << "the pedal stored the move's load on leaving";
+        EXPECT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == second; }, 5000));
+        settle (200);
+        stepOnTo (5);
+        ASSERT_FALSE (HasFatalFailure());
+
+        std::vector<Bytes> expected = old;
+        std::rotate (expected.begin() + from, expected.begin() + from + 1, expected.begin() + to + 1);
+        for (int cell = 0; cell < cellsChecked; ++cell)
+        {
+            SCOPED_TRACE ("cell " + std::to_string (cell));
+            EXPECT_EQ (pedalImage (cell), expected[(size_t)cell])
+                << "the pedal holds old patch "
+                << std::distance (old.begin(), std::find (old.begin(), old.end(), pedalImage (cell)));
+            EXPECT_EQ (copyOf (cell), pedalImage (cell)) << "the program's copy";
+            EXPECT_EQ (bytesOf (device->getKnownStoredImage (cell)), pedalImage (cell)) << "the program's record";
+        }
     }
 
     INSTANTIATE_TEST_SUITE_P (SecondPress, MoveWithTwoPressesOnThePedal, ::testing::Values (0, 2),
