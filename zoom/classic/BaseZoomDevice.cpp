@@ -368,6 +368,10 @@ void BaseZoomDevice::storePresetToCell (int cell)
 
     const ControlModeGuard hold (*this);
 
+    // The patch the user chose while the pedal has not yet reported it (a file dropped on another row, then a
+    // row renamed at once): the pedal goes on to it once the cell is written.
+    const int chosen = getSelectionOnItsWay();
+
     // A select or an edit-buffer load still waiting was meant for the cells as they are now; sent
     // in the middle of this it would land in the wrong program.
     dropQueued ({ programChangeKind, editBufferLoadKind });
@@ -380,6 +384,9 @@ void BaseZoomDevice::storePresetToCell (int cell)
     PlimHrdwDevice::selectCell (current, true);
     setCurrentCell (current);
     loadPresetToEditBuffer (true, shown);
+
+    if (chosen >= 0 && chosen != current)
+        PlimHrdwDevice::selectCell (chosen, false);
 }
 
 void BaseZoomDevice::swapCurrentCellWith (int other)

@@ -343,6 +343,12 @@ bool PlimHrdwDevice::isSelectionRequested() const
 
 bool PlimHrdwDevice::isSelectionOnItsWay() const { return isSelectionRequested() || isSelectionAwaited(); }
 
+int PlimHrdwDevice::getSelectionOnItsWay() const
+{
+    const juce::ScopedLock sl (getLock());
+    return isSelectionRequested() ? awaitedSelection : -1;
+}
+
 void PlimHrdwDevice::handleCellDataRequest (int cell, bool immediate)
 {
     if (cell < 0 || cell >= getNumCells())

@@ -224,6 +224,9 @@ protected:
         requests sent before the pedal was given the edit stale: they hold the patch as it was and are not
         taken over the edit. */
     void noteLocalEdit (int cell);
+    /** The cell a selection the program sent or queued is taking the pedal to, while the pedal has not reported
+        it (-1: none on its way). */
+    int getSelectionOnItsWay() const;
     /** Removes every waiting send-queue entry of the given kinds (any thread). */
     void dropQueued (std::initializer_list<int> kinds);
     /** True while a cell-index request went out that the pedal has not answered yet (and may still answer): the

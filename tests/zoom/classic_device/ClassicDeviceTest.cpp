@@ -385,6 +385,58 @@ TEST_F (ClassicDevice, TwoOtherCellsStoredInARowLeaveThePedalOnTheShownPatch)
         }
 }
 
+// A row renamed in place while the pedal is on its way to another patch the user chose (a file dropped on that
+// row, say): the renamed cell is written, and the pedal then goes on to the chosen patch, whether the selection
+// still waited in the queue or had gone out unreported. Without it the user's choice is lost and the pedal stays
+// on the patch it was leaving.
+class ClassicStoreWhileASelectionIsOnItsWay : public ClassicDevice, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ClassicStoreWhileASelectionIsOnItsWay, WritesTheCellThenGoesOnToTheChosenPatch)
+{
+    const bool sentAlready = GetParam();
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (3);
+
+    std::vector<Bytes> pedalBefore;
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+
+    device->selectCell (0, false);
+    if (sentAlready)
+    {
+        device->timerCallback();
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getCurrentCell() == 0; }, 2000));
+    }
+    ASSERT_EQ (device->getCurrentCell(), 3) << "the pedal has not reported the chosen patch";
+
+    device->setPresetName (5, "Kept");
+    const auto renamed = bytesOf (device->getCellData (5));
+    device->storePresetToCell (5);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getCellImage (5)) == renamed; }, 3000));
+
+    // The queue goes out as the device's timer sends it.
+    for (int tick = 0; tick < 10 && ! device->getSendQueue().empty(); ++tick)
+    {
+        clock->advance (200);
+        device->timerCallback();
+    }
+    kz::test::pump (30);
+
+    EXPECT_EQ (pedal->getCurrentCell(), 0) << "the pedal goes on to the patch the user chose";
+    EXPECT_TRUE (bytesOf (pedal->getEditBuffer()) == pedalBefore[0]) << "and plays it as it is stored";
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        if (cell != 5)
+        {
+            EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), pedalBefore[(size_t)cell]) << "cell " << cell;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicStoreWhileASelectionIsOnItsWay, ::testing::Values (false, true),
+                          [] (const ::testing::TestParamInfo<bool>& info)
+                          { return std::string (info.param ? "sentUnreported" : "queued"); });
+
 TEST_F (ClassicDevice, SwapWithACellWithoutImageSendsNothing)
 {
     open<zoom::ZoomMs50g> (PlimModel::Ms50g);

@@ -703,6 +703,17 @@ const FoundSequence foundSequences[] = {
     { "SaveAfterAQuickFootswitchOfTheEditedPatchOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: knob 0 1 +800; footswitch 0 0 +0; click 3 0 +600; answer 1 0 +0; settle 0 "
       "0 +0" },
+    // A patch file dropped on a row of a B1on while another row is shown, then at once another row renamed in
+    // place: writing the renamed cell took the pedal there and back to the shown patch, and dropped the selection
+    // of the dropped-on row still on its way. The pedal stayed on the shown patch and the file waited, to be
+    // imported long after, when the user next went to that row (here the press of a drag), after a check and
+    // into the middle of a move: the file's patch was then in two cells. The pedal now goes on to the chosen row
+    // once the renamed cell is written, and the file is imported there as it was dropped. Depended on timing:
+    // the rename had to come before the pedal reported the dropped-on row.
+    { "FileDroppedThenACancelledDragAndAPedalKnobOnAB1on",
+      "B1on latency=0 store-on-leave=off: click 3 0 +258; knob 0 0 +1; knob 1 1 +195; revert 0 0 +221; drop-file 0 0 "
+      "+0; rename-row 5 1 +546; apply 0 0 +0; click 6 0 +202; apply 0 0 +425; prev 0 0 +0; click 3 0 +0; settle 0 0 "
+      "+166; answer 3 0 +0; drag 0 6 +473; click 5 0 +85; pedal-knob 26 0 +289" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -712,18 +723,6 @@ INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequ
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'.
 const FoundSequence openSequences[] = {
-    // Found by the soak: a patch file dropped on a row of a B1on while another row is shown, then that row
-    // dragged onto another and a knob turned on the pedal while the question of the drag is up, answered Cancel:
-    // the file's patch ends in the dropped-on cell after the check that followed the drop, so it is there twice.
-    // When it fails, the drop's load was held back while the pedal was still on its way to the cell, the cell was
-    // read back, and the window showed the file's patch as an unsaved edit of the old one; that edit reaches the
-    // B1on's edit buffer later (which it keeps) though the question of the drag was cancelled.
-    // Depends on timing: this form failed seven runs in seven; "click 3 0 +258; drop-file 0 0 +0; settle 0 0 +166;
-    // drag 0 6 +473; pedal-knob 26 0 +289" failed one run in three.
-    { "FileDroppedThenACancelledDragAndAPedalKnobOnAB1on",
-      "B1on latency=0 store-on-leave=off: click 3 0 +258; knob 0 0 +1; knob 1 1 +195; revert 0 0 +221; drop-file 0 0 "
-      "+0; rename-row 5 1 +546; apply 0 0 +0; click 6 0 +202; apply 0 0 +425; prev 0 0 +0; click 3 0 +0; settle 0 0 "
-      "+166; answer 3 0 +0; drag 0 6 +473; click 5 0 +85; pedal-knob 26 0 +289" },
     // A slow G3n: a row's name editor open, drags and a store the pedal never answers, then the footswitch and
     // "Save": after the move one patch is in two cells.
     { "DragsAnUnansweredStoreAndAFootswitchOnASlowG3n",

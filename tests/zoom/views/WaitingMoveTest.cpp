@@ -419,3 +419,55 @@ TEST_F (WaitingMove, FileDroppedOnTheShownRowWhileThePedalGoesToAClickedRowIsImp
         EXPECT_EQ (after[(size_t)c], before[(size_t)c]) << "cell " << c;
     EXPECT_TRUE (programCopy() == after) << "the program's copy follows the pedal's memory";
 }
+
+// A patch file dropped on a row of a B1on while another is shown, then at once another row renamed in place,
+// before the pedal has reported the dropped-on row: the renamed row is written into the pedal, and the pedal then
+// goes on to the dropped-on row, where the file's patch is stored, with the window on that row. Nothing is left
+// waiting to be imported later, when the user next goes to that row.
+TEST_F (WaitingMove, FileDroppedOnAnotherRowThenARowRenamedAtOnceIsImportedWhereItWasDropped)
+{
+    ASSERT_TRUE (openInClient (Model::b1on));
+    ASSERT_TRUE (pressCell (5));
+    kz::test::pump (300);
+    const auto fileImage = kz::test::bytesOf (pedal->getCellImage (5));
+    juce::TemporaryFile file ("." + device->getModelId());
+    device->getFileManager()->writeCurrentPatch (cmn::FileURL (file.getFile()), true);
+    ASSERT_TRUE (file.getFile().existsAsFile());
+
+    ASSERT_TRUE (pressCell (3));
+    kz::test::pump (300);
+    const auto before = memory();
+    ASSERT_NE (before[0], fileImage);
+    ASSERT_NE (device->getPresetName (6), "Kept");
+
+    // The pedal's reports are held back while the file is dropped and the row renamed.
+    pedal->setLatency (400);
+    const auto dropAt = rowCentre (0);
+    list->filesDropped ({ file.getFile().getFullPathName() }, dropAt.x, dropAt.y);
+    list->startRename (6);
+    auto* editor = list->getRenameEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->selectAll();
+    editor->insertTextAtCaret ("Kept");
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    kz::test::pump (60);
+    pedal->setLatency (0);
+
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&] { return kz::test::bytesOf (pedal->getCellImage (0)) == fileImage && view->getShownCell() == 0; }, 8000))
+        << "the file's patch is in the dropped-on cell" << state();
+    kz::test::pump (1500);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    const auto after = memory();
+    EXPECT_TRUE (after[0] == fileImage) << "the file's patch is in the dropped-on cell" << state();
+    EXPECT_EQ (pedal->getCurrentCell(), 0) << state();
+    EXPECT_EQ (view->getShownCell(), 0) << state();
+    EXPECT_EQ (device->getPresetName (6), "Kept");
+    EXPECT_NE (after[6], before[6]) << "the renamed row is written into the pedal";
+    for (int c = 1; c < 10; ++c)
+        if (c != 6)
+        {
+            EXPECT_EQ (after[(size_t)c], before[(size_t)c]) << "cell " << c;
+        }
+    EXPECT_TRUE (programCopy() == after) << "the program's copy follows the pedal's memory";
+}
