@@ -302,6 +302,8 @@ public:
             {
                 if (answering())
                     store (*owner, j, displaced);
+                else
+                    error << mayBeMissing (*owner, j, displaced);
                 break;
             }
 
@@ -314,6 +316,10 @@ public:
                 {
                     store (*owner, from, moving);
                     store (*owner, j, displaced);
+                }
+                else
+                {
+                    error << mayBeMissing (*owner, j, displaced);
                 }
                 break;
             }
@@ -389,6 +395,17 @@ private:
         store (owner, from, owner.getPatchSlot (from));
         if (owner.getPatchSlot (pressed) != nullptr)
             owner.loadPatchToEditBuffer (pressed);
+    }
+
+    // A pedal that stops answering in the middle of an exchange counts as lost: the exchange can be neither
+    // finished nor undone, and the patch it was taking out of its position may now be on the pedal nowhere (the
+    // moving patch in both places instead). The user is told which patch, to put it back from a backup.
+    static juce::String mayBeMissing (ZxNDevice& owner, int cell, const std::shared_ptr<ZxNPatchData>& displaced)
+    {
+        if (displaced == nullptr)
+            return {};
+        return "\n\nThe pedal stopped answering in the middle of the move: patch \"" + displaced->getName().trim() +
+               "\" (" + owner.getCellLabel (cell) + ") may be missing from the pedal now.";
     }
 
     // Writes a patch to a position of the pedal; the program's slot follows only a store the pedal took, so

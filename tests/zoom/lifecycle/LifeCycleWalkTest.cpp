@@ -643,6 +643,13 @@ const FoundSequence foundSequences[] = {
     { "SaveAfterTheFootswitchOfTheEditedPatchDuringTheQuestion",
       "zg3n latency=0 store-on-leave=on: next 0 0 +396; knob 2 0 +312; next 0 0 +0; footswitch 1 0 +403; answer 1 0 "
       "+571" },
+    // A slow G3n: a row's name editor open, drags and a store the pedal never answers, then the footswitch. The
+    // store left unanswered is the second of an exchange of a move: the program counts the pedal as lost with the
+    // moving patch in two cells and the one it displaced in none, and must tell the user which patch that is.
+    { "DragsAnUnansweredStoreAndAFootswitchOnASlowG3n",
+      "zg3n latency=135 store-on-leave=on: click 3 0 +281; rename-row-open 7 1 +381; revert 0 0 +0; next 0 0 +0; "
+      "drag 2 0 +233; answer 3 0 +352; plug-in 0 0 +393; drag 0 4 +294; silent-store 0 0 +0; footswitch 3 0 +228; "
+      "answer 1 0 +0; pedal-knob 21 0 +132" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -669,12 +676,6 @@ const FoundSequence openSequences[] = {
     { "RenamesAroundAFootswitchAnsweredSaveOnAG3n",
       "zg3n latency=0 store-on-leave=on: answer 2 1 +0; rename-row 3 3 +431; knob 2 0 +183; revert 0 0 +0; revert 0 0 "
       "+0; footswitch 4 0 +478; answer 1 0 +358; rename-row 6 3 +0" },
-    // A slow G3n: a row's name editor open, drags and a store the pedal never answers, then the footswitch and
-    // "Save": after the move one patch is in two cells.
-    { "DragsAnUnansweredStoreAndAFootswitchOnASlowG3n",
-      "zg3n latency=135 store-on-leave=on: click 3 0 +281; rename-row-open 7 1 +381; revert 0 0 +0; next 0 0 +0; "
-      "drag 2 0 +233; answer 3 0 +352; plug-in 0 0 +393; drag 0 4 +294; silent-store 0 0 +0; footswitch 3 0 +228; "
-      "answer 1 0 +0; pedal-knob 21 0 +132" },
     // Footswitches and a knob turned on the pedal between two edits in the window, then a drag: the program's
     // copy of cell 7 differs from the pedal's memory.
     { "FootswitchesAndAPedalKnobThenADragOnAG3n",
