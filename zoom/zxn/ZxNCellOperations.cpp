@@ -303,6 +303,8 @@ public:
             {
                 if (answering())
                     store (*owner, j, displaced);
+                else
+                    error << mayBeMissing (*owner, j, displaced);
                 break;
             }
 
@@ -315,6 +317,10 @@ public:
                 {
                     store (*owner, from, moving);
                     store (*owner, j, displaced);
+                }
+                else
+                {
+                    error << mayBeMissing (*owner, j, displaced);
                 }
                 break;
             }
@@ -424,6 +430,17 @@ private:
         if (const auto patch = owner.getPatchSlot (cell); patch != nullptr && patch->getRawData() != nullptr)
             loads.push_back (patch->getRawData()->getBytes());
         owner.loadPatchToEditBuffer (cell);
+    }
+
+    // A pedal that stops answering in the middle of an exchange counts as lost: the exchange can be neither
+    // finished nor undone, and the patch it was taking out of its position may now be on the pedal nowhere (the
+    // moving patch in both places instead). The user is told which patch, to put it back from a backup.
+    static juce::String mayBeMissing (ZxNDevice& owner, int cell, const std::shared_ptr<ZxNPatchData>& displaced)
+    {
+        if (displaced == nullptr)
+            return {};
+        return "\n\nThe pedal stopped answering in the middle of the move: patch \"" + displaced->getName().trim() +
+               "\" (" + owner.getCellLabel (cell) + ") may be missing from the pedal now.";
     }
 
     // Writes a patch to a position of the pedal; the program's slot follows only a store the pedal took, so

@@ -567,11 +567,16 @@ private:
             for (auto& image : now)
                 ++counts[image];
 
-            // A pedal unplugged in the middle of a move keeps what was written up to then.
+            // A pedal unplugged in the middle of a move keeps what was written up to then. So does one that left a
+            // store of the move unanswered: the program counts it as lost and can finish nothing, but it must say
+            // which patch may be missing.
+            bool toldMissing = false;
+            for (int i = boxesAtCheck; i < boxes->texts.size(); ++i)
+                toldMissing = toldMissing || boxes->texts[i].contains ("may be missing from the pedal");
             for (auto& [image, count] : counts)
                 if (pool.count (image) == 0)
                     fail (where, "after a move a cell holds " + imageName (settled, image) + ", a patch nobody kept");
-                else if (count > pool[image] && ! unpluggedSinceCheck)
+                else if (count > pool[image] && ! unpluggedSinceCheck && ! toldMissing)
                     fail (where, "after a move " + imageName (settled, image) + " is in " + juce::String (count) +
                                      " cells, before in " + juce::String (pool[image]));
         }
@@ -580,6 +585,7 @@ private:
         extra.assign (settled.size(), {});
         keptImages.clear();
         unpluggedSinceCheck = false;
+        boxesAtCheck = boxes->texts.size();
     }
 
     /** moved: a row was dragged onto another since the last check, so a kept edit may have gone to another cell
@@ -1192,6 +1198,8 @@ private:
     std::vector<Image> keptImages;
     int dragsSinceCheck = 0;
     bool unpluggedSinceCheck = false;
+    /** The boxes shown up to the last check of the pedal's memory. */
+    int boxesAtCheck = 0;
     StoreFaults armedFaults;
     int failedStoresSeen = 0;
     // Whether the pedal was in edit mode when it was last plugged back in, and how many edit-mode messages had

@@ -714,6 +714,13 @@ const FoundSequence foundSequences[] = {
       "B1on latency=0 store-on-leave=off: click 3 0 +258; knob 0 0 +1; knob 1 1 +195; revert 0 0 +221; drop-file 0 0 "
       "+0; rename-row 5 1 +546; apply 0 0 +0; click 6 0 +202; apply 0 0 +425; prev 0 0 +0; click 3 0 +0; settle 0 0 "
       "+166; answer 3 0 +0; drag 0 6 +473; click 5 0 +85; pedal-knob 26 0 +289" },
+    // A slow G3n: a row's name editor open, drags and a store the pedal never answers, then the footswitch. The
+    // store left unanswered is the second of an exchange of a move: the program counts the pedal as lost with the
+    // moving patch in two cells and the one it displaced in none, and must tell the user which patch that is.
+    { "DragsAnUnansweredStoreAndAFootswitchOnASlowG3n",
+      "zg3n latency=135 store-on-leave=on: click 3 0 +281; rename-row-open 7 1 +381; revert 0 0 +0; next 0 0 +0; "
+      "drag 2 0 +233; answer 3 0 +352; plug-in 0 0 +393; drag 0 4 +294; silent-store 0 0 +0; footswitch 3 0 +228; "
+      "answer 1 0 +0; pedal-knob 21 0 +132" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -723,12 +730,6 @@ INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequ
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'.
 const FoundSequence openSequences[] = {
-    // A slow G3n: a row's name editor open, drags and a store the pedal never answers, then the footswitch and
-    // "Save": after the move one patch is in two cells.
-    { "DragsAnUnansweredStoreAndAFootswitchOnASlowG3n",
-      "zg3n latency=135 store-on-leave=on: click 3 0 +281; rename-row-open 7 1 +381; revert 0 0 +0; next 0 0 +0; "
-      "drag 2 0 +233; answer 3 0 +352; plug-in 0 0 +393; drag 0 4 +294; silent-store 0 0 +0; footswitch 3 0 +228; "
-      "answer 1 0 +0; pedal-knob 21 0 +132" },
     // Footswitches and a knob turned on the pedal between two edits in the window, then a drag: the program's
     // copy of cell 7 differs from the pedal's memory.
     { "FootswitchesAndAPedalKnobThenADragOnAG3n",

@@ -574,6 +574,62 @@ namespace
         }
     }
 
+    // The pedal leaves a store of the move unanswered: it counts as lost, and nothing more is written. Cut inside
+    // an exchange, the pedal may hold the moving patch twice and the patch it was displacing nowhere; the user is
+    // told which patch that is, by name and the position it had. Param: the move's writes answered before.
+    class MoveCutByAnUnansweredStore : public ZxnLiveFixture, public ::testing::WithParamInterface<int>
+    {
+    };
+
+    TEST_P (MoveCutByAnUnansweredStore, NamesThePatchThatMayBeMissing)
+    {
+        open();
+        ASSERT_FALSE (HasFatalFailure());
+        constexpr int from = 5, to = 2;
+        clock->advance (1000);
+        actions->pressFootswitch (from);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == from; }, 5000));
+        settle (200);
+
+        const auto displaced = pedalImage (to);
+        const auto name = device->getPresetName (to).trim();
+        ASSERT_TRUE (name.isNotEmpty());
+        ASSERT_NE (name, device->getPresetName (from).trim()) << "the two patches are told apart by name";
+
+        const int answered = GetParam();
+        std::atomic<int> writes{ 0 };
+        if (answered == 0)
+            protocol->failNextStore (true);
+        else
+            pedal->setCellWrittenCallback (
+                [&] (int)
+                {
+                    if (++writes == answered)
+                        protocol->failNextStore (true);
+                });
+
+        device->insertCellToCurrentCellPos (to);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        pedal->setCellWrittenCallback (nullptr);
+        settle (200);
+
+        if (answered == 1)
+        {
+            std::vector<Bytes> now;
+            for (int cell = 0; cell < cellsChecked; ++cell)
+                now.push_back (pedalImage (cell));
+            ASSERT_EQ (std::count (now.begin(), now.end(), displaced), 0) << "the exchange was cut half done";
+        }
+
+        const auto error = device->getLastMoveError();
+        EXPECT_TRUE (error.startsWith ("Device response timeout")) << error;
+        EXPECT_TRUE (error.contains ("\"" + name + "\"")) << error;
+        EXPECT_TRUE (error.contains (device->getCellLabel (to))) << error;
+    }
+
+    INSTANTIATE_TEST_SUITE_P (WritesAnsweredBefore, MoveCutByAnUnansweredStore, ::testing::Values (0, 1),
+                              [] (const auto& info) { return info.param == 0 ? "FirstWrite" : "SecondWrite"; });
+
     INSTANTIATE_TEST_SUITE_P (SecondPress, MoveWithTwoPressesOnThePedal, ::testing::Values (0, 2),
                               [] (const auto& info) { return info.param == 0 ? "Elsewhere" : "BackToTheOldPosition"; });
 } // namespace
