@@ -688,6 +688,8 @@ const SlowSequence slowSequences[] = {
     // The applied row dragged onto another, with the knob turned first: as found under the sanitizers.
     { "AppliedRowDraggedOntoAnother",
       "zg3n latency=0 store-on-leave=off: knob 3 1 +200; apply 0 0 +544; drag 0 8 +0; settle 0 0 +0", 1200 },
+    // A rename of the shown patch on a B1on: its load waits in the program's paced queue.
+    { "RenameOnAB1on", "B1on latency=0 store-on-leave=off: rename 3 0 +0; settle 0 0 +0", 1200 },
 };
 
 INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (slowSequences),
