@@ -18,6 +18,7 @@
 #include "cmn/ui/TabbedPages.h"
 #include "cmn/core/AppServices.h"
 #include "zoom/device/PlimFileManager.h"
+#include "zoom/device/PlimHrdwDevice.h"
 #include "zoom/device/PlimRawPresetData.h"
 #include "zoom/editors/PlimParamEditorNum.h"
 #include "zoom/editors/PlimPresetEffectsEditor.h"
@@ -26,6 +27,7 @@
 #include "zoom/views/PlimPreferences.h"
 #include "zoom/shared/PlimSettings.h"
 #include "zoom/views/CommandIDs.h"
+#include "zoom/zxn/ZxNDevice.h"
 
 #include <atomic>
 #include <csignal>
@@ -55,10 +57,13 @@ struct TellingBoxes : cmn::MessageBoxPresenter
 class Runner : private walk::InProcessProgram
 {
 public:
-    Runner (const Sequence& s, juce::File reportFile)
+    /** stallMs: how long the message thread is held right after each action, as a slow build (the sanitizers) or a
+        loaded machine holds it with one long paint or callback; 0 for none. */
+    Runner (const Sequence& s, juce::File reportFile, int stallMs = 0)
         : walk::InProcessProgram (juce::String (s.setup.model)),
           sequence (s),
-          report (std::move (reportFile))
+          report (std::move (reportFile)),
+          stallMs (juce::jmax (0, stallMs))
     {
     }
 
@@ -263,10 +268,33 @@ private:
         {
             auto device = v->getDevice();
             return device->getCurrentCell() >= 0 && v->getShownCell() == device->getCurrentCell() &&
-                   pedal().getCurrentCell() == device->getCurrentCell() && ! v->isRefreshSuspended();
+                   pedal().getCurrentCell() == device->getCurrentCell() && ! v->isRefreshSuspended() &&
+                   holdsWorkBack (*v).isEmpty();
         }
 
         return welcomeIsQuiet();
+    }
+
+    /** What the program still holds back for its timers: an edit in a ZxN pedal's memory-load damper, a load or
+        selection in a classic pedal's paced queue, a dropped row waiting for its move, or a move under way. Each goes
+       on only once the message thread runs its timer, which in a slow program (the sanitizers' build, a loaded machine)
+       can be well after the usual quiet wait with no traffic at all meanwhile; until then the window shows an edit the
+       pedal does not hold yet, or the cells before a move the user asked for. */
+    static juce::String holdsWorkBack (PlimEditorManager& v)
+    {
+        auto device = v.getDevice();
+        if (auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
+            zxn != nullptr && zxn->getLoadDamper().getPendingCell() >= 0)
+            return "an edit waiting in the damper";
+        if (auto* hardware = dynamic_cast<PlimHrdwDevice*> (device.get()); hardware != nullptr)
+            for (auto& entry : hardware->getSendQueue())
+                if (entry.kind == PlimHrdwDevice::editBufferLoadKind || entry.kind == PlimHrdwDevice::programChangeKind)
+                    return "a load or selection waiting in the queue";
+        if (auto* list = v.getPresetListEditor(); list != nullptr && list->isMoveWaiting())
+            return "a dropped row waiting for its move";
+        if (device->isMoveUnderway())
+            return "a move under way";
+        return {};
     }
 
     /** The patch list's name editor while the user has one open over a row. */
@@ -360,7 +388,8 @@ private:
             auto device = v->getDevice();
             why.add ("shown " + juce::String (v->getShownCell()) + ", program's current " +
                      juce::String (device->getCurrentCell()) + ", pedal's current " +
-                     juce::String (pedal().getCurrentCell()) + (v->isRefreshSuspended() ? ", refresh suspended" : ""));
+                     juce::String (pedal().getCurrentCell()) + (v->isRefreshSuspended() ? ", refresh suspended" : "") +
+                     (holdsWorkBack (*v).isNotEmpty() ? ", " + holdsWorkBack (*v) : juce::String()));
         }
         else
         {
@@ -1152,7 +1181,11 @@ private:
         if (action.kind == Kind::settle)
             settle ("at " + describe (index));
         else if (! quitting())
+        {
+            if (stallMs > 0)
+                juce::Thread::sleep (stallMs);
             kz::test::pump (action.waitMs);
+        }
 
         sampleEditBuffer();
     }
@@ -1184,6 +1217,7 @@ private:
 
     Sequence sequence;
     juce::File report;
+    int stallMs = 0;
     std::shared_ptr<TellingBoxes> boxes = std::make_shared<TellingBoxes>();
     PlimEditorManager::LeaveQuestionAsker previousAsker;
     std::function<void (const juce::String&)> previousWriter;

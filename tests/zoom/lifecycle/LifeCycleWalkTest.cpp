@@ -7,6 +7,8 @@
 //   KZ_WALK_SEQUENCE="<text>"   replays a printed sequence exactly
 //   KZ_WALK_SOAK_SECONDS=<n>    LifeCycleWalk.FreshSeeds walks fresh seeds for that long (scripts/soak.sh)
 //   KZ_WALK_SHRINK_SECONDS=<n>  the time a failing sequence may take to shrink (default 120)
+//   KZ_WALK_STALL_MS=<n>        holds the program's message thread that long after each action, as a slow build
+//                               (the sanitizers) or a loaded machine does
 
 #include "LifeCycleRunner.h"
 #include "LifeCycleWalk.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <random>
 
 namespace
@@ -25,6 +28,7 @@ using namespace lifecycle;
 
 constexpr const char* childVariable = "KZ_WALK_CHILD";
 constexpr const char* childReportVariable = "KZ_WALK_CHILD_REPORT";
+constexpr const char* stallVariable = "KZ_WALK_STALL_MS";
 constexpr const char* childTest = "LifeCycleChild.RunsTheSequenceItIsGiven";
 
 juce::String environment (const char* name) { return juce::SystemStats::getEnvironmentVariable (name, {}); }
@@ -37,10 +41,14 @@ struct Outcome
     bool passed() const { return failures.isEmpty(); }
 };
 
-/** Runs the sequence in a process of its own (this test program, running only the child test). */
-Outcome runInChild (const Sequence& sequence)
+/** Runs the sequence in a process of its own (this test program, running only the child test); stallMs holds the
+    child's message thread that long after each action (none: as the environment says). */
+Outcome runInChild (const Sequence& sequence, int stallMs = 0)
 {
     kz::test::TempFolder folder;
+    std::optional<kz::test::ScopedEnvironment> stall;
+    if (stallMs > 0)
+        stall.emplace (stallVariable, juce::String (stallMs));
     const auto report = folder.get().getChildFile ("report.txt");
     const auto errors = folder.get().getChildFile ("stderr.txt");
     kz::test::ScopedEnvironment child (childVariable, juce::String (toText (sequence)));
@@ -417,7 +425,7 @@ TEST (LifeCycleChild, RunsTheSequenceItIsGiven)
     ASSERT_TRUE (sequence.has_value()) << text;
 
     const juce::File report (environment (childReportVariable));
-    Runner runner (*sequence, report);
+    Runner runner (*sequence, report, environment (stallVariable).getIntValue());
     for (auto& failure : runner.run())
         ADD_FAILURE() << failure;
 }
@@ -725,6 +733,45 @@ const FoundSequence foundSequences[] = {
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
                           [] (const ::testing::TestParamInfo<FoundSequence>& info)
+                          { return std::string (info.param.name); });
+
+// The same walk in a slow program: its message thread held for a while after each action, as the sanitizers' build
+// holds it with one long paint. An edit turned in the window waits in the program until the message thread sends
+// it; the walk looks at the pedal only once it went, and then the pedal holds what the window shows.
+struct SlowSequence
+{
+    const char* name;
+    const char* sequence;
+    int stallMs;
+};
+
+void PrintTo (const SlowSequence& slow, std::ostream* out) { *out << slow.name; }
+
+class LifeCycleSlowProgram : public ::testing::TestWithParam<SlowSequence>
+{
+};
+
+TEST_P (LifeCycleSlowProgram, LooksOnlyOnceWhatTheProgramHoldsBackHasGoneToThePedal)
+{
+    const auto sequence = fromText (GetParam().sequence);
+    ASSERT_TRUE (sequence.has_value()) << GetParam().sequence;
+
+    const auto outcome = runInChild (*sequence, GetParam().stallMs);
+    EXPECT_TRUE (outcome.passed()) << outcome.failures.joinIntoString ("\n") << "\nlog:\n" << outcome.log;
+}
+
+const SlowSequence slowSequences[] = {
+    // The knob's load waits in the G3n's damper for a quiet moment the stalled message thread has not had yet.
+    { "KnobOnAG3n", "zg3n latency=0 store-on-leave=off: knob 3 1 +200; settle 0 0 +0", 1200 },
+    // The applied row dragged onto another, with the knob turned first: as found under the sanitizers.
+    { "AppliedRowDraggedOntoAnother",
+      "zg3n latency=0 store-on-leave=off: knob 3 1 +200; apply 0 0 +544; drag 0 8 +0; settle 0 0 +0", 1200 },
+    // A rename of the shown patch on a B1on: its load waits in the program's paced queue.
+    { "RenameOnAB1on", "B1on latency=0 store-on-leave=off: rename 3 0 +0; settle 0 0 +0", 1200 },
+};
+
+INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (slowSequences),
+                          [] (const ::testing::TestParamInfo<SlowSequence>& info)
                           { return std::string (info.param.name); });
 
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
