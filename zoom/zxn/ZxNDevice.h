@@ -480,6 +480,9 @@ private:
         same patch came late (the edit buffer keeps what reached it after). When the program's copy holds an
         edit, the pedal's edit buffer is asked for, and its dump tells which (message thread). */
     void checkForReloadOfCurrentPatch (int cell);
+    /** A parameter change the pedal sent after choosing a patch, applied only once the program had followed it
+        there: the edit buffer of the current patch is read and taken as it is (message thread). */
+    void takeChangeAfterSelection();
     /** An edit-buffer dump of the cell that was current when it came, with the count of loads the pedal had
         answered by then. */
     void takeEditBufferDump (const juce::MidiMessage& message, int cell, juce::uint32 loadsAnsweredOnArrival);

@@ -129,6 +129,8 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
             {
                 if (d.getCurrentCell() == cell)
                     d.applyParameterChange (message, d.editBufferLoads.load() != answered);
+                else
+                    d.takeChangeAfterSelection();
             });
         break;
     }
@@ -180,6 +182,20 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     const auto chosen = cellChosenDuringReadBack.exchange (-1);
     if (chosen >= 0 && chosen != cell)
         postToMessageThread ([chosen] (ZxNDevice& d) { d.patchSelectedOnPedal (chosen); });
+}
+
+void ZxNDevice::takeChangeAfterSelection()
+{
+    // The pedal reported the change after the patch it went to, whose report had not been applied when the
+    // change came: the change is the current patch's. The dump of the edit buffer asked for on the pedal's
+    // choice shows it, but is compared by effects only, and the change may be in bits the program does not
+    // read: the edit buffer is read again and taken as it is.
+    const auto cell = getCurrentCell();
+    if (getControlModeCount() > 0 || ! juce::isPositiveAndBelow (cell, getPatchCount()))
+        return;
+
+    unplacedChangeCell.store (cell);
+    requestCurrentCellData (true);
 }
 
 void ZxNDevice::checkForReloadOfCurrentPatch (int cell)

@@ -604,6 +604,8 @@ namespace
     {
         const char* name;
         int32_t effectId;
+        /** Turned right after the footswitch press, before the program has heard of the press. */
+        bool atOnce;
     };
 
     void PrintTo (const UnplacedTurn& turn, std::ostream* out) { *out << turn.name; }
@@ -629,15 +631,18 @@ namespace
         ASSERT_EQ (device->requestPatchAt (turned), "");
         ASSERT_EQ (deviceImage (turned), pedalImage (turned));
 
+        // The player steps on to the patch and turns the first knob of its first position.
         actions->pressFootswitch (turned);
-        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == turned; }, 2000));
-        settle (200);
-
-        // The player turns the first knob of the first position on the pedal.
+        if (! GetParam().atOnce)
+        {
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == turned; }, 2000));
+            settle (200);
+        }
         const auto before = bytesOf (pedal->getEditBuffer());
         actions->turnKnob (0, 2, 28);
         const auto held = bytesOf (pedal->getEditBuffer());
         ASSERT_NE (held, before) << "the turn changes the pedal's edit buffer";
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == turned; }, 2000));
         kz::test::waitUntil ([&] { return deviceImage (turned) == held; }, 2000);
         EXPECT_EQ (deviceImage (turned), held) << "the program's copy is what the pedal's edit buffer holds";
 
@@ -659,8 +664,11 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (OnThePedal, ZxnUnplacedPedalTurn,
-                              ::testing::Values (UnplacedTurn{ "APositionWithoutAnEffect", 0 },
-                                                 UnplacedTurn{ "AnEffectTheCatalogueDoesNotKnow", 0x1C7F0010 }),
+                              ::testing::Values (UnplacedTurn{ "APositionWithoutAnEffect", 0, false },
+                                                 UnplacedTurn{ "AnEffectTheCatalogueDoesNotKnow", 0x1C7F0010, false },
+                                                 UnplacedTurn{ "APositionWithoutAnEffectAtOnce", 0, true },
+                                                 UnplacedTurn{ "AnEffectTheCatalogueDoesNotKnowAtOnce", 0x1C7F0010,
+                                                               true }),
                               [] (const ::testing::TestParamInfo<UnplacedTurn>& info)
                               { return std::string (info.param.name); });
 
