@@ -741,8 +741,10 @@ void PlimEditorManager::refreshFromDevice()
             editor->setChanged (false);
 
     // A change made on the pedal itself (a knob, an effect switched) that leaves the patch differing from what
-    // its cell holds shows Apply and Revert, as the question on leaving it will ask about it.
-    if (sameCell && ! modified && ! isAsking() && isPatchModified())
+    // its cell holds shows Apply and Revert, as the question on leaving it will ask about it. That includes a
+    // change the editors cannot show (a knob of an effect the catalogue does not know): the copy's bytes differ.
+    if (sameCell && ! modified && ! isAsking() &&
+        (isPatchModified() || (snapshot.data != nullptr && ! sameBytes (device->getCellData (c), snapshot.data))))
         setModified (true);
     // And the pedal may have loaded the shown patch again from its memory (its footswitch pressed for the patch it
     // plays drops the edit its edit buffer held): then nothing is left to apply or revert. Only such a reload

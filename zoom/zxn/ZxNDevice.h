@@ -252,7 +252,9 @@ public:
     void handlePatchDump (const juce::MidiMessage& message, bool anyChange = false);
     /** A parameter change (64 03) made on the pedal, applied to the current cell's patch (message thread).
         False when it addressed nothing. When a load of the program overwrote the change on the pedal, the patch
-        is left as it is; a tempo still counts, as the load does not carry it. */
+        is left as it is; a tempo still counts, as the load does not carry it. A change of a chain position the
+        program's copy cannot hold (an effect or a knob the catalogue does not know, a position without an
+        effect) still changed the pedal's patch: its edit buffer is asked for and taken as it is. */
     bool applyParameterChange (const juce::MidiMessage& message, bool overwrittenOnThePedal = false);
     /** Writes one parameter (k-th parameter of an effect: parameter k + 2; 0 on/off) at once; no answer is
         awaited. Returns an empty text. */
@@ -488,6 +490,9 @@ private:
         same patch came late (the edit buffer keeps what reached it after). When the program's copy holds an
         edit, the pedal's edit buffer is asked for, and its dump tells which (message thread). */
     void checkForReloadOfCurrentPatch (int cell);
+    /** A parameter change the pedal sent after choosing a patch, applied only once the program had followed it
+        there: the edit buffer of the current patch is read and taken as it is (message thread). */
+    void takeChangeAfterSelection();
     /** An edit-buffer dump of the cell that was current when it came, with the count of loads the pedal had
         answered by then. */
     void takeEditBufferDump (const juce::MidiMessage& message, int cell, juce::uint32 loadsAnsweredOnArrival);
@@ -556,6 +561,10 @@ private:
     std::atomic<int> selectionAwaited{ -1 };
     // The current cell whose edit-buffer dump is awaited to tell a reload of its patch from a late echo (-1: none).
     std::atomic<int> reloadCheckCell{ -1 };
+    // The current cell whose patch the player changed on the pedal where the program's copy cannot follow the
+    // change (a knob the catalogue does not name): its edit-buffer dump is awaited and taken byte for byte
+    // (-1: none).
+    std::atomic<int> unplacedChangeCell{ -1 };
     std::atomic<juce::uint32> selectionSentAt{ 0 };
     // Edit-buffer loads sent, and how many of them the pedal had answered when the input thread last heard
     // from it. The pedal works through what it receives in order and answers a load before it sends anything

@@ -129,6 +129,8 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
             {
                 if (d.getCurrentCell() == cell)
                     d.applyParameterChange (message, d.editBufferLoads.load() != answered);
+                else
+                    d.takeChangeAfterSelection();
             });
         break;
     }
@@ -162,6 +164,7 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     }
 
     reloadCheckCell.store (-1);
+    unplacedChangeCell.store (-1);
     dismissOpenPopup();
     takeStoredPatchOfLeftCell (left);
     {
@@ -176,6 +179,20 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     const auto chosen = cellChosenDuringReadBack.exchange (-1);
     if (chosen >= 0 && chosen != cell)
         postToMessageThread ([chosen] (ZxNDevice& d) { d.patchSelectedOnPedal (chosen); });
+}
+
+void ZxNDevice::takeChangeAfterSelection()
+{
+    // The pedal reported the change after the patch it went to, whose report had not been applied when the
+    // change came: the change is the current patch's. The dump of the edit buffer asked for on the pedal's
+    // choice shows it, but is compared by effects only, and the change may be in bits the program does not
+    // read: the edit buffer is read again and taken as it is.
+    const auto cell = getCurrentCell();
+    if (getControlModeCount() > 0 || ! juce::isPositiveAndBelow (cell, getPatchCount()))
+        return;
+
+    unplacedChangeCell.store (cell);
+    requestCurrentCellData (true);
 }
 
 void ZxNDevice::checkForReloadOfCurrentPatch (int cell)
@@ -264,15 +281,18 @@ void ZxNDevice::takeEditBufferDump (const juce::MidiMessage& message, int cell, 
     // load is about to replace, and the pedal will hold the program's copy whatever the dump shows.
     auto checked = cell;
     const bool reloadCheck = reloadCheckCell.compare_exchange_strong (checked, -1);
+    checked = cell;
+    const bool unplacedChange = unplacedChangeCell.compare_exchange_strong (checked, -1);
     if (loadDamper.getPendingCell() == cell)
         return;
 
     // The same bytes from the size on, behind the current cell's address: four bytes longer than the dump.
     // A dump read to tell a reload from an echo is taken whatever differs: an edit of the name alone is dropped
-    // by a reload as well.
+    // by a reload as well. So is one asked for after a change on the pedal that the program's copy could not
+    // follow: that change is in bits the program does not read.
     handlePatchDump (makeCommand (ZxNLiveDecoder::patchBodyFromEditBufferDump (message, address.bankGroup, address.bank,
                                                                                address.patch)),
-                     reloadCheck);
+                     reloadCheck || unplacedChange);
 
     // The pedal dropped the edit and plays the patch as stored: the program's copy is that now, and the views
     // are told that the pedal reloaded it, not that the user undid the edit.
@@ -405,7 +425,18 @@ bool ZxNDevice::applyParameterChange (const juce::MidiMessage& message, bool ove
             }
 
             if (effect == nullptr || effect->isEmpty() || parameter >= effect->getNumParams() + 2)
+            {
+                // The pedal changed its patch where the program's copy cannot follow: the copy would go on
+                // differing from the pedal's edit buffer unnoticed, and from the cell once the pedal stores it on
+                // leaving. The edit buffer is read instead and taken as it is; the patch then differs from its
+                // stored image, so leaving it reads the cell back.
+                if (! overwrittenOnThePedal)
+                {
+                    unplacedChangeCell.store (cell);
+                    requestCurrentCellData (true);
+                }
                 return false;
+            }
 
             const bool isRhythm = effect->getId() == rhythmEffectId;
             if (parameter >= 1)

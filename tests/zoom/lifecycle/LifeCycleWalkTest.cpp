@@ -729,6 +729,19 @@ const FoundSequence foundSequences[] = {
       "zg3n latency=135 store-on-leave=on: click 3 0 +281; rename-row-open 7 1 +381; revert 0 0 +0; next 0 0 +0; "
       "drag 2 0 +233; answer 3 0 +352; plug-in 0 0 +393; drag 0 4 +294; silent-store 0 0 +0; footswitch 3 0 +228; "
       "answer 1 0 +0; pedal-knob 21 0 +132" },
+    // Found by the soak: footswitches and a knob turned on the pedal between two edits in the window, then a drag.
+    // Cell 7 is an empty patch: the knob changed bits of a position without an effect, which the program's copy
+    // cannot hold, so the copy neither showed the turn nor differed from its stored image, and leaving the patch
+    // (which the pedal stored with the turn) did not read it back. The pedal's edit buffer is now read after such
+    // a turn and taken as it is.
+    { "FootswitchesAndAPedalKnobThenADragOnAG3n",
+      "zg3n latency=0 store-on-leave=on: knob 2 0 +480; footswitch 7 0 +0; pedal-knob 28 0 +560; footswitch 0 0 +80; "
+      "knob 3 0 +178; drag 4 2 +516" },
+    // The same knob with a quiet moment on the empty patch, then that row dragged: the window shows Apply and
+    // Revert for a turn its editors cannot show, and the move takes the patch as the pedal holds it.
+    { "PedalKnobOnAnEmptyPatchThenItsRowDragged",
+      "zg3n latency=0 store-on-leave=on: footswitch 7 0 +500; pedal-knob 28 0 +500; settle 0 0 +0; drag 7 2 +0; "
+      "settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -777,11 +790,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'.
 const FoundSequence openSequences[] = {
-    // Footswitches and a knob turned on the pedal between two edits in the window, then a drag: the program's
-    // copy of cell 7 differs from the pedal's memory.
-    { "FootswitchesAndAPedalKnobThenADragOnAG3n",
-      "zg3n latency=0 store-on-leave=on: knob 2 0 +480; footswitch 7 0 +0; pedal-knob 28 0 +560; footswitch 0 0 +80; "
-      "knob 3 0 +178; drag 4 2 +516" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),

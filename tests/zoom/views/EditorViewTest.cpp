@@ -103,6 +103,50 @@ TEST_F (EditorView, RevertPutsTheSnapshotBackIntoTheEditBufferAndTheMemory)
     EXPECT_EQ (shown->getKnob().getValue(), old);
 }
 
+TEST_F (EditorView, AKnobTurnedOnThePedalThatTheEditorsCannotShowStillShowsApplyAndRevert)
+{
+    ASSERT_TRUE (openG3n());
+    auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
+    ASSERT_NE (zxn, nullptr);
+
+    // A patch led by an effect the catalogue does not know (one of a newer firmware): the editors show none of
+    // its knobs.
+    const int target = device->getCurrentCell() + 3;
+    auto image = kz::emulator::ZxnPatchImage::emptyPatch (kz::emulator::ZxnModel::byId ("zg3n"));
+    image.name = "Newer";
+    image.units.assign (3, {});
+    image.units[0].id = 0x1C7F0010;
+    image.units[0].on = 1;
+    image.unitFlags = 1;
+    const auto bytes = image.encode (736);
+    const juce::MemoryBlock stored (bytes.data(), bytes.size());
+    pedal->setCellImage (target, stored);
+    ASSERT_EQ (zxn->requestPatchAt (target), "");
+
+    zxnActions->pressFootswitch (target);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == target; }, 10000));
+    ASSERT_TRUE (kz::test::settle (*ports, 600));
+    ASSERT_FALSE (view->getModified());
+
+    // The player turns its first knob on the pedal.
+    zxnActions->turnKnob (0, 2, 28);
+    ASSERT_NE (pedal->getEditBuffer(), stored);
+    ASSERT_TRUE (
+        kz::test::waitUntil ([&] { return pedal->getEditBuffer() == bytesOf (device->getCellData (target)); }, 5000))
+        << "the program's copy is the pedal's edit buffer";
+    kz::test::pump (300);
+
+    EXPECT_TRUE (view->getModified()) << "the patch differs from the one its cell holds";
+    EXPECT_TRUE (view->getToolbar().getRevertButton()->isVisible());
+    EXPECT_TRUE (view->getToolbar().getApplyButton()->isVisible());
+
+    view->revertChanges();
+    kz::test::pump (300);
+    EXPECT_EQ (pedal->getEditBuffer(), stored);
+    EXPECT_EQ (pedal->getCellImage (target), stored);
+    EXPECT_FALSE (view->getModified());
+}
+
 TEST_F (EditorView, AnEditSetBackToItsOldValueKeepsRevertButAsksNothingOnLeaving)
 {
     ASSERT_TRUE (openG3n());

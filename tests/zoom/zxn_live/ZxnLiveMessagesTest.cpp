@@ -598,6 +598,80 @@ namespace
                            PedalTurn{ "ThePatchVolume", ZxNDevice::patchUnit, 0, 77 }),
         [] (const ::testing::TestParamInfo<PedalTurn>& info) { return std::string (info.param.name); });
 
+    /** A patch whose first chain position holds what the program cannot place a knob of: no effect (an empty
+        patch), or an effect its catalogue does not know (one of a newer firmware, say). */
+    struct UnplacedTurn
+    {
+        const char* name;
+        int32_t effectId;
+        /** Turned right after the footswitch press, before the program has heard of the press. */
+        bool atOnce;
+    };
+
+    void PrintTo (const UnplacedTurn& turn, std::ostream* out) { *out << turn.name; }
+
+    class ZxnUnplacedPedalTurn : public ZxnLive, public ::testing::WithParamInterface<UnplacedTurn>
+    {
+    };
+
+    TEST_P (ZxnUnplacedPedalTurn, IsTakenFromThePedalAndKeptWhenThePedalStoresItOnLeaving)
+    {
+        open();
+        pedal->setStoreEditBufferOnLeave (true);
+        constexpr int turned = 3, other = 0, movedTo = 5;
+
+        auto image = ZxnPatchImage::emptyPatch (ZxnModel::byId ("zg3n"));
+        image.name = "Unplaced";
+        image.units.assign (3, {});
+        image.units[0].id = GetParam().effectId;
+        image.units[0].on = GetParam().effectId != 0 ? 1 : 0;
+        image.unitFlags = GetParam().effectId != 0 ? 1 : 0;
+        const auto bytes = image.encode (736);
+        pedal->setCellImage (turned, juce::MemoryBlock (bytes.data(), bytes.size()));
+        ASSERT_EQ (device->requestPatchAt (turned), "");
+        ASSERT_EQ (deviceImage (turned), pedalImage (turned));
+
+        // The player steps on to the patch and turns the first knob of its first position.
+        actions->pressFootswitch (turned);
+        if (! GetParam().atOnce)
+        {
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == turned; }, 2000));
+            settle (200);
+        }
+        const auto before = bytesOf (pedal->getEditBuffer());
+        actions->turnKnob (0, 2, 28);
+        const auto held = bytesOf (pedal->getEditBuffer());
+        ASSERT_NE (held, before) << "the turn changes the pedal's edit buffer";
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == turned; }, 2000));
+        kz::test::waitUntil ([&] { return deviceImage (turned) == held; }, 2000);
+        EXPECT_EQ (deviceImage (turned), held) << "the program's copy is what the pedal's edit buffer holds";
+
+        // On to another patch: the pedal stores the turn in the patch it leaves, and the program's copy of it
+        // follows the pedal's memory.
+        clock->advance (1000);
+        actions->pressFootswitch (other);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == other; }, 2000));
+        settle (200);
+        ASSERT_EQ (pedalImage (turned), held);
+        EXPECT_EQ (deviceImage (turned), pedalImage (turned)) << "the program's copy of the left patch";
+
+        // A move that shifts the turned patch writes it as the pedal holds it, never an older copy.
+        device->insertCellToCurrentCellPos (movedTo);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        settle (200);
+        EXPECT_EQ (device->getLastMoveError(), "");
+        EXPECT_EQ (pedalImage (turned - 1), held) << "the turned patch, one position up";
+    }
+
+    INSTANTIATE_TEST_SUITE_P (OnThePedal, ZxnUnplacedPedalTurn,
+                              ::testing::Values (UnplacedTurn{ "APositionWithoutAnEffect", 0, false },
+                                                 UnplacedTurn{ "AnEffectTheCatalogueDoesNotKnow", 0x1C7F0010, false },
+                                                 UnplacedTurn{ "APositionWithoutAnEffectAtOnce", 0, true },
+                                                 UnplacedTurn{ "AnEffectTheCatalogueDoesNotKnowAtOnce", 0x1C7F0010,
+                                                               true }),
+                              [] (const ::testing::TestParamInfo<UnplacedTurn>& info)
+                              { return std::string (info.param.name); });
+
     TEST_F (ZxnLive, KnobsTurnedOnThePedalOverRealPatchesLeaveTheSameImageOnBothSides)
     {
         // Real patches hold what the emulator's own do not (a second text, wide effects, stored values past the
