@@ -788,9 +788,9 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
                           { return std::string (info.param.name); });
 
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
-// runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'.
-const FoundSequence openSequences[] = {
-};
+// runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
+// that the table may be empty.
+const std::vector<FoundSequence> openSequences {};
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
                           [] (const ::testing::TestParamInfo<FoundSequence>& info)
