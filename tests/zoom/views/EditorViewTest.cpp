@@ -514,19 +514,51 @@ TEST_F (EditorView, AQuitRightAfterAMoveOfTheShownPatchAsksNothing)
     EXPECT_TRUE (questions.empty());
 }
 
+// A G3n shown on row 1, whose patch is then moved to row 2 with the move's worker held at its start.
+class EditorViewMovingRow1 : public EditorViewOnPedal
+{
+protected:
+    // Shows row 1 and keeps what the first four cells held.
+    void showRow1()
+    {
+        ASSERT_TRUE (openG3n());
+        ASSERT_TRUE (pressCell (1));
+        kz::test::pump (300);
+        for (int c = 0; c < 4; ++c)
+            before.push_back (pedal->getCellImage (c));
+        ASSERT_NE (before[1], before[2]);
+    }
+
+    // Lets the held move run to its end; rows 1 and 2 are then exchanged in the pedal and in the program's copies.
+    void finishMove()
+    {
+        runner->releaseStarts();
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 20000));
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getShownCell() == 2; }, 10000));
+        kz::test::pump (600);
+        ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+        auto expected = before;
+        std::swap (expected[1], expected[2]);
+        for (int c = 0; c < 4; ++c)
+        {
+            EXPECT_EQ (pedal->getCellImage (c), expected[(size_t)c]) << "cell " << c;
+            EXPECT_EQ (bytesOf (device->getCellData (c)), pedal->getCellImage (c))
+                << "the program's copy of cell " << c;
+        }
+    }
+
+    std::vector<juce::MemoryBlock> before;
+};
+
 // A knob turned with the mouse tells the view of its new value only through queued messages. A dropped row whose
 // pedal is already on the dragged patch may start its move in between: the view saw nothing modified, so nothing was
 // asked, and the turn reaches the view while the move runs. The pedal's memory then holds each of its patches as it
 // held them, moved, and no cell holds the turn.
-TEST_F (EditorView, AKnobTurnStillOnItsWayWhenAMoveStartsIsNeitherMovedNorStoredAndTheUserIsTold)
+TEST_F (EditorViewMovingRow1, AKnobTurnStillOnItsWayWhenAMoveStartsIsNeitherMovedNorStoredAndTheUserIsTold)
 {
-    ASSERT_TRUE (openG3n());
-    ASSERT_TRUE (pressCell (1));
-    kz::test::pump (300);
-    std::vector<juce::MemoryBlock> before;
-    for (int c = 0; c < 4; ++c)
-        before.push_back (pedal->getCellImage (c));
-    ASSERT_NE (before[1], before[2]);
+    showRow1();
+    ASSERT_FALSE (HasFatalFailure());
     auto* knob = findKnob();
     ASSERT_NE (knob, nullptr);
 
@@ -539,19 +571,8 @@ TEST_F (EditorView, AKnobTurnStillOnItsWayWhenAMoveStartsIsNeitherMovedNorStored
     ASSERT_TRUE (view->confirmShownPatchMove()) << "the view cannot see the turn yet, so it asks nothing";
     device->insertCellToCurrentCellPos (2);
     kz::test::pump (300); // the turn reaches the view; the move's worker has not begun
-    runner->releaseStarts();
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 20000));
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getShownCell() == 2; }, 10000));
-    kz::test::pump (600);
-    ASSERT_TRUE (kz::test::settle (*ports, 300));
-
-    auto expected = before;
-    std::swap (expected[1], expected[2]);
-    for (int c = 0; c < 4; ++c)
-    {
-        EXPECT_EQ (pedal->getCellImage (c), expected[(size_t)c]) << "cell " << c;
-        EXPECT_EQ (bytesOf (device->getCellData (c)), pedal->getCellImage (c)) << "the program's copy of cell " << c;
-    }
+    finishMove();
+    ASSERT_FALSE (HasFatalFailure());
     EXPECT_EQ (pedal->getEditBuffer(), before[1]) << "the pedal is on the moved patch as it is stored";
     EXPECT_FALSE (view->getModified());
     EXPECT_TRUE (questions.empty());
@@ -562,15 +583,10 @@ TEST_F (EditorView, AKnobTurnStillOnItsWayWhenAMoveStartsIsNeitherMovedNorStored
 
 // Clicking another effect of the shown patch only shows that effect's parameters: no byte of any patch changes.
 // While a move runs there is then nothing to refuse, and the user is told nothing; the move goes on as asked.
-TEST_F (EditorView, AnEffectClickedWhileAMoveRunsIsNoChangeAndNothingIsSaid)
+TEST_F (EditorViewMovingRow1, AnEffectClickedWhileAMoveRunsIsNoChangeAndNothingIsSaid)
 {
-    ASSERT_TRUE (openG3n());
-    ASSERT_TRUE (pressCell (1));
-    kz::test::pump (300);
-    std::vector<juce::MemoryBlock> before;
-    for (int c = 0; c < 4; ++c)
-        before.push_back (pedal->getCellImage (c));
-    ASSERT_NE (before[1], before[2]);
+    showRow1();
+    ASSERT_FALSE (HasFatalFailure());
     auto* chain = view->getEffectsEditor()->getChain();
     ASSERT_NE (chain, nullptr);
     ASSERT_GE (chain->getNumItems(), 2) << "the shown patch has another effect to click";
@@ -588,19 +604,8 @@ TEST_F (EditorView, AnEffectClickedWhileAMoveRunsIsNoChangeAndNothingIsSaid)
     EXPECT_FALSE (splash != nullptr && splash->isVisible() && splash->getText().getText().contains ("not made"))
         << "nothing was refused";
 
-    runner->releaseStarts();
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 20000));
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getShownCell() == 2; }, 10000));
-    kz::test::pump (600);
-    ASSERT_TRUE (kz::test::settle (*ports, 300));
-
-    auto expected = before;
-    std::swap (expected[1], expected[2]);
-    for (int c = 0; c < 4; ++c)
-    {
-        EXPECT_EQ (pedal->getCellImage (c), expected[(size_t)c]) << "cell " << c;
-        EXPECT_EQ (bytesOf (device->getCellData (c)), pedal->getCellImage (c)) << "the program's copy of cell " << c;
-    }
+    finishMove();
+    ASSERT_FALSE (HasFatalFailure());
     EXPECT_FALSE (view->getModified());
     EXPECT_TRUE (questions.empty());
 }

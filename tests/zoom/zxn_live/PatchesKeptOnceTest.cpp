@@ -317,20 +317,28 @@ namespace
             const juce::ScopedLock sl (device->getLock());
             return bytesOf (device->getCellData (cell));
         }
+
+        // Opens the pedal on the given cell, lets it store its edit buffer on leaving from then on, and keeps what
+        // the checked cells hold before the move.
+        void startOn (int cell)
+        {
+            open();
+            ASSERT_FALSE (HasFatalFailure());
+            stepOnTo (cell);
+            ASSERT_FALSE (HasFatalFailure());
+            pedal->setStoreEditBufferOnLeave (true);
+            for (int c = 0; c < cellsChecked; ++c)
+                old.push_back (pedalImage (c));
+        }
+
+        std::vector<Bytes> old;
     };
 
     TEST_F (MoveWithAPressOnThePedal, KeepsEveryPatchOnceAndFollowsThePress)
     {
-        open();
-        ASSERT_FALSE (HasFatalFailure());
         constexpr int from = 2, to = 1, pressed = 0, later = 8;
-        stepOnTo (from);
+        startOn (from);
         ASSERT_FALSE (HasFatalFailure());
-        pedal->setStoreEditBufferOnLeave (true);
-
-        std::vector<Bytes> old;
-        for (int cell = 0; cell < cellsChecked; ++cell)
-            old.push_back (pedalImage (cell));
 
         // At the move's first write, before the pedal answers it.
         std::atomic<bool> stepped{ false };
@@ -382,17 +390,10 @@ namespace
 
     TEST_P (MoveWithTwoPressesOnThePedal, KeepsEveryPatchOnce)
     {
-        open();
-        ASSERT_FALSE (HasFatalFailure());
         constexpr int from = 2, to = 8, first = 5;
         const int second = GetParam();
-        stepOnTo (from);
+        startOn (from);
         ASSERT_FALSE (HasFatalFailure());
-        pedal->setStoreEditBufferOnLeave (true);
-
-        std::vector<Bytes> old;
-        for (int cell = 0; cell < cellsChecked; ++cell)
-            old.push_back (pedalImage (cell));
 
         // The first press at the move's first write; the second at the write that follows the rewrite of the
         // patch the first press chose.
@@ -447,16 +448,9 @@ namespace
     // takes what the pedal saved there, and every patch the move shifted is where the move put it.
     TEST_F (MoveWithAPressOnThePedal, KeepsWhatThePlayerSavedOutsideTheMove)
     {
-        open();
-        ASSERT_FALSE (HasFatalFailure());
         constexpr int from = 2, to = 8, first = 9, second = 0;
-        stepOnTo (from);
+        startOn (from);
         ASSERT_FALSE (HasFatalFailure());
-        pedal->setStoreEditBufferOnLeave (true);
-
-        std::vector<Bytes> old;
-        for (int cell = 0; cell < cellsChecked; ++cell)
-            old.push_back (pedalImage (cell));
 
         // The first press at the move's first write, the rename and the second press at its third.
         std::atomic<int> presses{ 0 }, writes{ 0 };
@@ -516,17 +510,10 @@ namespace
     // each patch is once in the pedal's memory.
     TEST_F (MoveWithAPressOnThePedal, WritesOverTheMovesLoadStoredOutsideIt)
     {
-        open();
-        ASSERT_FALSE (HasFatalFailure());
         constexpr int from = 2, to = 8, first = 9, second = 0;
         constexpr int moveWrites = 2 * (to - from);
-        stepOnTo (from);
+        startOn (from);
         ASSERT_FALSE (HasFatalFailure());
-        pedal->setStoreEditBufferOnLeave (true);
-
-        std::vector<Bytes> old;
-        for (int cell = 0; cell < cellsChecked; ++cell)
-            old.push_back (pedalImage (cell));
 
         // The first press at the exchanges' last write, before the load that follows it; the second at the write
         // after that load, once the pedal holds the load in the edit buffer of the first patch.
