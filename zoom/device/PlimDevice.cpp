@@ -273,7 +273,6 @@ juce::String PlimDevice::setControlMode (bool on)
 void PlimDevice::markBulkTransfer (bool) {}
 void PlimDevice::storeCurrentCell (bool) {}
 bool PlimDevice::storeKeptBackEdit() { return false; }
-void PlimDevice::storeShownEdit() { storeCurrentCell (true); }
 void PlimDevice::storePresetToCell (int) {}
 void PlimDevice::swapCurrentCellWith (int) {}
 void PlimDevice::insertCellToCurrentCellPos (int) {}

@@ -260,9 +260,6 @@ public:
         on its way: the pedal is taken back to the cell, given the edit and sent on to the cell selected. True
         when there was one; false (nothing sent) otherwise, and by default. */
     virtual bool storeKeptBackEdit();
-    /** Stores the edit of the current cell that the window shows (an Apply, a Save, an automatic save):
-        storeCurrentCell by default. */
-    virtual void storeShownEdit();
     /** Why the last storeCurrentCell did not store the patch; empty when it did (or when the
         family cannot tell, as the classic pedals keep what is in the edit buffer). */
     virtual juce::String getLastStoreError() const { return {}; }
@@ -284,6 +281,9 @@ public:
     /** True from the start of a move of patches until its end is counted: the program's copies of the cells
         it passes are rewritten meanwhile, and the pedal is busy with its stores. */
     bool isMoveUnderway() const noexcept { return startedMoves.load() != finishedMoves.load(); }
+    /** How often the pedal has reported choosing, of its own accord (its footswitch), the patch it was already
+        on: each time it put that patch back into its edit buffer as stored, whatever edit the buffer held. */
+    int getReselectionCount() const noexcept { return reselections.load(); }
 
     //==============================================================================
     /** The display name, such as "Zoom G3n". */
@@ -407,12 +407,15 @@ protected:
     void noteMoveFinished() noexcept { ++finishedMoves; }
     /** Counts a reload of the current patch from the pedal's memory; message thread, before the change message. */
     void notePatchReloaded() noexcept { ++patchReloads; }
+    /** Counts a choice on the pedal of the patch it was already on; message thread. */
+    void noteReselected() noexcept { ++reselections; }
 
 private:
     void deliverDeviceEvent (int kind);
 
     std::atomic<int> startedMoves{ 0 }, finishedMoves{ 0 };
     std::atomic<int> patchReloads{ 0 };
+    std::atomic<int> reselections{ 0 };
 
     std::atomic<int> controlModeCount{ 0 };
     juce::CriticalSection controlModeLock;

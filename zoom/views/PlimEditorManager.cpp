@@ -985,10 +985,9 @@ bool PlimEditorManager::applyChanges()
     if (device->isConnected() && isSnapshotCellValid())
     {
         // An edit the device kept from the pedal (another patch was chosen and the pedal has not yet said it
-        // went there) is stored in the patch it was made to; any other is stored as the device stores the shown
-        // edit.
+        // went there) is stored in the patch it was made to; any other is stored from the edit buffer.
         if (! device->storeKeptBackEdit())
-            device->storeShownEdit();
+            device->storeCurrentCell (true);
 
         // A store the pedal refused or left unanswered changed nothing in its memory: the edit stays to be
         // saved, against the snapshot of what the pedal still holds. The device tells the user why.
@@ -1080,6 +1079,7 @@ bool PlimEditorManager::askAboutLeaving (bool quitting, const juce::String& stor
         const auto& data = device->getCellData (shownCell);
         subject.edited = data != nullptr ? data->copy() : nullptr;
         subject.description = device->getPresetDescription (shownCell);
+        subject.reselections = device->getReselectionCount();
     }
 
     LeaveQuestion question;
@@ -1131,13 +1131,14 @@ bool PlimEditorManager::askAboutLeaving (bool quitting, const juce::String& stor
         writeAutoSave (autoSave);
 
         // The pedal may have left the patch and come back meanwhile, or had its footswitch of the patch pressed
-        // and reloaded it as stored, and the device's copy now holds what the pedal sent back: it is put back to
-        // the edit. A reload the pedal has not reported yet is met by the store of the shown edit, which on a
-        // pedal that reloads puts the edit into its edit buffer as well.
+        // and reloaded it as stored: what it now holds is put back to the edit. A pedal that stores its edit
+        // buffer into the patch it leaves would otherwise store the reloaded patch over the saved edit.
         {
             const juce::ScopedLock sl (device->getLock());
+            const bool reloaded = device->getReselectionCount() != subject.reselections;
 
-            if (subject.edited != nullptr && ! sameBytes (device->getCellData (subject.cell), subject.edited))
+            if (subject.edited != nullptr &&
+                (reloaded || ! sameBytes (device->getCellData (subject.cell), subject.edited)))
             {
                 device->setCellData (subject.cell, subject.edited->copy());
                 device->setPresetDescription (subject.cell, subject.description);

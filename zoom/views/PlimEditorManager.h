@@ -266,6 +266,8 @@ private:
         int cell = -1;
         juce::String label, description;
         std::shared_ptr<PlimRawPresetData> edited;
+        /** The device's count of the pedal's choices of the patch it was on, as the question was asked. */
+        int reselections = 0;
     };
 
     void takeSnapshot (int cell);

@@ -409,10 +409,6 @@ public:
     void loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawPresetData> data) override;
     /** Writes the current cell into the pedal; an error is kept (getLastStoreError) and shown. */
     void storeCurrentCell (bool immediate) override;
-    /** Loads the current cell into the edit buffer, then writes it into the pedal as storeCurrentCell does: the
-        pedal then holds the stored patch in its edit buffer too, whatever it did with that buffer meanwhile.
-        The store alone while a selection is underway or a control-mode hold runs. */
-    void storeShownEdit() override;
     /** Writes a cell's image into that cell of the pedal without selecting it; an error is kept and
         shown as for storeCurrentCell. */
     void storePresetToCell (int cell) override;

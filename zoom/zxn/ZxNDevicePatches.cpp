@@ -436,23 +436,6 @@ void ZxNDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawP
 
 void ZxNDevice::storeCurrentCell (bool) { storePresetToCell (getCurrentCell()); }
 
-void ZxNDevice::storeShownEdit()
-{
-    const auto cell = getCurrentCell();
-
-    // The store writes by address and leaves the edit buffer as it is, which need not be the edit any more: the
-    // footswitch of the patch the pedal plays reloads it as stored, and a slow pedal reports the press only after
-    // the store. A pedal that stores its edit buffer into the patch it leaves would then write the old patch back
-    // over the saved edit. The edit goes into the edit buffer first, through the damper, which sends it just
-    // before the store (in place of a load of an edit still waiting for its quiet time) unless the pedal has
-    // reported another patch meanwhile. Not while a selection is underway: the pedal may be on another patch.
-    if (loadDamper.isStarted() && getControlModeCount() == 0 && ! isRestoring() && ! isSelectionUnderway() &&
-        juce::isPositiveAndBelow (cell, getNumStoredCells()))
-        loadDamper.request (cell, true);
-
-    storePresetToCell (cell);
-}
-
 void ZxNDevice::storePresetToCell (int cell)
 {
     {

@@ -159,7 +159,10 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     if (cell == left)
     {
         if (! selectionTaken)
+        {
+            noteReselected();
             checkForReloadOfCurrentPatch (cell);
+        }
         return;
     }
 

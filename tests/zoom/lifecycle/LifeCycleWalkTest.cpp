@@ -705,12 +705,11 @@ const FoundSequence foundSequences[] = {
     { "RenamesAroundAFootswitchAnsweredSaveOnAG3n",
       "zg3n latency=0 store-on-leave=on: answer 2 1 +0; rename-row 3 3 +431; knob 2 0 +183; revert 0 0 +0; revert 0 0 "
       "+0; footswitch 4 0 +478; answer 1 0 +358; rename-row 6 3 +0" },
-    // The same on a slow G3n with the footswitch pressed just before the click: the pedal reports the press only
-    // after the answer, so the store of the edit loads it into the pedal's edit buffer first, whatever the program
-    // has heard of the pedal's reload.
-    { "SaveAfterAQuickFootswitchOfTheEditedPatchOnASlowG3n",
-      "zg3n latency=250 store-on-leave=on: knob 0 1 +800; footswitch 0 0 +0; click 3 0 +600; answer 1 0 +0; settle 0 "
-      "0 +0" },
+    // An edit saved by auto-save just after the footswitch chose another patch on a slow G3n: the edit is stored
+    // in its own patch only, never loaded into the edit buffer of the patch the pedal went to.
+    { "AutoSaveJustAfterTheFootswitchToAnotherPatchOnASlowG3n",
+      "zg3n latency=250 store-on-leave=on: auto-save 1 0 +0; knob 0 1 +1500; footswitch 3 0 +0; click 5 0 +0; settle "
+      "0 0 +0" },
     // A patch file dropped on a row of a B1on while another row is shown, then at once another row renamed in
     // place: writing the renamed cell took the pedal there and back to the shown patch, and dropped the selection
     // of the dropped-on row still on its way. The pedal stayed on the shown patch and the file waited, to be
@@ -790,7 +789,14 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
-const std::vector<FoundSequence> openSequences {};
+const std::vector<FoundSequence> openSequences{
+    // A knob edit, the footswitch of the same patch at once, then a click answered "Save" on a slow G3n that stores
+    // on leaving: the saved edit is in no cell. The pedal reports the press only after the answer; the program
+    // cannot tell it from a press of another patch, into whose edit buffer a load of the edit would go.
+    { "SaveAfterAQuickFootswitchOfTheEditedPatchOnASlowG3n",
+      "zg3n latency=250 store-on-leave=on: knob 0 1 +800; footswitch 0 0 +0; click 3 0 +600; answer 1 0 +0; settle 0 "
+      "0 +0" },
+};
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
                           [] (const ::testing::TestParamInfo<FoundSequence>& info)
