@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <iostream>
 
 namespace
 {
@@ -788,21 +787,21 @@ TEST_P (ApplyAsTheFootswitchLeaves, DISABLED_TheChosenPatchKeepsWhatItHolds)
 
 INSTANTIATE_TEST_SUITE_P (LeftEdit, ApplyAsTheFootswitchLeaves, ::testing::Bool());
 
-// A slow B1on that keeps its edit buffer on leaving: a row clicked, a knob of the shown patch turned and another row
-// renamed in place before the pedal has reported the clicked row. Auto-save is off and nothing is applied: only the
-// renamed row changes in the pedal's memory.
+// A B1on that keeps its edit buffer on leaving: a knob of the shown patch turned and another row renamed in place,
+// on a quiet pedal or (slow) after a row was clicked and before the pedal has reported it, the edit then being kept
+// back. Auto-save is off and nothing is applied: only the renamed row changes beyond what the edit sent.
 class RenameWhileEdited : public PlayerOnPedal, public ::testing::WithParamInterface<bool>
 {
 };
 
-TEST_P (RenameWhileEdited, DISABLED_RenameStoresNoUnsavedEdit)
+TEST_P (RenameWhileEdited, RenameStoresNoUnsavedEdit)
 {
     const bool click = GetParam();
     ASSERT_TRUE (openB1on());
     pedal->setStoreEditBufferOnLeave (true);
     const int cell = device->getCurrentCell();
     ASSERT_LT (cell, 3);
-    const auto before = memory();
+    auto before = memory();
 
     auto* knob = findKnob();
     ASSERT_NE (knob, nullptr);
@@ -818,6 +817,8 @@ TEST_P (RenameWhileEdited, DISABLED_RenameStoresNoUnsavedEdit)
     {
         turn (*knob);
         kz::test::pump (1500);
+        // A classic pedal keeps what its edit buffer receives: the edit sent is in the shown cell already.
+        before[(size_t)cell] = pedal->getCellImage (cell);
     }
     auto& list = *view->getPresetListEditor();
     list.startRename (cell + 2);
@@ -831,8 +832,6 @@ TEST_P (RenameWhileEdited, DISABLED_RenameStoresNoUnsavedEdit)
     kz::test::pump (1500);
     ASSERT_TRUE (kz::test::settle (*ports, 300));
 
-    std::cout << "shown " << view->getShownCell() << " pedal on " << pedal->getCurrentCell() << " modified "
-              << view->getModified() << "\n";
     auto expected = before;
     expected[(size_t)cell + 2] = pedal->getCellImage (cell + 2);
     EXPECT_NE (expected[(size_t)cell + 2], before[(size_t)cell + 2]) << "the renamed row is written";
