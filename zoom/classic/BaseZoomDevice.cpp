@@ -371,6 +371,10 @@ void BaseZoomDevice::storePresetToCell (int cell)
     // The patch the user chose while the pedal has not yet reported it (a file dropped on another row, then a
     // row renamed at once): the pedal goes on to it once the cell is written.
     const int chosen = getSelectionOnItsWay();
+    // An edit of the shown patch kept back behind that selection never reached the pedal: given to it on the way
+    // back, it would be kept in the shown cell (the pedal keeps what its edit buffer receives, and stores it
+    // again when it goes on to the chosen cell). The pedal comes back to the cell as its memory holds it.
+    const bool editKeptBack = isEditKeptBack();
 
     // A select or an edit-buffer load still waiting was meant for the cells as they are now; sent
     // in the middle of this it would land in the wrong program.
@@ -383,7 +387,8 @@ void BaseZoomDevice::storePresetToCell (int cell)
 
     PlimHrdwDevice::selectCell (current, true);
     setCurrentCell (current);
-    loadPresetToEditBuffer (true, shown);
+    if (! editKeptBack)
+        loadPresetToEditBuffer (true, shown);
 
     if (chosen >= 0 && chosen != current)
         PlimHrdwDevice::selectCell (chosen, false);

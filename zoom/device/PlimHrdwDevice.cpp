@@ -349,6 +349,12 @@ int PlimHrdwDevice::getSelectionOnItsWay() const
     return isSelectionRequested() ? awaitedSelection : -1;
 }
 
+bool PlimHrdwDevice::isEditKeptBack() const
+{
+    const juce::ScopedLock sl (getLock());
+    return unsentEditCell >= 0 && unsentEditCell == getCurrentCell() && isSelectionRequested();
+}
+
 void PlimHrdwDevice::handleCellDataRequest (int cell, bool immediate)
 {
     if (cell < 0 || cell >= getNumCells())

@@ -227,6 +227,8 @@ protected:
     /** The cell a selection the program sent or queued is taking the pedal to, while the pedal has not reported
         it (-1: none on its way). */
     int getSelectionOnItsWay() const;
+    /** True while an edit of the current cell is kept back from the pedal behind a selection of another cell. */
+    bool isEditKeptBack() const;
     /** Removes every waiting send-queue entry of the given kinds (any thread). */
     void dropQueued (std::initializer_list<int> kinds);
     /** True while a cell-index request went out that the pedal has not answered yet (and may still answer): the
