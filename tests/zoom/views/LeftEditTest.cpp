@@ -795,51 +795,6 @@ INSTANTIATE_TEST_SUITE_P (LeftEdit, ClassicLeftSlow,
                           ::testing::Values (SlowLeftCase{ "Rename", true }, SlowLeftCase{ "Knob", false }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-// Apply on a slow G3n just after the player stepped on to another patch with the footswitch (the pedal has not
-// reported the press yet): the edit is stored into its own patch, and the patch the footswitch chose keeps what it
-// holds, in the pedal's memory and in what the pedal plays.
-class ApplyAsTheFootswitchLeaves : public PlayerOnPedal, public ::testing::WithParamInterface<bool>
-{
-};
-
-TEST_P (ApplyAsTheFootswitchLeaves, DISABLED_TheChosenPatchKeepsWhatItHolds)
-{
-    const bool storeOnLeave = GetParam();
-    ASSERT_TRUE (openG3n());
-    pedal->setStoreEditBufferOnLeave (storeOnLeave);
-    const int cell = device->getCurrentCell();
-    ASSERT_LT (cell, 4);
-    const auto before = memory();
-
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
-    turn (*knob);
-    ASSERT_TRUE (waitForLoads (1));
-    kz::test::pump (300);
-    const auto edited = pedal->getEditBuffer();
-    ASSERT_NE (edited, before[(size_t)cell]);
-
-    pedal->setLatency (250);
-    zxnActions->pressFootswitch (cell + 1);
-    ASSERT_TRUE (view->applyChanges());
-    ASSERT_TRUE (waitForShown (cell + 1));
-    kz::test::pump (1500);
-    pedal->setLatency (0);
-
-    EXPECT_EQ (pedal->getEditBuffer(), before[(size_t)cell + 1]) << "the pedal plays the patch it was sent to";
-    EXPECT_FALSE (view->getModified()) << "the chosen patch shows as stored";
-
-    zxnActions->pressFootswitch (cell + 3);
-    ASSERT_TRUE (waitForShown (cell + 3));
-    kz::test::pump (1000);
-
-    auto expected = before;
-    expected[(size_t)cell] = edited;
-    EXPECT_EQ (cellsUnlike (expected), std::vector<int>{}) << "only the applied cell changed";
-}
-
-INSTANTIATE_TEST_SUITE_P (LeftEdit, ApplyAsTheFootswitchLeaves, ::testing::Bool());
-
 // A B1on that keeps its edit buffer on leaving: a knob of the shown patch turned and another row renamed in place,
 // on a quiet pedal or (slow) after a row was clicked and before the pedal has reported it, the edit then being kept
 // back. Auto-save is off and nothing is applied: only the renamed row changes beyond what the edit sent.
