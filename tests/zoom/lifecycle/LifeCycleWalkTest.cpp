@@ -790,6 +790,25 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
+    // Found by the soak, not yet looked into (the faults may depend on timing): a row clicked on a slow G3n that
+    // stores on leaving, a knob turned on the pedal at once, then another row: the program's copy of the first
+    // row differs from the pedal's memory.
+    { "PedalKnobRightAfterAClickOnASlowG3n",
+      "zg3n latency=191 store-on-leave=on: click 6 0 +0; pedal-knob 18 0 +0; click 3 0 +239" },
+    // A file dropped on a row of a slow B1on that stores on leaving, Apply, that row dragged onto the next and Next
+    // at once: the program's copy of the dropped-on row differs from the pedal's memory.
+    { "DropApplyDragAndNextOnASlowB1on",
+      "B1on latency=123 store-on-leave=on: drop-file 2 0 +0; apply 0 0 +0; drag 2 3 +336; next 0 0 +0" },
+    // Drags, edits, renames and auto-save switched on, then a knob turned on the pedal, on a G3n that stores on
+    // leaving: the shown patch differs from its stored one but Apply and Revert are hidden.
+    { "DragsRenamesAndAPedalKnobWithAutoSaveOnAG3n",
+      "zg3n latency=38 store-on-leave=on: next 0 0 +245; drag 7 8 +343; knob 1 1 +0; prev 0 0 +0; knob 0 0 +79; "
+      "rename 0 0 +28; auto-save 1 0 +0; rename 0 3 +62; drag 5 2 +0; pedal-knob 39 0 +261" },
+    // Found by the soak under the sanitizers (a slower program): an Apply on a B1on, auto-save switched on and a
+    // store refused, then a knob: the applied edit of cell 5 is in no cell and nobody was told.
+    { "ApplyThenARefusedStoreAndAKnobOnASlowProgramAndB1on",
+      "B1on latency=61 store-on-leave=off: revert 0 0 +406; click 7 0 +377; pedal-knob 39 0 +111; click 6 0 +468; "
+      "prev 0 0 +449; knob 2 1 +320; apply 0 0 +57; auto-save 1 0 +17; refuse-store 0 0 +0; knob 2 0 +0" },
     // A knob edit, the footswitch of the same patch at once, then a click answered "Save" on a slow G3n that stores
     // on leaving: the saved edit is in no cell. The pedal reports the press only after the answer; the program
     // cannot tell it from a press of another patch, into whose edit buffer a load of the edit would go.
