@@ -120,7 +120,25 @@ protected:
 
     bool perform (juce::CommandID id) { return client->perform (juce::ApplicationCommandTarget::InvocationInfo (id)); }
 
+    /** Opens a B1on in the client window, writes its patch 5 to patchFile (its bytes kept in fileImage) and
+        shows the given row. */
+    void openB1onWithPatch5InFile (int shownRow)
+    {
+        ASSERT_TRUE (openInClient (Model::b1on));
+        ASSERT_TRUE (pressCell (5));
+        kz::test::pump (300);
+        fileImage = kz::test::bytesOf (pedal->getCellImage (5));
+        patchFile = std::make_unique<juce::TemporaryFile> ("." + device->getModelId());
+        device->getFileManager()->writeCurrentPatch (cmn::FileURL (patchFile->getFile()), true);
+        ASSERT_TRUE (patchFile->getFile().existsAsFile());
+
+        ASSERT_TRUE (pressCell (shownRow));
+        kz::test::pump (300);
+    }
+
     PlimPresetListEditor* list = nullptr;
+    std::unique_ptr<juce::TemporaryFile> patchFile;
+    kz::test::Bytes fileImage;
     kz::test::PeerInput input;
 };
 
@@ -382,16 +400,8 @@ TEST_P (WaitingMoveOnModel, ARenameEndedAsTheDropMovesNeverNamesTheDraggedPatch)
 // stored there, in the pedal's memory and in the program's copy, with the window on that row.
 TEST_F (WaitingMove, FileDroppedOnTheShownRowWhileThePedalGoesToAClickedRowIsImportedThere)
 {
-    ASSERT_TRUE (openInClient (Model::b1on));
-    ASSERT_TRUE (pressCell (5));
-    kz::test::pump (300);
-    const auto fileImage = kz::test::bytesOf (pedal->getCellImage (5));
-    juce::TemporaryFile file ("." + device->getModelId());
-    device->getFileManager()->writeCurrentPatch (cmn::FileURL (file.getFile()), true);
-    ASSERT_TRUE (file.getFile().existsAsFile());
-
-    ASSERT_TRUE (pressCell (0));
-    kz::test::pump (300);
+    openB1onWithPatch5InFile (0);
+    ASSERT_FALSE (HasFatalFailure());
     const auto before = memory();
     ASSERT_NE (before[0], fileImage);
 
@@ -402,7 +412,7 @@ TEST_F (WaitingMove, FileDroppedOnTheShownRowWhileThePedalGoesToAClickedRowIsImp
     input.release (*list, clicked);
     kz::test::pump (60);
     const auto dropAt = rowCentre (0);
-    list->filesDropped ({ file.getFile().getFullPathName() }, dropAt.x, dropAt.y);
+    list->filesDropped ({ patchFile->getFile().getFullPathName() }, dropAt.x, dropAt.y);
     pedal->setLatency (0);
 
     EXPECT_TRUE (kz::test::waitUntil (
@@ -426,16 +436,8 @@ TEST_F (WaitingMove, FileDroppedOnTheShownRowWhileThePedalGoesToAClickedRowIsImp
 // waiting to be imported later, when the user next goes to that row.
 TEST_F (WaitingMove, FileDroppedOnAnotherRowThenARowRenamedAtOnceIsImportedWhereItWasDropped)
 {
-    ASSERT_TRUE (openInClient (Model::b1on));
-    ASSERT_TRUE (pressCell (5));
-    kz::test::pump (300);
-    const auto fileImage = kz::test::bytesOf (pedal->getCellImage (5));
-    juce::TemporaryFile file ("." + device->getModelId());
-    device->getFileManager()->writeCurrentPatch (cmn::FileURL (file.getFile()), true);
-    ASSERT_TRUE (file.getFile().existsAsFile());
-
-    ASSERT_TRUE (pressCell (3));
-    kz::test::pump (300);
+    openB1onWithPatch5InFile (3);
+    ASSERT_FALSE (HasFatalFailure());
     const auto before = memory();
     ASSERT_NE (before[0], fileImage);
     ASSERT_NE (device->getPresetName (6), "Kept");
@@ -443,7 +445,7 @@ TEST_F (WaitingMove, FileDroppedOnAnotherRowThenARowRenamedAtOnceIsImportedWhere
     // The pedal's reports are held back while the file is dropped and the row renamed.
     pedal->setLatency (400);
     const auto dropAt = rowCentre (0);
-    list->filesDropped ({ file.getFile().getFullPathName() }, dropAt.x, dropAt.y);
+    list->filesDropped ({ patchFile->getFile().getFullPathName() }, dropAt.x, dropAt.y);
     list->startRename (6);
     auto* editor = list->getRenameEditor();
     ASSERT_NE (editor, nullptr);
