@@ -300,6 +300,20 @@ TEST (Splash, SnapshotsInBothThemes)
         EXPECT_TRUE (kz::test::saveSnapshot (splash, juce::String ("splash-message-") + (dark ? "dark" : "standard"))
                          .existsAsFile());
 
+        // A long message in one font, as the program shows it, wraps within the panel.
+        ClockedSplash longSplash;
+        juce::AttributedString longText;
+        longText.setJustification (juce::Justification::centred);
+        longText.append ("The patch was not renamed: the pedal went to another patch before it took the name.",
+                         t.baseFont, t.textColour);
+        longSplash.showMessage (longText, 0);
+        longSplash.setSize (longSplash.getTextArea().getWidth() + 16, longSplash.getTextArea().getHeight() + 16);
+        EXPECT_GE (longSplash.getLayout().getNumLines(), 2);
+        EXPECT_LE (longSplash.getLayout().getWidth(), (float)longSplash.getTextArea().getWidth());
+        EXPECT_TRUE (
+            kz::test::saveSnapshot (longSplash, juce::String ("splash-message-long-") + (dark ? "dark" : "standard"))
+                .existsAsFile());
+
         // The panel in the window colour, the margin around it left to the shadow.
         auto image = splash.createComponentSnapshot (splash.getLocalBounds());
         const auto area = splash.getTextArea();
