@@ -448,11 +448,31 @@ private:
             images.push_back (image);
 
         // A later edit of a kept patch (a knob turned after Apply, say) may be stored over it, by the pedal on
-        // leaving or by auto-save: the user kept that one last. The patch the cell held before is no such edit.
+        // leaving, by auto-save or by a classic pedal as its edit buffer receives it: the user kept that one last.
         for (auto& k : keeps)
-            if (k.cell == cell && image != k.image && image != settled[(size_t)cell] &&
-                std::find (k.later.begin(), k.later.end(), image) == k.later.end())
-                k.later.push_back (image);
+            if (k.cell == cell)
+                k.later.allow (image);
+    }
+
+    /** The user edits the shown patch in the window: a kept edit of it gets a later edit of the user's own. */
+    void noteUserEdit()
+    {
+        if (auto* v = view())
+            for (auto& k : keeps)
+                if (k.cell == v->getShownCell())
+                    k.later.noteUserEdit();
+    }
+
+    /** What the window shows of a kept patch while it is modified. */
+    void sampleShownEdit()
+    {
+        auto* v = view();
+        if (v == nullptr || ! v->getModified())
+            return;
+        const int shown = v->getShownCell();
+        for (auto& k : keeps)
+            if (k.cell == shown)
+                k.later.noteShown (kz::test::bytesOf (v->getDevice()->getCellData (shown)));
     }
 
     /** A pedal that keeps its edit buffer on leaving may store what it holds now into its current cell (what it
@@ -515,14 +535,15 @@ private:
         int boxesBefore;
         juce::String how;
         /** Edits of the same cell allowed after this one. */
-        std::vector<Image> later;
+        LaterEdits<Image> later;
     };
 
     void keep (int cell, const Image& image, const juce::String& how)
     {
         allow (cell, image);
         keptImages.push_back (image);
-        keeps.push_back ({ cell, image, toldCount(), how, {} });
+        const auto heldBefore = juce::isPositiveAndBelow (cell, (int)settled.size()) ? settled[(size_t)cell] : Image();
+        keeps.push_back ({ cell, image, toldCount(), how, LaterEdits<Image> (image, heldBefore) });
     }
 
     //==============================================================================
@@ -624,8 +645,7 @@ private:
         const auto held = memory();
         for (auto& k : keeps)
         {
-            auto kept = k.later;
-            kept.insert (kept.begin(), k.image);
+            const auto kept = k.later.standing();
             const bool stored = cellHoldingKeptEdit (held, k.cell, kept, moved) >= 0;
             const bool told = toldCount() > k.boxesBefore;
             const int shown = v != nullptr ? v->getShownCell() : -1;
@@ -663,6 +683,7 @@ private:
     void check (const juce::String& where)
     {
         note ("  check " + where);
+        sampleShownEdit();
         sampleEditBuffer();
         takeWhatThePedalKept();
         auto* v = view();
@@ -913,6 +934,7 @@ private:
     void perform (const Action& action, size_t index)
     {
         stamp (index);
+        sampleShownEdit();
         sampleEditBuffer();
         if (action.kind != Kind::answer && action.kind != Kind::settle)
             allowAutoSave();
@@ -930,6 +952,7 @@ private:
                     const auto from = control.getScreenBounds().getCentre();
                     const bool up = action.b != 0 ? control.getValue() < control.getMaximum()
                                                   : control.getValue() <= control.getMinimum();
+                    noteUserEdit();
                     kz::test::PointerInput::drag (window(), from, from + juce::Point<int> (0, up ? -30 : 30));
                 }
             break;
@@ -943,6 +966,7 @@ private:
                     walk::clickOn (field);
                     if (kz::test::waitUntil ([&] { return field.getCurrentTextEditor() != nullptr; }, 2000))
                     {
+                        noteUserEdit();
                         walk::press (window(), juce::KeyPress::endKey);
                         for (int i = 0; i < 12; ++i)
                             walk::press (window(), juce::KeyPress::backspaceKey);
@@ -1093,8 +1117,12 @@ private:
         case Kind::paste:
             // While a name editor has the keyboard focus, the keys of copy and paste reach it, not the patch.
             if (v != nullptr && openNameEditor() == nullptr)
+            {
+                if (action.kind == Kind::paste)
+                    noteUserEdit();
                 app().getCommandManager().invokeDirectly (
                     action.kind == Kind::copy ? CommandIDs::copyPatch : CommandIDs::pastePatch, false);
+            }
             break;
 
         case Kind::answer:
@@ -1187,6 +1215,7 @@ private:
             kz::test::pump (action.waitMs);
         }
 
+        sampleShownEdit();
         sampleEditBuffer();
     }
 

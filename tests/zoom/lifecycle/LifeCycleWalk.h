@@ -376,6 +376,58 @@ int cellHoldingKeptEdit (const std::vector<Image>& memory, int keptIn, const std
     return -1;
 }
 
+/** The later edits of a patch whose edit the user kept (by Apply, Save or Yes): stored over the kept edit by the
+    pedal on leaving, by auto-save, or by a pedal that keeps whatever its edit buffer receives, each is what the
+    user kept last. The patch the cell held before the keep is no such edit (stored again, it is the kept edit
+    lost), unless the user brought it back by an edit of their own in the window, such as a knob turned back to
+    where it was: the window then showed it, modified, after the user's edit. */
+template <typename Image> class LaterEdits
+{
+public:
+    /** keptEdit: the edit kept; heldBeforeKeep: what its cell held before. */
+    LaterEdits (Image keptEdit, Image heldBeforeKeep)
+        : kept (std::move (keptEdit)),
+          heldBefore (std::move (heldBeforeKeep))
+    {
+    }
+
+    /** An image that may now be stored in the cell. */
+    void allow (const Image& image)
+    {
+        if (image != kept && ! contains (later, image) && (image != heldBefore || contains (shownAfterUserEdit, image)))
+            later.push_back (image);
+    }
+
+    /** The user edited the patch in the window since the keep. */
+    void noteUserEdit() { userEdited = true; }
+
+    /** The window shows the patch, modified, as it stands now. Once the user edited it there, what it shows is
+        their edit, whatever image it is. */
+    void noteShown (const Image& image)
+    {
+        if (userEdited && ! contains (shownAfterUserEdit, image))
+            shownAfterUserEdit.push_back (image);
+    }
+
+    /** The images that stand for the kept edit in a cell: the edit first, then the later ones. */
+    std::vector<Image> standing() const
+    {
+        auto images = later;
+        images.insert (images.begin(), kept);
+        return images;
+    }
+
+private:
+    static bool contains (const std::vector<Image>& images, const Image& image)
+    {
+        return std::find (images.begin(), images.end(), image) != images.end();
+    }
+
+    Image kept, heldBefore;
+    std::vector<Image> later, shownAfterUserEdit;
+    bool userEdited = false;
+};
+
 /** A patch in the program's copy of a cell, as a rename of a row in the list sees it: its bytes and its name. */
 template <typename Image> struct NamedPatch
 {

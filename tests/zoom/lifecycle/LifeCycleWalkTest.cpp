@@ -364,6 +364,68 @@ TEST (LifeCycleKeptEdit, IsLookedForWhereAMoveMayHaveTakenIt)
     EXPECT_EQ (cellHoldingKeptEdit (laterMoved, 0, edit, true), -1);
 }
 
+/** A kept edit's story, one event a token: the user edits the patch in the window (u), the window shows it modified
+    as patch X (sX), patch X may be stored in the cell (aX). "E" is the kept edit, "O" the patch the cell held
+    before it, other letters later edits. standing: the patches that stand for the kept edit in the cell. */
+struct LaterEditStory
+{
+    const char* name;
+    const char* events;
+    const char* standing;
+};
+
+void PrintTo (const LaterEditStory& story, std::ostream* out) { *out << story.name; }
+
+class LifeCycleLaterEdits : public ::testing::TestWithParam<LaterEditStory>
+{
+};
+
+TEST_P (LifeCycleLaterEdits, StandForTheKeptEditOnlyWhenTheUserMadeThem)
+{
+    LaterEdits<std::string> later ("E", "O");
+    for (const auto& token : juce::StringArray::fromTokens (GetParam().events, " ", {}))
+    {
+        const auto patch = token.substring (1).toStdString();
+        switch (token[0])
+        {
+        case 'u':
+            later.noteUserEdit();
+            break;
+        case 's':
+            later.noteShown (patch);
+            break;
+        case 'a':
+            later.allow (patch);
+            break;
+        default:
+            FAIL() << "unknown event " << token;
+        }
+    }
+
+    std::string standing;
+    for (const auto& patch : later.standing())
+        standing += patch;
+    EXPECT_EQ (standing, GetParam().standing) << GetParam().events;
+}
+
+const LaterEditStory laterEditStories[] = {
+    { "NothingLater", "", "E" },
+    { "ALaterEditStored", "u sL aL", "EL" },
+    { "ALaterEditOnThePedalItself", "aL", "EL" },
+    { "TheKeptEditStoredAgain", "aE aL aL", "EL" },
+    // The patch the cell held before, stored again: the kept edit is lost.
+    { "TheOldPatchStoredAgain", "aO", "E" },
+    // The window showing the old patch is no edit of the user's unless they made one there (a stale read-back).
+    { "TheOldPatchShownWithoutAnEditOfTheUser", "sO aO", "E" },
+    // A knob turned back to where it was after Apply: the pedal keeps what the user made.
+    { "AKnobTurnedBackToTheOldPatch", "u sO aO", "EO" },
+    { "AnotherEditShownThenTheOldPatchStored", "u sL aO", "E" },
+};
+
+INSTANTIATE_TEST_SUITE_P (Stories, LifeCycleLaterEdits, ::testing::ValuesIn (laterEditStories),
+                          [] (const ::testing::TestParamInfo<LaterEditStory>& info)
+                          { return std::string (info.param.name); });
+
 class LifeCycleRename : public ::testing::Test
 {
 protected:
@@ -741,6 +803,15 @@ const FoundSequence foundSequences[] = {
     { "PedalKnobOnAnEmptyPatchThenItsRowDragged",
       "zg3n latency=0 store-on-leave=on: footswitch 7 0 +500; pedal-knob 28 0 +500; settle 0 0 +0; drag 7 2 +0; "
       "settle 0 0 +0" },
+    // Found by the soak under the sanitizers, and failing in a normal build too: on a B1on a knob turned up, Apply,
+    // then the same knob turned back down to where it was. The pedal kept the applied edit, then the knob turned
+    // back, as it keeps whatever its edit buffer receives; the window shows that edit with Apply and Revert, and
+    // Revert brings back the applied one. The walk took the patch as it was before the Apply for the applied edit
+    // lost; it is the user's own later edit. (A B1on has neither a store the walk can make it refuse nor knobs it
+    // turns on the pedal: those two actions change nothing here.)
+    { "ApplyThenARefusedStoreAndAKnobOnASlowProgramAndB1on",
+      "B1on latency=61 store-on-leave=off: revert 0 0 +406; click 7 0 +377; pedal-knob 39 0 +111; click 6 0 +468; "
+      "prev 0 0 +449; knob 2 1 +320; apply 0 0 +57; auto-save 1 0 +17; refuse-store 0 0 +0; knob 2 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -804,11 +875,6 @@ const std::vector<FoundSequence> openSequences{
     { "DragsRenamesAndAPedalKnobWithAutoSaveOnAG3n",
       "zg3n latency=38 store-on-leave=on: next 0 0 +245; drag 7 8 +343; knob 1 1 +0; prev 0 0 +0; knob 0 0 +79; "
       "rename 0 0 +28; auto-save 1 0 +0; rename 0 3 +62; drag 5 2 +0; pedal-knob 39 0 +261" },
-    // Found by the soak under the sanitizers (a slower program): an Apply on a B1on, auto-save switched on and a
-    // store refused, then a knob: the applied edit of cell 5 is in no cell and nobody was told.
-    { "ApplyThenARefusedStoreAndAKnobOnASlowProgramAndB1on",
-      "B1on latency=61 store-on-leave=off: revert 0 0 +406; click 7 0 +377; pedal-knob 39 0 +111; click 6 0 +468; "
-      "prev 0 0 +449; knob 2 1 +320; apply 0 0 +57; auto-save 1 0 +17; refuse-store 0 0 +0; knob 2 0 +0" },
     // A knob edit, the footswitch of the same patch at once, then a click answered "Save" on a slow G3n that stores
     // on leaving: the saved edit is in no cell. The pedal reports the press only after the answer; the program
     // cannot tell it from a press of another patch, into whose edit buffer a load of the edit would go.

@@ -163,6 +163,41 @@ TEST_F (EditorView, AnEditSetBackToItsOldValueKeepsRevertButAsksNothingOnLeaving
     EXPECT_TRUE (questions.empty());
 }
 
+TEST_F (EditorView, OnAB1onAKnobTurnedBackAfterApplyIsKeptAndRevertBringsBackTheAppliedEdit)
+{
+    ASSERT_TRUE (openB1on());
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const int cell = device->getCurrentCell();
+    const auto stored = pedal->getCellImage (cell);
+    pedal->getTraffic().clear();
+
+    const double old = turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    kz::test::pump (300);
+    const auto applied = pedal->getEditBuffer();
+    ASSERT_NE (applied, stored);
+    EXPECT_EQ (pedal->getCellImage (cell), applied) << "a B1on keeps what its edit buffer receives";
+    EXPECT_TRUE (view->applyChanges());
+    EXPECT_FALSE (view->getModified());
+
+    // The same knob back to where it was: the patch as it was before the Apply, an edit of the applied one.
+    knob->getKnob().setValue (old, PlimParamNumControl::syncNotification);
+    ASSERT_TRUE (waitForLoads (2));
+    kz::test::pump (300);
+    EXPECT_EQ (pedal->getCellImage (cell), stored);
+    EXPECT_EQ (bytesOf (device->getCellData (cell)), stored);
+    EXPECT_TRUE (view->getModified());
+    EXPECT_TRUE (view->getToolbar().getRevertButton()->isVisible());
+    EXPECT_TRUE (view->getToolbar().getApplyButton()->isVisible());
+
+    view->revertChanges();
+    kz::test::pump (300);
+    EXPECT_EQ (pedal->getCellImage (cell), applied);
+    EXPECT_EQ (pedal->getEditBuffer(), applied);
+    EXPECT_FALSE (view->getModified());
+}
+
 TEST_F (EditorView, LeavingAModifiedPatchAsksAndCancelKeepsThePatchAndItsRow)
 {
     ASSERT_TRUE (openG3n());
