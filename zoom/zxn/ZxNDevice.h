@@ -489,6 +489,14 @@ private:
     /** A parameter change the pedal sent after choosing a patch, applied only once the program had followed it
         there: the edit buffer of the current patch is read and taken as it is (message thread). */
     void takeChangeAfterSelection();
+    /** A parameter change the pedal sent on a patch it reported while a selection waited in the debouncer, so
+        that the program did not follow it there: the change is that patch's, not the current one's. The cell is
+        read back from the pedal's memory once the pedal is known to have left it (message thread). */
+    void noteChangeOnUnfollowedPatch (int cell);
+    /** Reads back the cells changed on the pedal while the program did not follow it there, now that the pedal
+        reported the patch it went on to (cell): it may have stored its edit buffer into them on leaving. The
+        cell the pedal is on again has its edit buffer read and taken as it is instead (message thread). */
+    void takeStoredPatchesChangedUnfollowed (int cell);
     /** An edit-buffer dump of the cell that was current when it came, with the count of loads the pedal had
         answered by then. */
     void takeEditBufferDump (const juce::MidiMessage& message, int cell, juce::uint32 loadsAnsweredOnArrival);
@@ -537,6 +545,13 @@ private:
     // The pedal's last bank selects, and whether a rhythm parameter change waits to swallow the rhythm on/off
     // message the pedal sends with it. Kept per device: one pedal talks at a time.
     std::atomic<int> receivedBankGroup{ 0 }, receivedBank{ 0 };
+    // The bank selects the pedal sent whether the program followed them or not, and the patch it last reported
+    // while a selection waited in the debouncer, so that the program did not follow it (-1: none, or the pedal
+    // reported a patch the program followed since). What the pedal reports after such a report is of that patch.
+    std::atomic<int> heardBankGroup{ 0 }, heardBank{ 0 };
+    std::atomic<int> unfollowedCell{ -1 };
+    // The cells the player changed on the pedal while the program did not follow it there (message thread).
+    std::vector<int> cellsChangedUnfollowed;
     std::atomic<bool> rhythmEcho{ false };
     std::atomic<bool> selectionPending{ false };
     // While the patch a footswitch press left is read back (under a control-mode hold, when the pedal's own

@@ -84,16 +84,27 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
     switch (live.kind)
     {
     case Live::bankGroupSelect:
+        heardBankGroup.store (live.value);
         if (! selectionPending.load())
             receivedBankGroup.store (live.value);
         break;
     case Live::bankSelect:
+        heardBank.store (live.value);
         if (! selectionPending.load())
             receivedBank.store (live.value);
         break;
     case Live::programChange:
-        if (! selectionPending.load())
+        if (selectionPending.load())
         {
+            // The program does not follow the pedal while a selection of its own waits to go out, but the pedal
+            // is on that patch now: what it reports next was done there.
+            const auto cell =
+                heardBankGroup.load() * getBankGroupSize() + heardBank.load() * getPatchesPerBank() + live.value;
+            unfollowedCell.store (juce::isPositiveAndBelow (cell, getPatchCount()) ? cell : -1);
+        }
+        else
+        {
+            unfollowedCell.store (-1);
             const auto cell =
                 receivedBankGroup.load() * getBankGroupSize() + receivedBank.load() * getPatchesPerBank() + live.value;
 
@@ -121,13 +132,17 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
     case Live::parameterChange:
     {
         // As for an edit-buffer dump: a change the pedal sent before it took a load of the program was
-        // overwritten on the pedal by that load.
+        // overwritten on the pedal by that load. A change sent after the pedal reported a patch the program did
+        // not follow is that patch's.
         const auto cell = getCurrentCell();
+        const auto unfollowed = unfollowedCell.load();
         const juce::uint32 answered = editBufferLoadsAnswered.load();
         postToMessageThread (
-            [message, cell, answered] (ZxNDevice& d)
+            [message, cell, unfollowed, answered] (ZxNDevice& d)
             {
-                if (d.getCurrentCell() == cell)
+                if (unfollowed >= 0 && unfollowed != d.getCurrentCell())
+                    d.noteChangeOnUnfollowedPatch (unfollowed);
+                else if (d.getCurrentCell() == cell)
                     d.applyParameterChange (message, d.editBufferLoads.load() != answered);
                 else
                     d.takeChangeAfterSelection();
@@ -154,6 +169,10 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     auto awaited = cell;
     const bool selectionTaken = selectionAwaited.compare_exchange_strong (awaited, -1);
 
+    // The patches the pedal was changed on while the program did not follow it there: it has left them now.
+    takeStoredPatchesChangedUnfollowed (cell);
+    const auto chosenDuringEarlierReads = cellChosenDuringReadBack.exchange (-1);
+
     // The footswitch of the patch the pedal is on: it plays the patch as stored again, its edit buffer reloaded.
     const auto left = getCurrentCell();
     if (cell == left)
@@ -163,6 +182,9 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
             noteReselected();
             checkForReloadOfCurrentPatch (cell);
         }
+        if (chosenDuringEarlierReads >= 0 && chosenDuringEarlierReads != cell)
+            postToMessageThread ([chosenDuringEarlierReads] (ZxNDevice& d)
+                                 { d.patchSelectedOnPedal (chosenDuringEarlierReads); });
         return;
     }
 
@@ -176,10 +198,20 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     }
     postDeviceEvent (currentCellChanged);
     sendChangeMessage();
+    // The patch the pedal was changed on earlier without the program following it there: it is on it again,
+    // and its edit buffer is taken as it is.
+    if (const auto again = std::find (cellsChangedUnfollowed.begin(), cellsChangedUnfollowed.end(), cell);
+        again != cellsChangedUnfollowed.end())
+    {
+        cellsChangedUnfollowed.erase (again);
+        unplacedChangeCell.store (cell);
+    }
     requestCurrentCellData (true);
 
     // The pedal went on to another patch while the left one was read back: it is followed there.
-    const auto chosen = cellChosenDuringReadBack.exchange (-1);
+    auto chosen = cellChosenDuringReadBack.exchange (-1);
+    if (chosen < 0)
+        chosen = chosenDuringEarlierReads;
     if (chosen >= 0 && chosen != cell)
         postToMessageThread ([chosen] (ZxNDevice& d) { d.patchSelectedOnPedal (chosen); });
 }
@@ -196,6 +228,45 @@ void ZxNDevice::takeChangeAfterSelection()
 
     unplacedChangeCell.store (cell);
     requestCurrentCellData (true);
+}
+
+void ZxNDevice::noteChangeOnUnfollowedPatch (int cell)
+{
+    // Not the current patch's: the pedal changed its edit buffer of a patch the program is not on, and stores it
+    // there on leaving it when it is set to, out of the program's sight.
+    if (getControlModeCount() > 0 || ! juce::isPositiveAndBelow (cell, getPatchCount()))
+        return;
+    if (std::find (cellsChangedUnfollowed.begin(), cellsChangedUnfollowed.end(), cell) == cellsChangedUnfollowed.end())
+        cellsChangedUnfollowed.push_back (cell);
+}
+
+void ZxNDevice::takeStoredPatchesChangedUnfollowed (int cell)
+{
+    // A cell the pedal is on again stays noted: its edit buffer is read once the program follows it there.
+    std::vector<int> leftBehind;
+    for (auto it = cellsChangedUnfollowed.begin(); it != cellsChangedUnfollowed.end();)
+    {
+        if (*it == cell)
+        {
+            ++it;
+            continue;
+        }
+        leftBehind.push_back (*it);
+        it = cellsChangedUnfollowed.erase (it);
+    }
+
+    // Whether the pedal kept the change is its own setting: its memory says. A press on the pedal during a read
+    // is kept for the caller to follow.
+    auto chosen = -1;
+    for (const auto changed : leftBehind)
+    {
+        if (auto image = readStoredImageOfLeftCell (changed))
+            takeStoredImage (changed, std::move (image));
+        if (const auto during = cellChosenDuringReadBack.exchange (-1); during >= 0)
+            chosen = during;
+    }
+    if (chosen >= 0)
+        cellChosenDuringReadBack.store (chosen);
 }
 
 void ZxNDevice::checkForReloadOfCurrentPatch (int cell)

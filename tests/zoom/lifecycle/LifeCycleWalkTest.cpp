@@ -812,6 +812,14 @@ const FoundSequence foundSequences[] = {
     { "ApplyThenARefusedStoreAndAKnobOnASlowProgramAndB1on",
       "B1on latency=61 store-on-leave=off: revert 0 0 +406; click 7 0 +377; pedal-knob 39 0 +111; click 6 0 +468; "
       "prev 0 0 +449; knob 2 1 +320; apply 0 0 +57; auto-save 1 0 +17; refuse-store 0 0 +0; knob 2 0 +0" },
+    // Found by the soak: a row clicked on a slow G3n that stores on leaving, a knob turned on the pedal at once,
+    // then another row. The second click came before the pedal reported the first row, so the second selection
+    // waited in the debouncer and the program did not follow the pedal to the first row; the knob's report was
+    // put on the patch the program was still on. The pedal stored the turn into the first row on leaving it, and
+    // the program's copy of that row kept its old patch. Such a turn is now the first row's, and the row is read
+    // back once the pedal has left it.
+    { "PedalKnobRightAfterAClickOnASlowG3n",
+      "zg3n latency=191 store-on-leave=on: click 6 0 +0; pedal-knob 18 0 +0; click 3 0 +239" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -861,11 +869,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Found by the soak, not yet looked into (the faults may depend on timing): a row clicked on a slow G3n that
-    // stores on leaving, a knob turned on the pedal at once, then another row: the program's copy of the first
-    // row differs from the pedal's memory.
-    { "PedalKnobRightAfterAClickOnASlowG3n",
-      "zg3n latency=191 store-on-leave=on: click 6 0 +0; pedal-knob 18 0 +0; click 3 0 +239" },
     // A file dropped on a row of a slow B1on that stores on leaving, Apply, that row dragged onto the next and Next
     // at once: the program's copy of the dropped-on row differs from the pedal's memory.
     { "DropApplyDragAndNextOnASlowB1on",

@@ -397,5 +397,53 @@ namespace
     INSTANTIATE_TEST_SUITE_P (StopFlagAndUnplug, ZxnStoppedMove, ::testing::Values (false, true),
                               [] (const ::testing::TestParamInfo<bool>& info)
                               { return info.param ? std::string ("PedalUnplugged") : std::string ("StopFlag"); });
+
+    /** A knob turned on the pedal on a patch the pedal reported while the user's next selection waited in the
+        debouncer, so that the program did not follow the pedal there. The pedal reaches that patch by the
+        program's own selection the user clicked just before, or by its footswitch. */
+    class ZxnKnobWhileASelectionWaits : public ZxnCells, public ::testing::WithParamInterface<bool>
+    {
+    };
+
+    TEST_P (ZxnKnobWhileASelectionWaits, IsKeptOnThePatchItWasTurnedOnNotTheCurrentOne)
+    {
+        const bool byFootswitch = GetParam();
+        open();
+        pedal->setStoreEditBufferOnLeave (true);
+        // The pedal's reports come after the second click, as from a slow pedal.
+        pedal->setLatency (60);
+        clock->advance (1000);
+        const auto current = deviceImage (0);
+        const auto turnedOn = pedalImage (6);
+
+        const auto first = byFootswitch ? 5 : 6;
+        device->selectCell (first, false);
+        device->selectCell (3, false);
+        ASSERT_EQ (device->getPendingSelection(), 3);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal->getCurrentCell() == first; }, 2000));
+        if (byFootswitch)
+            actions->pressFootswitch (6);
+
+        ZxnPatchImage image;
+        ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
+        actions->turnKnob (0, 2, image.units[0].params[0] + 1);
+        settle (200);
+        ASSERT_EQ (device->getPendingSelection(), 3) << "the pedal's reports came while the selection waited";
+        EXPECT_EQ (device->getCurrentCell(), 0);
+        EXPECT_EQ (deviceImage (0), current) << "the knob was not turned on the program's current patch";
+
+        // The selection goes out: the pedal stores the turn into the patch it leaves.
+        clock->advance (400);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 3; }, 5000));
+        settle (200);
+        ASSERT_NE (pedalImage (6), turnedOn) << "the pedal kept the turn";
+        EXPECT_EQ (deviceImage (6), pedalImage (6));
+        EXPECT_EQ (deviceImage (0), pedalImage (0));
+        EXPECT_EQ (deviceImage (3), bytesOf (pedal->getEditBuffer()));
+    }
+
+    INSTANTIATE_TEST_SUITE_P (ReachedBy, ZxnKnobWhileASelectionWaits, ::testing::Values (false, true),
+                              [] (const ::testing::TestParamInfo<bool>& info)
+                              { return info.param ? std::string ("Footswitch") : std::string ("ProgramsSelection"); });
 } // namespace
 } // namespace zxn_live_test
