@@ -112,7 +112,14 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
             if (juce::isPositiveAndBelow (cell, getPatchCount()))
                 loadDamper.forgetUnless (cell);
 
-            postToMessageThread ([cell] (ZxNDevice& d) { d.patchSelectedOnPedal (cell); });
+            cellHeard.store (cell);
+            ++choicesHeard;
+            postToMessageThread (
+                [cell] (ZxNDevice& d)
+                {
+                    ++d.choicesTaken;
+                    d.patchSelectedOnPedal (cell);
+                });
         }
         break;
     // Patch changes are copied here and applied on the message thread under the device lock. What the pedal
@@ -191,7 +198,10 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     reloadCheckCell.store (-1);
     unplacedChangeCell.store (-1);
     dismissOpenPopup();
-    takeStoredPatchOfLeftCell (left);
+    // A store the pedal's edit buffer lagged behind: leaving, the pedal may have stored the older image over it.
+    auto behind = left;
+    const bool storeMayBeUndone = editBufferBehindStore.compare_exchange_strong (behind, -1);
+    takeStoredPatchOfLeftCell (left, storeMayBeUndone);
     {
         const juce::ScopedLock sl (getLock());
         setCurrentCell (cell);
@@ -283,11 +293,11 @@ void ZxNDevice::checkForReloadOfCurrentPatch (int cell)
     requestCurrentCellData (true);
 }
 
-void ZxNDevice::takeStoredPatchOfLeftCell (int cell)
+void ZxNDevice::takeStoredPatchOfLeftCell (int cell, bool always)
 {
     {
         const juce::ScopedLock sl (getLock());
-        if (! juce::isPositiveAndBelow (cell, getPatchCount()) || ! differsFromStored (cell))
+        if (! juce::isPositiveAndBelow (cell, getPatchCount()) || ! (always || differsFromStored (cell)))
             return;
     }
 

@@ -772,6 +772,13 @@ const FoundSequence foundSequences[] = {
     { "AutoSaveJustAfterTheFootswitchToAnotherPatchOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: auto-save 1 0 +0; knob 0 1 +1500; footswitch 3 0 +0; click 5 0 +0; settle "
       "0 0 +0" },
+    // A knob edit, the footswitch of the same patch at once, then a click answered "Save" on a slow G3n that stores
+    // on leaving. The press put the patch back into the edit buffer as stored; the pedal reports it only after the
+    // answer, but before it answers the store: the program then loads the saved edit back into the edit buffer, and
+    // the pedal keeps it when it leaves the patch for the row clicked (it used to store the reloaded patch over it).
+    { "SaveAfterAQuickFootswitchOfTheEditedPatchOnASlowG3n",
+      "zg3n latency=250 store-on-leave=on: knob 0 1 +800; footswitch 0 0 +0; click 3 0 +600; answer 1 0 +0; settle 0 "
+      "0 +0" },
     // A patch file dropped on a row of a B1on while another row is shown, then at once another row renamed in
     // place: writing the renamed cell took the pedal there and back to the shown patch, and dropped the selection
     // of the dropped-on row still on its way. The pedal stayed on the shown patch and the file waited, to be
@@ -878,12 +885,6 @@ const std::vector<FoundSequence> openSequences{
     { "DragsRenamesAndAPedalKnobWithAutoSaveOnAG3n",
       "zg3n latency=38 store-on-leave=on: next 0 0 +245; drag 7 8 +343; knob 1 1 +0; prev 0 0 +0; knob 0 0 +79; "
       "rename 0 0 +28; auto-save 1 0 +0; rename 0 3 +62; drag 5 2 +0; pedal-knob 39 0 +261" },
-    // A knob edit, the footswitch of the same patch at once, then a click answered "Save" on a slow G3n that stores
-    // on leaving: the saved edit is in no cell. The pedal reports the press only after the answer; the program
-    // cannot tell it from a press of another patch, into whose edit buffer a load of the edit would go.
-    { "SaveAfterAQuickFootswitchOfTheEditedPatchOnASlowG3n",
-      "zg3n latency=250 store-on-leave=on: knob 0 1 +800; footswitch 0 0 +0; click 3 0 +600; answer 1 0 +0; settle 0 "
-      "0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),

@@ -392,6 +392,144 @@ namespace
         EXPECT_EQ (deviceImage (0), pedalImage (0));
     }
 
+    /** A slow pedal that stores its edit buffer on leaving: an edit of patch 0 reaches its edit buffer, the player
+        presses a footswitch and the program stores the edit before the pedal's report of the press arrives. */
+    class ZxnStoreBeforeTheReport : public ZxnLive
+    {
+    protected:
+        /** Returns the edited image of patch 0, in the program and in the pedal's edit buffer. */
+        Bytes editPatch0()
+        {
+            open();
+            pedal->setStoreEditBufferOnLeave (true);
+            device->setPresetName (0, "EDITED");
+            device->loadPresetToEditBuffer (true, nullptr);
+            settle();
+            const auto edited = deviceImage (0);
+            EXPECT_EQ (bytesOf (pedal->getEditBuffer()), edited);
+            clock->advance (1000); // clear of the quick-selection window
+            pedal->setLatency (250);
+            pedal->getTraffic().clear();
+            return edited;
+        }
+
+        /** The player presses the footswitch of a cell; the pedal takes it at once and reports it late. */
+        void press (int cell)
+        {
+            actions->pressFootswitch (cell);
+            ASSERT_EQ (pedal->getCurrentCell(), cell);
+        }
+
+        /** The program sends the pedal to a cell and waits until it is there. */
+        void leaveFor (int cell)
+        {
+            device->selectCell (cell, false);
+            ASSERT_TRUE (kz::test::waitUntil ([this, cell] { return device->getCurrentCell() == cell; }, 3000));
+            settle (600);
+        }
+    };
+
+    struct PressBeforeStore
+    {
+        const char* name;
+        int pressed;
+    };
+
+    class ZxnPressBeforeStore : public ZxnStoreBeforeTheReport, public ::testing::WithParamInterface<PressBeforeStore>
+    {
+    };
+
+    /** The press of patch 0 itself put patch 0 back into the edit buffer as stored: once the store is answered the
+        edit goes back there, so that leaving keeps it. A press of another patch leaves that patch's edit buffer
+        alone. */
+    TEST_P (ZxnPressBeforeStore, TheStoredEditStaysAndNoOtherPatchChanges)
+    {
+        const int pressed = GetParam().pressed;
+        const auto edited = editPatch0();
+        const auto before = std::vector<Bytes>{ pedalImage (0), pedalImage (3), pedalImage (5) };
+        ASSERT_NE (before[0], edited);
+
+        press (pressed);
+        const auto playedAfterPress = bytesOf (pedal->getEditBuffer());
+        device->storePresetToCell (0);
+        EXPECT_EQ (device->getLastStoreError(), "");
+        EXPECT_EQ (pedalImage (0), edited);
+        settle (600);
+        ASSERT_EQ (device->getCurrentCell(), pressed);
+
+        if (pressed == 0)
+        {
+            EXPECT_EQ (loadsSent(), 1);
+            EXPECT_EQ (bytesOf (pedal->getEditBuffer()), edited) << "the pedal plays the stored edit";
+        }
+        else
+        {
+            EXPECT_EQ (loadsSent(), 0);
+            EXPECT_EQ (bytesOf (pedal->getEditBuffer()), playedAfterPress) << "the patch pressed plays as stored";
+        }
+
+        leaveFor (3);
+        EXPECT_EQ (pedalImage (0), edited) << "the pedal kept the stored edit on leaving";
+        EXPECT_EQ (deviceImage (0), edited);
+        EXPECT_EQ (pedalImage (3), before[1]);
+        EXPECT_EQ (pedalImage (5), before[2]);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (SlowPedal, ZxnPressBeforeStore,
+                              ::testing::Values (PressBeforeStore{ "OfThePatchStored", 0 },
+                                                 PressBeforeStore{ "OfAnotherPatch", 5 }),
+                              [] (const auto& info) { return std::string (info.param.name); });
+
+    /** The pedal refuses the load of the stored edit: the store reports it, a second store tries the load again,
+        and a pedal left with the older image in its edit buffer has the patch read back. */
+    TEST_F (ZxnStoreBeforeTheReport, ARefusedLoadOfTheStoredEditFailsTheStoreAndIsMadeGood)
+    {
+        // The emulated pedal answers a load with the error status yet takes it: a refusing pedal keeps what it plays.
+        const auto storeWithLoadsRefused = [this]
+        {
+            const auto playing = pedal->getEditBuffer();
+            protocol->setStatusCode (0x28, 3);
+            device->storePresetToCell (0);
+            protocol->setStatusCode (0x28, 0);
+            pedal->setEditBuffer (playing);
+        };
+
+        const auto edited = editPatch0();
+        const auto stored3 = pedalImage (3);
+        press (0);
+        storeWithLoadsRefused();
+        EXPECT_EQ (device->getLastStoreError(),
+                   "The pedal went back to patch \"001\" as it was stored and did not take the changes again: "
+                   "Unable to load a Patch Data to the device memory");
+        EXPECT_EQ (loadsSent(), 1);
+        settle (600);
+
+        // Stored again: the load goes again, and this time the pedal takes it and keeps the edit.
+        device->storePresetToCell (0);
+        EXPECT_EQ (device->getLastStoreError(), "");
+        EXPECT_EQ (loadsSent(), 2);
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), edited);
+        leaveFor (3);
+        EXPECT_EQ (pedalImage (0), edited);
+        EXPECT_EQ (deviceImage (0), edited);
+
+        // Refused, and then left: the pedal put the older image back, and the program's copy is that image.
+        clock->advance (1000);
+        press (0);
+        settle (600);
+        ASSERT_EQ (device->getCurrentCell(), 0);
+        device->setPresetName (0, "AGAIN");
+        press (0);
+        storeWithLoadsRefused();
+        EXPECT_NE (device->getLastStoreError(), "");
+        settle (600);
+        clock->advance (1000);
+        leaveFor (4);
+        EXPECT_EQ (pedalImage (0), edited) << "the pedal stored its older edit buffer on leaving";
+        EXPECT_EQ (deviceImage (0), pedalImage (0)) << "the program's copy is what the pedal holds";
+        EXPECT_EQ (pedalImage (3), stored3);
+    }
+
     /** A pedal that gives its patches only in transfer mode, with its own auto-save on or off: the patch an edit
         was made to is left on the footswitch, and the program reads back what the pedal's memory holds of it. */
     class ZxnStrictReadBack : public ZxnLive, public ::testing::WithParamInterface<bool>
