@@ -741,6 +741,13 @@ const FoundSequence foundSequences[] = {
     { "PedalKnobOnAnEmptyPatchThenItsRowDragged",
       "zg3n latency=0 store-on-leave=on: footswitch 7 0 +500; pedal-knob 28 0 +500; settle 0 0 +0; drag 7 2 +0; "
       "settle 0 0 +0" },
+    // Found by the soak: a file dropped on a row of a slow B1on (Apply has nothing to apply), that row dragged onto
+    // the next and Next at once. The pedal's report that it reached the dropped-on row answered a poll sent before
+    // Next's selection went out, yet was taken as the end of that selection: the file was loaded as the pedal went
+    // on to the next patch, which kept it, and the program's copy of the dropped-on row held the file. The file now
+    // waits while Next's selection is on its way. Depends on timing: the report must come after Next's selection.
+    { "DropApplyDragAndNextOnASlowB1on",
+      "B1on latency=123 store-on-leave=on: drop-file 2 0 +0; apply 0 0 +0; drag 2 3 +336; next 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -795,10 +802,6 @@ const std::vector<FoundSequence> openSequences{
     // row differs from the pedal's memory.
     { "PedalKnobRightAfterAClickOnASlowG3n",
       "zg3n latency=191 store-on-leave=on: click 6 0 +0; pedal-knob 18 0 +0; click 3 0 +239" },
-    // A file dropped on a row of a slow B1on that stores on leaving, Apply, that row dragged onto the next and Next
-    // at once: the program's copy of the dropped-on row differs from the pedal's memory.
-    { "DropApplyDragAndNextOnASlowB1on",
-      "B1on latency=123 store-on-leave=on: drop-file 2 0 +0; apply 0 0 +0; drag 2 3 +336; next 0 0 +0" },
     // Drags, edits, renames and auto-save switched on, then a knob turned on the pedal, on a G3n that stores on
     // leaving: the shown patch differs from its stored one but Apply and Revert are hidden.
     { "DragsRenamesAndAPedalKnobWithAutoSaveOnAG3n",
