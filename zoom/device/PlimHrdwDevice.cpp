@@ -734,6 +734,7 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
 {
     const int cell = message.getRawData()[1];
     int unsent = -1;
+    bool mayPrecedeSelection = false;
     {
         // The pedal has said where it is: any selection the program sent before is taken or overtaken.
         const juce::ScopedLock sl (getLock());
@@ -746,7 +747,7 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
         // the selection went out.
         if (! cellIndexRequestTimes.empty())
             cellIndexRequestTimes.pop_front();
-        const bool mayPrecedeSelection = reportsBeforeSelection > 0;
+        mayPrecedeSelection = reportsBeforeSelection > 0;
         reportsBeforeSelection = std::max (0, reportsBeforeSelection - 1);
 
         if (cell == getCurrentCell() && ! mayPrecedeSelection)
@@ -799,8 +800,12 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
         noteCellChange();
         loadedEditStamp = editStamp;
         pendingChange = true;
-        // The pedal has taken a patch after the selection: the one asked for, or one the player chose since.
-        selectionAwaited = -1;
+        // The pedal has taken a patch after the selection: the one asked for, or one the player chose since. A
+        // report of another cell that may answer a request sent before the selection went out tells only where the
+        // pedal was until then (a row chosen just before Next, reached as Next's selection left): the selection is
+        // still on its way, and a load made now for this cell would land in the patch the pedal goes to.
+        if (! mayPrecedeSelection || cell == selectionAwaited)
+            selectionAwaited = -1;
     }
 
     if (enteredImage != nullptr && isConnected())

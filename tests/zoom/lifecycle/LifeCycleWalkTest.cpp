@@ -827,6 +827,13 @@ const FoundSequence foundSequences[] = {
     // back once the pedal has left it.
     { "PedalKnobRightAfterAClickOnASlowG3n",
       "zg3n latency=191 store-on-leave=on: click 6 0 +0; pedal-knob 18 0 +0; click 3 0 +239" },
+    // Found by the soak: a file dropped on a row of a slow B1on (Apply has nothing to apply), that row dragged onto
+    // the next and Next at once. The pedal's report that it reached the dropped-on row answered a poll sent before
+    // Next's selection went out, yet was taken as the end of that selection: the file was loaded as the pedal went
+    // on to the next patch, which kept it, and the program's copy of the dropped-on row held the file. The file now
+    // waits while Next's selection is on its way. Depends on timing: the report must come after Next's selection.
+    { "DropApplyDragAndNextOnASlowB1on",
+      "B1on latency=123 store-on-leave=on: drop-file 2 0 +0; apply 0 0 +0; drag 2 3 +336; next 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -876,10 +883,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // A file dropped on a row of a slow B1on that stores on leaving, Apply, that row dragged onto the next and Next
-    // at once: the program's copy of the dropped-on row differs from the pedal's memory.
-    { "DropApplyDragAndNextOnASlowB1on",
-      "B1on latency=123 store-on-leave=on: drop-file 2 0 +0; apply 0 0 +0; drag 2 3 +336; next 0 0 +0" },
     // Drags, edits, renames and auto-save switched on, then a knob turned on the pedal, on a G3n that stores on
     // leaving: the shown patch differs from its stored one but Apply and Revert are hidden.
     { "DragsRenamesAndAPedalKnobWithAutoSaveOnAG3n",

@@ -473,3 +473,51 @@ TEST_F (WaitingMove, FileDroppedOnAnotherRowThenARowRenamedAtOnceIsImportedWhere
         }
     EXPECT_TRUE (programCopy() == after) << "the program's copy follows the pedal's memory";
 }
+
+// A patch file dropped on a row of a slow B1on while another is shown, then Next from the shown patch just as the
+// pedal is asked where it is: the pedal's answer, that it reached the dropped-on row, comes only after Next's
+// selection went out. The pedal is on its way to the next patch by then, and the file's patch must not be loaded
+// into it: no patch but the dropped-on one changes, and the program's copy follows the pedal's memory.
+TEST_F (WaitingMove, NextRightAfterAFileDropOnAnotherRowNeverLoadsTheFileIntoTheNextPatch)
+{
+    openB1onWithPatch5InFile (0);
+    ASSERT_FALSE (HasFatalFailure());
+    const auto before = memory();
+    ASSERT_NE (before[1], fileImage);
+    ASSERT_NE (before[2], fileImage);
+
+    auto& traffic = pedal->getTraffic();
+    const auto cellRequests = [&]
+    {
+        return traffic.count (kz::emu::TrafficLog::Direction::toPedal,
+                              [this] (const juce::MidiMessage& m) { return pedal->isOwnCommand (m, 0x33); });
+    };
+
+    // The pedal answers a little late, later than the program takes to send Next's selection; Next is clicked as
+    // soon as the program has asked where the pedal went after the drop.
+    pedal->setLatency (150);
+    const auto dropAt = rowCentre (2);
+    list->filesDropped ({ patchFile->getFile().getFullPathName() }, dropAt.x, dropAt.y);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getCurrentCell() == 2; }, 5000)) << state();
+    const auto asked = cellRequests();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return cellRequests() > asked; }, 5000)) << state();
+    ASSERT_TRUE (perform (CommandIDs::nextPatch));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getCurrentCell() == 1; }, 5000))
+        << "Next takes the pedal on from the shown patch" << state();
+
+    // Quick again only once the late answers are in: a pedal answers in the order it was asked.
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getShownCell() == 1; }, 8000)) << state();
+    kz::test::pump (1500);
+    pedal->setLatency (0);
+    kz::test::pump (600);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    const auto after = memory();
+    EXPECT_NE (after[1], fileImage) << "the file's patch went into the next patch" << state();
+    EXPECT_NE (kz::test::bytesOf (pedal->getEditBuffer()), fileImage) << "the next patch plays the file's patch";
+    for (int c = 0; c < 10; ++c)
+        if (c != 2)
+        {
+            EXPECT_EQ (after[(size_t)c], before[(size_t)c]) << "cell " << c;
+        }
+    EXPECT_TRUE (programCopy() == after) << "the program's copy follows the pedal's memory" << state();
+}
