@@ -214,6 +214,8 @@ void PlimDevice::setPresetDescription (int cell, const juce::String& description
         descriptions->setDescription (cell, description);
 }
 
+std::shared_ptr<PlimRawPresetData> PlimDevice::getStoredCellImage (int) const { return nullptr; }
+
 bool PlimDevice::isCellLoaded (int) { return true; }
 
 void PlimDevice::getPresetEffects (int, PlimEffectInfoSet&, int*) {}

@@ -191,6 +191,10 @@ public:
     virtual void setCellData (int cell, std::shared_ptr<PlimRawPresetData> data) = 0;
     /** A cell's patch image; an empty pointer for a cell outside the store. */
     virtual const std::shared_ptr<PlimRawPresetData>& getCellData (int cell) const = 0;
+    /** A copy of the image the pedal's memory holds for a cell as far as the device knows (as last read from it
+        or written into it): a change made on the pedal and not stored makes the cell's patch image differ from
+        it. Null for a device that keeps no such record, and while it knows nothing of the cell. */
+    virtual std::shared_ptr<PlimRawPresetData> getStoredCellImage (int cell) const;
     /** True when the cell's patch is available; true by default. */
     virtual bool isCellLoaded (int cell);
     /** Fills the effects of a cell's patch and the selected effect; nothing by default. */

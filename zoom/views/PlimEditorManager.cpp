@@ -659,6 +659,15 @@ void PlimEditorManager::takeSnapshot (int cell)
     snapshot.selected = -1;
     device->getPresetEffects (cell, snapshot.effects, &snapshot.selected);
 
+    // Revert puts back, and an edit is told against, the patch as the pedal's memory holds it: the copy may
+    // already carry a change made on the pedal before the view came to show the patch (while a question about
+    // another one was up, say).
+    if (auto stored = device->getStoredCellImage (cell))
+    {
+        snapshot.data = std::move (stored);
+        return;
+    }
+
     const auto& data = device->getCellData (cell);
     snapshot.data = data != nullptr ? data->copy() : nullptr;
 }
@@ -699,7 +708,7 @@ void PlimEditorManager::refreshFromDevice()
         if (! keepSnapshotOnce)
         {
             takeSnapshot (c);
-            setModified (false);
+            setModified (snapshot.data != nullptr && ! sameBytes (device->getCellData (c), snapshot.data));
         }
 
         if (infoEditor != nullptr)
@@ -952,10 +961,17 @@ void PlimEditorManager::revertChanges()
         // While the pedal may already be on the patch chosen next (the program has sent it there and it has not said
         // so yet), the edits made since were kept from it and the patch left holds what it held: the restored copy is
         // all there is to put back. A load sent now would go into the patch the pedal went to.
-        if (restoreSnapshotToCell() && ! device->isSelectionOnItsWay())
+        if (restoreSnapshotToCell())
         {
-            device->loadPresetToEditBuffer (true, nullptr);
-            device->storeCurrentCell (true);
+            // The record of the patch is now taken from what was put back: it was taken from a copy that may
+            // have held a change made on the pedal.
+            takeSnapshot (snapshot.cell);
+
+            if (! device->isSelectionOnItsWay())
+            {
+                device->loadPresetToEditBuffer (true, nullptr);
+                device->storeCurrentCell (true);
+            }
         }
 
         setModified (false);

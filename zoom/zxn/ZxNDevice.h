@@ -363,6 +363,7 @@ public:
     void setPresetDescription (int cell, const juce::String& description) override;
     void setCellData (int cell, std::shared_ptr<PlimRawPresetData> data) override;
     const std::shared_ptr<PlimRawPresetData>& getCellData (int cell) const override;
+    std::shared_ptr<PlimRawPresetData> getStoredCellImage (int cell) const override;
     bool isCellLoaded (int cell) override;
     void getPresetEffects (int cell, PlimEffectInfoSet& effects, int* selectedEffect) override;
     bool setPresetEffects (int cell, const PlimEffectInfoSet& effects, int selectedEffect) override;

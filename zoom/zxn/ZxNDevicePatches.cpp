@@ -200,6 +200,15 @@ juce::MemoryBlock ZxNDevice::getKnownStoredImage (int cell) const
     return juce::isPositiveAndBelow (cell, (int)storedImages.size()) ? storedImages[(size_t)cell] : juce::MemoryBlock();
 }
 
+std::shared_ptr<PlimRawPresetData> ZxNDevice::getStoredCellImage (int cell) const
+{
+    const auto stored = getKnownStoredImage (cell);
+    if (stored.isEmpty())
+        return nullptr;
+    return std::make_shared<PlimRawPresetData> (static_cast<const juce::uint8*> (stored.getData()),
+                                                (int)stored.getSize());
+}
+
 bool ZxNDevice::differsFromStored (int cell)
 {
     const juce::ScopedLock sl (getLock());

@@ -834,6 +834,15 @@ const FoundSequence foundSequences[] = {
     // waits while Next's selection is on its way. Depends on timing: the report must come after Next's selection.
     { "DropApplyDragAndNextOnASlowB1on",
       "B1on latency=123 store-on-leave=on: drop-file 2 0 +0; apply 0 0 +0; drag 2 3 +336; next 0 0 +0" },
+    // Found by the soak: a row dragged onto another, a knob turned in the window at once and Prev. While Prev's
+    // question is up (the actions from the second knob to the second drag do nothing then, auto-save among them),
+    // the dragged row's selection takes the pedal there and a knob is turned on the pedal; nobody answers, so the
+    // question is cancelled. The window came to the dragged row with the turn already in the program's copy and
+    // took that for the stored patch: Apply and Revert were hidden. It now tells an edit against the patch as the
+    // pedal's memory holds it.
+    { "DragsRenamesAndAPedalKnobWithAutoSaveOnAG3n",
+      "zg3n latency=38 store-on-leave=on: next 0 0 +245; drag 7 8 +343; knob 1 1 +0; prev 0 0 +0; knob 0 0 +79; "
+      "rename 0 0 +28; auto-save 1 0 +0; rename 0 3 +62; drag 5 2 +0; pedal-knob 39 0 +261" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -883,11 +892,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Drags, edits, renames and auto-save switched on, then a knob turned on the pedal, on a G3n that stores on
-    // leaving: the shown patch differs from its stored one but Apply and Revert are hidden.
-    { "DragsRenamesAndAPedalKnobWithAutoSaveOnAG3n",
-      "zg3n latency=38 store-on-leave=on: next 0 0 +245; drag 7 8 +343; knob 1 1 +0; prev 0 0 +0; knob 0 0 +79; "
-      "rename 0 0 +28; auto-save 1 0 +0; rename 0 3 +62; drag 5 2 +0; pedal-knob 39 0 +261" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),

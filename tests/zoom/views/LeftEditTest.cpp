@@ -9,6 +9,7 @@
 #include "cmn/ui/SplashMessageComponent.h"
 #include "zoom/editors/PlimPresetInfoEditor.h"
 #include "zoom/device/PlimHrdwDevice.h"
+#include "emulator/zxn/ZxnPatchImage.h"
 
 #include <algorithm>
 #include <csignal>
@@ -843,3 +844,64 @@ TEST_P (RenameWhileEdited, RenameStoresNoUnsavedEdit)
 }
 
 INSTANTIATE_TEST_SUITE_P (LeftEdit, RenameWhileEdited, ::testing::Bool());
+
+// An edit turned in the window, another row clicked, and while the question about the edit is up the player goes to
+// a third patch on the pedal and turns one of its knobs there. Cancel leaves the window on that patch, which then
+// differs from the one its cell holds: Apply and Revert show, and Revert puts the stored patch back.
+TEST_F (PlayerOnPedal, AKnobTurnedOnThePedalWhileAQuestionIsUpShowsApplyAndRevertAfterIt)
+{
+    ASSERT_TRUE (openG3n());
+    pedal->setStoreEditBufferOnLeave (true);
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const int cell = device->getCurrentCell();
+    const int other = cell + 3;
+    turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    kz::test::pump (300);
+    const auto before = memory();
+
+    bool turned = false;
+    PlimEditorManager::leaveQuestionAsker() = [&] (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
+    {
+        questions.push_back (q);
+        zxnActions->pressFootswitch (other);
+        if (! kz::test::waitUntil ([&] { return device->getCurrentCell() == other; }, 5000) ||
+            ! kz::test::settle (*ports, 300))
+            return 3;
+
+        kz::emulator::ZxnPatchImage image;
+        const auto buffer = pedal->getEditBuffer();
+        const auto* bytes = static_cast<const uint8_t*> (buffer.getData());
+        if (! image.decode (std::vector<uint8_t> (bytes, bytes + buffer.getSize())))
+            return 3;
+        const int value = image.units[0].params[0];
+        zxnActions->turnKnob (0, 2, value > 0 ? value - 1 : value + 1);
+        turned = kz::test::waitUntil (
+            [&]
+            {
+                const juce::ScopedLock sl (device->getLock());
+                return pedal->getEditBuffer() != before[(size_t)other] &&
+                       bytesOf (device->getCellData (other)) == pedal->getEditBuffer();
+            },
+            5000);
+        autoSave = false;
+        return 3; // Cancel
+    };
+
+    clickRow (cell + 2);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! questions.empty(); }, 5000));
+    ASSERT_TRUE (turned) << "the program's copy took the turn made on the pedal";
+    ASSERT_TRUE (waitForShown (other));
+    kz::test::pump (300);
+
+    EXPECT_TRUE (view->getModified()) << "the patch differs from the one its cell holds";
+    EXPECT_TRUE (view->getToolbar().getApplyButton()->isVisible());
+    EXPECT_TRUE (view->getToolbar().getRevertButton()->isVisible());
+
+    view->revertChanges();
+    kz::test::pump (300);
+    EXPECT_EQ (pedal->getEditBuffer(), before[(size_t)other]) << "the patch as stored is played again";
+    EXPECT_EQ (pedal->getCellImage (other), before[(size_t)other]);
+    EXPECT_FALSE (view->getModified());
+}
