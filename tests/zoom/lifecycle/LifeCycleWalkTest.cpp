@@ -807,11 +807,20 @@ const FoundSequence foundSequences[] = {
     // then the same knob turned back down to where it was. The pedal kept the applied edit, then the knob turned
     // back, as it keeps whatever its edit buffer receives; the window shows that edit with Apply and Revert, and
     // Revert brings back the applied one. The walk took the patch as it was before the Apply for the applied edit
-    // lost; it is the user's own later edit. (A B1on has neither a store the walk can make it refuse nor knobs it
-    // turns on the pedal: those two actions change nothing here.)
+    // lost; it is the user's own later edit. (The knob turned on the pedal is read back before the next click; the
+    // store armed to fail at the end meets no write of the program, as the last edit is only loaded once the
+    // run ends.)
     { "ApplyThenARefusedStoreAndAKnobOnASlowProgramAndB1on",
       "B1on latency=61 store-on-leave=off: revert 0 0 +406; click 7 0 +377; pedal-knob 39 0 +111; click 6 0 +468; "
       "prev 0 0 +449; knob 2 1 +320; apply 0 0 +57; auto-save 1 0 +17; refuse-store 0 0 +0; knob 2 0 +0" },
+    // A knob turned on a B1on that stores on leaving, then at once Next (or a click on another row, on a slow
+    // pedal): the pedal stored the turn into the patch it left, and the program's copy of that patch still held it
+    // as before the turn. The pedal's notice of the turn now has its edit buffer read, and a patch left before
+    // that read is read again from the pedal's memory.
+    { "PedalKnobThenNextAtOnceOnAB1onThatStoresOnLeaving",
+      "B1on latency=0 store-on-leave=on: pedal-knob 20 0 +0; next 0 0 +0" },
+    { "PedalKnobThenAClickAtOnceOnASlowB1onThatStoresOnLeaving",
+      "B1on latency=100 store-on-leave=on: pedal-knob 20 0 +0; click 3 0 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
