@@ -807,9 +807,8 @@ const FoundSequence foundSequences[] = {
     // then the same knob turned back down to where it was. The pedal kept the applied edit, then the knob turned
     // back, as it keeps whatever its edit buffer receives; the window shows that edit with Apply and Revert, and
     // Revert brings back the applied one. The walk took the patch as it was before the Apply for the applied edit
-    // lost; it is the user's own later edit. (The knob turned on the pedal is read back before the next click; the
-    // store armed to fail at the end meets no write of the program, as the last edit is only loaded once the
-    // run ends.)
+    // lost; it is the user's own later edit. (The knob turned on the pedal and the store armed to fail now reach
+    // the B1on too, as a turn of its edit buffer and a write left unanswered; the row passes with them.)
     { "ApplyThenARefusedStoreAndAKnobOnASlowProgramAndB1on",
       "B1on latency=61 store-on-leave=off: revert 0 0 +406; click 7 0 +377; pedal-knob 39 0 +111; click 6 0 +468; "
       "prev 0 0 +449; knob 2 1 +320; apply 0 0 +57; auto-save 1 0 +17; refuse-store 0 0 +0; knob 2 0 +0" },
