@@ -869,6 +869,17 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
+    // A B1on that leaves the next patch write unanswered (a classic pedal has no answer that refuses one), then a
+    // row dragged onto another: the write the pedal did not take is one of the exchange's, yet the program goes on
+    // as if it had been kept. The patch of cell 2 is then in two cells and the one it displaced in none, the
+    // program's copy of cell 2 differs from the pedal's memory, and nobody tells the user.
+    { "AnUnansweredWriteOfAnExchangeOnAB1on",
+      "B1on latency=0 store-on-leave=off: silent-store 0 0 +0; drag 2 7 +500; settle 0 0 +0" },
+    // Found by the soak (shrunk): on a slow B1on that stores on leaving, a store armed to fail, then drags, a
+    // question answered and a drag off the list: at the end a write the pedal left unanswered was never told.
+    { "DragsAndAnUnansweredWriteOnASlowB1on",
+      "B1on latency=92 store-on-leave=on: click 3 0 +571; refuse-store 0 0 +432; drag 2 7 +37; answer 1 0 +357; "
+      "drag-off 5 0 +347; click 0 0 +136; drag 0 5 +479; plug-in 0 0 +482; prev 0 0 +0" },
     // Found by the soak, not yet looked into (the faults may depend on timing): a row clicked on a slow G3n that
     // stores on leaving, a knob turned on the pedal at once, then another row: the program's copy of the first
     // row differs from the pedal's memory.
