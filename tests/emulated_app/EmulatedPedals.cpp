@@ -69,7 +69,8 @@ const PlimModelRecord* findModel (const juce::String& modelId)
 
 std::unique_ptr<kz::emu::PedalEmulator> makePedal (VirtualMidiPortSystem& ports, const PlimModelRecord& row,
                                                    kz::emulator::ZxnProtocol** zxnProtocol,
-                                                   kz::emulator::ZxnPedalActions** zxnActions)
+                                                   kz::emulator::ZxnPedalActions** zxnActions,
+                                                   kz::emu::ClassicProtocol** classicProtocol)
 {
     const juce::File catalogues (KZ_SHIPPED_CATALOGUES);
 
@@ -77,6 +78,8 @@ std::unique_ptr<kz::emu::PedalEmulator> makePedal (VirtualMidiPortSystem& ports,
         *zxnProtocol = nullptr;
     if (zxnActions != nullptr)
         *zxnActions = nullptr;
+    if (classicProtocol != nullptr)
+        *classicProtocol = nullptr;
 
     if (row.familyId == PlimModelRecord::zxnFamilyId)
     {
@@ -101,7 +104,10 @@ std::unique_ptr<kz::emu::PedalEmulator> makePedal (VirtualMidiPortSystem& ports,
         auto pedal = std::make_unique<kz::emu::PedalEmulator> (ports, setup);
         kz::emu::ClassicProtocol::Options options;
         options.factoryCatalogue = kz::emu::ClassicFactoryPatches::catalogueFor (setup.familyId, catalogues);
-        pedal->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (options));
+        auto protocol = std::make_unique<kz::emu::ClassicProtocol> (options);
+        if (classicProtocol != nullptr)
+            *classicProtocol = protocol.get();
+        pedal->addProtocol (std::move (protocol));
         return pedal;
     }
 
@@ -319,11 +325,13 @@ void EmulatedApplication::initialise (const juce::String& commandLine)
         {
             kz::emulator::ZxnProtocol* zxn = nullptr;
             kz::emulator::ZxnPedalActions* actions = nullptr;
+            kz::emu::ClassicProtocol* classic = nullptr;
 
-            if (auto pedal = makePedal (*ports, *row, &zxn, &actions))
+            if (auto pedal = makePedal (*ports, *row, &zxn, &actions, &classic))
             {
                 zxnProtocols.push_back (zxn);
                 zxnActions.push_back (actions);
+                classicProtocols.push_back (classic);
                 if (zxn != nullptr && storeFault == "refuse")
                     zxn->setStatusCode (0x45, 3);
                 else if (zxn != nullptr && storeFault == "silent")

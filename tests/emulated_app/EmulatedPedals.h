@@ -50,6 +50,11 @@ class ZxnPedalActions;
 class ZxnProtocol;
 } // namespace kz::emulator
 
+namespace kz::emu
+{
+class ClassicProtocol;
+} // namespace kz::emu
+
 namespace kz::emulated
 {
 /** The registry's row of a model id (compared without case), or none. */
@@ -58,10 +63,12 @@ const PlimModelRecord* findModel (const juce::String& modelId);
 /** An emulated pedal of the model, plugged into the ports: the registry's identity and newest firmware,
     its cells filled with factory patches of the shipped catalogues. None for a model the emulator does
     not serve. zxnProtocol and zxnActions (when given) receive the protocol and the player's side of a ZxN
-    pedal, for fault injection and actions on the pedal, and none for another family. */
+    pedal, for fault injection and actions on the pedal, and none for another family; classicProtocol
+    likewise receives a classic pedal's protocol, and none for a ZxN pedal. */
 std::unique_ptr<kz::emu::PedalEmulator> makePedal (VirtualMidiPortSystem& ports, const PlimModelRecord& model,
                                                    kz::emulator::ZxnProtocol** zxnProtocol = nullptr,
-                                                   kz::emulator::ZxnPedalActions** zxnActions = nullptr);
+                                                   kz::emulator::ZxnPedalActions** zxnActions = nullptr,
+                                                   kz::emu::ClassicProtocol** classicProtocol = nullptr);
 
 /** The product's application with the pedals named in KZ_EMULATED_PEDALS plugged into virtual ports
     before it starts. */
@@ -82,6 +89,12 @@ public:
     {
         return index < zxnProtocols.size() ? zxnProtocols[index] : nullptr;
     }
+    /** The protocol of the pedal at the index when it is a classic pedal (none otherwise), for the player's
+        knobs and fault injection. */
+    kz::emu::ClassicProtocol* getClassicProtocol (size_t index) const
+    {
+        return index < classicProtocols.size() ? classicProtocols[index] : nullptr;
+    }
     /** The player's side of the pedal at the index when it is a ZxN pedal (none otherwise). */
     kz::emulator::ZxnPedalActions* getZxnActions (size_t index) const
     {
@@ -100,6 +113,7 @@ private:
     std::unique_ptr<StartupTimeline> timeline;
     std::vector<kz::emulator::ZxnProtocol*> zxnProtocols;
     std::vector<kz::emulator::ZxnPedalActions*> zxnActions;
+    std::vector<kz::emu::ClassicProtocol*> classicProtocols;
     std::unique_ptr<FirstPedalOpener> opener;
     std::vector<std::unique_ptr<FileTrigger>> triggers;
     std::unique_ptr<BoxWatcher> boxWatcher;

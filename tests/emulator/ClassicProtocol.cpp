@@ -3,6 +3,8 @@
 #include "emulator/ClassicFactoryPatches.h"
 
 #include "emulator/PedalEmulator.h"
+#include "emulator/classic/ClassicImagePacking.h"
+#include "emulator/classic/ClassicPatchFormat.h"
 #include "emulator/classic/ClassicPatchImage.h"
 
 namespace kz::emu
@@ -86,6 +88,12 @@ bool ClassicProtocol::handleMessage (PedalEmulator& pedal, const juce::MidiMessa
 
     if (pedal.isOwnCommand (message, 0x28))
     {
+        if (ignoreEvery.load() || failNext.exchange (false))
+        {
+            ++failedStores;
+            return true;
+        }
+
         pedal.setEditBuffer (toBlock (message));
         if (options.storeEditBufferWrites)
             pedal.setCellImage (pedal.getCurrentCell(), toBlock (message));
@@ -96,6 +104,40 @@ bool ClassicProtocol::handleMessage (PedalEmulator& pedal, const juce::MidiMessa
 
     return false;
 }
+
+bool ClassicProtocol::turnKnob (PedalEmulator& pedal, int value)
+{
+    using Format = kz::emulator::ClassicPatchFormat;
+    using Packing = kz::emulator::ClassicImagePacking;
+
+    const juce::ScopedLock sl (pedal.getLock());
+    const auto familyId = pedal.getSetup().familyId;
+    const auto layout = Format::layoutOf (familyId);
+    const auto buffer = pedal.getEditBuffer();
+    const auto* bytes = static_cast<const juce::uint8*> (buffer.getData());
+    auto unpacked = Packing::unpack ({ bytes, bytes + buffer.getSize() });
+    if ((int)unpacked.size() != Format::unpackedSize (layout))
+        return false;
+
+    const bool oneOn = layout == Format::Layout::oneOn;
+    const auto runs = oneOn ? Format::volumeRuns() : Format::fieldRuns (layout, Format::param1);
+    auto newValue = juce::jlimit (0, 127, value);
+    if (Format::readRuns (unpacked, runs) == newValue)
+        newValue = newValue < 127 ? newValue + 1 : newValue - 1;
+    Format::writeRuns (unpacked, runs, newValue);
+
+    const auto image = Packing::pack (familyId, unpacked);
+    pedal.setEditBuffer ({ image.data(), image.size() });
+    pedal.reply ({ 0xF0, 0x52, 0x00, (juce::uint8)familyId, 0x31, (juce::uint8) (oneOn ? 0x0A : 0x00), 0x02,
+                   (juce::uint8) (newValue & 0x7F), (juce::uint8) ((newValue >> 7) & 0x7F), 0xF7 });
+    return true;
+}
+
+void ClassicProtocol::failNextStore() { failNext = true; }
+
+void ClassicProtocol::setIgnoreEveryStore (bool on) { ignoreEvery = on; }
+
+int ClassicProtocol::getFailedStores() const { return failedStores.load(); }
 
 juce::MemoryBlock ClassicProtocol::makeFamilyImage (int familyId, int cell)
 {

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 namespace kz::emu
 {
 /** The requests every classic pedal (1on and MS families) answers. Cell images and the edit buffer
@@ -16,7 +18,13 @@ namespace kz::emu
       Cells outside the pedal and dropped cells get no answer.
     - C0 n: selects cell n (the edit buffer takes its image).
     - F0 52 00 id 28 … F7: replaces the edit buffer.
-    - B0 4A v: tuner on (v ≥ 40 hex) or off. */
+    - B0 4A v: tuner on (v ≥ 40 hex) or off.
+
+    The player's side: turnKnob changes one parameter of the edit buffer and sends the parameter-change
+    notice F0 52 00 id 31 <unit> <parameter> <value low 7 bits> <value high 7 bits> F7.
+
+    A classic pedal has no answer that refuses a write: a write it cannot take (failNextStore,
+    setIgnoreEveryStore) goes unanswered and changes neither the edit buffer nor the cell. */
 class ClassicProtocol : public EmulatorProtocol
 {
 public:
@@ -49,6 +57,24 @@ public:
     void attached (PedalEmulator& pedal) override;
     bool handleMessage (PedalEmulator& pedal, const juce::MidiMessage& message) override;
 
+    //==============================================================================
+    /** The player turns a knob on the pedal: the 1on models' patch volume (unit 0A, parameter 2), the MS
+        models' first parameter of the first effect (unit 0, parameter 2), both at the edit buffer's own
+        packing, so that the image stays a valid patch. The parameter takes the value (0-127), or the value
+        plus one when it holds the value already, so that a turn always changes the patch; then the notice
+        goes to the program. An edit buffer that is not a patch of the family's size is left alone (false).
+        Call it without holding the pedal's lock or with it; it takes the lock. */
+    bool turnKnob (PedalEmulator& pedal, int value);
+
+    /** The next edit-buffer write goes unanswered and is not taken (neither edit buffer nor cell); the
+        writes after it are served again. */
+    void failNextStore();
+    /** While on, every edit-buffer write goes unanswered and is not taken, as by a pedal whose memory has
+        worn out; off serves them again. */
+    void setIgnoreEveryStore (bool on);
+    /** The number of edit-buffer writes failNextStore and setIgnoreEveryStore have failed so far. */
+    int getFailedStores() const;
+
     /** A patch of the family's real size for a cell: the pedal's empty patch named "Patch <cell>",
         as the whole edit-buffer message F0 52 00 id 28 … F7. */
     static juce::MemoryBlock makeFamilyImage (int familyId, int cell);
@@ -61,5 +87,7 @@ public:
 
 private:
     Options options;
+    std::atomic<bool> failNext{ false }, ignoreEvery{ false };
+    std::atomic<int> failedStores{ 0 };
 };
 } // namespace kz::emu

@@ -789,6 +789,9 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
         // is on.
         left = getCurrentCell();
         loadDropped = loadDropped || unsent >= 0;
+        // A patch changed on the pedal may have been left before its edit buffer was read: the pedal may have
+        // stored the change into it, so the program's copy is read again from the pedal's memory.
+        loadDropped = loadDropped || std::exchange (pedalEditedCell, -1) == left;
         if (std::any_of (sendQueue.begin(), sendQueue.end(),
                          [] (const QueuedMessage& entry) { return entry.kind == editBufferLoadKind; }))
         {
@@ -925,7 +928,20 @@ bool PlimHrdwDevice::isParameterChange (const juce::MidiMessage& message)
     return message.getRawDataSize() > 5 && beginsWith (message, { 0xF0, 0x52, 0x00, familyByte(), 0x31 });
 }
 
-void PlimHrdwDevice::handleParameterChange (const juce::MidiMessage&) { postDeviceEvent (parameterChanged); }
+void PlimHrdwDevice::handleParameterChange (const juce::MidiMessage&)
+{
+    // A knob turned on the pedal changed its edit buffer, which the program's copy of the current patch does not
+    // hold yet, and which a pedal that keeps its edit buffer stores into the patch when it leaves it. The edit
+    // buffer is read and taken; asked after the current cell, as the poll asks, its answer follows the pedal's
+    // report of a selection sent before it and is placed in the cell it comes from.
+    {
+        const juce::ScopedLock sl (getLock());
+        pedalEditedCell = getCurrentCell();
+    }
+    requestCurrentCellIndex (false);
+    requestCurrentCellData (false);
+    postDeviceEvent (parameterChanged);
+}
 
 bool PlimHrdwDevice::isAwaitedResponse (const juce::MidiMessage&) { return false; }
 

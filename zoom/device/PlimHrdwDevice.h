@@ -158,7 +158,8 @@ public:
     virtual void handleFamilyResponse (const juce::MidiMessage& message);
     /** True for the parameter-change notice (F0 52 00 id 31 ...). */
     virtual bool isParameterChange (const juce::MidiMessage& message);
-    /** Posts parameterChanged. */
+    /** Posts parameterChanged, and reads the edit buffer the pedal changed (queued, after the current cell, so
+        that the answer is placed in the cell it comes from); a patch the pedal leaves before is read again. */
     virtual void handleParameterChange (const juce::MidiMessage& message);
     /** True for a reply that a waiting request expects (signals the response event); none by default. */
     virtual bool isAwaitedResponse (const juce::MidiMessage& message);
@@ -290,6 +291,9 @@ private:
     int awaitedSelection = -1;
     juce::uint32 awaitedSelectionSince = 0;
     int unsentEditCell = -1;
+    // The cell whose patch was last changed on the pedal itself (a parameter-change notice), until the pedal
+    // leaves it; -1: none.
+    int pedalEditedCell = -1;
     // The cell whose queued edit went to a pedal that acknowledges loads, until the acknowledgement comes (-1: none
     // on its way), and when it went. Under the device lock.
     int loadOnItsWayCell = -1;

@@ -30,7 +30,9 @@ protected:
     {
         const auto setup = kz::emu::PedalSetup::forModel (model);
         pedal = std::make_unique<kz::emu::PedalEmulator> (*ports, setup, clock);
-        pedal->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (factoryOptions (setup.familyId)));
+        auto owned = std::make_unique<kz::emu::ClassicProtocol> (factoryOptions (setup.familyId));
+        protocol = owned.get();
+        pedal->addProtocol (std::move (owned));
         device = std::make_shared<Model> (&manager, PlimModelRecord::get (model).displayName);
         device->setPortSystem (ports);
         device->setClock (clock);
@@ -90,6 +92,7 @@ protected:
 
     std::shared_ptr<PauseClock> clock = std::make_shared<PauseClock>();
     std::unique_ptr<kz::emu::PedalEmulator> pedal;
+    kz::emu::ClassicProtocol* protocol = nullptr;
     std::shared_ptr<zoom::BaseZoomDevice> device;
 };
 
@@ -156,6 +159,64 @@ TEST_F (ClassicDevice, AnEditBufferAnswerAskedForBeforeAPatchIsPutBackDoesNotBri
     device->requestCurrentCellData (true);
     EXPECT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (1)) == bytesOf (other); }, 3000));
 }
+
+class ClassicKnobTurnedOnThePedal : public ClassicDevice, public ::testing::WithParamInterface<bool>
+{
+};
+
+// A knob turned on a B1on that keeps its edit buffer in the patch it leaves: the program's copy of the patch
+// takes the turn, whether the pedal is still on the patch or leaves it for a selection the program sent first.
+TEST_P (ClassicKnobTurnedOnThePedal, ReachesTheProgramsCopyOfThePatch)
+{
+    const bool leftFirst = GetParam();
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (3);
+    pedal->setStoreEditBufferOnLeave (true);
+    const auto stored = bytesOf (pedal->getCellImage (3));
+
+    if (leftFirst)
+        device->selectCell (0, false);
+    ASSERT_TRUE (protocol->turnKnob (*pedal, 30));
+    const auto turned = bytesOf (pedal->getEditBuffer());
+    ASSERT_NE (turned, stored);
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            return std::find (manager.events.begin(), manager.events.end(), PlimDevice::parameterChanged) !=
+                   manager.events.end();
+        },
+        2000));
+
+    // The queue goes out as the device's timer sends it, without a poll; then the device asks where the pedal is,
+    // as its next poll would.
+    for (int tick = 0; tick < 20 && ! device->getSendQueue().empty(); ++tick)
+    {
+        clock->advance (20);
+        device->timerCallback();
+        kz::test::pump (20);
+    }
+    device->requestCurrentCellIndex (true);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == (leftFirst ? 0 : 3); }, 2000));
+    for (int tick = 0; tick < 20 && ! device->getSendQueue().empty(); ++tick)
+    {
+        clock->advance (20);
+        device->timerCallback();
+        kz::test::pump (20);
+    }
+
+    ASSERT_EQ (bytesOf (pedal->getCellImage (3)), leftFirst ? turned : stored);
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (3)) == turned; }, 2000))
+        << "the program's copy of the patch does not hold the knob turned on the pedal";
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        if (cell != 3)
+        {
+            EXPECT_EQ (bytesOf (device->getCellData (cell)), bytesOf (pedal->getCellImage (cell))) << "cell " << cell;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicKnobTurnedOnThePedal, ::testing::Bool(),
+                          [] (const ::testing::TestParamInfo<bool>& info)
+                          { return std::string (info.param ? "patchLeftFirst" : "patchStillCurrent"); });
 
 TEST_F (ClassicDevice, SwapSendsTheSequenceAndExchangesBothCellsAndDescriptions)
 {

@@ -2,6 +2,7 @@
 
 #include "emulator/ClassicProtocol.h"
 #include "emulator/PedalEmulator.h"
+#include "emulator/classic/ClassicPatchImage.h"
 #include "zoom/device/ManualDeviceClock.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,117 @@ TEST (PedalEmulator, EditBufferWritesCanStayOutOfTheCellAndGoUnacknowledged)
     ASSERT_TRUE (host.waitFor (1));
     EXPECT_EQ (HostRecorder::bytesOf (host.at (0)), (Bytes{ 0xC0, 9 }));
     EXPECT_EQ (pedal.getCellImage (0), before);
+}
+
+TEST (PedalEmulator, AKnobTurnedOnAClassicPedalChangesOneParameterOfTheEditBufferAndTellsTheProgram)
+{
+    struct Case
+    {
+        PlimModel model;
+        const char* port;
+        juce::uint8 unit;
+    };
+    for (const auto& c : { Case{ PlimModel::B1on, "ZOOM B1on", 0x0A }, Case{ PlimModel::Ms50g, "ZOOM MS", 0x00 } })
+    {
+        VirtualMidiPortSystem ports;
+        const auto setup = PedalSetup::forModel (c.model, c.port);
+        SCOPED_TRACE (setup.familyId);
+        PedalEmulator pedal (ports, setup);
+        ClassicProtocol::Options options;
+        options.familySizedImages = true;
+        auto owned = std::make_unique<ClassicProtocol> (options);
+        auto& protocol = *owned;
+        pedal.addProtocol (std::move (owned));
+        pedal.setCurrentCell (4);
+        const auto cell = pedal.getCellImage (4);
+
+        HostRecorder host;
+        ASSERT_TRUE (host.open (ports, c.port));
+        const auto fam = (juce::uint8)setup.familyId;
+        const auto knobOf = [&] (const juce::MemoryBlock& image)
+        {
+            const auto* b = static_cast<const uint8_t*> (image.getData());
+            const auto patch = kz::emulator::ClassicPatchImage::decode (setup.familyId, { b, b + image.getSize() });
+            return c.unit == 0x0A ? patch.volume : patch.slots[0].params[0];
+        };
+
+        ASSERT_TRUE (protocol.turnKnob (pedal, 30));
+        ASSERT_TRUE (host.waitFor (1));
+        EXPECT_EQ (HostRecorder::bytesOf (host.at (0)), (Bytes{ 0xF0, 0x52, 0x00, fam, 0x31, c.unit, 0x02, 30, 0, 0xF7 }));
+        const auto turned = pedal.getEditBuffer();
+        EXPECT_EQ (knobOf (turned), 30);
+        // Only that parameter changed: set back, the image is the cell's again, byte for byte.
+        const auto vectorOf = [] (const juce::MemoryBlock& image)
+        {
+            const auto* b = static_cast<const uint8_t*> (image.getData());
+            return std::vector<uint8_t> (b, b + image.getSize());
+        };
+        auto back = kz::emulator::ClassicPatchImage::decode (setup.familyId, vectorOf (turned));
+        (c.unit == 0x0A ? back.volume : back.slots[0].params[0]) = knobOf (cell);
+        EXPECT_NE (knobOf (cell), 30);
+        EXPECT_EQ (back.encode (setup.familyId, vectorOf (turned)), vectorOf (cell));
+        EXPECT_EQ (pedal.getCellImage (4), cell);
+
+        // Turned to the value it holds, it still moves (by one), so a turn always changes the patch.
+        ASSERT_TRUE (protocol.turnKnob (pedal, 30));
+        ASSERT_TRUE (host.waitFor (2));
+        EXPECT_EQ (knobOf (pedal.getEditBuffer()), 31);
+    }
+
+    // An edit buffer that is no patch of the family is left alone, and nothing is sent.
+    VirtualMidiPortSystem ports;
+    PedalEmulator pedal (ports, PedalSetup::forModel (PlimModel::B1on, "ZOOM B1on"));
+    auto owned = std::make_unique<ClassicProtocol>();
+    auto& protocol = *owned;
+    pedal.addProtocol (std::move (owned));
+    const auto before = pedal.getEditBuffer();
+    EXPECT_FALSE (protocol.turnKnob (pedal, 30));
+    EXPECT_EQ (pedal.getEditBuffer(), before);
+    EXPECT_EQ (pedal.getTraffic().count (TrafficLog::Direction::fromPedal), 0);
+}
+
+TEST (PedalEmulator, AWriteAClassicPedalCannotTakeGoesUnansweredAndChangesNothing)
+{
+    VirtualMidiPortSystem ports;
+    auto owned = std::make_unique<ClassicProtocol>();
+    auto& protocol = *owned;
+    auto pedal = std::make_unique<PedalEmulator> (ports, PedalSetup::forModel (PlimModel::Ms50g, "ZOOM MS Series"));
+    pedal->addProtocol (std::move (owned));
+    HostRecorder host;
+    ASSERT_TRUE (host.open (ports, "ZOOM MS Series"));
+    const auto answers = [&] (std::initializer_list<juce::uint8> request)
+    {
+        const auto before = pedal->getTraffic().count (TrafficLog::Direction::fromPedal);
+        const auto n = pedal->getNumReceived() + 1;
+        host.send (request);
+        EXPECT_TRUE (waitForCondition ([&] { return pedal->getNumReceived() >= n; }));
+        return pedal->getTraffic().count (TrafficLog::Direction::fromPedal) > before;
+    };
+    const auto cell = pedal->getCellImage (0);
+    const auto buffer = pedal->getEditBuffer();
+    const std::initializer_list<juce::uint8> write{ 0xF0, 0x52, 0x00, ms50g, 0x28, 0x11, 0x22, 0xF7 };
+    const juce::MemoryBlock written (write.begin(), write.size());
+
+    // The next write only.
+    protocol.failNextStore();
+    EXPECT_FALSE (answers (write));
+    EXPECT_EQ (pedal->getCellImage (0), cell);
+    EXPECT_EQ (pedal->getEditBuffer(), buffer);
+    EXPECT_EQ (protocol.getFailedStores(), 1);
+    EXPECT_TRUE (answers (write));
+    EXPECT_EQ (pedal->getCellImage (0), written);
+
+    // Every write while the memory refuses, and none after.
+    pedal->setCellImage (0, cell);
+    protocol.setIgnoreEveryStore (true);
+    EXPECT_FALSE (answers (write));
+    EXPECT_FALSE (answers (write));
+    EXPECT_EQ (pedal->getCellImage (0), cell);
+    EXPECT_EQ (protocol.getFailedStores(), 3);
+    protocol.setIgnoreEveryStore (false);
+    EXPECT_TRUE (answers (write));
+    EXPECT_EQ (pedal->getCellImage (0), written);
+    EXPECT_EQ (protocol.getFailedStores(), 3);
 }
 
 TEST (PedalEmulator, APedalThatStoresOnLeavingKeepsItsEditBufferInTheCellItLeaves)

@@ -10,6 +10,7 @@
 #include "zoom/walk/InProcessProgram.h"
 #include "zoom/walk/WalkSupport.h"
 
+#include "emulator/ClassicProtocol.h"
 #include "emulator/zxn/ZxnPedalActions.h"
 #include "emulator/zxn/ZxnProtocol.h"
 #include "cmn/app/MessageBoxes.h"
@@ -142,7 +143,7 @@ public:
 
         settled = memory();
         extra.assign (settled.size(), {});
-        failedStoresSeen = storeFaults() != nullptr ? storeFaults()->getFailedStores() : 0;
+        failedStoresSeen = juce::jmax (0, failedStores());
         toldSeen = toldCount();
 
         loadAllowance = memoryLoadMs();
@@ -189,6 +190,16 @@ private:
     static bool quitting() { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }
 
     kz::emulator::ZxnProtocol* storeFaults() { return application->getZxnProtocol (0); }
+    kz::emu::ClassicProtocol* classicPedal() { return application->getClassicProtocol (0); }
+
+    /** The stores the pedal has failed so far (refused or left unanswered); -1 for a pedal the walk cannot make
+        fail one. */
+    int failedStores()
+    {
+        if (auto* zxn = storeFaults())
+            return zxn->getFailedStores();
+        return classicPedal() != nullptr ? classicPedal()->getFailedStores() : -1;
+    }
 
     std::vector<Image> memory()
     {
@@ -707,9 +718,8 @@ private:
         // 4. A refused or unanswered store was told; while the pedal refuses every store, so are its refusals (by a
         // box, or by a question that gives the reason). One telling may stand for several: a move that undoes an
         // exchange the pedal refused has its undoing refused too.
-        if (auto* faults = storeFaults())
+        if (const auto failed = failedStores(); failed >= 0)
         {
-            const auto failed = faults->getFailedStores();
             const auto told = toldCount();
             for (const bool silent : armedFaults.takeUntold (failed, told))
                 fail (where,
@@ -1157,26 +1167,38 @@ private:
             break;
 
         case Kind::pedalKnob:
-            if (auto* actions = application->getZxnActions (0); actions != nullptr && pedal().isPluggedIn())
+            if (! pedal().isPluggedIn())
+                break;
+            if (auto* actions = application->getZxnActions (0))
                 actions->turnKnob (1, 2, action.a);
+            else if (auto* classic = classicPedal())
+                classic->turnKnob (pedal(), action.a);
             break;
 
         case Kind::refuseStore:
         case Kind::silentStore:
-            if (auto* faults = storeFaults())
+            if (failedStores() >= 0)
             {
+                // A classic pedal has no answer that refuses a store: what it cannot take it leaves unanswered.
+                const bool silent = action.kind == Kind::silentStore || storeFaults() == nullptr;
                 // Counted before arming, so that a write meeting it at once counts as met.
-                armedFaults.arm (faults->getFailedStores(), toldCount(), action.kind == Kind::silentStore);
-                faults->failNextStore (action.kind == Kind::silentStore);
+                armedFaults.arm (failedStores(), toldCount(), silent);
+                if (auto* zxn = storeFaults())
+                    zxn->failNextStore (silent);
+                else
+                    classicPedal()->failNextStore();
             }
             break;
 
         case Kind::refuseAll:
-            if (auto* faults = storeFaults())
+            if (failedStores() >= 0)
             {
                 // A worn-out memory keeps nothing, not even what the pedal itself stores on leaving a patch.
                 refusingAll = action.a != 0;
-                faults->setRefuseEveryStore (refusingAll);
+                if (auto* zxn = storeFaults())
+                    zxn->setRefuseEveryStore (refusingAll);
+                else
+                    classicPedal()->setIgnoreEveryStore (refusingAll);
                 pedal().setStoreEditBufferOnLeave (sequence.setup.storeOnLeave && ! refusingAll);
                 if (! refusingAll)
                     refusingAllSinceCheck = false;

@@ -814,8 +814,8 @@ const FoundSequence foundSequences[] = {
     // then the same knob turned back down to where it was. The pedal kept the applied edit, then the knob turned
     // back, as it keeps whatever its edit buffer receives; the window shows that edit with Apply and Revert, and
     // Revert brings back the applied one. The walk took the patch as it was before the Apply for the applied edit
-    // lost; it is the user's own later edit. (A B1on has neither a store the walk can make it refuse nor knobs it
-    // turns on the pedal: those two actions change nothing here.)
+    // lost; it is the user's own later edit. (The knob turned on the pedal and the store armed to fail now reach
+    // the B1on too, as a turn of its edit buffer and a write left unanswered; the row passes with them.)
     { "ApplyThenARefusedStoreAndAKnobOnASlowProgramAndB1on",
       "B1on latency=61 store-on-leave=off: revert 0 0 +406; click 7 0 +377; pedal-knob 39 0 +111; click 6 0 +468; "
       "prev 0 0 +449; knob 2 1 +320; apply 0 0 +57; auto-save 1 0 +17; refuse-store 0 0 +0; knob 2 0 +0" },
@@ -843,6 +843,14 @@ const FoundSequence foundSequences[] = {
     { "DragsRenamesAndAPedalKnobWithAutoSaveOnAG3n",
       "zg3n latency=38 store-on-leave=on: next 0 0 +245; drag 7 8 +343; knob 1 1 +0; prev 0 0 +0; knob 0 0 +79; "
       "rename 0 0 +28; auto-save 1 0 +0; rename 0 3 +62; drag 5 2 +0; pedal-knob 39 0 +261" },
+    // A knob turned on a B1on that stores on leaving, then at once Next (or a click on another row, on a slow
+    // pedal): the pedal stored the turn into the patch it left, and the program's copy of that patch still held it
+    // as before the turn. The pedal's notice of the turn now has its edit buffer read, and a patch left before
+    // that read is read again from the pedal's memory.
+    { "PedalKnobThenNextAtOnceOnAB1onThatStoresOnLeaving",
+      "B1on latency=0 store-on-leave=on: pedal-knob 20 0 +0; next 0 0 +0" },
+    { "PedalKnobThenAClickAtOnceOnASlowB1onThatStoresOnLeaving",
+      "B1on latency=100 store-on-leave=on: pedal-knob 20 0 +0; click 3 0 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -892,6 +900,17 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
+    // A B1on that leaves the next patch write unanswered (a classic pedal has no answer that refuses one), then a
+    // row dragged onto another: the write the pedal did not take is one of the exchange's, yet the program goes on
+    // as if it had been kept. The patch of cell 2 is then in two cells and the one it displaced in none, the
+    // program's copy of cell 2 differs from the pedal's memory, and nobody tells the user.
+    { "AnUnansweredWriteOfAnExchangeOnAB1on",
+      "B1on latency=0 store-on-leave=off: silent-store 0 0 +0; drag 2 7 +500; settle 0 0 +0" },
+    // Found by the soak (shrunk): on a slow B1on that stores on leaving, a store armed to fail, then drags, a
+    // question answered and a drag off the list: at the end a write the pedal left unanswered was never told.
+    { "DragsAndAnUnansweredWriteOnASlowB1on",
+      "B1on latency=92 store-on-leave=on: click 3 0 +571; refuse-store 0 0 +432; drag 2 7 +37; answer 1 0 +357; "
+      "drag-off 5 0 +347; click 0 0 +136; drag 0 5 +479; plug-in 0 0 +482; prev 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
