@@ -881,6 +881,16 @@ const std::vector<FoundSequence> openSequences{
     { "MovedPatchKeptInTheClickedRowOfASlowG3n",
       "zg3n latency=262 store-on-leave=on: drag 4 3 +330; copy 0 0 +0; knob 1 0 +34; rename-row-end 0 0 +464; click 5 "
       "0 +432; knob 2 0 +448; footswitch 5 0 +519; silent-load 0 0 +0; knob 0 0 +46" },
+    // Found by the soak, depends on timing (failed in two runs of three; it would not shrink): on a slow B1on
+    // that misses two loads of its edit buffer, pastes, drags answered Cancel, renames and questions end with
+    // the program's copy of cell 2 differing from the pedal's memory. A classic pedal keeps what its edit
+    // buffer receives, so a missed load is a missed store the program never learns of.
+    { "MissedLoadsAmongDragsAndRenamesOnASlowB1on",
+      "B1on latency=79 store-on-leave=off: click 4 0 +0; copy 0 0 +0; click 6 0 +112; silent-load 0 0 +0; paste 0 0 "
+      "+375; drag 2 3 +455; answer 3 0 +276; rename-row-end 0 0 +0; pedal-knob 38 0 +62; drag 9 4 +0; answer 3 0 "
+      "+302; rename 7 0 +0; drag-off 6 0 +156; silent-load 0 0 +0; rename-other 2 3 +0; prev 0 0 +0; rename-row-end "
+      "1 0 +491; answer 1 0 +389; click 8 0 +478; rename-other 8 3 +519; drag 3 4 +371; auto-save 1 0 +156; knob 1 "
+      "0 +559; prev 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
