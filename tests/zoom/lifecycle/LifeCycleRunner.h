@@ -857,6 +857,8 @@ private:
     void checkQuit()
     {
         const auto where = juce::String ("at quit");
+        // A pedal made to fall silent misses what it is sent, the end of edit mode too.
+        const bool silenced = mutedUntilPlugIn || mutedSinceCheck;
         takeWhatThePedalKept();
         checkMemory (where, dragsSinceCheck > 0);
         checkKeeps (where, nullptr, dragsSinceCheck > 0);
@@ -870,6 +872,8 @@ private:
             if (heldEditModeAtPlugIn && editModeCommandsToPedal() == editModeCommandsAtPlugIn)
                 note ("  the pedal holds the edit mode of its link before it was unplugged; the program never "
                       "reached it again");
+            else if (silenced)
+                note ("  the pedal, fallen silent, missed the end of edit mode");
             else
                 fail (where, "the pedal was left in edit mode");
         }

@@ -891,6 +891,11 @@ const std::vector<FoundSequence> openSequences{
       "+302; rename 7 0 +0; drag-off 6 0 +156; silent-load 0 0 +0; rename-other 2 3 +0; prev 0 0 +0; rename-row-end "
       "1 0 +491; answer 1 0 +389; click 8 0 +478; rename-other 8 3 +519; drag 3 4 +371; auto-save 1 0 +156; knob 1 "
       "0 +559; prev 0 0 +0" },
+    // Found by the soak: the pedal refuses the load of an edit into its edit buffer. The program gets the
+    // refusal but neither tells the user nor loads the edit again: the window shows the edit, the pedal plays
+    // (and, storing on leaving, keeps) the patch without it.
+    { "ARefusedLoadOfAnEditIsNeverTold",
+      "zg3n latency=0 store-on-leave=on: refuse-load 0 0 +0; knob 0 1 +1500; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
