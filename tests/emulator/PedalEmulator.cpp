@@ -174,6 +174,26 @@ void PedalEmulator::setMuteFrom (int n)
 {
     const juce::ScopedLock sl (lock);
     muteFrom = juce::jmax (0, n);
+    muteUntil = 0;
+}
+
+void PedalEmulator::setMuteAfter (int answered, int count)
+{
+    const juce::ScopedLock sl (lock);
+    muteFrom = received + juce::jmax (0, answered) + 1;
+    muteUntil = count > 0 ? muteFrom + count : 0;
+}
+
+void PedalEmulator::ignoreNextCommand (int command)
+{
+    const juce::ScopedLock sl (lock);
+    ignoredCommand = command;
+}
+
+int PedalEmulator::getIgnoredCommands() const
+{
+    const juce::ScopedLock sl (lock);
+    return ignoredCommands;
 }
 
 void PedalEmulator::setMuteOnCommand (int command)
@@ -288,10 +308,18 @@ void PedalEmulator::receive (const juce::MidiMessage& message)
     const juce::ScopedLock sl (lock);
     traffic.add (clock->now(), TrafficLog::Direction::toPedal, message);
     ++received;
+    if (muteUntil > 0 && received >= muteUntil)
+        muteFrom = muteUntil = 0; // a silence of some messages is over
     if (muteFrom == 0 && muteOnCommand >= 0 && isOwnCommand (message, muteOnCommand))
         muteFrom = received;
     if (muteFrom > 0 && received >= muteFrom)
         return;
+    if (ignoredCommand >= 0 && isOwnCommand (message, ignoredCommand))
+    {
+        ignoredCommand = -1;
+        ++ignoredCommands;
+        return;
+    }
 
     for (auto& protocol : protocols)
         if (protocol->handleMessage (*this, message))

@@ -125,6 +125,15 @@ public:
     /** Falls silent when a message of its own frame with the command arrives: that message and every later
         one go unanswered, as after setMuteFrom (-1: never, the default). */
     void setMuteOnCommand (int command);
+    /** Answers the next `answered` messages, then leaves the `count` after them unanswered (logged, doing
+        nothing, as after setMuteFrom) and answers again from the one after; count 0 stays silent until
+        setMuteFrom (0). */
+    void setMuteAfter (int answered, int count);
+    /** The next message of the pedal's own frame with the command is logged and does nothing: it is not
+        handled and not answered, as a message the pedal missed. -1 forgets one still waiting. */
+    void ignoreNextCommand (int command);
+    /** The number of messages that ignoreNextCommand made the pedal miss so far. */
+    int getIgnoredCommands() const;
     /** Leaves the request for a cell's data unanswered, or answers it again. */
     void setDropCellReply (int cell, bool drop = true);
     /** True when requests for the cell's data go unanswered. */
@@ -182,7 +191,11 @@ private:
     bool tunerOn = false;
     int received = 0;
     int muteFrom = 0;
+    /** The first message answered again after muteFrom (0: none). */
+    int muteUntil = 0;
     int muteOnCommand = -1;
+    int ignoredCommand = -1;
+    int ignoredCommands = 0;
     std::set<int> droppedCellReplies;
     IdentityFault identityFault = IdentityFault::none;
     int reportedFamilyId = -1;

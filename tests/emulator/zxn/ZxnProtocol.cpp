@@ -127,6 +127,18 @@ int ZxnProtocol::getFailedStores() const
     return failedStores;
 }
 
+void ZxnProtocol::failNextLoad (bool silent)
+{
+    const juce::ScopedLock sl (lock);
+    nextLoad = silent ? NextStore::unanswered : NextStore::refused;
+}
+
+int ZxnProtocol::getFailedLoads() const
+{
+    const juce::ScopedLock sl (lock);
+    return failedLoads;
+}
+
 void ZxnProtocol::replaceReplies (int command, const std::vector<uint8_t>& bytes, int count)
 {
     const juce::ScopedLock sl (lock);
@@ -521,10 +533,22 @@ bool ZxnProtocol::handleMessage (kz::emu::PedalEmulator& p, const juce::MidiMess
     case 0x28:
     {
         const std::vector<uint8_t> packed (bytes.begin() + 5, bytes.end() - 1);
+        auto fault = NextStore::served;
         {
             const juce::ScopedLock sl (lock);
-            editBuffer = ZxnWire::unpack (packed);
             ++editBufferLoads;
+            std::swap (fault, nextLoad);
+            if (fault != NextStore::served)
+                ++failedLoads;
+            else
+                editBuffer = ZxnWire::unpack (packed);
+        }
+        if (fault == NextStore::unanswered)
+            return true;
+        if (fault == NextStore::refused)
+        {
+            sendStatus (message, 9);
+            return true;
         }
         p.setEditBuffer (juce::MemoryBlock (editBuffer.data(), editBuffer.size()));
         sendStatus (message);

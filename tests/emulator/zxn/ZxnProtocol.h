@@ -69,6 +69,11 @@ public:
     void setRefuseEveryStore (bool on);
     /** The number of patch writes that failNextStore and setRefuseEveryStore have failed so far. */
     int getFailedStores() const;
+    /** The next edit-buffer load (28) does not reach the edit buffer: it is answered with the status
+        "Communication Error" (9), or not answered at all when silent; the loads after it are served again. */
+    void failNextLoad (bool silent);
+    /** The number of edit-buffer loads that failNextLoad has failed so far. */
+    int getFailedLoads() const;
     /** Replaces the next count replies to the command (keyed as for setStatusCode) by the bytes; no bytes
         drop those replies. */
     void replaceReplies (int command, const std::vector<uint8_t>& bytes, int count = 1);
@@ -137,6 +142,8 @@ private:
         unanswered
     };
     NextStore nextStore = NextStore::served;
+    NextStore nextLoad = NextStore::served;
+    int failedLoads = 0;
     bool refuseEveryStore = false;
     int failedStores = 0;
     std::map<int, std::vector<uint8_t>> beforeReply;

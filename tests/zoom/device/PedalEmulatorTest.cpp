@@ -399,6 +399,47 @@ TEST_F (ClassicPedalFixture, MutedFromTheThirdMessageOn)
     EXPECT_EQ (pedal->getTraffic().count (TrafficLog::Direction::toPedal), 4);
 }
 
+TEST_F (ClassicPedalFixture, SilentForSomeMessagesThenAnswersAgain)
+{
+    const std::initializer_list<juce::uint8> identity{ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 };
+    pedal->setMuteAfter (1, 2);
+    EXPECT_TRUE (answers (identity));
+    EXPECT_FALSE (answers (identity));
+    host.send ({ 0xC0, 4 });
+    ASSERT_TRUE (handled (3));
+    EXPECT_EQ (pedal->getCurrentCell(), 0) << "a message the silent pedal received did something";
+    EXPECT_TRUE (answers (identity));
+    host.send ({ 0xC0, 5 });
+    ASSERT_TRUE (handled (5));
+    EXPECT_EQ (pedal->getCurrentCell(), 5);
+
+    // No end: silent until told to answer again.
+    pedal->setMuteAfter (0, 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE (answers (identity));
+    pedal->setMuteFrom (0);
+    EXPECT_TRUE (answers (identity));
+}
+
+TEST_F (ClassicPedalFixture, IgnoresTheNextMessageOfACommandOnlyOnce)
+{
+    host.send ({ 0xC0, 2 });
+    ASSERT_TRUE (handled (1));
+    const auto own = pedal->getCellImage (2);
+    pedal->ignoreNextCommand (0x28);
+    // Other commands are still answered while the ignored one waits.
+    EXPECT_TRUE (answers ({ 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }));
+    EXPECT_FALSE (answers ({ 0xF0, 0x52, 0x00, ms50g, 0x28, 0x11, 0x22, 0x33, 0xF7 }));
+    EXPECT_EQ (pedal->getCellImage (2), own);
+    EXPECT_EQ (pedal->getEditBuffer(), own);
+    EXPECT_EQ (pedal->getIgnoredCommands(), 1);
+
+    EXPECT_TRUE (answers ({ 0xF0, 0x52, 0x00, ms50g, 0x28, 0x11, 0x22, 0x33, 0xF7 }));
+    const Bytes patch{ 0xF0, 0x52, 0x00, ms50g, 0x28, 0x11, 0x22, 0x33, 0xF7 };
+    EXPECT_EQ (pedal->getEditBuffer(), juce::MemoryBlock (patch.data(), patch.size()));
+    EXPECT_EQ (pedal->getIgnoredCommands(), 1);
+}
+
 TEST_F (ClassicPedalFixture, LatencyDelaysEveryReply)
 {
     pedal->setLatency (80);

@@ -15,6 +15,7 @@
 #include "emulator/zxn/ZxnProtocol.h"
 #include "cmn/app/MessageBoxes.h"
 #include "cmn/ui/BaseDockingPanel.h"
+#include "cmn/ui/CallOutDialog.h"
 #include "cmn/ui/SplashMessageComponent.h"
 #include "cmn/ui/TabbedPages.h"
 #include "cmn/core/AppServices.h"
@@ -143,6 +144,7 @@ public:
 
         settled = memory();
         extra.assign (settled.size(), {});
+        ownPatches.reset (settled);
         failedStoresSeen = juce::jmax (0, failedStores());
         toldSeen = toldCount();
 
@@ -275,6 +277,9 @@ private:
 
         if (! pedal().isPluggedIn())
             return true;
+        // A pedal fallen silent for good: the program has to find out (its silence limit) and give it up first.
+        if (mutedUntilPlugIn && view() != nullptr)
+            return false;
         if (auto* v = view())
         {
             auto device = v->getDevice();
@@ -394,6 +399,8 @@ private:
             why.add ("traffic " + juce::String ((int)(now - lastTrafficAt)) + " ms ago (" + last.joinIntoString (", ") +
                      ")");
         }
+        if (mutedUntilPlugIn && view() != nullptr)
+            why.add ("the pedal fell silent for good and the program still holds it");
         if (auto* v = view())
         {
             auto device = v->getDevice();
@@ -435,9 +442,22 @@ private:
             {
                 sampleEditBuffer();
                 closeQuickStart();
+                closeScanLog();
                 return quitting() || isQuiet();
             },
             timeoutMs);
+    }
+
+    /** The log of a scan that found a pedal which did not answer its check: the user reads it and dismisses it. */
+    void closeScanLog()
+    {
+        for (auto* other : walk::findOtherWindows (window()))
+            if (auto* callOut = dynamic_cast<cmn::CallOutDialog*> (other);
+                callOut != nullptr && callOut->getName() == "Checking device error")
+            {
+                note ("  the program shows \"Checking device error\": dismissed");
+                walk::clickOn (callOut->getDismissButton());
+            }
     }
 
     void closeQuickStart()
@@ -486,20 +506,85 @@ private:
                 k.later.noteShown (kz::test::bytesOf (v->getDevice()->getCellData (shown)));
     }
 
-    /** A pedal that keeps its edit buffer on leaving may store what it holds now into its current cell (what it
-        does store is also taken as it stores it). */
-    void sampleEditBuffer()
+    /** The steps of the user's edits a look sees: the shown patch in the window, and the pedal's edit buffer
+        while the pedal is on the shown patch (see OwnPatches::seen). */
+    void noteEditsSeen()
     {
-        if (sequence.setup.storeOnLeave && ! refusingAll && application != nullptr)
-            allow (pedal().getCurrentCell(), kz::test::bytesOf (pedal().getEditBuffer()));
+        if (application == nullptr)
+            return;
+        auto* v = view();
+        if (v == nullptr)
+            return;
+        const int shown = v->getShownCell();
+        if (shown < 0)
+            return;
+        ownPatches.seen (shown, kz::test::bytesOf (v->getDevice()->getCellData (shown)));
+        if (pedal().isPluggedIn() && pedal().getCurrentCell() == shown)
+            ownPatches.seen (shown, kz::test::bytesOf (pedal().getEditBuffer()));
     }
 
-    /** With auto-save on, any action may leave the edited patch and store it. */
+    /** The user made an edit of the shown patch in the window (cell: the patch shown when the edit began). */
+    void noteWindowEdit (int cell)
+    {
+        if (auto* v = view(); v != nullptr && cell >= 0 && v->getShownCell() == cell)
+            ownPatches.edit (cell, kz::test::bytesOf (v->getDevice()->getCellData (cell)));
+    }
+
+    /** Whether a cell may take the image by the user's doing: the cell's own patch (OwnPatches), one the walk
+        allowed it explicitly (a rename, an import, a save), or the program's copy of it while not shown (what
+        the program holds the pedal to keep there). After a drag since the last look, the patch may have come
+        from any cell. */
+    bool isOwnPatch (int cell, const Image& image)
+    {
+        const auto ownOf = [&] (int c)
+        {
+            if (! juce::isPositiveAndBelow (c, (int)settled.size()))
+                return false;
+            const auto& allowed = extra[(size_t)c];
+            if (image == settled[(size_t)c] || std::find (allowed.begin(), allowed.end(), image) != allowed.end() ||
+                ownPatches.holds (c, image))
+                return true;
+            if (auto* v = view(); v != nullptr && c != v->getShownCell() && c < v->getDevice()->getNumCells())
+                return kz::test::bytesOf (v->getDevice()->getCellData (c)) == image;
+            return false;
+        };
+
+        if (ownOf (cell))
+            return true;
+        if (dragsSinceCheck > 0)
+            for (int c = 0; c < (int)settled.size(); ++c)
+                if (ownOf (c))
+                    return true;
+        return false;
+    }
+
+    /** A pedal that keeps its edit buffer on leaving may store what it holds now into its current cell, if that
+        is the cell's own (what it does store is also taken as it stores it, and judged then). */
+    void sampleEditBuffer()
+    {
+        noteEditsSeen();
+        if (sequence.setup.storeOnLeave && ! refusingAll && application != nullptr)
+        {
+            const auto cell = pedal().getCurrentCell();
+            const auto image = kz::test::bytesOf (pedal().getEditBuffer());
+            if (isOwnPatch (cell, image))
+                allow (cell, image);
+        }
+    }
+
+    /** With auto-save on, any action may leave the edited patch and store it: the shown patch, if it is an
+        edit the user made of it. */
     void allowAutoSave()
     {
         if (auto* v = view(); v != nullptr && autoSaveOn() && v->getShownCell() >= 0 && v->getModified())
         {
             const auto image = kz::test::bytesOf (v->getDevice()->getCellData (v->getShownCell()));
+            if (! isOwnPatch (v->getShownCell(), image))
+            {
+                note ("  the window shows in cell " + juce::String (v->getShownCell()) +
+                      " a patch that is no edit of it: auto-save may not keep it");
+                return;
+            }
             allow (v->getShownCell(), image);
             keptImages.push_back (image);
         }
@@ -638,14 +723,23 @@ private:
                 if (pool.count (image) == 0)
                     fail (where, "after a move a cell holds " + imageName (settled, image) + ", a patch nobody kept");
                 else if (count > pool[image] && ! unpluggedSinceCheck && ! toldMissing)
+                {
                     fail (where, "after a move " + imageName (settled, image) + " is in " + juce::String (count) +
                                      " cells, before in " + juce::String (pool[image]));
+                    juce::StringArray cells;
+                    for (size_t cell = 0; cell < now.size(); ++cell)
+                        if (now[cell] == image)
+                            cells.add (juce::String ((int)cell));
+                    note ("  it is in cells " + cells.joinIntoString (", "));
+                }
         }
 
+        ownPatches.settle (settled, now, moved);
         settled = now;
         extra.assign (settled.size(), {});
         keptImages.clear();
         unpluggedSinceCheck = false;
+        mutedSinceCheck = false;
         boxesAtCheck = boxes->texts.size();
     }
 
@@ -687,7 +781,14 @@ private:
     {
         const std::lock_guard<std::mutex> guard (keptByPedalLock);
         for (auto& [cell, image] : keptByPedal)
-            allow (cell, image);
+        {
+            note ("  the pedal kept in cell " + juce::String (cell) + " " + imageName (settled, image));
+            if (isOwnPatch (cell, image))
+                allow (cell, image);
+            else
+                note ("  the pedal kept in cell " + juce::String (cell) + " " + imageName (settled, image) +
+                      ", which is none of the cell's own");
+        }
         keptByPedal.clear();
     }
 
@@ -695,6 +796,8 @@ private:
     {
         note ("  check " + where);
         sampleShownEdit();
+        for (; boxesNoted < boxes->texts.size(); ++boxesNoted)
+            note ("  told: " + boxes->texts[boxesNoted].replace ("\n", " "));
         sampleEditBuffer();
         takeWhatThePedalKept();
         auto* v = view();
@@ -746,15 +849,27 @@ private:
                 fail (where, "the program's copy of cell " + juce::String (cell) + " differs from the pedal's memory");
 
         const auto shownImage = kz::test::bytesOf (device->getCellData (shown));
+        noteLostLoads();
         if (const auto buffer = kz::test::bytesOf (pedal().getEditBuffer()); shownImage != buffer)
         {
             size_t at = 0;
             while (at < shownImage.size() && at < buffer.size() && shownImage[at] == buffer[at])
                 ++at;
-            fail (where,
-                  "the shown patch (cell " + juce::String (shown) + ") is not what the pedal's edit buffer holds");
+            // A load of the edit buffer the pedal refused or missed may leave it behind the window, once the user
+            // has been told so.
+            if (lostLoadToldAt < 0)
+                fail (where, "the shown patch (cell " + juce::String (shown) +
+                                 ") is not what the pedal's edit buffer holds" +
+                                 (lostLoadAt >= 0 ? ", after a load of it the pedal refused or missed, and nobody "
+                                                    "said so"
+                                                  : ""));
             note ("  shown " + juce::String ((int)shownImage.size()) + " bytes, edit buffer " +
                   juce::String ((int)buffer.size()) + " bytes, first difference at " + juce::String ((int)at));
+        }
+
+        else
+        {
+            lostLoadAt = lostLoadToldAt = -1;
         }
 
         // 3. Revert and Apply show when the shown patch differs from its stored one, and only while it is modified.
@@ -773,6 +888,8 @@ private:
     void checkQuit()
     {
         const auto where = juce::String ("at quit");
+        // A pedal made to fall silent misses what it is sent, the end of edit mode too.
+        const bool silenced = mutedUntilPlugIn || mutedSinceCheck;
         takeWhatThePedalKept();
         checkMemory (where, dragsSinceCheck > 0);
         checkKeeps (where, nullptr, dragsSinceCheck > 0);
@@ -786,6 +903,8 @@ private:
             if (heldEditModeAtPlugIn && editModeCommandsToPedal() == editModeCommandsAtPlugIn)
                 note ("  the pedal holds the edit mode of its link before it was unplugged; the program never "
                       "reached it again");
+            else if (silenced)
+                note ("  the pedal, fallen silent, missed the end of edit mode");
             else
                 fail (where, "the pedal was left in edit mode");
         }
@@ -951,40 +1070,26 @@ private:
 
         auto* v = view();
         static const char* names[] = { "Walked", "Kept", "Take two", "Lead" };
+        // The patch a window edit is made of: the one shown as it begins.
+        const int editedCell = v != nullptr ? v->getShownCell() : -1;
+        const bool windowEdit =
+            action.kind == Kind::knob || action.kind == Kind::renameShown || action.kind == Kind::paste;
 
         switch (action.kind)
         {
         case Kind::knob:
             if (v != nullptr)
-                if (auto* k = knob (*v, action.a))
-                {
-                    auto& control = k->getKnob();
-                    const auto from = control.getScreenBounds().getCentre();
-                    const bool up = action.b != 0 ? control.getValue() < control.getMaximum()
-                                                  : control.getValue() <= control.getMinimum();
-                    noteUserEdit();
-                    kz::test::PointerInput::drag (window(), from, from + juce::Point<int> (0, up ? -30 : 30));
-                }
+                turnKnob (*v, action.a, action.b != 0);
+            break;
+
+        case Kind::renameOther:
+            if (v != nullptr)
+                renameAnotherRow (*v, action, names[action.b % 4], index);
             break;
 
         case Kind::renameShown:
             if (v != nullptr)
-            {
-                auto& field = v->getInfoEditor()->getNameField();
-                if (walk::isReachable (field))
-                {
-                    walk::clickOn (field);
-                    if (kz::test::waitUntil ([&] { return field.getCurrentTextEditor() != nullptr; }, 2000))
-                    {
-                        noteUserEdit();
-                        walk::press (window(), juce::KeyPress::endKey);
-                        for (int i = 0; i < 12; ++i)
-                            walk::press (window(), juce::KeyPress::backspaceKey);
-                        walk::type (window(), names[action.b % 4]);
-                        walk::press (window(), juce::KeyPress::returnKey);
-                    }
-                }
-            }
+                typeShownName (*v, names[action.b % 4]);
             break;
 
         case Kind::renameRow:
@@ -1173,6 +1278,25 @@ private:
                 actions->turnKnob (1, 2, action.a);
             else if (auto* classic = classicPedal())
                 classic->turnKnob (pedal(), action.a);
+            // The player edited the patch the pedal is on, whatever the window shows.
+            ownPatches.edit (pedal().getCurrentCell(), kz::test::bytesOf (pedal().getEditBuffer()));
+            break;
+
+        case Kind::mute:
+            if (pedal().isPluggedIn())
+            {
+                pedal().setMuteAfter (action.a, action.b);
+                mutedSinceCheck = true;
+                mutedUntilPlugIn = action.b == 0;
+            }
+            break;
+
+        case Kind::refuseLoad:
+        case Kind::silentLoad:
+            if (auto* faults = storeFaults())
+                faults->failNextLoad (action.kind == Kind::silentLoad);
+            else if (action.kind == Kind::silentLoad)
+                pedal().ignoreNextCommand (0x28);
             break;
 
         case Kind::refuseStore:
@@ -1215,8 +1339,15 @@ private:
             break;
 
         case Kind::plugIn:
+            // A pedal fallen silent for good is woken by pulling its cable and plugging it in again.
+            if (pedal().isPluggedIn() && mutedUntilPlugIn)
+            {
+                pedal().unplug();
+                kz::test::pump (100);
+            }
             if (! pedal().isPluggedIn())
             {
+                mutedUntilPlugIn = false;
                 pedal().setMuteFrom (0);
                 pedal().setMuteOnCommand (-1);
                 heldEditModeAtPlugIn = pedal().isEditMode();
@@ -1226,6 +1357,9 @@ private:
             }
             break;
         }
+
+        if (windowEdit)
+            noteWindowEdit (editedCell);
 
         actionEnded = juce::Time::getMillisecondCounter();
         if (action.kind == Kind::settle)
@@ -1238,7 +1372,149 @@ private:
         }
 
         sampleShownEdit();
+        if (windowEdit)
+            noteWindowEdit (editedCell);
         sampleEditBuffer();
+    }
+
+    /** Types a name into the shown patch's name field and keeps it with Return. */
+    void typeShownName (PlimEditorManager& v, const juce::String& name)
+    {
+        auto& field = v.getInfoEditor()->getNameField();
+        if (walk::isReachable (field))
+        {
+            walk::clickOn (field);
+            if (kz::test::waitUntil ([&] { return field.getCurrentTextEditor() != nullptr; }, 2000))
+            {
+                noteUserEdit();
+                walk::press (window(), juce::KeyPress::endKey);
+                for (int i = 0; i < 12; ++i)
+                    walk::press (window(), juce::KeyPress::backspaceKey);
+                walk::type (window(), name);
+                walk::press (window(), juce::KeyPress::returnKey);
+            }
+        }
+    }
+
+    /** Follows the loads of the edit buffer the pedal refused or missed: when the last one was, and whether the
+        user was told something since (-1: none, or not yet). */
+    void noteLostLoads()
+    {
+        auto lost = pedal().getIgnoredCommands();
+        if (auto* faults = storeFaults())
+            lost += faults->getFailedLoads();
+        if (lost != lostLoadsSeen)
+        {
+            lostLoadsSeen = lost;
+            lostLoadAt = toldCount();
+            lostLoadToldAt = -1;
+        }
+        if (lostLoadAt >= 0 && lostLoadToldAt < 0 && toldCount() > lostLoadAt)
+            lostLoadToldAt = toldCount();
+    }
+
+    void turnKnob (PlimEditorManager& v, int which, bool upward)
+    {
+        if (auto* k = knob (v, which))
+        {
+            auto& control = k->getKnob();
+            const auto from = control.getScreenBounds().getCentre();
+            const bool up =
+                upward ? control.getValue() < control.getMaximum() : control.getValue() <= control.getMinimum();
+            noteUserEdit();
+            kz::test::PointerInput::drag (window(), from, from + juce::Point<int> (0, up ? -30 : 30));
+        }
+    }
+
+    /** Renames a row that is not shown while the shown patch holds an edit the user has not saved (a knob is
+        turned first when it holds none), and checks at once what the rename did: it changed no other cell, and
+        stored the unsaved edit nowhere (auto-save aside, which may store it in its own patch); the window still
+        shows the edit. Skipped when something else came between: a question, the pedal lost, a quit. */
+    void renameAnotherRow (PlimEditorManager& v, const Action& action, const juce::String& name, size_t index)
+    {
+        auto* list = patchList (&v);
+        const int shown = v.getShownCell();
+        if (list == nullptr || shown < 0)
+            return;
+        endNameEditorByAClickElsewhere();
+        const bool hadEdit = v.getModified();
+        for (int which = 0; which < 4 && view() == &v && ! v.getModified() && ! isQuestionUp(); ++which)
+        {
+            turnKnob (v, action.a + which, true);
+            kz::test::waitUntil ([&] { return view() != &v || v.getModified(); }, 500);
+            noteWindowEdit (shown);
+        }
+        if (view() == &v && ! v.getModified() && ! isQuestionUp())
+        {
+            // A patch without knobs: its name is edited instead.
+            typeShownName (v, name == "Lead" ? "Walked" : "Lead");
+            kz::test::waitUntil ([&] { return view() != &v || v.getModified(); }, 500);
+            noteWindowEdit (shown);
+        }
+        if (view() == &v && ! v.getModified())
+        {
+            note ("  (no edit made: nothing renamed)");
+            return;
+        }
+        if (! hadEdit)
+        {
+            // The edit reaches the pedal's edit buffer, as it does when the user pauses before the rename.
+            kz::test::pump (400);
+            noteWindowEdit (shown);
+            sampleEditBuffer();
+        }
+        if (view() != &v || v.getShownCell() != shown || isQuestionUp())
+            return;
+
+        const int row = action.a % cellsWalked == shown ? (action.a + 1) % cellsWalked : action.a % cellsWalked;
+        const auto edit = kz::test::bytesOf (v.getDevice()->getCellData (shown));
+        const auto stored = settled[(size_t)shown];
+        const auto before = memory();
+        const auto actionsBefore = nextAction;
+        const auto toldBefore = toldCount();
+        const bool autoSaving = autoSaveOn();
+        const bool moving = dragsSinceCheck > 0 || list->isMoveWaiting() || v.getDevice()->isMoveUnderway();
+        note ("  renaming row " + juce::String (row) + " to \"" + name + "\" with an unsaved edit of cell " +
+              juce::String (shown));
+
+        list->startRename (row);
+        auto* editor = list->getRenameEditor();
+        if (editor == nullptr)
+            return;
+        const auto named = namedPatches();
+        editor->selectAll();
+        editor->insertTextAtCaret (name);
+        editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        allowRenamed (name, named, row);
+        waitUntilQuiet (8000 + 4 * sequence.setup.latencyMs);
+        takeWhatThePedalKept();
+
+        if (quitting() || view() != &v || nextAction != actionsBefore || ! pedal().isPluggedIn() || moving ||
+            dragsSinceCheck > 0 || mutedSinceCheck)
+        {
+            note ("  (something else came between: the rename's trip is not looked at)");
+            return;
+        }
+
+        const auto now = memory();
+        const auto where = describe (index);
+        for (size_t cell = 0; cell < now.size(); ++cell)
+        {
+            if ((int)cell == row || now[cell] == before[cell])
+                continue;
+            if ((int)cell == shown && autoSaving && now[cell] == edit)
+                continue;
+            fail (where, "renaming row " + juce::String (row) + " changed cell " + juce::String ((int)cell) + " to " +
+                             imageName (before, now[cell]) +
+                             (now[cell] == edit ? " (the unsaved edit of the shown patch)" : ""));
+        }
+        if (edit != stored && now[(size_t)row] == edit)
+            fail (where, "renaming row " + juce::String (row) + " stored the unsaved edit of cell " +
+                             juce::String (shown) + " there");
+        if (v.getShownCell() == shown && ! v.getModified() && toldCount() == toldBefore)
+            fail (where, "renaming row " + juce::String (row) +
+                             " dropped the unsaved edit of the shown patch, and "
+                             "nobody said so");
     }
 
     //==============================================================================
@@ -1283,6 +1559,13 @@ private:
     std::vector<Image> keptImages;
     int dragsSinceCheck = 0;
     bool unpluggedSinceCheck = false;
+    /** The pedal was made to fall silent since the last check; it stays silent until plugged in again. */
+    bool mutedSinceCheck = false, mutedUntilPlugIn = false;
+    OwnPatches<Image> ownPatches;
+    /** The loads of the edit buffer lost so far; the times told when the last was lost and after it (-1: none). */
+    int lostLoadsSeen = 0, lostLoadAt = -1, lostLoadToldAt = -1;
+    /** The boxes written into the run's record so far. */
+    int boxesNoted = 0;
     /** The boxes shown up to the last check of the pedal's memory. */
     int boxesAtCheck = 0;
     StoreFaults armedFaults;

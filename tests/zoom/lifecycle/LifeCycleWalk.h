@@ -24,6 +24,8 @@ enum class Kind
     renameRow,     // renames row a in place in the patch list (b: which name)
     renameRowOpen, // opens row a's name editor in the patch list and types a name (b: which), leaving it open
     renameRowEnd,  // ends the open name editor: Return (a 1), Escape (a 0) or a click elsewhere (a 2)
+    renameOther,   // with an unsaved edit of the shown patch (a knob turned first if there is none), renames row a
+                   // (the next one when a is shown) in place (b: which name)
     clickRow,      // clicks row a of the patch list
     prev,          // the toolbar's Prev
     next,          // the toolbar's Next
@@ -46,17 +48,21 @@ enum class Kind
     silentStore,   // the pedal leaves the next store unanswered
     unplug,        // the pedal's cable is pulled
     plugIn,        // and plugged in again
-    refuseAll // the pedal refuses every store from now on (a 1), as a worn-out memory does, or takes them again (a 0)
+    refuseAll,  // the pedal refuses every store from now on (a 1), as a worn-out memory does, or takes them again (a 0)
+    mute,       // the pedal answers a further messages, then leaves b unanswered (b 0: all, until plugged in again)
+    refuseLoad, // the pedal refuses the next load of its edit buffer
+    silentLoad  // the pedal misses the next load of its edit buffer: it neither takes nor answers it
 };
 
 /** The name of each kind in sequence texts, in the order of the enumeration. */
 inline const std::vector<std::string>& kindNames()
 {
     static const std::vector<std::string> names{
-        "knob",       "rename",       "rename-row",   "rename-row-open", "rename-row-end", "click",     "prev",
-        "next",       "drag",         "drag-off",     "drop-file",       "apply",          "revert",    "copy",
-        "paste",      "answer",       "close",        "sigterm",         "auto-save",      "settle",    "footswitch",
-        "pedal-knob", "refuse-store", "silent-store", "unplug",          "plug-in",        "refuse-all"
+        "knob",       "rename",      "rename-row",   "rename-row-open", "rename-row-end", "rename-other", "click",
+        "prev",       "next",        "drag",         "drag-off",        "drop-file",      "apply",        "revert",
+        "copy",       "paste",       "answer",       "close",           "sigterm",        "auto-save",    "settle",
+        "footswitch", "pedal-knob",  "refuse-store", "silent-store",    "unplug",         "plug-in",      "refuse-all",
+        "mute",       "refuse-load", "silent-load"
     };
     return names;
 }
@@ -200,8 +206,8 @@ private:
     refuses every store: it is rare, and drawn last, so that a seed draws the same other actions with it. */
 inline const std::vector<int>& kindWeights()
 {
-    static const std::vector<int> weights{ 12, 3,  3, 3, 3, 10, 5, 5, 6, 3, 3, 6, 4, 3,
-                                           3,  14, 0, 0, 3, 6,  8, 4, 3, 1, 2, 3, 0 };
+    static const std::vector<int> weights{ 12, 3, 3, 3, 3, 3, 10, 5, 5, 6, 3, 3, 6, 4, 3, 3,
+                                           14, 0, 0, 3, 6, 8, 4,  3, 1, 2, 3, 0, 2, 2, 2 };
     return weights;
 }
 
@@ -222,6 +228,7 @@ inline Action drawAction (Draw& draw, Kind kind)
     case Kind::renameShown:
     case Kind::renameRow:
     case Kind::renameRowOpen:
+    case Kind::renameOther:
         action.a = draw.between (0, cellsWalked - 1);
         action.b = draw.between (0, 3);
         break;
@@ -250,6 +257,11 @@ inline Action drawAction (Draw& draw, Kind kind)
         break;
     case Kind::pedalKnob:
         action.a = draw.between (0, 40);
+        break;
+    case Kind::mute:
+        // A short silence mostly, which the program may live through; now and then one that lasts.
+        action.a = draw.between (0, 12);
+        action.b = draw.chance (20) ? 0 : draw.between (1, 4);
         break;
     default:
         break;
@@ -283,6 +295,16 @@ inline Sequence drawSequence (std::uint64_t seed, int length)
         while (pick >= weights[kind])
             pick -= weights[kind++];
         sequence.actions.push_back (drawAction (draw, (Kind)kind));
+
+        // A row dropped on another is now and then followed at once by a pedal that falls silent, which the
+        // move then meets somewhere in its middle.
+        if ((Kind)kind == Kind::dragRow && draw.chance (20))
+        {
+            auto mute = drawAction (draw, Kind::mute);
+            mute.waitMs = 0;
+            sequence.actions.back().waitMs = 0;
+            sequence.actions.push_back (mute);
+        }
     }
 
     // Most sequences quit in their last third, with the close button or SIGTERM: at the end, or while a question,
@@ -426,6 +448,113 @@ private:
     Image kept, heldBefore;
     std::vector<Image> later, shownAfterUserEdit;
     bool userEdited = false;
+};
+
+/** What each cell may come to hold by the user's own doing: every patch it held at a look, and the patches the
+    user made of it while it was shown (a knob, a name or a paste in the window, a knob on the pedal), with the
+    steps between them no look saw: an image a few bytes away from one of the cell's own, once the user edited
+    it. Anything else a cell takes without a move is nobody's edit of it: another cell's edit loaded into the
+    wrong edit buffer, say. Patches that differ only in a few bytes (two empty patches of the same name length)
+    cannot be told apart this way. */
+template <typename Image> class OwnPatches
+{
+public:
+    /** How many bytes a step of the user's edits may change: a knob's value, or a name typed. */
+    static constexpr size_t nearBytes = 16;
+
+    /** The cells as the walk first sees them: no edits yet. */
+    void reset (const std::vector<Image>& held)
+    {
+        own.assign (held.size(), {});
+        edited.assign (held.size(), false);
+        settle (held, held, false);
+    }
+
+    /** The user made image of the cell while it was shown. */
+    void edit (int cell, const Image& image)
+    {
+        if (! inside (cell))
+            return;
+        edited[(size_t)cell] = true;
+        add ((size_t)cell, image);
+    }
+
+    /** A look saw image as the cell's edit (in the window, or in the pedal's edit buffer on the cell): kept as
+        one of the cell's own when it is a step from one of them. */
+    void seen (int cell, const Image& image)
+    {
+        if (inside (cell) && edited[(size_t)cell] && isStepOf ((size_t)cell, image))
+            add ((size_t)cell, image);
+    }
+
+    /** True when the image is the cell's own: one it held at a look, one the user made of it, or a step from
+        one of those after the user edited it. */
+    bool holds (int cell, const Image& image) const
+    {
+        if (! inside (cell))
+            return false;
+        const auto& patches = own[(size_t)cell];
+        if (std::find (patches.begin(), patches.end(), image) != patches.end())
+            return true;
+        return edited[(size_t)cell] && isStepOf ((size_t)cell, image);
+    }
+
+    bool isEdited (int cell) const { return inside (cell) && edited[(size_t)cell]; }
+
+    /** At a look the cells hold now; before: what they held at the look before. When rows were dragged since,
+        each cell's own patches go where its patch went (found by its bytes), so that they follow the move. */
+    void settle (const std::vector<Image>& before, const std::vector<Image>& now, bool moved)
+    {
+        if (moved && before.size() == own.size() && now.size() == own.size())
+        {
+            const auto oldOwn = own;
+            const auto oldEdited = edited;
+            for (size_t cell = 0; cell < now.size(); ++cell)
+            {
+                // Its own cell first: a patch that did not move keeps its history.
+                long from = -1;
+                for (size_t k = 0; k < now.size() && from < 0; ++k)
+                {
+                    const auto c = (cell + k) % now.size();
+                    if (before[c] == now[cell] ||
+                        std::find (oldOwn[c].begin(), oldOwn[c].end(), now[cell]) != oldOwn[c].end())
+                        from = (long)c;
+                }
+                own[cell] = from >= 0 ? oldOwn[(size_t)from] : std::vector<Image>{};
+                edited[cell] = from >= 0 && oldEdited[(size_t)from];
+            }
+        }
+        for (size_t cell = 0; cell < now.size() && cell < own.size(); ++cell)
+            add (cell, now[cell]);
+    }
+
+private:
+    bool inside (int cell) const { return cell >= 0 && (size_t)cell < own.size(); }
+
+    void add (size_t cell, const Image& image)
+    {
+        auto& patches = own[cell];
+        if (std::find (patches.begin(), patches.end(), image) == patches.end())
+            patches.push_back (image);
+    }
+
+    bool isStepOf (size_t cell, const Image& image) const
+    {
+        for (const auto& patch : own[cell])
+        {
+            if (patch.size() != image.size())
+                continue;
+            size_t differ = 0;
+            for (size_t at = 0; at < patch.size() && differ <= nearBytes; ++at)
+                differ += patch[at] != image[at] ? 1 : 0;
+            if (differ <= nearBytes)
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<std::vector<Image>> own;
+    std::vector<bool> edited;
 };
 
 /** A patch in the program's copy of a cell, as a rename of a row in the list sees it: its bytes and its name. */

@@ -180,7 +180,7 @@ constexpr int sequenceLength = 24;
 
 /** The seeds the test command walks: together they draw every action, both pedals, a slowed one and one that keeps
     its edits on leaving. */
-const std::vector<std::uint64_t> fixedSeeds{ 5, 180, 227 };
+const std::vector<std::uint64_t> fixedSeeds{ 1, 12, 283 };
 
 juce::String seedText (std::uint64_t seed)
 {
@@ -425,6 +425,56 @@ const LaterEditStory laterEditStories[] = {
 INSTANTIATE_TEST_SUITE_P (Stories, LifeCycleLaterEdits, ::testing::ValuesIn (laterEditStories),
                           [] (const ::testing::TestParamInfo<LaterEditStory>& info)
                           { return std::string (info.param.name); });
+
+TEST (LifeCycleOwnPatches, ACellTakesOnlyItsOwnPatchesAndTheUsersEditsOfIt)
+{
+    // Three cells whose patches differ in every byte; a step changes the first n bytes of a patch.
+    const std::string a (40, 'a'), b (40, 'b'), c (40, 'c');
+    const auto step = [] (std::string patch, size_t n, char to = 'x') { return patch.replace (0, n, n, to); };
+    OwnPatches<std::string> own;
+    own.reset ({ a, b, c });
+
+    EXPECT_TRUE (own.holds (0, a));
+    EXPECT_FALSE (own.holds (0, b)) << "another cell's patch";
+    EXPECT_FALSE (own.holds (0, step (a, 2))) << "a change of a patch nobody edited";
+    own.seen (0, step (a, 2));
+    EXPECT_FALSE (own.holds (0, step (a, 2))) << "a look at a patch nobody edited made it the user's";
+    EXPECT_FALSE (own.holds (7, a)) << "a cell outside";
+
+    // The user edits cell 0: the edit, and the steps to and from it no look saw, are its own; far ones are not.
+    const auto edit = step (a, 3);
+    own.edit (0, edit);
+    EXPECT_TRUE (own.holds (0, edit));
+    EXPECT_TRUE (own.holds (0, step (a, 1)));
+    EXPECT_TRUE (own.holds (0, step (a, 16)));
+    EXPECT_FALSE (own.holds (0, step (a, 30)));
+    EXPECT_FALSE (own.holds (0, b)) << "another cell's patch, though cell 0 was edited";
+    EXPECT_FALSE (own.holds (1, edit)) << "cell 0's edit in cell 1";
+    EXPECT_FALSE (own.holds (1, step (b, 1))) << "cell 1 was not edited";
+
+    // Edits seen one after another go further than one step from the first.
+    own.seen (0, step (a, 16));
+    own.seen (0, step (a, 30));
+    EXPECT_TRUE (own.holds (0, step (a, 30)));
+    EXPECT_TRUE (own.holds (0, step (a, 40)));
+    own.seen (0, b);
+    EXPECT_FALSE (own.holds (0, b)) << "a look at another patch in cell 0's place";
+
+    // A look with the edit stored: the patch the cell held before stays its own (a revert stores it back).
+    own.settle ({ a, b, c }, { edit, b, c }, false);
+    EXPECT_TRUE (own.holds (0, a));
+    EXPECT_TRUE (own.holds (0, edit));
+
+    // Rows 0 and 1 exchanged by a move: cell 0's patches and edits follow its patch into cell 1.
+    own.settle ({ edit, b, c }, { b, edit, c }, true);
+    EXPECT_TRUE (own.holds (1, a));
+    EXPECT_TRUE (own.holds (1, step (a, 5)));
+    EXPECT_TRUE (own.holds (0, b));
+    EXPECT_FALSE (own.holds (0, step (a, 5))) << "cell 0 now holds the patch of cell 1, which nobody edited";
+    EXPECT_FALSE (own.holds (0, edit));
+    EXPECT_TRUE (own.isEdited (1));
+    EXPECT_FALSE (own.isEdited (0));
+}
 
 class LifeCycleRename : public ::testing::Test
 {
@@ -911,6 +961,37 @@ const std::vector<FoundSequence> openSequences{
     { "DragsAndAnUnansweredWriteOnASlowB1on",
       "B1on latency=92 store-on-leave=on: click 3 0 +571; refuse-store 0 0 +432; drag 2 7 +37; answer 1 0 +357; "
       "drag-off 5 0 +347; click 0 0 +136; drag 0 5 +479; plug-in 0 0 +482; prev 0 0 +0" },
+    // A B1on misses the first load of a move's exchange (it neither takes nor acknowledges it): the dragged patch
+    // ends up in two cells, the one it displaced in none, the program's copy of the first cell differs from the
+    // pedal, and nobody is told which patch may be missing.
+    { "ALoadMissedInTheMiddleOfAMoveOnAB1on",
+      "B1on latency=0 store-on-leave=off: silent-load 0 0 +0; drag 2 6 +0; settle 0 0 +0" },
+    // A B1on that falls silent for good in the middle of a move's exchange: the program says only that the
+    // connection was lost, not which patch may be missing, though one patch is in two cells and another in none.
+    { "ASilentB1onInTheMiddleOfAMove",
+      "B1on latency=0 store-on-leave=off: drag 2 5 +0; mute 4 0 +2000; settle 0 0 +0" },
+    // Found by the soak: a row dragged onto the one above on a slow G3n that stores on leaving, then another
+    // row clicked, an edit, the footswitch of that row, and a knob whose load the pedal misses (the program
+    // then gives the pedal up). The pedal's edit buffer on the clicked row held the moved patch, and the pedal
+    // kept it there on leaving: that patch is in two cells, and nobody is told.
+    { "MovedPatchKeptInTheClickedRowOfASlowG3n",
+      "zg3n latency=262 store-on-leave=on: drag 4 3 +330; copy 0 0 +0; knob 1 0 +34; rename-row-end 0 0 +464; click 5 "
+      "0 +432; knob 2 0 +448; footswitch 5 0 +519; silent-load 0 0 +0; knob 0 0 +46" },
+    // Found by the soak, depends on timing (failed in two runs of three; it would not shrink): on a slow B1on
+    // that misses two loads of its edit buffer, pastes, drags answered Cancel, renames and questions end with
+    // the program's copy of cell 2 differing from the pedal's memory. A classic pedal keeps what its edit
+    // buffer receives, so a missed load is a missed store the program never learns of.
+    { "MissedLoadsAmongDragsAndRenamesOnASlowB1on",
+      "B1on latency=79 store-on-leave=off: click 4 0 +0; copy 0 0 +0; click 6 0 +112; silent-load 0 0 +0; paste 0 0 "
+      "+375; drag 2 3 +455; answer 3 0 +276; rename-row-end 0 0 +0; pedal-knob 38 0 +62; drag 9 4 +0; answer 3 0 "
+      "+302; rename 7 0 +0; drag-off 6 0 +156; silent-load 0 0 +0; rename-other 2 3 +0; prev 0 0 +0; rename-row-end "
+      "1 0 +491; answer 1 0 +389; click 8 0 +478; rename-other 8 3 +519; drag 3 4 +371; auto-save 1 0 +156; knob 1 "
+      "0 +559; prev 0 0 +0" },
+    // Found by the soak: the pedal refuses the load of an edit into its edit buffer. The program gets the
+    // refusal but neither tells the user nor loads the edit again: the window shows the edit, the pedal plays
+    // (and, storing on leaving, keeps) the patch without it.
+    { "ARefusedLoadOfAnEditIsNeverTold",
+      "zg3n latency=0 store-on-leave=on: refuse-load 0 0 +0; knob 0 1 +1500; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),

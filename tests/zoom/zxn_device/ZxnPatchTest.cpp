@@ -220,6 +220,31 @@ TEST_F (ZxnPatches, EditBufferLoadsCarryTheCellAndReportARefusal)
     EXPECT_EQ (device->loadPatchToEditBuffer (7), "Unable to load a Patch Data to the device memory");
 }
 
+TEST_P (ZxnOneFailedStore, AFailedLoadLeavesTheEditBufferAndTheCellsAsTheyWere)
+{
+    const bool silent = GetParam();
+    makePedal();
+    ASSERT_TRUE (openAndLoad());
+    ASSERT_EQ (device->loadPatchToEditBuffer (7), "");
+    const auto buffer = bytesOf (pedal->getEditBuffer());
+    const auto cells = std::vector<Bytes>{ bytesOf (pedal->getCellImage (3)), bytesOf (pedal->getCellImage (7)) };
+
+    protocol->failNextLoad (silent);
+    EXPECT_EQ (device->loadPatchToEditBuffer (3),
+               silent ? "Device response timeout" : "Unable to load a Patch Data to the device memory");
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), buffer) << "the failed load reached the edit buffer";
+    EXPECT_EQ ((std::vector<Bytes>{ bytesOf (pedal->getCellImage (3)), bytesOf (pedal->getCellImage (7)) }), cells);
+    EXPECT_EQ (protocol->getFailedLoads(), 1);
+    EXPECT_EQ (protocol->getFailedStores(), 0);
+    if (silent)
+        return;
+
+    // One refusal only: the next load is served.
+    EXPECT_EQ (device->loadPatchToEditBuffer (3), "");
+    EXPECT_EQ (protocol->getEditBuffer(), heldImage (3));
+    EXPECT_EQ (protocol->getFailedLoads(), 1);
+}
+
 TEST_F (ZxnPatches, TenEditsFiftyMsApartSendOneLoad)
 {
     makePedal();
