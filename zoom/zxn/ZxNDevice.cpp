@@ -278,13 +278,6 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
     if (load != 0 && channel.isWaiting() && ZxNReplyPattern::status().matches (message, zxnFamilyId))
         editBufferLoadsAnswered.store (load);
 
-    // The patch choices the pedal reported before it answered: a store reads them once woken.
-    if (channel.isWaiting() && ZxNReplyPattern::status().matches (message, zxnFamilyId))
-    {
-        cellHeardAtReply.store (cellHeard.load());
-        choicesHeardAtReply.store (choicesHeard.load());
-    }
-
     if (channel.offer (message))
         return;
 

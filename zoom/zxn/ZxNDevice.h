@@ -474,17 +474,8 @@ private:
     bool differsFromStored (int cell);
     /** The pedal has left a cell whose copy the program changed without storing it: the copy becomes what the
         pedal's memory holds now, which is the change when the pedal stored its edit buffer on leaving, and the
-        patch as it was stored when it dropped the edit (message thread). Always: the cell is read back even when
-        the copy is what the program stored there last. */
-    void takeStoredPatchOfLeftCell (int cell, bool always = false);
-    /** After a store into a cell the pedal plays (as its reports tell), its edit buffer may hold an older image of
-        the cell: the pedal reloaded the patch from its memory (its footswitch of that patch) before it took the
-        store, and the program had not yet taken that report when it sent the store. A pedal that saves its edit
-        buffer on leaving would put that older image back over the store: the stored image is loaded into the edit
-        buffer. Also after such a load failed before. Returns the error that kept the pedal from taking it, as the
-        store's error. Call it right after the store, under the request lock; choicesTakenBefore: choicesTaken as
-        the store was sent. */
-    juce::String bringEditBufferUpToStore (int cell, juce::uint32 choicesTakenBefore);
+        patch as it was stored when it dropped the edit (message thread). */
+    void takeStoredPatchOfLeftCell (int cell);
     /** Reads the image the pedal's memory holds for a cell the pedal has left, under a control-mode hold; a
         press on the pedal meanwhile is noted, not applied. Null when it cannot be read. */
     std::shared_ptr<PlimRawPresetData> readStoredImageOfLeftCell (int cell);
@@ -577,16 +568,6 @@ private:
     std::vector<int> cellsLeftDuringMove;
     void noteCellChosenDuringMove (int cell);
     std::vector<int> takeCellsLeftDuringMove();
-    // The patch choices the pedal reported (program changes the input thread passed on), how many of them the
-    // message thread has taken, and the cell of the last one. The input thread notes the count and the cell again
-    // as a status reply arrives, before it wakes the request: the pedal reports and answers in the order it works,
-    // so a choice heard by then was made before the pedal took the request answered.
-    std::atomic<juce::uint32> choicesHeard{ 0 }, choicesTaken{ 0 }, choicesHeardAtReply{ 0 };
-    std::atomic<int> cellHeard{ -1 }, cellHeardAtReply{ -1 };
-    // A cell stored while the pedal's edit buffer held an older image of it, which the program could not replace
-    // (-1: none): the next store of the cell tries again, and once the pedal leaves the cell it is read back, as
-    // the pedal may have stored that older image over the store.
-    std::atomic<int> editBufferBehindStore{ -1 };
     // The cell the program's last selection sent the pedal to while the pedal has not reported it (-1: none),
     // and when it went out.
     std::atomic<int> selectionAwaited{ -1 };

@@ -466,15 +466,7 @@ void ZxNDevice::storePresetToCell (int cell)
         image = getCellData (cell);
     }
 
-    juce::String error;
-    {
-        // The store and the load that may follow it go out with no other request between them.
-        const RequestScope requests (getRequestLock());
-        const auto takenBefore = choicesTaken.load();
-        error = storePatchAt (cell, image);
-        if (error.isEmpty())
-            error = bringEditBufferUpToStore (cell, takenBefore);
-    }
+    const auto error = storePatchAt (cell, image);
     {
         const juce::ScopedLock sl (storeErrorLock);
         lastStoreError = error;
@@ -485,36 +477,6 @@ void ZxNDevice::storePresetToCell (int cell)
     if (error.isNotEmpty() && ! isRestoring())
         if (auto* services = cmn::AppServices::get())
             services->showErrorMessage (error);
-}
-
-juce::String ZxNDevice::bringEditBufferUpToStore (int cell, juce::uint32 choicesTakenBefore)
-{
-    // A backup restore, or a sequence under a control-mode hold, places the pedal and loads its edit buffer itself.
-    if (isRestoring() || getControlModeCount() > 0)
-        return {};
-
-    // A selection of the program on its way: the pedal may have left the cell unreported.
-    if (isSelectionUnderway())
-        return {};
-
-    // What the pedal reported before it answered the store, and the program had not taken when it sent it.
-    const bool unknownChoices = (juce::int32) (choicesHeardAtReply.load() - choicesTakenBefore) > 0;
-    const bool reloadedBeforeTheStore = unknownChoices && cellHeardAtReply.load() == cell;
-    // A load that failed after an earlier store, with the pedal still on the cell.
-    const bool stillBehind = ! unknownChoices && editBufferBehindStore.load() == cell && cell == getCurrentCell();
-    if (! reloadedBeforeTheStore && ! stillBehind)
-        return {};
-
-    const auto error = loadPatchToEditBuffer (cell);
-    if (error.isEmpty())
-    {
-        editBufferBehindStore.store (-1);
-        return {};
-    }
-
-    editBufferBehindStore.store (cell);
-    return "The pedal went back to patch \"" + getCellLabel (cell) +
-           "\" as it was stored and did not take the changes again: " + error;
 }
 
 juce::String ZxNDevice::getLastStoreError() const

@@ -112,14 +112,7 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
             if (juce::isPositiveAndBelow (cell, getPatchCount()))
                 loadDamper.forgetUnless (cell);
 
-            cellHeard.store (cell);
-            ++choicesHeard;
-            postToMessageThread (
-                [cell] (ZxNDevice& d)
-                {
-                    ++d.choicesTaken;
-                    d.patchSelectedOnPedal (cell);
-                });
+            postToMessageThread ([cell] (ZxNDevice& d) { d.patchSelectedOnPedal (cell); });
         }
         break;
     // Patch changes are copied here and applied on the message thread under the device lock. What the pedal
@@ -198,10 +191,7 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     reloadCheckCell.store (-1);
     unplacedChangeCell.store (-1);
     dismissOpenPopup();
-    // A store the pedal's edit buffer lagged behind: leaving, the pedal may have stored the older image over it.
-    auto behind = left;
-    const bool storeMayBeUndone = editBufferBehindStore.compare_exchange_strong (behind, -1);
-    takeStoredPatchOfLeftCell (left, storeMayBeUndone);
+    takeStoredPatchOfLeftCell (left);
     {
         const juce::ScopedLock sl (getLock());
         setCurrentCell (cell);
@@ -293,11 +283,11 @@ void ZxNDevice::checkForReloadOfCurrentPatch (int cell)
     requestCurrentCellData (true);
 }
 
-void ZxNDevice::takeStoredPatchOfLeftCell (int cell, bool always)
+void ZxNDevice::takeStoredPatchOfLeftCell (int cell)
 {
     {
         const juce::ScopedLock sl (getLock());
-        if (! juce::isPositiveAndBelow (cell, getPatchCount()) || ! (always || differsFromStored (cell)))
+        if (! juce::isPositiveAndBelow (cell, getPatchCount()) || ! differsFromStored (cell))
             return;
     }
 

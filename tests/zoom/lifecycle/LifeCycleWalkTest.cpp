@@ -822,13 +822,6 @@ const FoundSequence foundSequences[] = {
     { "AutoSaveJustAfterTheFootswitchToAnotherPatchOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: auto-save 1 0 +0; knob 0 1 +1500; footswitch 3 0 +0; click 5 0 +0; settle "
       "0 0 +0" },
-    // A knob edit, the footswitch of the same patch at once, then a click answered "Save" on a slow G3n that stores
-    // on leaving. The press put the patch back into the edit buffer as stored; the pedal reports it only after the
-    // answer, but before it answers the store: the program then loads the saved edit back into the edit buffer, and
-    // the pedal keeps it when it leaves the patch for the row clicked (it used to store the reloaded patch over it).
-    { "SaveAfterAQuickFootswitchOfTheEditedPatchOnASlowG3n",
-      "zg3n latency=250 store-on-leave=on: knob 0 1 +800; footswitch 0 0 +0; click 3 0 +600; answer 1 0 +0; settle 0 "
-      "0 +0" },
     // A patch file dropped on a row of a B1on while another row is shown, then at once another row renamed in
     // place: writing the renamed cell took the pedal there and back to the shown patch, and dropped the selection
     // of the dropped-on row still on its way. The pedal stayed on the shown patch and the file waited, to be
@@ -992,6 +985,15 @@ const std::vector<FoundSequence> openSequences{
     // (and, storing on leaving, keeps) the patch without it.
     { "ARefusedLoadOfAnEditIsNeverTold",
       "zg3n latency=0 store-on-leave=on: refuse-load 0 0 +0; knob 0 1 +1500; settle 0 0 +0" },
+    // A knob edit, the footswitch of the same patch at once, then a click answered "Save" on a slow G3n that stores
+    // on leaving: the saved edit is in no cell. The pedal reports the press only after the answer; the program
+    // cannot tell it from a press of another patch, into whose edit buffer a load of the edit would go. Loading
+    // the stored edit when a report of the same patch comes before the store's answer still lets a press made
+    // within the pedal's latency after the store take the load into another patch; a read-back of the left cell
+    // that finds the store written over, and writes it again by address, would touch no other patch.
+    { "SaveAfterAQuickFootswitchOfTheEditedPatchOnASlowG3n",
+      "zg3n latency=250 store-on-leave=on: knob 0 1 +800; footswitch 0 0 +0; click 3 0 +600; answer 1 0 +0; settle 0 "
+      "0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
