@@ -38,6 +38,9 @@ public:
         refused. A cell of -1 with an empty path clears it. */
     virtual void setPendingImport (const juce::String& path, int cell) = 0;
 
+    /** The cell a dropped patch file waits to be imported into; -1 when none waits. */
+    virtual int getPendingImportCell() const = 0;
+
     /** The cell whose patch the view shows, the one a leaving question is about; -1 none. It follows the
         pedal's current cell once the pedal has reported it. */
     virtual int getShownCell() const = 0;

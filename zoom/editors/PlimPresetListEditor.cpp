@@ -408,6 +408,10 @@ void PlimPresetListEditor::selectedRowsChanged (int lastRowSelected)
         // The user chose another patch while a dropped row waited for the pedal: that row's move is off.
         if (moveWaiter.isWaiting() && lastRowSelected != moveWaiter.getFrom())
             callOffWaitingMove (MoveCallOff::otherPatchChosen);
+
+        // Likewise a file dropped on a row the pedal has not reached yet: it is not imported into another.
+        if (view != nullptr && view->getPendingImportCell() >= 0 && lastRowSelected != view->getPendingImportCell())
+            callOffWaitingImport (MoveCallOff::otherPatchChosen);
     }
 
     if (lastRowSelected >= 0 && lastRowSelected < numRows())
@@ -679,8 +683,14 @@ void PlimPresetListEditor::followedToRow (int row)
     // A row the user chose is reached in turn: it and the ones chosen before it are no longer on their way.
     if (const int chosen = chosenRows.indexOf (row); chosen >= 0)
         chosenRows.removeRange (0, chosen + 1);
-    else if (moveWaiter.isWaiting() && row != moveWaiter.getFrom())
-        callOffWaitingMove (MoveCallOff::otherPatchChosen); // the pedal's own footswitch, Prev, Next, a command
+    else
+    {
+        // The pedal's own footswitch, Prev, Next, a command took it elsewhere.
+        if (moveWaiter.isWaiting() && row != moveWaiter.getFrom())
+            callOffWaitingMove (MoveCallOff::otherPatchChosen);
+        if (view != nullptr && view->getPendingImportCell() >= 0 && row != view->getPendingImportCell())
+            callOffWaitingImport (MoveCallOff::otherPatchChosen);
+    }
 }
 
 void PlimPresetListEditor::callOffWaitingMove (MoveCallOff why)
@@ -691,29 +701,46 @@ void PlimPresetListEditor::callOffWaitingMove (MoveCallOff why)
     const int from = moveWaiter.getFrom();
     moveWaiter.cancel();
 
-    juce::String reason;
+    if (auto* services = cmn::AppServices::get())
+        services->showMessageSplash ("The patch was not moved: " + describeCallOff (why, from), 1.0f);
+}
+
+void PlimPresetListEditor::callOffWaitingImport (MoveCallOff why)
+{
+    const int cell = view != nullptr ? view->getPendingImportCell() : -1;
+
+    if (cell < 0)
+        return;
+
+    view->setPendingImport ({}, -1);
+
+    if (auto* services = cmn::AppServices::get())
+        services->showMessageSplash ("The patch file was not imported: " + describeCallOff (why, cell), 1.0f);
+}
+
+void PlimPresetListEditor::callOffWaitingWork (MoveCallOff why)
+{
+    callOffWaitingMove (why);
+    callOffWaitingImport (why);
+}
+
+juce::String PlimPresetListEditor::describeCallOff (MoveCallOff why, int cell) const
+{
     switch (why)
     {
     case MoveCallOff::leaveCancelled:
-        reason = "the change of patch was cancelled.";
-        break;
+        return "the change of patch was cancelled.";
     case MoveCallOff::otherPatchChosen:
-        reason = "another patch was selected.";
-        break;
+        return "another patch was selected.";
     case MoveCallOff::programClosing:
-        reason = "the program is closing.";
-        break;
+        return "the program is closing.";
     case MoveCallOff::waitedTooLong:
-    {
-        auto* device = getDevice();
-        reason = "the pedal did not switch to patch " +
-                 (device != nullptr ? device->getCellLabel (from) : juce::String (from + 1)) + " in time.";
         break;
-    }
     }
 
-    if (auto* services = cmn::AppServices::get())
-        services->showMessageSplash ("The patch was not moved: " + reason, 1.0f);
+    auto* device = getDevice();
+    return "the pedal did not switch to patch " +
+           (device != nullptr ? device->getCellLabel (cell) : juce::String (cell + 1)) + " in time.";
 }
 
 void PlimPresetListEditor::moveShownPatch (int from, int to)

@@ -157,11 +157,19 @@ public:
     /** Ends the wait of a dropped row for its patch without moving anything, and tells the user so in a short
         message; nothing when no move waits. */
     void callOffWaitingMove (MoveCallOff why);
+    /** Forgets a patch file dropped on a row that waits for the pedal to reach it, without importing it, and tells
+        the user so in a short message; nothing when no import waits. */
+    void callOffWaitingImport (MoveCallOff why);
+    /** Calls off both a waiting move and a waiting import: another patch is chosen, the program closes. */
+    void callOffWaitingWork (MoveCallOff why);
     /** True while a dropped row waits for the pedal and the view to be on its patch. */
     bool isMoveWaiting() const noexcept { return moveWaiter.isWaiting(); }
 
 private:
     class RenameItemCallback;
+
+    /** The end of the short message that tells why a waiting move or import into a cell was called off. */
+    juce::String describeCallOff (MoveCallOff why, int cell) const;
 
     /** A row dropped onto another, waiting until the drag has ended on the screen and the pedal and the
         view are on the dragged patch (the selection the press on the row made may still be on its way). */

@@ -461,10 +461,11 @@ void PlimClientWnd::selectNeighbourCell (bool next)
     if (device == nullptr || ! device->isConnected())
         return;
 
-    // Another patch is chosen: a patch row dropped in the list and still waiting for its patch moves nothing.
+    // Another patch is chosen: a patch row or file dropped in the list and still waiting for its patch moves or
+    // imports nothing.
     if (auto* pedalView = dynamic_cast<PlimEditorManager*> (view))
         if (auto* list = pedalView->getPresetListEditor())
-            list->callOffWaitingMove (PlimPresetListEditor::MoveCallOff::otherPatchChosen);
+            list->callOffWaitingWork (PlimPresetListEditor::MoveCallOff::otherPatchChosen);
 
     if (! view->canClose (false) || wasOvertaken (view))
         return;

@@ -536,11 +536,10 @@ void PlimEditorManager::editorChanged (juce::ChangeBroadcaster* source)
         }
         else
         {
-            // The user stays on the shown patch: a row dropped on the way there moves nothing either.
-            listEditor->callOffWaitingMove (PlimPresetListEditor::MoveCallOff::leaveCancelled);
+            // The user stays on the shown patch: a row or a file dropped on the way there moves or imports nothing
+            // either.
+            listEditor->callOffWaitingWork (PlimPresetListEditor::MoveCallOff::leaveCancelled);
             listEditor->selectRow (shownCell, false);
-            pendingImportCell = -1;
-            pendingImportPath.clear();
         }
 
         return;
@@ -1035,10 +1034,10 @@ bool PlimEditorManager::canClose (bool quitting)
 {
     leaveOvertaken = false;
 
-    // A patch row dropped in the list and still waiting for its patch would start its move after the quit was
-    // decided (the question of the quit lets the pedal get there meanwhile), as the program closes.
+    // A patch row or file dropped in the list and still waiting for its patch would start its move or import after
+    // the quit was decided (the question of the quit lets the pedal get there meanwhile), as the program closes.
     if (quitting && listEditor != nullptr)
-        listEditor->callOffWaitingMove (PlimPresetListEditor::MoveCallOff::programClosing);
+        listEditor->callOffWaitingWork (PlimPresetListEditor::MoveCallOff::programClosing);
 
     if (mode == 1 && onlineBrowser != nullptr)
     {
@@ -1596,6 +1595,8 @@ void PlimEditorManager::setPendingImport (const juce::String& path, int cell)
     pendingImportPath = path;
     pendingImportCell = cell;
 }
+
+int PlimEditorManager::getPendingImportCell() const { return pendingImportPath.isNotEmpty() ? pendingImportCell : -1; }
 
 bool PlimEditorManager::renameCurrentCell (const juce::String& name)
 {

@@ -214,6 +214,7 @@ public:
     PlimPresetListEditor* getPresetListEditor() override { return listEditor.get(); }
     void selectPatchRow (int row) override;
     void setPendingImport (const juce::String& path, int cell) override;
+    int getPendingImportCell() const override;
     bool confirmShownPatchMove() override;
     bool hasClipboardPatch() const override { return clipboardData != nullptr; }
     bool renameCurrentCell (const juce::String& name) override;

@@ -37,6 +37,8 @@ public:
         ++pendingImportCalls;
     }
 
+    int getPendingImportCell() const override { return pendingCell; }
+
     /** The device's current cell, as a view shows it once the pedal has reported it, unless a test sets one. */
     int getShownCell() const override
     {

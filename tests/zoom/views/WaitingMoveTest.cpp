@@ -122,9 +122,12 @@ protected:
 
     /** Opens a B1on in the client window, writes its patch 5 to patchFile (its bytes kept in fileImage) and
         shows the given row. */
-    void openB1onWithPatch5InFile (int shownRow)
+    void openB1onWithPatch5InFile (int shownRow) { openWithPatch5InFile (Model::b1on, shownRow); }
+
+    /** The same with the given pedal. */
+    void openWithPatch5InFile (Model model, int shownRow)
     {
-        ASSERT_TRUE (openInClient (Model::b1on));
+        ASSERT_TRUE (openInClient (model));
         ASSERT_TRUE (pressCell (5));
         kz::test::pump (300);
         fileImage = kz::test::bytesOf (pedal->getCellImage (5));
@@ -521,3 +524,89 @@ TEST_F (WaitingMove, NextRightAfterAFileDropOnAnotherRowNeverLoadsTheFileIntoThe
         }
     EXPECT_TRUE (programCopy() == after) << "the program's copy follows the pedal's memory" << state();
 }
+
+namespace
+{
+/** How the user chooses another patch while a dropped file waits for the pedal to reach its row. */
+enum class OtherChoice
+{
+    next,
+    listClick,
+    footswitch
+};
+
+class FileDropOvertaken : public WaitingMove, public ::testing::WithParamInterface<OtherChoice>
+{
+};
+
+std::string choiceName (const ::testing::TestParamInfo<OtherChoice>& info)
+{
+    switch (info.param)
+    {
+    case OtherChoice::next:
+        return "Next";
+    case OtherChoice::listClick:
+        return "ListClick";
+    case OtherChoice::footswitch:
+        return "Footswitch";
+    }
+    return "Unknown";
+}
+} // namespace
+
+// A patch file dropped on a row of a slow G3n whose selection is held back behind a click just before, then another
+// patch chosen before the pedal reaches the dropped-on row: the import is called off and the user told so. Nothing
+// changes in the pedal, and going to that row later imports nothing the user did not ask for again.
+TEST_P (FileDropOvertaken, AnotherChoiceOfPatchCallsTheWaitingImportOff)
+{
+    openWithPatch5InFile (Model::g3n, 6);
+    ASSERT_FALSE (HasFatalFailure());
+    const auto before = memory (12);
+    ASSERT_NE (before[2], fileImage);
+
+    pedal->setLatency (1000);
+    input.click (*list, rowCentre (4));
+    kz::test::pump (50);
+    const auto dropAt = rowCentre (2);
+    list->filesDropped ({ patchFile->getFile().getFullPathName() }, dropAt.x, dropAt.y);
+    ASSERT_EQ (view->getPendingImportCell(), 2) << state();
+    kz::test::pump (50);
+
+    switch (GetParam())
+    {
+    case OtherChoice::next:
+        ASSERT_TRUE (perform (CommandIDs::nextPatch));
+        break;
+    case OtherChoice::listClick:
+        input.click (*list, rowCentre (9));
+        break;
+    case OtherChoice::footswitch:
+        stepOn (9);
+        break;
+    }
+
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getPendingImportCell() < 0; }, 10000))
+        << "the import still waits" << state();
+    EXPECT_EQ (shownSplash(), "The patch file was not imported: another patch was selected.");
+
+    kz::test::pump (1500);
+    pedal->setLatency (0);
+    kz::test::pump (600);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    EXPECT_TRUE (memory (12) == before) << "no patch changed" << state();
+    EXPECT_NE (kz::test::bytesOf (pedal->getEditBuffer()), fileImage) << state();
+
+    // The user goes to the dropped-on row later: the file is not imported there now.
+    input.click (*list, rowCentre (2));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getShownCell() == 2; }, 10000)) << state();
+    kz::test::pump (1500);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    EXPECT_TRUE (memory (12) == before) << "no patch changed" << state();
+    EXPECT_NE (kz::test::bytesOf (pedal->getEditBuffer()), fileImage) << "the file's patch was loaded later";
+    EXPECT_TRUE (programCopy (12) == before) << "the list shows what the pedal holds";
+    EXPECT_FALSE (view->isPatchModified());
+}
+
+INSTANTIATE_TEST_SUITE_P (Choices, FileDropOvertaken,
+                          ::testing::Values (OtherChoice::next, OtherChoice::listClick, OtherChoice::footswitch),
+                          choiceName);
