@@ -994,6 +994,12 @@ const std::vector<FoundSequence> openSequences{
     { "SaveAfterAQuickFootswitchOfTheEditedPatchOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: knob 0 1 +800; footswitch 0 0 +0; click 3 0 +600; answer 1 0 +0; settle 0 "
       "0 +0" },
+    // Two quick clicks (the second waits in the debouncer), then on a slow G3n that stores on leaving: the
+    // footswitch of another patch, a knob there, the footswitch of the row waiting, a knob there and the footswitch
+    // of the first row clicked: the program's copy of the waiting row differs from the pedal's memory.
+    { "PedalKnobsOnTwoPatchesReachedWhileASelectionWaitsOnASlowG3n",
+      "zg3n latency=200 store-on-leave=on: click 6 0 +0; click 3 0 +50; footswitch 5 0 +0; pedal-knob 20 0 +0; "
+      "footswitch 3 0 +500; pedal-knob 10 0 +0; footswitch 6 0 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
