@@ -176,7 +176,9 @@ public:
     juce::String requestPatchAt (int cell);
     /** Writes an image into a cell of the pedal. */
     juce::String storePatchAt (int cell, const std::shared_ptr<PlimRawPresetData>& data);
-    /** Loads a cell's image into the pedal's edit buffer (28). */
+    /** Loads a cell's image into the pedal's edit buffer (28). A load of the current patch that the pedal
+        refuses, outside the program's own sequences, is told, and the pedal's edit buffer is read back into the
+        program's copy. */
     juce::String loadPatchToEditBuffer (int cell);
     /** The error of the last store (storeCurrentCell, storePresetToCell), empty when it stored the patch. */
     juce::String getLastStoreError() const;
@@ -498,6 +500,9 @@ private:
         reported the patch it went on to (cell): it may have stored its edit buffer into them on leaving. The
         cell the pedal is on again has its edit buffer read and taken as it is instead (message thread). */
     void takeStoredPatchesChangedUnfollowed (int cell);
+    /** The pedal refused a load of a cell into its edit buffer: the user is told (error first) and the program's
+        copy of the current patch becomes what the pedal plays. */
+    void editBufferLoadRefused (int cell, const juce::String& error);
     /** An edit-buffer dump of the cell that was current when it came, with the count of loads the pedal had
         answered by then. */
     void takeEditBufferDump (const juce::MidiMessage& message, int cell, juce::uint32 loadsAnsweredOnArrival);
@@ -571,8 +576,11 @@ private:
     // The cell the program's last selection sent the pedal to while the pedal has not reported it (-1: none),
     // and when it went out.
     std::atomic<int> selectionAwaited{ -1 };
-    // The current cell whose edit-buffer dump is awaited to tell a reload of its patch from a late echo (-1: none).
+    // The current cell whose edit-buffer dump is awaited to tell a reload of its patch from a late echo, or to learn
+    // what the pedal plays after it refused a load of it (-1: none).
     std::atomic<int> reloadCheckCell{ -1 };
+    // Whether the user has been told of a refused edit-buffer load since the pedal last took one.
+    std::atomic<bool> loadRefusalTold{ false };
     // The current cell whose patch the player changed on the pedal where the program's copy cannot follow the
     // change (a knob the catalogue does not name): its edit-buffer dump is awaited and taken byte for byte
     // (-1: none).

@@ -264,9 +264,37 @@ juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
         return error;
 
     if (checkDeviceStatus (reply).isNotEmpty())
-        return "Unable to load a Patch Data to the device memory";
+    {
+        const juce::String refused ("Unable to load a Patch Data to the device memory");
+        editBufferLoadRefused (cell, refused);
+        return refused;
+    }
 
+    loadRefusalTold.store (false);
     return {};
+}
+
+void ZxNDevice::editBufferLoadRefused (int cell, const juce::String& error)
+{
+    // A load within a sequence of the program's own (an exchange of cells, a backup restore) is that sequence's
+    // to answer for; so is one of a patch the pedal is no longer on.
+    if (getControlModeCount() > 0 || isRestoring() || cell != getCurrentCell())
+        return;
+
+    // The pedal goes on playing what its edit buffer held, and a pedal that stores on leaving keeps that. Loading
+    // the edit again could reach another patch, had the player moved on meanwhile: the program's copy becomes what
+    // the pedal plays instead. Its edit buffer is read and taken as it is, and when that is the patch as stored,
+    // nothing is left to apply.
+    reloadCheckCell.store (cell);
+    requestCurrentCellData (true);
+
+    // Told once until a load is taken again: a pedal that refuses every load would otherwise raise a box per knob.
+    if (loadRefusalTold.exchange (true))
+        return;
+
+    if (auto* services = cmn::AppServices::get())
+        services->showErrorMessage (error + "\n\nThe pedal did not take the change to patch \"" + getCellLabel (cell) +
+                                    "\": the editor shows the patch as the pedal plays it.");
 }
 
 void ZxNDevice::handleCellDataRequest (int cell, bool)

@@ -894,6 +894,12 @@ const FoundSequence foundSequences[] = {
       "B1on latency=0 store-on-leave=on: pedal-knob 20 0 +0; next 0 0 +0" },
     { "PedalKnobThenAClickAtOnceOnASlowB1onThatStoresOnLeaving",
       "B1on latency=100 store-on-leave=on: pedal-knob 20 0 +0; click 3 0 +0; settle 0 0 +0" },
+    // Found by the soak: the G3n refuses the load of an edit into its edit buffer. The program got the refusal but
+    // neither told the user nor loaded the edit again: the window showed the edit, the pedal played (and, storing
+    // on leaving, kept) the patch without it. The refusal is now told, and the pedal's edit buffer is read back
+    // into the program's copy: the window shows what the pedal plays.
+    { "ARefusedLoadOfAnEditIsNeverTold",
+      "zg3n latency=0 store-on-leave=on: refuse-load 0 0 +0; knob 0 1 +1500; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -980,11 +986,6 @@ const std::vector<FoundSequence> openSequences{
       "+302; rename 7 0 +0; drag-off 6 0 +156; silent-load 0 0 +0; rename-other 2 3 +0; prev 0 0 +0; rename-row-end "
       "1 0 +491; answer 1 0 +389; click 8 0 +478; rename-other 8 3 +519; drag 3 4 +371; auto-save 1 0 +156; knob 1 "
       "0 +559; prev 0 0 +0" },
-    // Found by the soak: the pedal refuses the load of an edit into its edit buffer. The program gets the
-    // refusal but neither tells the user nor loads the edit again: the window shows the edit, the pedal plays
-    // (and, storing on leaving, keeps) the patch without it.
-    { "ARefusedLoadOfAnEditIsNeverTold",
-      "zg3n latency=0 store-on-leave=on: refuse-load 0 0 +0; knob 0 1 +1500; settle 0 0 +0" },
     // A knob edit, the footswitch of the same patch at once, then a click answered "Save" on a slow G3n that stores
     // on leaving: the saved edit is in no cell. The pedal reports the press only after the answer; the program
     // cannot tell it from a press of another patch, into whose edit buffer a load of the edit would go. Loading

@@ -360,6 +360,85 @@ INSTANTIATE_TEST_SUITE_P (Stores, EditorViewFailedStore,
                           [] (const ::testing::TestParamInfo<FailedStoreCase>& info)
                           { return std::string (info.param.name); });
 
+/** A knob edit of the shown patch whose load the pedal refuses, after some edits it took. */
+struct RefusedLoadCase
+{
+    const char* name;
+    /** Knob edits the pedal took before the refused one. */
+    int editsTaken;
+};
+
+void PrintTo (const RefusedLoadCase& loadCase, std::ostream* out) { *out << loadCase.name; }
+
+class EditorViewRefusedLoad : public EditorViewOnPedal, public ::testing::WithParamInterface<RefusedLoadCase>
+{
+};
+
+TEST_P (EditorViewRefusedLoad, IsToldAndTheEditorShowsWhatThePedalPlays)
+{
+    const auto& loadCase = GetParam();
+    ASSERT_TRUE (openG3n());
+    const int cell = device->getCurrentCell();
+    const auto stored = pedal->getCellImage (cell);
+
+    for (int edit = 0; edit < loadCase.editsTaken; ++edit)
+    {
+        auto* knob = findKnob();
+        ASSERT_NE (knob, nullptr);
+        pedal->getTraffic().clear();
+        turn (*knob);
+        ASSERT_TRUE (waitForLoads (1));
+        kz::test::pump (300);
+    }
+    const auto playing = pedal->getEditBuffer();
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const double playingValue = knob->getKnob().getValue();
+
+    zxnProtocol->failNextLoad (false);
+    pedal->getTraffic().clear();
+    turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! boxes->texts.isEmpty(); }, 5000)) << "the refusal is told";
+    kz::test::pump (300);
+
+    EXPECT_EQ (boxes->texts, juce::StringArray ("Unable to load a Patch Data to the device memory\n\nThe pedal did not "
+                                                "take the change to patch \"" +
+                                                device->getCellLabel (cell) +
+                                                "\": the editor shows the patch as the pedal plays it."));
+    EXPECT_EQ (zxnProtocol->getFailedLoads(), 1);
+    EXPECT_EQ (sent (0x28), 1) << "the refused edit is not loaded again";
+    EXPECT_EQ (pedal->getEditBuffer(), playing);
+    EXPECT_EQ (bytesOf (device->getCellData (cell)), playing) << "the program's copy is what the pedal plays";
+    knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    EXPECT_EQ (knob->getKnob().getValue(), playingValue) << "the knob shows what the pedal plays";
+    EXPECT_EQ (view->getModified(), loadCase.editsTaken > 0) << "only an edit the pedal took is left to apply";
+    EXPECT_EQ (view->getToolbar().getApplyButton()->isVisible(), loadCase.editsTaken > 0);
+    EXPECT_EQ (pedal->getCellImage (cell), stored);
+
+    // A pedal that refuses again is not told about once more; once it takes an edit, the two agree again.
+    zxnProtocol->failNextLoad (false);
+    turn (*knob);
+    ASSERT_TRUE (waitForLoads (2));
+    kz::test::pump (300);
+    EXPECT_EQ (boxes->texts.size(), 1);
+    knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    turn (*knob);
+    ASSERT_TRUE (waitForLoads (3));
+    kz::test::pump (300);
+    EXPECT_EQ (zxnProtocol->getFailedLoads(), 2);
+    EXPECT_NE (pedal->getEditBuffer(), playing);
+    EXPECT_EQ (bytesOf (device->getCellData (cell)), pedal->getEditBuffer());
+    EXPECT_TRUE (view->getModified());
+}
+
+INSTANTIATE_TEST_SUITE_P (Loads, EditorViewRefusedLoad,
+                          ::testing::Values (RefusedLoadCase{ "firstEdit", 0 }, RefusedLoadCase{ "laterEdit", 1 }),
+                          [] (const ::testing::TestParamInfo<RefusedLoadCase>& info)
+                          { return std::string (info.param.name); });
+
 TEST_F (EditorView, AnEditStillWaitingWhenAnotherPatchIsClickedStaysWithItsOwnPatch)
 {
     ASSERT_TRUE (openG3n());
