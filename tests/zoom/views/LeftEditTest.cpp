@@ -751,8 +751,12 @@ TEST_P (ClassicLeftSlow, AnEditSentAfterTheFootswitchLeavesEveryPatchAsThePedalH
     const int cell = device->getCurrentCell();
     const auto before = memory();
     pedal->setLatency (150);
+    auto* hardware = dynamic_cast<PlimHrdwDevice*> (device.get());
+    ASSERT_NE (hardware, nullptr);
 
-    // The edit's load waits in the program's queue.
+    // The edit's load waits in the program's queue: the device's timer, which sends it, is held until the
+    // footswitch has been pressed, since one turn of the message loop may both queue the load and send it.
+    hardware->stopTimer();
     if (GetParam().renamed)
     {
         view->getInfoEditor()->setPatchName ("Lead", juce::sendNotification);
@@ -768,6 +772,16 @@ TEST_P (ClassicLeftSlow, AnEditSentAfterTheFootswitchLeavesEveryPatchAsThePedalH
     // The footswitch while the edit waits in the program's queue: it goes out before the pedal's report arrives.
     PlimMain::getInstance()->showMessageSplash ({}); // none left from an earlier test
     pedal->pressCell (cell + 2);
+    // The queue goes on at once, so that the load leaves well within the pedal's latency, before its report.
+    const auto loadsBefore = sent (0x28);
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            hardware->timerCallback();
+            return sent (0x28) > loadsBefore;
+        },
+        1000));
+    hardware->startTimer (hardware->getTimerInterval());
     ASSERT_TRUE (waitForShown (cell + 2));
     const auto told = kz::test::waitUntil (
         []
