@@ -792,6 +792,8 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
         // A patch changed on the pedal may have been left before its edit buffer was read: the pedal may have
         // stored the change into it, so the program's copy is read again from the pedal's memory.
         loadDropped = loadDropped || std::exchange (pedalEditedCell, -1) == left;
+        if (std::exchange (pedalEditedAheadCell, -1) == cell)
+            pedalEditedCell = cell;
         if (std::any_of (sendQueue.begin(), sendQueue.end(),
                          [] (const QueuedMessage& entry) { return entry.kind == editBufferLoadKind; }))
         {
@@ -937,6 +939,9 @@ void PlimHrdwDevice::handleParameterChange (const juce::MidiMessage&)
     {
         const juce::ScopedLock sl (getLock());
         pedalEditedCell = getCurrentCell();
+        // A selection the program sent that the pedal has not reported yet may have taken it to that patch
+        // already, and the knob was turned there: that patch too is read again when the pedal leaves it.
+        pedalEditedAheadCell = isSelectionAwaited() ? selectionAwaited : -1;
     }
     requestCurrentCellIndex (false);
     requestCurrentCellData (false);

@@ -294,6 +294,9 @@ private:
     // The cell whose patch was last changed on the pedal itself (a parameter-change notice), until the pedal
     // leaves it; -1: none.
     int pedalEditedCell = -1;
+    // The cell of a selection that was on its way when the patch was changed on the pedal, which the change may
+    // have been made to, until the pedal reports a cell it went to; -1: none.
+    int pedalEditedAheadCell = -1;
     // The cell whose queued edit went to a pedal that acknowledges loads, until the acknowledgement comes (-1: none
     // on its way), and when it went. Under the device lock.
     int loadOnItsWayCell = -1;

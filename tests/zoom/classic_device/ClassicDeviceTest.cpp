@@ -218,6 +218,82 @@ INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicKnobTurnedOnThePedal, ::testing:
                           [] (const ::testing::TestParamInfo<bool>& info)
                           { return std::string (info.param ? "patchLeftFirst" : "patchStillCurrent"); });
 
+class ClassicKnobTurnedBeforeASelectionIsReported : public ClassicDevice, public ::testing::WithParamInterface<bool>
+{
+protected:
+    /** Sends the queue as the device's timer would, then asks where the pedal is, as its next poll would. */
+    void runQueueAndAskWhere (int expectedCell)
+    {
+        for (int tick = 0; tick < 20 && ! device->getSendQueue().empty(); ++tick)
+        {
+            clock->advance (20);
+            device->timerCallback();
+            kz::test::pump (20);
+        }
+        device->requestCurrentCellIndex (true);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == expectedCell; }, 2000));
+        for (int tick = 0; tick < 20 && ! device->getSendQueue().empty(); ++tick)
+        {
+            clock->advance (20);
+            device->timerCallback();
+            kz::test::pump (20);
+        }
+        ASSERT_TRUE (kz::test::settle (*ports, 50));
+    }
+};
+
+// The program sent a B1on to another patch, which the pedal took at once but has not reported yet, and the player
+// turns a knob there: the turn belongs to the patch the pedal went to, not the one the program still takes it to be
+// on. When the pedal later leaves that patch, the program's copy of it is what the pedal then holds, whether the
+// pedal keeps its edit buffer on leaving or drops it.
+TEST_P (ClassicKnobTurnedBeforeASelectionIsReported, LeavesTheProgramsCopiesAsThePedalHoldsThem)
+{
+    const bool keptOnLeaving = GetParam();
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (3);
+    pedal->setStoreEditBufferOnLeave (keptOnLeaving);
+    const auto stored = bytesOf (pedal->getCellImage (0));
+
+    device->selectCell (0, false);
+    for (int tick = 0; tick < 20 && pedal->getCurrentCell() != 0; ++tick)
+    {
+        clock->advance (20);
+        device->timerCallback();
+        kz::test::pump (20);
+    }
+    ASSERT_EQ (pedal->getCurrentCell(), 0);
+    ASSERT_EQ (device->getCurrentCell(), 3) << "the pedal has not reported the selection yet";
+
+    ASSERT_TRUE (protocol->turnKnob (*pedal, 30));
+    const auto turned = bytesOf (pedal->getEditBuffer());
+    ASSERT_NE (turned, stored);
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            return std::find (manager.events.begin(), manager.events.end(), PlimDevice::parameterChanged) !=
+                   manager.events.end();
+        },
+        2000));
+    ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere (0));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (0)) == turned; }, 2000))
+        << "the program shows the patch as the pedal plays it";
+
+    // The pedal leaves the patch.
+    device->selectCell (5, false);
+    ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere (5));
+
+    ASSERT_EQ (bytesOf (pedal->getCellImage (0)), keptOnLeaving ? turned : stored);
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (0)) == bytesOf (pedal->getCellImage (0)); },
+                                      2000))
+        << "the program's copy of the patch left differs from the pedal's memory";
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), bytesOf (pedal->getCellImage (cell))) << "cell " << cell;
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicKnobTurnedBeforeASelectionIsReported, ::testing::Bool(),
+                          [] (const ::testing::TestParamInfo<bool>& info)
+                          { return std::string (info.param ? "keptOnLeaving" : "droppedOnLeaving"); });
+
 TEST_F (ClassicDevice, SwapSendsTheSequenceAndExchangesBothCellsAndDescriptions)
 {
     open<zoom::ZoomG1on> (PlimModel::G1on);
