@@ -160,9 +160,48 @@ TEST_F (ClassicDevice, AnEditBufferAnswerAskedForBeforeAPatchIsPutBackDoesNotBri
     EXPECT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (1)) == bytesOf (other); }, 3000));
 }
 
-class ClassicKnobTurnedOnThePedal : public ClassicDevice, public ::testing::WithParamInterface<bool>
+/** A knob turned on a classic pedal, with the device's queue sent by hand as its timer would send it. */
+class ClassicPedalKnob : public ClassicDevice, public ::testing::WithParamInterface<bool>
 {
+protected:
+    /** Sends the queue as the device's timer would, without a poll. */
+    void runQueue()
+    {
+        for (int tick = 0; tick < 20 && ! device->getSendQueue().empty(); ++tick)
+        {
+            clock->advance (20);
+            device->timerCallback();
+            kz::test::pump (20);
+        }
+    }
+
+    /** Sends the queue, then asks where the pedal is, as the device's next poll would, and sends what that queued. */
+    void runQueueAndAskWhere (int expectedCell)
+    {
+        runQueue();
+        device->requestCurrentCellIndex (true);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == expectedCell; }, 2000));
+        runQueue();
+        ASSERT_TRUE (kz::test::settle (*ports, 50));
+    }
+
+    /** Turns a knob on the pedal and waits until the device has heard of it; gives the edit buffer turned. */
+    void turnKnobOnThePedal (const Bytes& stored, Bytes& turned)
+    {
+        ASSERT_TRUE (protocol->turnKnob (*pedal, 30));
+        turned = bytesOf (pedal->getEditBuffer());
+        ASSERT_NE (turned, stored);
+        ASSERT_TRUE (kz::test::waitUntil (
+            [&]
+            {
+                return std::find (manager.events.begin(), manager.events.end(), PlimDevice::parameterChanged) !=
+                       manager.events.end();
+            },
+            2000));
+    }
 };
+
+using ClassicKnobTurnedOnThePedal = ClassicPedalKnob;
 
 // A knob turned on a B1on that keeps its edit buffer in the patch it leaves: the program's copy of the patch
 // takes the turn, whether the pedal is still on the patch or leaves it for a selection the program sent first.
@@ -176,33 +215,12 @@ TEST_P (ClassicKnobTurnedOnThePedal, ReachesTheProgramsCopyOfThePatch)
 
     if (leftFirst)
         device->selectCell (0, false);
-    ASSERT_TRUE (protocol->turnKnob (*pedal, 30));
-    const auto turned = bytesOf (pedal->getEditBuffer());
-    ASSERT_NE (turned, stored);
-    ASSERT_TRUE (kz::test::waitUntil (
-        [&]
-        {
-            return std::find (manager.events.begin(), manager.events.end(), PlimDevice::parameterChanged) !=
-                   manager.events.end();
-        },
-        2000));
+    Bytes turned;
+    ASSERT_NO_FATAL_FAILURE (turnKnobOnThePedal (stored, turned));
 
     // The queue goes out as the device's timer sends it, without a poll; then the device asks where the pedal is,
     // as its next poll would.
-    for (int tick = 0; tick < 20 && ! device->getSendQueue().empty(); ++tick)
-    {
-        clock->advance (20);
-        device->timerCallback();
-        kz::test::pump (20);
-    }
-    device->requestCurrentCellIndex (true);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == (leftFirst ? 0 : 3); }, 2000));
-    for (int tick = 0; tick < 20 && ! device->getSendQueue().empty(); ++tick)
-    {
-        clock->advance (20);
-        device->timerCallback();
-        kz::test::pump (20);
-    }
+    ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere (leftFirst ? 0 : 3));
 
     ASSERT_EQ (bytesOf (pedal->getCellImage (3)), leftFirst ? turned : stored);
     EXPECT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (3)) == turned; }, 2000))
@@ -218,29 +236,7 @@ INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicKnobTurnedOnThePedal, ::testing:
                           [] (const ::testing::TestParamInfo<bool>& info)
                           { return std::string (info.param ? "patchLeftFirst" : "patchStillCurrent"); });
 
-class ClassicKnobTurnedBeforeASelectionIsReported : public ClassicDevice, public ::testing::WithParamInterface<bool>
-{
-protected:
-    /** Sends the queue as the device's timer would, then asks where the pedal is, as its next poll would. */
-    void runQueueAndAskWhere (int expectedCell)
-    {
-        for (int tick = 0; tick < 20 && ! device->getSendQueue().empty(); ++tick)
-        {
-            clock->advance (20);
-            device->timerCallback();
-            kz::test::pump (20);
-        }
-        device->requestCurrentCellIndex (true);
-        ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == expectedCell; }, 2000));
-        for (int tick = 0; tick < 20 && ! device->getSendQueue().empty(); ++tick)
-        {
-            clock->advance (20);
-            device->timerCallback();
-            kz::test::pump (20);
-        }
-        ASSERT_TRUE (kz::test::settle (*ports, 50));
-    }
-};
+using ClassicKnobTurnedBeforeASelectionIsReported = ClassicPedalKnob;
 
 // The program sent a B1on to another patch, which the pedal took at once but has not reported yet, and the player
 // turns a knob there: the turn belongs to the patch the pedal went to, not the one the program still takes it to be
@@ -264,16 +260,8 @@ TEST_P (ClassicKnobTurnedBeforeASelectionIsReported, LeavesTheProgramsCopiesAsTh
     ASSERT_EQ (pedal->getCurrentCell(), 0);
     ASSERT_EQ (device->getCurrentCell(), 3) << "the pedal has not reported the selection yet";
 
-    ASSERT_TRUE (protocol->turnKnob (*pedal, 30));
-    const auto turned = bytesOf (pedal->getEditBuffer());
-    ASSERT_NE (turned, stored);
-    ASSERT_TRUE (kz::test::waitUntil (
-        [&]
-        {
-            return std::find (manager.events.begin(), manager.events.end(), PlimDevice::parameterChanged) !=
-                   manager.events.end();
-        },
-        2000));
+    Bytes turned;
+    ASSERT_NO_FATAL_FAILURE (turnKnobOnThePedal (stored, turned));
     ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere (0));
     ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (0)) == turned; }, 2000))
         << "the program shows the patch as the pedal plays it";
