@@ -334,12 +334,16 @@ public:
 
         // The pedal is still on the moving patch's old position, with that patch in its edit buffer; a pedal
         // that saves its edit buffer into the patch it leaves would put it back there when the selection of the
-        // target takes it away. Its edit buffer takes what that position holds now.
+        // target takes it away. Its edit buffer takes what that position holds now, unless the player has taken
+        // the pedal to another patch already: the load would put that position's patch in the edit buffer of the
+        // patch the pedal is on, and should the pedal miss the load that follows the press, it would keep it
+        // there on leaving.
         if (written > 0 && answering())
         {
-            loadEditBuffer (*owner, from);
+            if (const auto chosen = owner->cellChosenDuringMove.load(); chosen < 0 || chosen == from)
+                loadEditBuffer (*owner, from);
 
-            // Looked at after the load: a press that came before it had the load go to the other patch.
+            // Looked at again after the load: a press that came just before it had the load go to the other patch.
             followPress (*owner, owner->cellChosenDuringMove.load());
         }
     }

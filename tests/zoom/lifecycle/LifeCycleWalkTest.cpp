@@ -900,6 +900,14 @@ const FoundSequence foundSequences[] = {
     // into the program's copy: the window shows what the pedal plays.
     { "ARefusedLoadOfAnEditIsNeverTold",
       "zg3n latency=0 store-on-leave=on: refuse-load 0 0 +0; knob 0 1 +1500; settle 0 0 +0" },
+    // Found by the soak: a row dragged onto the one above on a slow G3n that stores on leaving; while the move
+    // writes, the footswitch takes the pedal to another row, and the pedal then misses the load that follows the
+    // press (the program gives the pedal up). The move's closing load of the moved row's old position went to the
+    // row the pedal was on, which kept it on leaving: one patch in two cells. A move now loads that position only
+    // while the pedal is still there; the row the player chose keeps its own patch in the edit buffer.
+    { "MovedPatchKeptInTheClickedRowOfASlowG3n",
+      "zg3n latency=262 store-on-leave=on: drag 4 3 +330; copy 0 0 +0; knob 1 0 +34; rename-row-end 0 0 +464; click 5 "
+      "0 +432; knob 2 0 +448; footswitch 5 0 +519; silent-load 0 0 +0; knob 0 0 +46" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -969,13 +977,6 @@ const std::vector<FoundSequence> openSequences{
     // connection was lost, not which patch may be missing, though one patch is in two cells and another in none.
     { "ASilentB1onInTheMiddleOfAMove",
       "B1on latency=0 store-on-leave=off: drag 2 5 +0; mute 4 0 +2000; settle 0 0 +0" },
-    // Found by the soak: a row dragged onto the one above on a slow G3n that stores on leaving, then another
-    // row clicked, an edit, the footswitch of that row, and a knob whose load the pedal misses (the program
-    // then gives the pedal up). The pedal's edit buffer on the clicked row held the moved patch, and the pedal
-    // kept it there on leaving: that patch is in two cells, and nobody is told.
-    { "MovedPatchKeptInTheClickedRowOfASlowG3n",
-      "zg3n latency=262 store-on-leave=on: drag 4 3 +330; copy 0 0 +0; knob 1 0 +34; rename-row-end 0 0 +464; click 5 "
-      "0 +432; knob 2 0 +448; footswitch 5 0 +519; silent-load 0 0 +0; knob 0 0 +46" },
     // Found by the soak, depends on timing (failed in two runs of three; it would not shrink): on a slow B1on
     // that misses two loads of its edit buffer, pastes, drags answered Cancel, renames and questions end with
     // the program's copy of cell 2 differing from the pedal's memory. A classic pedal keeps what its edit

@@ -507,16 +507,19 @@ namespace
     // The player steps on to a patch outside the move just before the move's closing load of the edit buffer
     // reaches the pedal, and on again at once: the pedal stores that load, the patch now at the moving patch's old
     // position, into the patch it leaves. That is nothing the player kept: the patch is written again, so that
-    // each patch is once in the pedal's memory.
+    // each patch is once in the pedal's memory. The first step is reported over a slow link, so that the program
+    // learns of it only once the load has gone out.
     TEST_F (MoveWithAPressOnThePedal, WritesOverTheMovesLoadStoredOutsideIt)
     {
-        constexpr int from = 2, to = 8, first = 9, second = 0;
+        // "first" is in the bank of "from": its report is the program change alone.
+        constexpr int from = 2, to = 8, first = 1, second = 0;
         constexpr int moveWrites = 2 * (to - from);
         startOn (from);
         ASSERT_FALSE (HasFatalFailure());
 
-        // The first press at the exchanges' last write, before the load that follows it; the second at the write
-        // after that load, once the pedal holds the load in the edit buffer of the first patch.
+        // The first step at the exchanges' last write, before the load that follows it, reported just before the
+        // pedal answers that load; the second at the write after that load, once the pedal holds the load in the
+        // edit buffer of the first patch.
         std::atomic<int> writes{ 0 };
         std::atomic<bool> inside{ false };
         Bytes storedOnLeaving;
@@ -528,10 +531,12 @@ namespace
                 const int n = ++writes;
                 if (n == moveWrites)
                 {
-                    actions->pressFootswitch (first);
+                    pedal->setCurrentCell (first);
+                    protocol->setMessageBeforeReply (0x28, { 0xC0, (uint8_t)first });
                 }
                 else if (n == moveWrites + 1)
                 {
+                    protocol->setMessageBeforeReply (0x28, {});
                     actions->pressFootswitch (second);
                     storedOnLeaving = bytesOf (pedal->getCellImage (first));
                 }
@@ -558,6 +563,59 @@ namespace
                 << std::distance (old.begin(), std::find (old.begin(), old.end(), pedalImage (cell)));
             EXPECT_EQ (copyOf (cell), pedalImage (cell)) << "the program's copy";
             EXPECT_EQ (bytesOf (device->getKnownStoredImage (cell)), pedalImage (cell)) << "the program's record";
+        }
+    }
+
+    // The player steps on to another patch while the move writes, and the pedal then misses the load meant to
+    // give its edit buffer that patch again (it neither takes nor answers it, and counts as lost). The edit
+    // buffer of the patch the player is on must still hold that patch as stored, never one the move wrote
+    // elsewhere: stepping on, the pedal stores it back into the patch it leaves.
+    TEST_F (MoveWithAPressOnThePedal, LeavesTheChosenPatchInTheEditBufferWhenThePedalMissesALoad)
+    {
+        constexpr int from = 2, to = 1, pressed = 0, later = 8;
+        constexpr int moveWrites = 2 * (from - to);
+        startOn (from);
+        ASSERT_FALSE (HasFatalFailure());
+
+        // The press at the move's first write; the next load is missed once the move has written the moving
+        // patch's old position again for the press (its write after the exchange).
+        std::atomic<int> writes{ 0 };
+        std::atomic<bool> inside{ false };
+        pedal->setCellWrittenCallback (
+            [&] (int)
+            {
+                if (inside.exchange (true))
+                    return;
+                const int n = ++writes;
+                if (n == 1)
+                    actions->pressFootswitch (pressed);
+                else if (n == moveWrites + 1)
+                    protocol->failNextLoad (true);
+                inside = false;
+            });
+
+        device->insertCellToCurrentCellPos (to);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        pedal->setCellWrittenCallback (nullptr);
+        settle (200);
+        ASSERT_GT (writes.load(), moveWrites) << "the press was followed";
+        ASSERT_EQ (protocol->getFailedLoads(), 1) << "the pedal missed a load";
+        ASSERT_EQ (pedal->getCurrentCell(), pressed);
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), old[(size_t)pressed])
+            << "the edit buffer holds old patch "
+            << std::distance (old.begin(), std::find (old.begin(), old.end(), bytesOf (pedal->getEditBuffer())));
+
+        // The player steps on, on the pedal the program has given up.
+        actions->pressFootswitch (later);
+
+        std::vector<Bytes> expected = old;
+        std::swap (expected[(size_t)from], expected[(size_t)to]);
+        for (int cell = 0; cell < cellsChecked; ++cell)
+        {
+            SCOPED_TRACE ("cell " + std::to_string (cell));
+            EXPECT_EQ (pedalImage (cell), expected[(size_t)cell])
+                << "the pedal holds old patch "
+                << std::distance (old.begin(), std::find (old.begin(), old.end(), pedalImage (cell)));
         }
     }
 
