@@ -18,8 +18,6 @@ std::shared_ptr<PlimEffectFactory> Base1onDevice::createEffectFactory()
     return std::make_shared<Zoom1onEffectFactory> (this);
 }
 
-void Base1onDevice::storeCurrentCell (bool) {}
-
 void Base1onDevice::sendEditMode (bool on, bool immediate)
 {
     nudgeBeforeEditModeOff (on, getNumCells());

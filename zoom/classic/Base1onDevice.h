@@ -16,8 +16,6 @@ public:
     /** A new Zoom1onEffectFactory for this device. */
     std::shared_ptr<PlimEffectFactory> createEffectFactory() override;
     bool hasPresetVolume() const override { return true; }
-    /** Nothing: the pedal keeps what is loaded into the edit buffer of the selected cell. */
-    void storeCurrentCell (bool immediate) override;
     /** Switching off with a known current cell first nudges the pedal (a neighbour, then the cell
         again, 50 ms apart), then sends the edit-mode message. */
     void sendEditMode (bool on, bool immediate) override;

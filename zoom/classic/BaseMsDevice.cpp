@@ -16,8 +16,6 @@ std::shared_ptr<PlimEffectFactory> BaseMsDevice::createEffectFactory()
     return std::make_shared<ZoomMsEffectFactory> (this);
 }
 
-void BaseMsDevice::storeCurrentCell (bool) {}
-
 void BaseMsDevice::sendEditMode (bool on, bool immediate)
 {
     nudgeBeforeEditModeOff (on, getNumCells());

@@ -15,8 +15,6 @@ public:
 
     /** A new ZoomMsEffectFactory for this device. */
     std::shared_ptr<PlimEffectFactory> createEffectFactory() override;
-    /** Nothing: the pedal keeps what is loaded into the edit buffer of the selected cell. */
-    void storeCurrentCell (bool immediate) override;
     /** Switching off with a known current cell first nudges the pedal, then sends the edit-mode message. */
     void sendEditMode (bool on, bool immediate) override;
     bool isFamilyResponse (const juce::MidiMessage& message) override;

@@ -1,5 +1,6 @@
 #include "zoom/classic/BaseZoomDevice.h"
 
+#include "cmn/core/AppServices.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/CallOutDialog.h"
 #include "zoom/device/PlimEffectFactory.h"
@@ -339,6 +340,40 @@ void BaseZoomDevice::insertCellToCurrentCellPos (int cell)
     noteMoveFinished();
 }
 
+void BaseZoomDevice::setLastStoreError (const juce::String& error)
+{
+    const juce::ScopedLock sl (storeErrorLock);
+    lastStoreError = error;
+}
+
+juce::String BaseZoomDevice::getLastStoreError() const
+{
+    const juce::ScopedLock sl (storeErrorLock);
+    return lastStoreError;
+}
+
+void BaseZoomDevice::storeCurrentCell (bool)
+{
+    setLastStoreError ({});
+
+    std::vector<int> unconfirmed;
+    if (! awaitWriteAcknowledgements (unconfirmed))
+        storeFailed (unconfirmed);
+}
+
+void BaseZoomDevice::storeFailed (const std::vector<int>& unconfirmed)
+{
+    readBackCells (unconfirmed);
+    const auto error = "The pedal did not confirm that it kept the patch written to " + describeCells (unconfirmed) +
+                       ": its changes may be missing from the pedal.";
+    setLastStoreError (error);
+
+    // A backup restore tells its own failure when it ends.
+    if (! isRestoring())
+        if (auto* services = cmn::AppServices::get())
+            services->showErrorMessage (error + " The program now shows the patch as the pedal holds it.");
+}
+
 void BaseZoomDevice::storePresetToCell (int cell)
 {
     const auto current = getCurrentCell();
@@ -348,6 +383,8 @@ void BaseZoomDevice::storePresetToCell (int cell)
         storeCurrentCell (true);
         return;
     }
+
+    setLastStoreError ({});
 
     if (isEditBufferOnly() || ! juce::isPositiveAndBelow (cell, getNumCells()) ||
         ! juce::isPositiveAndBelow (current, getNumCells()))
@@ -383,7 +420,9 @@ void BaseZoomDevice::storePresetToCell (int cell)
     PlimHrdwDevice::selectCell (cell, true);
     setCurrentCell (cell);
     loadPresetToEditBuffer (true, image);
-    storeCurrentCell (true);
+    // The store is the pedal's acknowledgement of the load. The pedal is taken back to the shown patch all the same.
+    std::vector<int> unconfirmed;
+    const bool kept = awaitWriteAcknowledgements (unconfirmed);
 
     PlimHrdwDevice::selectCell (current, true);
     setCurrentCell (current);
@@ -392,11 +431,19 @@ void BaseZoomDevice::storePresetToCell (int cell)
 
     if (chosen >= 0 && chosen != current)
         PlimHrdwDevice::selectCell (chosen, false);
+
+    // Read by address, now that the pedal is back on the shown patch: the caller puts back its copy of the cell
+    // meanwhile, and the pedal's answer has the last word.
+    if (! kept)
+        storeFailed (unconfirmed);
 }
 
 void BaseZoomDevice::swapCurrentCellWith (int other)
 {
+    setLastStoreError ({});
+
     std::shared_ptr<PlimRawPresetData> copyOfCurrent, copyOfOther;
+    juce::String currentDescription, otherDescription, leavingName;
     {
         const juce::ScopedLock sl (getLock());
         const int current = getCurrentCell();
@@ -412,8 +459,9 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
             otherImage->getSize() == 0)
             return;
 
-        const auto currentDescription = getPresetDescription (current);
-        const auto otherDescription = getPresetDescription (other);
+        currentDescription = getPresetDescription (current);
+        otherDescription = getPresetDescription (other);
+        leavingName = getPresetName (current);
 
         copyOfCurrent = currentImage->copy();
         copyOfOther = otherImage->copy();
@@ -434,11 +482,48 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
     }
 
     const int left = getCurrentCell();
+
+    // Each load counts only once the pedal has acknowledged it. One that is not ends the exchange: the patch that
+    // was leaving the current cell may then be in the pedal nowhere (its cell written over, the other not yet, or
+    // the other not written), which the user is told, and both cells are read again from the pedal.
+    std::vector<int> unconfirmed;
+    const auto failed = [&] (bool first)
+    {
+        // Not yet written over, as far as the program can tell, the other cell keeps its description.
+        if (first)
+        {
+            const juce::ScopedLock sl (getLock());
+            setPresetDescription (left, currentDescription);
+            setPresetDescription (other, otherDescription);
+        }
+
+        for (const int cell : { left, other })
+            if (std::find (unconfirmed.begin(), unconfirmed.end(), cell) == unconfirmed.end())
+                unconfirmed.push_back (cell);
+        readBackCells (unconfirmed);
+
+        const auto error =
+            "The pedal did not confirm that it kept a patch written in the middle of the move: patch \"" +
+            leavingName.trim() + "\" (" + getCellLabel (left) + ") may be missing from the pedal now.";
+        setLastStoreError (error);
+        if (auto* services = cmn::AppServices::get())
+            services->showErrorMessage (error + " The program now shows the patches as the pedal holds them.");
+    };
+
     loadPresetToEditBuffer (true, copyOfOther);
-    storeCurrentCell (true);
+    if (! awaitWriteAcknowledgements (unconfirmed))
+    {
+        failed (true);
+        return;
+    }
+
     selectCell (other, true);
     loadPresetToEditBuffer (true, copyOfCurrent);
-    storeCurrentCell (true);
+    if (! awaitWriteAcknowledgements (unconfirmed))
+    {
+        failed (false);
+        return;
+    }
 
     // The pedal reports its footswitch only after its latency: a patch chosen there just before these messages
     // arrived is told only once they are sent. That report is watched for.

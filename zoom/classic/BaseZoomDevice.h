@@ -68,7 +68,16 @@ public:
     /** Switches the tuner through the send queue (control change 74) and posts the tuner event;
         switching on within 500 ms of a notice closing is refused. The anchor is not used. */
     void toggleTuner (juce::Component* anchor) override;
-    /** Exchanges the current cell's patch and description with the cell's, on the pedal and here. */
+    /** The pedal keeps what its edit buffer receives, in the patch it is on: a store waits for the pedal to
+        acknowledge the loads sent. One not acknowledged in time was not kept: its cells are read again from the
+        pedal, the error is kept (getLastStoreError) and, outside a backup restore, shown. */
+    void storeCurrentCell (bool immediate) override;
+    /** The error of the last store (storeCurrentCell, storePresetToCell, an exchange), empty when the pedal
+        acknowledged it. */
+    juce::String getLastStoreError() const override;
+    /** Exchanges the current cell's patch and description with the cell's, on the pedal and here. Each of the
+        two loads must be acknowledged before the exchange goes on: one that is not ends it, the user is told which
+        patch may be missing from the pedal, and both cells are read again from it. */
     void swapCurrentCellWith (int cell) override;
     /** A classic move is an exchange. */
     void insertCellToCurrentCellPos (int cell) override;
@@ -134,6 +143,12 @@ private:
     int exchangeLeft = -1;
     int exchangeEntered = -1;
     juce::uint32 exchangeSentAt = 0;
+    juce::CriticalSection storeErrorLock;
+    juce::String lastStoreError;
+    void setLastStoreError (const juce::String& error);
+    /** Loads to the cells were not acknowledged: the cells are read again, the error kept and, outside a backup
+        restore, shown. */
+    void storeFailed (const std::vector<int>& unconfirmed);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseZoomDevice)
 };

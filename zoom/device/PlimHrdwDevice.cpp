@@ -187,6 +187,11 @@ void PlimHrdwDevice::close()
     cells.clear();
     selectionAwaited = -1;
     undoneEditCell = -1;
+    sentWrites.clear();
+    unconfirmedCells.clear();
+    cellsReadBack.clear();
+    writesSent = acknowledgementsReceived.load();
+    cellSentTo = -1;
     cellIndexRequestTimes.clear();
     reportsBeforeSelection = 0;
     if (currentCell.exchange (-1) != -1)
@@ -223,6 +228,7 @@ void PlimHrdwDevice::setCurrentCell (int cell)
     // where it is now: no earlier selection is on its way any more.
     loadedEditStamp = editStamp;
     selectionAwaited = -1;
+    cellSentTo = -1;
 }
 
 //==============================================================================
@@ -332,6 +338,8 @@ void PlimHrdwDevice::selectCell (int cell, bool immediate)
     const juce::ScopedLock sl (getLock());
     awaitedSelection = cell;
     awaitedSelectionSince = getClock().now();
+    if (immediate)
+        cellSentTo = cell;
 }
 
 bool PlimHrdwDevice::isSelectionRequested() const
@@ -420,6 +428,7 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
         // A load still waiting in the queue is older than this one: sent afterwards it would replace it, and a
         // pedal that keeps what its edit buffer receives would keep the older patch.
         dropQueued ({ editBufferLoadKind });
+        int written = cell;
         {
             // An answer to an edit-buffer request sent before this load shows the edit buffer as it was: taken, it
             // would put back over the cell's copy a patch this load has just replaced (a Discard, say).
@@ -428,8 +437,11 @@ void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<Pli
             noteLocalEdit (cell);
             if (latest)
                 stamp = editStamp;
+            // Sent right after a selection of another cell, the load goes into that cell's patch.
+            if (cellSentTo >= 0)
+                written = cellSentTo;
         }
-        sendNow (message);
+        sendWrite (message, written);
         const juce::ScopedLock sl (getLock());
         loadedEditStamp = stamp;
         return;
@@ -461,6 +473,10 @@ bool PlimHrdwDevice::storeKeptBackEdit()
     // or load still waiting was meant for the cells before this.
     dropQueued ({ programChangeKind, editBufferLoadKind });
     sendNow (juce::MidiMessage::programChange (1, cell & 0x7F));
+    {
+        const juce::ScopedLock sl (getLock());
+        cellSentTo = -1;
+    }
     loadPresetToEditBuffer (true, image);
     storeCurrentCell (true);
     PlimHrdwDevice::selectCell (selected, false);
@@ -505,6 +521,160 @@ void PlimHrdwDevice::sendNow (const juce::MidiMessage& message)
     getClock().sleep (sendPauseMs);
 }
 
+void PlimHrdwDevice::sendWrite (const juce::MidiMessage& message, int cell)
+{
+    {
+        const juce::ScopedLock sl (getLock());
+        // Noted before it goes, so that an acknowledgement that comes at once finds it.
+        if (acknowledgesEditBufferLoads() && outputPort != nullptr)
+        {
+            forgetAcknowledgedWrites();
+            // Acknowledgements of loads given up on earlier, come late, answer none of the loads sent since.
+            const auto received = acknowledgementsReceived.load();
+            if ((juce::int32) (received - writesSent) > 0)
+                writesSent = received;
+            sentWrites.push_back ({ ++writesSent, getClock().now(), cell });
+            if (cell >= 0 &&
+                std::find (unconfirmedCells.begin(), unconfirmedCells.end(), cell) == unconfirmedCells.end())
+                unconfirmedCells.push_back (cell);
+        }
+    }
+
+    sendNow (message);
+}
+
+void PlimHrdwDevice::forgetAcknowledgedWrites()
+{
+    const auto received = acknowledgementsReceived.load();
+    while (! sentWrites.empty() && (juce::int32) (received - sentWrites.front().number) >= 0)
+        sentWrites.pop_front();
+
+    if (sentWrites.empty())
+        unconfirmedCells.clear();
+}
+
+std::vector<int> PlimHrdwDevice::takeUnconfirmedWrites()
+{
+    // The pedal answers each load it takes, in order: which of these it missed cannot be told, so each may be.
+    auto taken = std::exchange (unconfirmedCells, {});
+    sentWrites.clear();
+    writesSent = acknowledgementsReceived.load();
+    return taken;
+}
+
+bool PlimHrdwDevice::isWriteAwaitingAcknowledgement() const
+{
+    const juce::ScopedLock sl (getLock());
+    const auto received = acknowledgementsReceived.load();
+    return std::any_of (sentWrites.begin(), sentWrites.end(),
+                        [received] (const SentWrite& w) { return (juce::int32) (received - w.number) < 0; });
+}
+
+bool PlimHrdwDevice::awaitWriteAcknowledgements (std::vector<int>& unconfirmed)
+{
+    unconfirmed.clear();
+
+    if (! acknowledgesEditBufferLoads())
+        return true;
+
+    struct Waiting
+    {
+        std::atomic<int>& count;
+        explicit Waiting (std::atomic<int>& c)
+            : count (c)
+        {
+            ++count;
+        }
+        ~Waiting() { --count; }
+    } const waiting (writeWaiters);
+
+    // Bounded in real time too: a virtual clock that nobody moves must not hold the caller for ever.
+    const auto startedAt = juce::Time::getMillisecondCounter();
+    for (;;)
+    {
+        juce::uint32 deadline = 0;
+        {
+            const juce::ScopedLock sl (getLock());
+            forgetAcknowledgedWrites();
+            if (sentWrites.empty())
+                return true;
+            deadline = sentWrites.back().sentAt + (juce::uint32)acknowledgementWaitMs;
+        }
+
+        if (DeviceClock::elapsed (deadline, getClock().now()) <= 0 ||
+            juce::Time::getMillisecondCounter() - startedAt >= (juce::uint32)acknowledgementWaitMs)
+            break;
+
+        responseEvent.wait (5);
+    }
+
+    const juce::ScopedLock sl (getLock());
+    forgetAcknowledgedWrites();
+    if (sentWrites.empty())
+        return true;
+
+    unconfirmed = takeUnconfirmedWrites();
+    return false;
+}
+
+void PlimHrdwDevice::readBackCells (const std::vector<int>& cellsToRead)
+{
+    bool editBuffer = false;
+    std::vector<int> byAddress;
+    {
+        const juce::ScopedLock sl (getLock());
+        for (auto cell : cellsToRead)
+        {
+            if (! juce::isPositiveAndBelow (cell, (int)cells.size()))
+                continue;
+
+            // The pedal plays the current patch from its edit buffer, which is read when the pedal is on it; an
+            // answer asked for before a newer edit is not taken (the edit's own load follows).
+            if (cell == getCurrentCell() && cellSentTo < 0 && ! isSelectionRequested())
+            {
+                editBuffer = true;
+                continue;
+            }
+
+            byAddress.push_back (cell);
+            if (std::find (cellsReadBack.begin(), cellsReadBack.end(), cell) == cellsReadBack.end())
+                cellsReadBack.push_back (cell);
+        }
+    }
+
+    if (editBuffer)
+        requestCurrentCellData (true);
+    for (auto cell : byAddress)
+        handleCellDataRequest (cell, true);
+}
+
+juce::String PlimHrdwDevice::describeCells (const std::vector<int>& cellsToDescribe) const
+{
+    juce::StringArray labels;
+    for (auto cell : cellsToDescribe)
+        labels.add (getCellLabel (cell));
+
+    if (labels.size() < 2)
+        return labels.joinIntoString ({});
+
+    const auto last = labels[labels.size() - 1];
+    labels.remove (labels.size() - 1);
+    return labels.joinIntoString (", ") + " and " + last;
+}
+
+void PlimHrdwDevice::writesUnconfirmed (const std::vector<int>& cellsWritten)
+{
+    // A backup restore tells its own failure when it ends.
+    if (isRestoring() || cellsWritten.empty())
+        return;
+
+    if (auto* services = cmn::AppServices::get())
+        services->showErrorMessage ("The pedal did not confirm that it kept the changes written to patch " +
+                                    describeCells (cellsWritten) +
+                                    ": they may be missing from the pedal. The program now shows the patch as the "
+                                    "pedal holds it.");
+}
+
 void PlimHrdwDevice::dropQueued (std::initializer_list<int> kinds)
 {
     const juce::ScopedLock sl (getLock());
@@ -537,6 +707,31 @@ void PlimHrdwDevice::timerCallback()
 {
     const auto now = getClock().now();
     bool queueWasEmpty;
+
+    // A load the pedal has not acknowledged in its time was not kept: the cells it may have gone to are read again,
+    // and the user is told. Left to a store that waits for the acknowledgement itself.
+    if (writeWaiters.load() == 0)
+    {
+        std::vector<int> unconfirmed;
+        bool failed = false;
+        {
+            const juce::ScopedLock sl (getLock());
+            forgetAcknowledgedWrites();
+            if (! sentWrites.empty() &&
+                DeviceClock::elapsed (now, sentWrites.front().sentAt) >= (juce::int32)acknowledgementWaitMs)
+            {
+                unconfirmed = takeUnconfirmedWrites();
+                failed = true;
+            }
+        }
+
+        if (failed)
+        {
+            readBackCells (unconfirmed);
+            writesUnconfirmed (unconfirmed);
+        }
+    }
+
     {
         const juce::ScopedLock sl (getLock());
         if (! sendQueue.empty() && DeviceClock::elapsed (now, dueTimeOf (sendQueue.front().message)) >= 0)
@@ -565,8 +760,12 @@ void PlimHrdwDevice::timerCallback()
                     selectionSentAt = now;
                     forgetUnansweredCellIndexRequests();
                     reportsBeforeSelection = (int)cellIndexRequestTimes.size();
+                    cellSentTo = selectionAwaited;
                 }
-                sendNow (entry.message);
+                if (entry.kind == editBufferLoadKind)
+                    sendWrite (entry.message, entry.cell);
+                else
+                    sendNow (entry.message);
                 if (entry.kind == editBufferLoadKind)
                 {
                     loadedEditStamp = queuedLoadStamp;
@@ -628,7 +827,10 @@ void PlimHrdwDevice::handleIncomingMidiMessage (MidiInputPort* source, const juc
         return;
 
     if (isAwaitedResponse (message))
+    {
+        ++acknowledgementsReceived;
         responseEvent.signal();
+    }
 
     if (! identified.load())
         processResponse (message, false);
@@ -739,6 +941,7 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
         // The pedal has said where it is: any selection the program sent before is taken or overtaken.
         const juce::ScopedLock sl (getLock());
         awaitedSelection = -1;
+        cellSentTo = -1;
         unsent = std::exchange (unsentEditCell, -1);
 
         // The report answers the oldest cell-index request still open, or none (the footswitch). A pedal that
@@ -838,7 +1041,7 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
         return;
 
     const int cell = raw[7];
-    bool renameUndone = false;
+    bool renameUndone = false, readBack = false;
     {
         const juce::ScopedLock sl (getLock());
         if (cell >= (int)cells.size())
@@ -857,9 +1060,20 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
             undoneEditCell = -1;
             renameUndone = getPresetName (cell) != undoneEditName;
         }
+
+        if (const auto found = std::find (cellsReadBack.begin(), cellsReadBack.end(), cell);
+            found != cellsReadBack.end())
+        {
+            cellsReadBack.erase (found);
+            readBack = true;
+        }
     }
 
     noteCellStored (cell);
+
+    // A cell read again after a write the pedal did not acknowledge: the list shows what the pedal holds.
+    if (readBack)
+        sendChangeMessage();
 
     // The user's new name never reached the patch it was given to, and the list now shows the old one again.
     if (renameUndone)

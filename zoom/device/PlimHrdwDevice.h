@@ -62,6 +62,9 @@ public:
     /** How long a selection sent from the queue counts as on its way while the pedal does not report the patch
         it took. */
     static constexpr int selectionReportLimitMs = 2000;
+    /** How long a pedal that acknowledges its edit-buffer loads may take to acknowledge one; a load still not
+        acknowledged then was not kept. */
+    static constexpr int acknowledgementWaitMs = 1000;
 
     class LoadDeviceDataThread;
 
@@ -189,9 +192,12 @@ public:
         pedal reported the current cell since (for at most selectionReportLimitMs): the pedal may already be on
         that patch. */
     bool isSelectionAwaited() const;
+    /** True while a patch written to the edit buffer of a pedal that acknowledges its loads waits for the
+        acknowledgement (for at most acknowledgementWaitMs). */
+    bool isWriteAwaitingAcknowledgement() const;
 
-    /** The device timer: sends one due queue entry, else polls an idle pedal and declares a silent
-        one lost (then stops). */
+    /** The device timer: gives up on writes left unacknowledged for acknowledgementWaitMs (writesUnconfirmed),
+        sends one due queue entry, else polls an idle pedal and declares a silent one lost (then stops). */
     void timerCallback() override;
     /** The interval the timer is started with after loading (100 ms; the ZxN family 250 ms). */
     int getTimerInterval() const noexcept { return timerInterval; }
@@ -242,6 +248,22 @@ protected:
     juce::MidiMessage makeCommand (std::initializer_list<juce::uint8> body) const;
     juce::MidiMessage makeCommand (const std::vector<juce::uint8>& body) const;
 
+    /** For a pedal that acknowledges its edit-buffer loads (each load is kept in the patch it is on only then):
+        waits until every load sent has been acknowledged (true at once for other pedals, or with none
+        waiting). False when one is still not acknowledged acknowledgementWaitMs after the last was sent; the
+        cells written since the pedal last had acknowledged every load, any of which may lack what it was sent,
+        are then given in unconfirmed and forgotten here (readBackCells brings the program's copies back to what
+        the pedal holds). Any thread; never with a lock held that the pedal's answers need. */
+    bool awaitWriteAcknowledgements (std::vector<int>& unconfirmed);
+    /** Reads the cells again from the pedal: the current one, while the pedal is on it, from its edit buffer (an
+        answer asked for before a newer edit is not taken), any other by address. */
+    void readBackCells (const std::vector<int>& cells);
+    /** Loads sent to the cells were not acknowledged in time (seen by the device timer) and the cells have been
+        asked for again: the user is told which patches may not hold their changes. Message thread. */
+    virtual void writesUnconfirmed (const std::vector<int>& cells);
+    /** The labels of the cells, for the user: "A1", "A1 and A2". */
+    juce::String describeCells (const std::vector<int>& cells) const;
+
 private:
     juce::uint8 familyByte() const noexcept { return (juce::uint8)getDeviceId(); }
     void sendOrEnqueue (bool immediate, int kind, const juce::MidiMessage& message);
@@ -285,6 +307,32 @@ private:
     bool isLoadOvertaken (const QueuedMessage& entry) const;
     std::deque<juce::uint32> editBufferRequestStamps;
     void noteEditBufferRequest();
+    // Loads written to a pedal that acknowledges them, numbered from 1 in the order they went (an acknowledgement
+    // answers the oldest), with when they went and the cell they were written to; and the cells written since
+    // the pedal had last acknowledged every load, one of which holds what was not acknowledged. Under the device
+    // lock but the count of acknowledgements, which the input thread raises.
+    struct SentWrite
+    {
+        juce::uint32 number = 0, sentAt = 0;
+        int cell = -1;
+    };
+    std::deque<SentWrite> sentWrites;
+    std::vector<int> unconfirmedCells;
+    juce::uint32 writesSent = 0;
+    std::atomic<juce::uint32> acknowledgementsReceived{ 0 };
+    // The cell a selection sent at once took the pedal to, while the program's current cell is still the one
+    // it left (-1: none). Under the device lock.
+    int cellSentTo = -1;
+    /** Sends an edit-buffer load written to the cell, noting it when the pedal acknowledges loads. */
+    void sendWrite (const juce::MidiMessage& message, int cell);
+    /** Under the lock: forgets the writes acknowledged. */
+    void forgetAcknowledgedWrites();
+    /** Under the lock: the cells written since the pedal last acknowledged every load, and forgets them. */
+    std::vector<int> takeUnconfirmedWrites();
+    // The cells read again after a write was not acknowledged, until their data comes: the views are told then.
+    std::vector<int> cellsReadBack;
+    // Callers waiting in awaitWriteAcknowledgements: the device timer leaves the writes to them meanwhile.
+    std::atomic<int> writeWaiters{ 0 };
     // The cell the program last sent (or queued) the pedal to, until the pedal reports a cell (-1: none), and
     // when; the cell whose edit was kept from the pedal meanwhile, read again once the pedal has reported
     // (-1: none). Under the device lock.

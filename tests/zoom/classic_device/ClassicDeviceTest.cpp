@@ -1,3 +1,6 @@
+#include "cmn/app/AppBase.h"
+#include "cmn/app/AppBaseServices.h"
+#include "cmn/app/MessageBoxes.h"
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/CallOutDialog.h"
 #include "cmn/ui/PeerInput.h"
@@ -271,8 +274,8 @@ TEST_P (ClassicKnobTurnedBeforeASelectionIsReported, LeavesTheProgramsCopiesAsTh
     ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere (5));
 
     ASSERT_EQ (bytesOf (pedal->getCellImage (0)), keptOnLeaving ? turned : stored);
-    EXPECT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (0)) == bytesOf (pedal->getCellImage (0)); },
-                                      2000))
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&] { return bytesOf (device->getCellData (0)) == bytesOf (pedal->getCellImage (0)); }, 2000))
         << "the program's copy of the patch left differs from the pedal's memory";
     for (int cell = 0; cell < device->getNumCells(); ++cell)
         EXPECT_EQ (bytesOf (device->getCellData (cell)), bytesOf (pedal->getCellImage (cell))) << "cell " << cell;
@@ -584,6 +587,163 @@ TEST_F (ClassicDevice, SwapWithACellWithoutImageSendsNothing)
     device->insertCellToCurrentCellPos (4);
     kz::test::pump (20);
     EXPECT_TRUE (received().empty());
+}
+
+/** An application whose message boxes are kept, not shown. */
+struct BoxRecorder : cmn::AppBase, cmn::MessageBoxPresenter
+{
+    BoxRecorder() { registerInstance (this); }
+    ~BoxRecorder() override { registerInstance (nullptr); }
+    juce::String getContactUrl() const override { return {}; }
+    void present (const cmn::MessageBoxRequest& r) override { shown.add (r.text); }
+    cmn::AppBaseServices services{ *this };
+    cmn::ScopedAppServices installed{ services };
+    juce::StringArray shown;
+};
+
+/** A B1on whose writes may go unanswered: a classic pedal has no answer that refuses one, and keeps only the loads
+    it acknowledges. */
+class ClassicUnansweredWrite : public ClassicDevice
+{
+protected:
+    void SetUp() override
+    {
+        ClassicDevice::SetUp();
+        cmn::MessageBoxPresenter::set (
+            std::shared_ptr<cmn::MessageBoxPresenter> (boxes, static_cast<cmn::MessageBoxPresenter*> (boxes.get())));
+    }
+
+    void TearDown() override
+    {
+        ClassicDevice::TearDown();
+        cmn::MessageBoxPresenter::set (nullptr);
+    }
+
+    /** Lets the pedal's answers to the read-backs arrive, then expects every copy of the program to be the pedal's
+        memory, the shown one its edit buffer. */
+    void expectCopiesAsThePedalHoldsThem()
+    {
+        ASSERT_TRUE (kz::test::settle (*ports, 30));
+        kz::test::pump (50);
+        for (int cell = 0; cell < device->getNumCells(); ++cell)
+            EXPECT_EQ (bytesOf (device->getCellData (cell)), bytesOf (pedal->getCellImage (cell))) << "cell " << cell;
+        EXPECT_EQ (bytesOf (device->getCellData (device->getCurrentCell())), bytesOf (pedal->getEditBuffer()));
+    }
+
+    std::shared_ptr<BoxRecorder> boxes = std::make_shared<BoxRecorder>();
+};
+
+TEST_F (ClassicUnansweredWrite, AStoreOfAnotherCellIsAFailedStoreToldAndReadBack)
+{
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (2);
+    const auto shown = bytesOf (device->getCellData (2));
+    const auto heldInFive = bytesOf (pedal->getCellImage (5));
+
+    device->setPresetName (5, "Unkept");
+    protocol->failNextStore();
+    device->storePresetToCell (5);
+
+    EXPECT_TRUE (device->getLastStoreError().contains ("did not confirm")) << device->getLastStoreError();
+    EXPECT_EQ (bytesOf (pedal->getCellImage (5)), heldInFive);
+    expectCopiesAsThePedalHoldsThem();
+    EXPECT_EQ (pedal->getCurrentCell(), 2) << "the pedal is taken back to the shown patch all the same";
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), shown);
+    ASSERT_EQ (boxes->shown.size(), 1) << boxes->shown.joinIntoString ("\n");
+    EXPECT_TRUE (boxes->shown[0].contains (device->getCellLabel (5))) << boxes->shown[0];
+
+    // The next store the pedal acknowledges is kept, and nothing is told.
+    device->setPresetName (5, "Kept");
+    const auto renamed = bytesOf (device->getCellData (5));
+    device->storePresetToCell (5);
+    EXPECT_EQ (device->getLastStoreError(), "");
+    EXPECT_EQ (bytesOf (pedal->getCellImage (5)), renamed);
+    kz::test::pump (30);
+    EXPECT_EQ (boxes->shown.size(), 1);
+}
+
+// The exchange of a move, with its first or its second load left unanswered: the exchange ends there, the user is
+// told which patch may be missing from the pedal, and both cells are read back.
+class ClassicExchangeWithAnUnansweredWrite : public ClassicUnansweredWrite, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ClassicExchangeWithAnUnansweredWrite, EndsTheExchangeTellsWhatMayBeMissingAndReadsBothCells)
+{
+    const bool second = GetParam();
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (3);
+    const auto three = bytesOf (device->getCellData (3));
+    const auto seven = bytesOf (device->getCellData (7));
+    const auto nameOfThree = device->getPresetName (3).trim();
+    ASSERT_NE (three, seven);
+    pedal->getTraffic().clear();
+
+    if (second)
+        pedal->setMuteAfter (2, 1); // the load, the program change, then the second load missed
+    else
+        protocol->failNextStore();
+
+    device->swapCurrentCellWith (7);
+
+    EXPECT_EQ (bytesOf (pedal->getCellImage (3)), second ? seven : three);
+    EXPECT_EQ (bytesOf (pedal->getCellImage (7)), seven);
+    // Then only read-backs.
+    size_t loadsAndSelections = 0;
+    for (const auto& m : received())
+        loadsAndSelections += (m.size() == 2 && m[0] == 0xC0) || (m.size() > 5 && m[4] == 0x28) ? 1 : 0;
+    EXPECT_EQ (loadsAndSelections, second ? 3u : 1u) << "nothing is written after the load left unanswered";
+    expectCopiesAsThePedalHoldsThem();
+    EXPECT_NE (device->getLastStoreError(), "");
+    ASSERT_EQ (boxes->shown.size(), 1) << boxes->shown.joinIntoString ("\n");
+    EXPECT_TRUE (boxes->shown[0].contains ("\"" + nameOfThree + "\" (" + device->getCellLabel (3) +
+                                           ") may be missing from the pedal"))
+        << boxes->shown[0];
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicExchangeWithAnUnansweredWrite, ::testing::Bool(),
+                          [] (const auto& info) { return info.param ? "SecondLoad" : "FirstLoad"; });
+
+// An edit of the shown patch whose load, sent from the queue, the pedal misses: it neither takes nor acknowledges
+// it. Once the pedal's response time has passed, the user is told and the program's copy is what the pedal plays.
+TEST_F (ClassicUnansweredWrite, AMissedLoadOfAnEditIsToldOnceItsTimeHasPassedAndReadBack)
+{
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (4);
+    const auto stored = bytesOf (pedal->getCellImage (4));
+
+    device->setPresetName (4, "Missed");
+    device->loadPresetToEditBuffer (false, nullptr);
+    pedal->ignoreNextCommand (0x28);
+    device->timerCallback();
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getIgnoredCommands() == 1; }, 2000));
+    EXPECT_TRUE (device->isWriteAwaitingAcknowledgement());
+
+    // Within its time nothing is told yet.
+    clock->advance (PlimHrdwDevice::acknowledgementWaitMs / 2);
+    device->timerCallback();
+    kz::test::pump (30);
+    EXPECT_TRUE (boxes->shown.isEmpty());
+
+    clock->advance (PlimHrdwDevice::acknowledgementWaitMs / 2);
+    device->timerCallback();
+    EXPECT_FALSE (device->isWriteAwaitingAcknowledgement());
+    expectCopiesAsThePedalHoldsThem();
+    EXPECT_EQ (bytesOf (device->getCellData (4)), stored);
+    ASSERT_EQ (boxes->shown.size(), 1) << boxes->shown.joinIntoString ("\n");
+    EXPECT_TRUE (boxes->shown[0].contains (device->getCellLabel (4))) << boxes->shown[0];
+
+    // A load the pedal acknowledges is never told.
+    device->setPresetName (4, "Taken");
+    const auto taken = bytesOf (device->getCellData (4));
+    device->loadPresetToEditBuffer (false, nullptr);
+    device->timerCallback();
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return ! device->isWriteAwaitingAcknowledgement(); }, 2000));
+    clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
+    device->timerCallback();
+    kz::test::pump (30);
+    EXPECT_EQ (boxes->shown.size(), 1);
+    EXPECT_EQ (bytesOf (pedal->getCellImage (4)), taken);
 }
 
 TEST_F (ClassicDevice, ClosingNudgesThePedalWithFiftyMillisecondGaps)

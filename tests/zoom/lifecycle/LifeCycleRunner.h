@@ -292,7 +292,8 @@ private:
     }
 
     /** What the program still holds back for its timers: an edit in a ZxN pedal's memory-load damper, a load or
-        selection in a classic pedal's paced queue, a dropped row waiting for its move, or a move under way. Each goes
+        selection in a classic pedal's paced queue or a load it sent that the pedal has not acknowledged yet (a
+        classic pedal's store), a dropped row waiting for its move, or a move under way. Each goes
        on only once the message thread runs its timer, which in a slow program (the sanitizers' build, a loaded machine)
        can be well after the usual quiet wait with no traffic at all meanwhile; until then the window shows an edit the
        pedal does not hold yet, or the cells before a move the user asked for. */
@@ -303,9 +304,13 @@ private:
             zxn != nullptr && zxn->getLoadDamper().getPendingCell() >= 0)
             return "an edit waiting in the damper";
         if (auto* hardware = dynamic_cast<PlimHrdwDevice*> (device.get()); hardware != nullptr)
+        {
             for (auto& entry : hardware->getSendQueue())
                 if (entry.kind == PlimHrdwDevice::editBufferLoadKind || entry.kind == PlimHrdwDevice::programChangeKind)
                     return "a load or selection waiting in the queue";
+            if (hardware->isWriteAwaitingAcknowledgement())
+                return "a load waiting for the pedal's acknowledgement";
+        }
         if (auto* list = v.getPresetListEditor(); list != nullptr && list->isMoveWaiting())
             return "a dropped row waiting for its move";
         if (device->isMoveUnderway())

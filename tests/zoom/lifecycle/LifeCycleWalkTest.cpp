@@ -179,9 +179,8 @@ bool walkAndReport (const Sequence& sequence, const juce::String& origin)
 constexpr int sequenceLength = 24;
 
 /** The seeds the test command walks: together they draw every action, both pedals, a slowed one and one that keeps
-    its edits on leaving. The B1on's seed draws none of its store faults while a classic write left unanswered is
-    still an open fault (seed 1 walks into it); take seed 1 back once those rows pass. */
-const std::vector<std::uint64_t> fixedSeeds{ 305, 12, 283 };
+    its edits on leaving. Seed 1 walks a B1on into a write it leaves unanswered, which the program tells. */
+const std::vector<std::uint64_t> fixedSeeds{ 1, 12, 283 };
 
 juce::String seedText (std::uint64_t seed)
 {
@@ -908,6 +907,43 @@ const FoundSequence foundSequences[] = {
     { "MovedPatchKeptInTheClickedRowOfASlowG3n",
       "zg3n latency=262 store-on-leave=on: drag 4 3 +330; copy 0 0 +0; knob 1 0 +34; rename-row-end 0 0 +464; click 5 "
       "0 +432; knob 2 0 +448; footswitch 5 0 +519; silent-load 0 0 +0; knob 0 0 +46" },
+    // A B1on that leaves the next patch write unanswered (a classic pedal has no answer that refuses one), then a
+    // row dragged onto another: the write the pedal did not take is one of the exchange's. A classic write counts
+    // only once the pedal acknowledges it: the exchange ends there, the user is told which patch may be missing,
+    // and both cells are read back, so that the program's copies are what the pedal holds.
+    { "AnUnansweredWriteOfAnExchangeOnAB1on",
+      "B1on latency=0 store-on-leave=off: silent-store 0 0 +0; drag 2 7 +500; settle 0 0 +0" },
+    // Found by the soak (shrunk): on a slow B1on that stores on leaving, a store armed to fail, then drags, a
+    // question answered and a drag off the list: the write the pedal leaves unanswered is told.
+    { "DragsAndAnUnansweredWriteOnASlowB1on",
+      "B1on latency=92 store-on-leave=on: click 3 0 +571; refuse-store 0 0 +432; drag 2 7 +37; answer 1 0 +357; "
+      "drag-off 5 0 +347; click 0 0 +136; drag 0 5 +479; plug-in 0 0 +482; prev 0 0 +0" },
+    // A B1on misses the first load of a move's exchange (it neither takes nor acknowledges it): the exchange ends
+    // there, the user is told which patch may be missing, and the program's copies come back to the pedal's.
+    { "ALoadMissedInTheMiddleOfAMoveOnAB1on",
+      "B1on latency=0 store-on-leave=off: silent-load 0 0 +0; drag 2 6 +0; settle 0 0 +0" },
+    // A B1on that falls silent for good in the middle of a move's exchange: the write it leaves unanswered ends the
+    // exchange and the user is told which patch may be missing, before the pedal is given up as lost.
+    { "ASilentB1onInTheMiddleOfAMove",
+      "B1on latency=0 store-on-leave=off: drag 2 5 +0; mute 4 0 +2000; settle 0 0 +0" },
+    // Found by the soak, depended on timing: on a slow B1on that misses two loads of its edit buffer, pastes, drags
+    // answered Cancel, renames and questions. A classic pedal keeps what its edit buffer receives, so a missed load
+    // is a missed store: each is told once the pedal's response time has passed, and its cell is read back.
+    { "MissedLoadsAmongDragsAndRenamesOnASlowB1on",
+      "B1on latency=79 store-on-leave=off: click 4 0 +0; copy 0 0 +0; click 6 0 +112; silent-load 0 0 +0; paste 0 0 "
+      "+375; drag 2 3 +455; answer 3 0 +276; rename-row-end 0 0 +0; pedal-knob 38 0 +62; drag 9 4 +0; answer 3 0 "
+      "+302; rename 7 0 +0; drag-off 6 0 +156; silent-load 0 0 +0; rename-other 2 3 +0; prev 0 0 +0; rename-row-end "
+      "1 0 +491; answer 1 0 +389; click 8 0 +478; rename-other 8 3 +519; drag 3 4 +371; auto-save 1 0 +156; knob 1 "
+      "0 +559; prev 0 0 +0" },
+    // Apply, then a store armed to fail and a knob on a slow B1on: the knob's load, a write the pedal leaves
+    // unanswered, is told, and the shown patch is read back as the pedal plays it.
+    { "ApplyThenARefusedStoreAndAKnobOnASlowProgramAndB1on",
+      "B1on latency=61 store-on-leave=off: revert 0 0 +406; click 7 0 +377; pedal-knob 39 0 +111; click 6 0 +468; "
+      "prev 0 0 +449; knob 2 1 +320; apply 0 0 +57; auto-save 1 0 +17; refuse-store 0 0 +0; knob 2 0 +0" },
+    // Found by the fixed seed 1: a rename of the shown patch whose write the pedal leaves unanswered is told, and the
+    // patch comes back with the name the pedal holds.
+    { "AnUnansweredRenameWriteOnAB1on",
+      "B1on latency=0 store-on-leave=off: refuse-store 0 0 +544; click 9 0 +0; click 3 0 +489; rename 2 3 +219" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -957,36 +993,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // A B1on that leaves the next patch write unanswered (a classic pedal has no answer that refuses one), then a
-    // row dragged onto another: the write the pedal did not take is one of the exchange's, yet the program goes on
-    // as if it had been kept. The patch of cell 2 is then in two cells and the one it displaced in none, the
-    // program's copy of cell 2 differs from the pedal's memory, and nobody tells the user.
-    { "AnUnansweredWriteOfAnExchangeOnAB1on",
-      "B1on latency=0 store-on-leave=off: silent-store 0 0 +0; drag 2 7 +500; settle 0 0 +0" },
-    // Found by the soak (shrunk): on a slow B1on that stores on leaving, a store armed to fail, then drags, a
-    // question answered and a drag off the list: at the end a write the pedal left unanswered was never told.
-    { "DragsAndAnUnansweredWriteOnASlowB1on",
-      "B1on latency=92 store-on-leave=on: click 3 0 +571; refuse-store 0 0 +432; drag 2 7 +37; answer 1 0 +357; "
-      "drag-off 5 0 +347; click 0 0 +136; drag 0 5 +479; plug-in 0 0 +482; prev 0 0 +0" },
-    // A B1on misses the first load of a move's exchange (it neither takes nor acknowledges it): the dragged patch
-    // ends up in two cells, the one it displaced in none, the program's copy of the first cell differs from the
-    // pedal, and nobody is told which patch may be missing.
-    { "ALoadMissedInTheMiddleOfAMoveOnAB1on",
-      "B1on latency=0 store-on-leave=off: silent-load 0 0 +0; drag 2 6 +0; settle 0 0 +0" },
-    // A B1on that falls silent for good in the middle of a move's exchange: the program says only that the
-    // connection was lost, not which patch may be missing, though one patch is in two cells and another in none.
-    { "ASilentB1onInTheMiddleOfAMove",
-      "B1on latency=0 store-on-leave=off: drag 2 5 +0; mute 4 0 +2000; settle 0 0 +0" },
-    // Found by the soak, depends on timing (failed in two runs of three; it would not shrink): on a slow B1on
-    // that misses two loads of its edit buffer, pastes, drags answered Cancel, renames and questions end with
-    // the program's copy of cell 2 differing from the pedal's memory. A classic pedal keeps what its edit
-    // buffer receives, so a missed load is a missed store the program never learns of.
-    { "MissedLoadsAmongDragsAndRenamesOnASlowB1on",
-      "B1on latency=79 store-on-leave=off: click 4 0 +0; copy 0 0 +0; click 6 0 +112; silent-load 0 0 +0; paste 0 0 "
-      "+375; drag 2 3 +455; answer 3 0 +276; rename-row-end 0 0 +0; pedal-knob 38 0 +62; drag 9 4 +0; answer 3 0 "
-      "+302; rename 7 0 +0; drag-off 6 0 +156; silent-load 0 0 +0; rename-other 2 3 +0; prev 0 0 +0; rename-row-end "
-      "1 0 +491; answer 1 0 +389; click 8 0 +478; rename-other 8 3 +519; drag 3 4 +371; auto-save 1 0 +156; knob 1 "
-      "0 +559; prev 0 0 +0" },
     // A knob edit, the footswitch of the same patch at once, then a click answered "Save" on a slow G3n that stores
     // on leaving: the saved edit is in no cell. The pedal reports the press only after the answer; the program
     // cannot tell it from a press of another patch, into whose edit buffer a load of the edit would go. Loading
@@ -1002,15 +1008,6 @@ const std::vector<FoundSequence> openSequences{
     { "PedalKnobsOnTwoPatchesReachedWhileASelectionWaitsOnASlowG3n",
       "zg3n latency=200 store-on-leave=on: click 6 0 +0; click 3 0 +50; footswitch 5 0 +0; pedal-knob 20 0 +0; "
       "footswitch 3 0 +500; pedal-knob 10 0 +0; footswitch 6 0 +0; settle 0 0 +0" },
-    // The same with the store armed to fail: the knob's load, a write the B1on leaves unanswered, is never told
-    // (the classic device does not wait for a write's acknowledgement; see the rows above).
-    { "ApplyThenARefusedStoreAndAKnobOnASlowProgramAndB1on",
-      "B1on latency=61 store-on-leave=off: revert 0 0 +406; click 7 0 +377; pedal-knob 39 0 +111; click 6 0 +468; "
-      "prev 0 0 +449; knob 2 1 +320; apply 0 0 +57; auto-save 1 0 +17; refuse-store 0 0 +0; knob 2 0 +0" },
-    // Found by the fixed seed 1 once a B1on's store faults were real: a rename of the shown patch whose write the
-    // pedal leaves unanswered is never told.
-    { "AnUnansweredRenameWriteOnAB1on",
-      "B1on latency=0 store-on-leave=off: refuse-store 0 0 +544; click 9 0 +0; click 3 0 +489; rename 2 3 +219" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
