@@ -277,6 +277,10 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
     const auto load = awaitedEditBufferLoad.load();
     if (load != 0 && channel.isWaiting() && ZxNReplyPattern::status().matches (message, zxnFamilyId))
         editBufferLoadsAnswered.store (load);
+    // The same for a patch write: a report of its cell that comes after the answer was sent after the pedal
+    // took the write.
+    if (storeAwaitedCell.load() >= 0 && channel.isWaiting() && ZxNReplyPattern::status().matches (message, zxnFamilyId))
+        storeAwaitedCell.store (-1);
 
     if (channel.offer (message))
         return;

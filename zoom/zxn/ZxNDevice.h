@@ -481,6 +481,10 @@ private:
     /** Reads the image the pedal's memory holds for a cell the pedal has left, under a control-mode hold; a
         press on the pedal meanwhile is noted, not applied. Null when it cannot be read. */
     std::shared_ptr<PlimRawPresetData> readStoredImageOfLeftCell (int cell);
+    /** Writes again into a cell the pedal has left the image last written there, which the pedal stored its
+        older edit buffer over on leaving; under a control-mode hold, a press on the pedal meanwhile noted as
+        during a read-back. False, with the user told, when the pedal did not take it. */
+    bool writeStoredImageAgain (int cell, const std::shared_ptr<PlimRawPresetData>& image);
     /** An image read from a cell of the pedal's memory becomes the program's copy of the cell and its record of
         what the cell stores; the copy keeps its selected unit. */
     void takeStoredImage (int cell, std::shared_ptr<PlimRawPresetData> image);
@@ -591,6 +595,12 @@ private:
     // more, so a dump that arrives before the answer to a load was sent before the pedal took that load.
     // awaitedEditBufferLoad is the number of the load whose answer is awaited (0: none).
     std::atomic<juce::uint32> editBufferLoads{ 0 }, editBufferLoadsAnswered{ 0 }, awaitedEditBufferLoad{ 0 };
+    // The cell a patch write is on its way to, until the pedal answers it (-1: none); and a cell the pedal
+    // reported as chosen before it answered such a write (-1: none), until the pedal leaves it or takes a load
+    // of it. The pedal loaded that patch into its edit buffer from its memory before the write reached it, so
+    // its edit buffer holds the patch as it was before the write, and a pedal that stores on leaving puts that
+    // back over what was written.
+    std::atomic<int> storeAwaitedCell{ -1 }, chosenBeforeStoreCell{ -1 };
     std::unique_ptr<ChangeCurrCellDempher> debouncer;
     juce::uint32 lastSelectionTime = 0;
     mutable juce::CriticalSection moveErrorLock;
