@@ -98,6 +98,7 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
     {
         const auto heard =
             heardBankGroup.load() * getBankGroupSize() + heardBank.load() * getPatchesPerBank() + live.value;
+        reportedCell.store (juce::isPositiveAndBelow (heard, getPatchCount()) ? heard : -1);
         // Chosen before the pedal took a write of the patch: its edit buffer holds the patch as it was before.
         if (heard >= 0 && heard == storeAwaitedCell.load())
             chosenBeforeStoreCell.store (heard);
@@ -247,6 +248,21 @@ void ZxNDevice::noteChangeOnUnfollowedPatch (int cell)
         cellsChangedUnfollowed.push_back (cell);
 }
 
+void ZxNDevice::noteChangeDuringReadBack (int cell)
+{
+    if (! juce::isPositiveAndBelow (cell, getPatchCount()))
+        return;
+    if (std::find (cellsChangedUnfollowed.begin(), cellsChangedUnfollowed.end(), cell) == cellsChangedUnfollowed.end())
+        cellsChangedUnfollowed.push_back (cell);
+
+    // The program is on that patch: its copy misses the change, which may be in bits the program does not read.
+    if (cell == getCurrentCell() && getControlModeCount() == 0)
+    {
+        unplacedChangeCell.store (cell);
+        requestCurrentCellData (true);
+    }
+}
+
 void ZxNDevice::takeStoredPatchesChangedUnfollowed (int cell)
 {
     // A cell the pedal is on again stays noted: its edit buffer is read once the program follows it there.
@@ -331,9 +347,13 @@ std::shared_ptr<PlimRawPresetData> ZxNDevice::readStoredImageOfLeftCell (int cel
     PatchAddress address;
     std::shared_ptr<PlimRawPresetData> image;
     cellChosenDuringReadBack.store (-1);
+    // Noted until the hold has ended: the pedal's messages are not applied while it leaves transfer mode either.
     readingLeftCell.store (true);
-    const ControlModeGuard hold (*this);
-    const bool read = getPatchAddress (cell, address) && readPatch (address, image).isEmpty() && image != nullptr;
+    bool read;
+    {
+        const ControlModeGuard hold (*this);
+        read = getPatchAddress (cell, address) && readPatch (address, image).isEmpty() && image != nullptr;
+    }
     readingLeftCell.store (false);
     return read ? image : nullptr;
 }

@@ -794,6 +794,14 @@ const FoundSequence foundSequences[] = {
     { "SaveAfterAQuickFootswitchOfTheEditedPatchOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: knob 0 1 +800; footswitch 0 0 +0; click 3 0 +600; answer 1 0 +0; settle 0 "
       "0 +0" },
+    // Two quick clicks (the second waits in the debouncer), then on a slow G3n that stores on leaving: the
+    // footswitch of another patch, a knob there, the footswitch of the row waiting, a knob there and the footswitch
+    // of the first row clicked. The second knob came while the patch of the first was read back, when what the
+    // pedal sends is not applied: the program's copy of the waiting row missed it, and the pedal kept it there on
+    // leaving. A knob heard during a read-back now has its patch read back once the pedal leaves it.
+    { "PedalKnobsOnTwoPatchesReachedWhileASelectionWaitsOnASlowG3n",
+      "zg3n latency=200 store-on-leave=on: click 6 0 +0; click 3 0 +50; footswitch 5 0 +0; pedal-knob 20 0 +0; "
+      "footswitch 3 0 +500; pedal-knob 10 0 +0; footswitch 6 0 +0; settle 0 0 +0" },
     // A row dragged onto another and a knob turned at once: the move may start before the view hears of the turn,
     // so nothing is asked; the turn is then not made, and never rides the move into another cell.
     { "KnobTurnedAsADroppedRowStartsMoving",
@@ -994,12 +1002,6 @@ const std::vector<FoundSequence> openSequences{
       "+302; rename 7 0 +0; drag-off 6 0 +156; silent-load 0 0 +0; rename-other 2 3 +0; prev 0 0 +0; rename-row-end "
       "1 0 +491; answer 1 0 +389; click 8 0 +478; rename-other 8 3 +519; drag 3 4 +371; auto-save 1 0 +156; knob 1 "
       "0 +559; prev 0 0 +0" },
-    // Two quick clicks (the second waits in the debouncer), then on a slow G3n that stores on leaving: the
-    // footswitch of another patch, a knob there, the footswitch of the row waiting, a knob there and the footswitch
-    // of the first row clicked: the program's copy of the waiting row differs from the pedal's memory.
-    { "PedalKnobsOnTwoPatchesReachedWhileASelectionWaitsOnASlowG3n",
-      "zg3n latency=200 store-on-leave=on: click 6 0 +0; click 3 0 +50; footswitch 5 0 +0; pedal-knob 20 0 +0; "
-      "footswitch 3 0 +500; pedal-knob 10 0 +0; footswitch 6 0 +0; settle 0 0 +0" },
     // The same with the store armed to fail: the knob's load, a write the B1on leaves unanswered, is never told
     // (the classic device does not wait for a write's acknowledgement; see the rows above).
     { "ApplyThenARefusedStoreAndAKnobOnASlowProgramAndB1on",

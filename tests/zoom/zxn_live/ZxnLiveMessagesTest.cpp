@@ -480,6 +480,60 @@ namespace
         EXPECT_EQ (bytesOf (pedal->getEditBuffer()), deviceImage (pedal->getCurrentCell()));
     }
 
+    /** A knob turned on the pedal while the patch left after an edit is read back (what the pedal sends is not
+        applied then), and the footswitch on to a third patch: a pedal that stores on leaving keeps the turn in the
+        patch it was made on, and the program's copy of that patch is what the pedal's memory holds, as for every
+        patch the pedal changed and left. */
+    class ZxnKnobDuringReadBack : public ZxnLive, public ::testing::WithParamInterface<bool>
+    {
+    };
+
+    TEST_P (ZxnKnobDuringReadBack, ThePatchTurnedIsReadBackOnceThePedalLeavesIt)
+    {
+        const bool storeOnLeave = GetParam();
+        open();
+        pedal->setStoreEditBufferOnLeave (storeOnLeave);
+        pedal->setLatency (60);
+        const auto before4 = pedalImage (4), before6 = pedalImage (6);
+        device->setPresetName (0, "EDITED");
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle (300);
+        clock->advance (1000);
+
+        std::atomic<bool> turned{ false };
+        // The knob and the next press come as soon as the read-back of patch 0 has put the pedal into transfer
+        // mode, on patch 4, which the pedal has reported.
+        std::thread foot (
+            [this, &turned]
+            {
+                const auto until = juce::Time::getMillisecondCounter() + 3000;
+                while (! protocol->isTransferMode() && juce::Time::getMillisecondCounter() < until)
+                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+                actions->turnKnob (0, 2, firstKnobOfThePedal() + 1);
+                actions->pressFootswitch (6);
+                turned = true;
+            });
+        actions->pressFootswitch (4);
+        kz::test::waitUntil ([&] { return turned.load(); }, 4000);
+        foot.join();
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 6; }, 3000));
+        settle (1500);
+
+        if (storeOnLeave)
+            EXPECT_NE (pedalImage (4), before4) << "the pedal kept the turn";
+        else
+            EXPECT_EQ (pedalImage (4), before4) << "the pedal dropped the turn";
+        EXPECT_EQ (pedalImage (6), before6);
+        for (const int cell : { 0, 4, 6 })
+            EXPECT_EQ (deviceImage (cell), pedalImage (cell))
+                << "the program's copy of patch " << cell << " is what the pedal's memory holds";
+        EXPECT_EQ (device->getControlModeCount(), 0);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (PedalSavingOrDropping, ZxnKnobDuringReadBack, ::testing::Bool(),
+                              [] (const ::testing::TestParamInfo<bool>& info)
+                              { return info.param ? std::string ("SavesOnLeaving") : std::string ("DropsTheEdit"); });
+
     TEST_F (ZxnLive, SelectionOutsideThePedalIsIgnored)
     {
         open();
