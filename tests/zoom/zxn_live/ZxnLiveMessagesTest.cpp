@@ -392,6 +392,52 @@ namespace
         EXPECT_EQ (deviceImage (0), pedalImage (0));
     }
 
+    /** The footswitch of the edited patch on a slow pedal that stores on leaving, and a store of the edit before
+        the pedal's report of the press: the press reloaded the edit buffer from the pedal's memory before the store
+        reached it, so leaving the patch puts it back as it was. Once the pedal has left it, the program writes the
+        saved edit into its cell again; when the pedal refuses that write, the program's copy is what it holds. */
+    class ZxnStoreAfterAQuickReload : public ZxnLive, public ::testing::WithParamInterface<bool>
+    {
+    };
+
+    TEST_P (ZxnStoreAfterAQuickReload, TheSavedEditIsInItsCellOnceThePedalHasLeftIt)
+    {
+        const bool refused = GetParam();
+        open();
+        pedal->setStoreEditBufferOnLeave (true);
+        const auto before = pedalImage (0), before3 = pedalImage (3);
+        device->setPresetName (0, "SAVED");
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle (300);
+        const auto edited = deviceImage (0);
+        ASSERT_EQ (bytesOf (pedal->getEditBuffer()), edited);
+
+        pedal->setLatency (250);
+        actions->pressFootswitch (0);
+        ASSERT_EQ (bytesOf (pedal->getEditBuffer()), before) << "the pedal plays the patch as stored again";
+        device->storePresetToCell (0);
+        ASSERT_EQ (device->getLastStoreError(), "");
+        ASSERT_EQ (pedalImage (0), edited);
+        if (refused)
+            actions->failStoreAt (0);
+
+        clock->advance (1000);
+        device->selectCell (3, false);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 3; }, 5000));
+        settle (1000);
+
+        EXPECT_EQ (pedal->getCurrentCell(), 3);
+        EXPECT_EQ (pedalImage (0), refused ? before : edited);
+        EXPECT_EQ (deviceImage (0), pedalImage (0)) << "the program's copy is what the pedal's memory holds";
+        EXPECT_EQ (pedalImage (3), before3) << "no other patch is written";
+        EXPECT_EQ (device->getControlModeCount(), 0);
+        EXPECT_TRUE (device->isConnected());
+    }
+
+    INSTANTIATE_TEST_SUITE_P (SlowPedal, ZxnStoreAfterAQuickReload, ::testing::Bool(),
+                              [] (const ::testing::TestParamInfo<bool>& info)
+                              { return info.param ? std::string ("RewriteRefused") : std::string ("RewriteTaken"); });
+
     /** A pedal that gives its patches only in transfer mode, with its own auto-save on or off: the patch an edit
         was made to is left on the footswitch, and the program reads back what the pedal's memory holds of it. */
     class ZxnStrictReadBack : public ZxnLive, public ::testing::WithParamInterface<bool>
