@@ -239,10 +239,18 @@ void ZxNDevice::noteSelectionDuringReadBack (const juce::MidiMessage& message)
     {
         const int cell =
             receivedBankGroup.load() * getBankGroupSize() + receivedBank.load() * getPatchesPerBank() + live.value;
+        reportedCell.store (juce::isPositiveAndBelow (cell, getPatchCount()) ? cell : -1);
         if (movingPatches.load())
             noteCellChosenDuringMove (cell);
         else
             cellChosenDuringReadBack.store (cell);
+    }
+    else if (live.kind == ZxNLiveMessage::Kind::parameterChange && ! movingPatches.load())
+    {
+        // A knob turned on the pedal: the change is not applied, and a pedal that stores on leaving keeps it in
+        // the patch it was made on, the one the pedal last reported.
+        if (const auto cell = reportedCell.load(); cell >= 0)
+            postToMessageThread ([cell] (ZxNDevice& d) { d.noteChangeDuringReadBack (cell); });
     }
 }
 
@@ -277,6 +285,10 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
     const auto load = awaitedEditBufferLoad.load();
     if (load != 0 && channel.isWaiting() && ZxNReplyPattern::status().matches (message, zxnFamilyId))
         editBufferLoadsAnswered.store (load);
+    // The same for a patch write: a report of its cell that comes after the answer was sent after the pedal
+    // took the write.
+    if (storeAwaitedCell.load() >= 0 && channel.isWaiting() && ZxNReplyPattern::status().matches (message, zxnFamilyId))
+        storeAwaitedCell.store (-1);
 
     if (channel.offer (message))
         return;

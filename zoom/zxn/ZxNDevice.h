@@ -436,7 +436,7 @@ public:
         pattern, else it goes to handleUnsolicitedMessage while no control-mode hold is active. */
     void handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message) override;
     /** Notes a patch choice the pedal sends while the patch it left is read back, or a move runs, under a
-        control-mode hold. */
+        control-mode hold; and, during a read-back, a change the player made on the pedal, which is not applied. */
     void noteSelectionDuringReadBack (const juce::MidiMessage& message);
     /** The 250 ms link check. */
     void timerCallback() override;
@@ -481,6 +481,10 @@ private:
     /** Reads the image the pedal's memory holds for a cell the pedal has left, under a control-mode hold; a
         press on the pedal meanwhile is noted, not applied. Null when it cannot be read. */
     std::shared_ptr<PlimRawPresetData> readStoredImageOfLeftCell (int cell);
+    /** Writes again into a cell the pedal has left the image last written there, which the pedal stored its
+        older edit buffer over on leaving; under a control-mode hold, a press on the pedal meanwhile noted as
+        during a read-back. False, with the user told, when the pedal did not take it. */
+    bool writeStoredImageAgain (int cell, const std::shared_ptr<PlimRawPresetData>& image);
     /** An image read from a cell of the pedal's memory becomes the program's copy of the cell and its record of
         what the cell stores; the copy keeps its selected unit. */
     void takeStoredImage (int cell, std::shared_ptr<PlimRawPresetData> image);
@@ -496,6 +500,10 @@ private:
         that the program did not follow it there: the change is that patch's, not the current one's. The cell is
         read back from the pedal's memory once the pedal is known to have left it (message thread). */
     void noteChangeOnUnfollowedPatch (int cell);
+    /** A parameter change the pedal sent on a patch while a patch it left was read back, when what the pedal sends
+        is not applied: the patch is read back once the pedal has left it, and while the program is on it, the
+        pedal's edit buffer is read and taken as it is (message thread). */
+    void noteChangeDuringReadBack (int cell);
     /** Reads back the cells changed on the pedal while the program did not follow it there, now that the pedal
         reported the patch it went on to (cell): it may have stored its edit buffer into them on leaving. The
         cell the pedal is on again has its edit buffer read and taken as it is instead (message thread). */
@@ -556,7 +564,8 @@ private:
     // reported a patch the program followed since). What the pedal reports after such a report is of that patch.
     std::atomic<int> heardBankGroup{ 0 }, heardBank{ 0 };
     std::atomic<int> unfollowedCell{ -1 };
-    // The cells the player changed on the pedal while the program did not follow it there (message thread).
+    // The cells the player changed on the pedal while the program did not follow it there, or while what the pedal
+    // sent was not applied (message thread).
     std::vector<int> cellsChangedUnfollowed;
     std::atomic<bool> rhythmEcho{ false };
     std::atomic<bool> selectionPending{ false };
@@ -564,6 +573,8 @@ private:
     // messages are not applied), the cell the pedal is taken to meanwhile (-1: none).
     std::atomic<bool> readingLeftCell{ false };
     std::atomic<int> cellChosenDuringReadBack{ -1 };
+    // The cell the pedal last reported as chosen, followed or not (-1: none yet).
+    std::atomic<int> reportedCell{ -1 };
     // The same while a move rewrites the cells: the pedal is no longer on the moving patch's old position.
     std::atomic<bool> movingPatches{ false };
     std::atomic<int> cellChosenDuringMove{ -1 };
@@ -591,6 +602,12 @@ private:
     // more, so a dump that arrives before the answer to a load was sent before the pedal took that load.
     // awaitedEditBufferLoad is the number of the load whose answer is awaited (0: none).
     std::atomic<juce::uint32> editBufferLoads{ 0 }, editBufferLoadsAnswered{ 0 }, awaitedEditBufferLoad{ 0 };
+    // The cell a patch write is on its way to, until the pedal answers it (-1: none); and a cell the pedal
+    // reported as chosen before it answered such a write (-1: none), until the pedal leaves it or takes a load
+    // of it. The pedal loaded that patch into its edit buffer from its memory before the write reached it, so
+    // its edit buffer holds the patch as it was before the write, and a pedal that stores on leaving puts that
+    // back over what was written.
+    std::atomic<int> storeAwaitedCell{ -1 }, chosenBeforeStoreCell{ -1 };
     std::unique_ptr<ChangeCurrCellDempher> debouncer;
     juce::uint32 lastSelectionTime = 0;
     mutable juce::CriticalSection moveErrorLock;

@@ -175,7 +175,11 @@ juce::String ZxNDevice::storePatchAt (int cell, const std::shared_ptr<PlimRawPre
     if (data == nullptr || data->getSize() == 0)
         return "Unable to write Patch Data";
 
+    // The input thread clears the cell when the pedal answers; a report of the cell before then was sent before
+    // the pedal took the write.
+    storeAwaitedCell.store (cell);
     const auto error = writePatch (address, *data);
+    storeAwaitedCell.store (-1);
     if (error.isEmpty())
         noteStoredImage (cell, *data);
 
@@ -271,6 +275,9 @@ juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
     }
 
     loadRefusalTold.store (false);
+    // The edit buffer holds the program's copy now, not the patch as stored before a write.
+    auto reloaded = cell;
+    chosenBeforeStoreCell.compare_exchange_strong (reloaded, -1);
     return {};
 }
 

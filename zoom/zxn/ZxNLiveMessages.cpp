@@ -9,6 +9,7 @@
 
 #include "zoom/zxn/ZxNDevice.h"
 
+#include "cmn/core/AppServices.h"
 #include "zoom/device/PlimEffectInfo.h"
 #include "zoom/device/PlimEffectInfoSet.h"
 #include "zoom/device/PlimRawPresetData.h"
@@ -94,13 +95,19 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
             receivedBank.store (live.value);
         break;
     case Live::programChange:
+    {
+        const auto heard =
+            heardBankGroup.load() * getBankGroupSize() + heardBank.load() * getPatchesPerBank() + live.value;
+        reportedCell.store (juce::isPositiveAndBelow (heard, getPatchCount()) ? heard : -1);
+        // Chosen before the pedal took a write of the patch: its edit buffer holds the patch as it was before.
+        if (heard >= 0 && heard == storeAwaitedCell.load())
+            chosenBeforeStoreCell.store (heard);
+
         if (selectionPending.load())
         {
             // The program does not follow the pedal while a selection of its own waits to go out, but the pedal
             // is on that patch now: what it reports next was done there.
-            const auto cell =
-                heardBankGroup.load() * getBankGroupSize() + heardBank.load() * getPatchesPerBank() + live.value;
-            unfollowedCell.store (juce::isPositiveAndBelow (cell, getPatchCount()) ? cell : -1);
+            unfollowedCell.store (juce::isPositiveAndBelow (heard, getPatchCount()) ? heard : -1);
         }
         else
         {
@@ -115,6 +122,7 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
             postToMessageThread ([cell] (ZxNDevice& d) { d.patchSelectedOnPedal (cell); });
         }
         break;
+    }
     // Patch changes are copied here and applied on the message thread under the device lock. What the pedal
     // sends of its current patch belongs to the cell current now: it is dropped when, by the time it is
     // applied, another cell has become current.
@@ -240,6 +248,21 @@ void ZxNDevice::noteChangeOnUnfollowedPatch (int cell)
         cellsChangedUnfollowed.push_back (cell);
 }
 
+void ZxNDevice::noteChangeDuringReadBack (int cell)
+{
+    if (! juce::isPositiveAndBelow (cell, getPatchCount()))
+        return;
+    if (std::find (cellsChangedUnfollowed.begin(), cellsChangedUnfollowed.end(), cell) == cellsChangedUnfollowed.end())
+        cellsChangedUnfollowed.push_back (cell);
+
+    // The program is on that patch: its copy misses the change, which may be in bits the program does not read.
+    if (cell == getCurrentCell() && getControlModeCount() == 0)
+    {
+        unplacedChangeCell.store (cell);
+        requestCurrentCellData (true);
+    }
+}
+
 void ZxNDevice::takeStoredPatchesChangedUnfollowed (int cell)
 {
     // A cell the pedal is on again stays noted: its edit buffer is read once the program follows it there.
@@ -285,15 +308,35 @@ void ZxNDevice::checkForReloadOfCurrentPatch (int cell)
 
 void ZxNDevice::takeStoredPatchOfLeftCell (int cell)
 {
+    auto chosen = cell;
+    const bool chosenBeforeStore = chosenBeforeStoreCell.compare_exchange_strong (chosen, -1);
+    std::shared_ptr<PlimRawPresetData> written;
     {
         const juce::ScopedLock sl (getLock());
-        if (! juce::isPositiveAndBelow (cell, getPatchCount()) || ! differsFromStored (cell))
+        if (! juce::isPositiveAndBelow (cell, getPatchCount()))
+            return;
+        const bool edited = differsFromStored (cell);
+        // The patch was chosen on the pedal just before a write of it reached the pedal, and nothing was loaded
+        // into the edit buffer since: a pedal that stores on leaving has put the patch as it was before the write
+        // back into its cell.
+        if (chosenBeforeStore && ! edited)
+            written = getStoredCellImage (cell);
+        if (! edited && written == nullptr)
             return;
     }
 
     // Whether the pedal kept the edit is its own setting: its memory says.
-    if (auto image = readStoredImageOfLeftCell (cell))
-        takeStoredImage (cell, std::move (image));
+    auto image = readStoredImageOfLeftCell (cell);
+    if (image == nullptr)
+        return;
+    if (written != nullptr)
+    {
+        // What was written is the patch the user chose to keep: it is written again, by address, which touches
+        // no other patch and not the edit buffer of the patch the pedal is on now.
+        if (image->getBytes() == written->getBytes() || writeStoredImageAgain (cell, written))
+            return;
+    }
+    takeStoredImage (cell, std::move (image));
 }
 
 std::shared_ptr<PlimRawPresetData> ZxNDevice::readStoredImageOfLeftCell (int cell)
@@ -304,11 +347,35 @@ std::shared_ptr<PlimRawPresetData> ZxNDevice::readStoredImageOfLeftCell (int cel
     PatchAddress address;
     std::shared_ptr<PlimRawPresetData> image;
     cellChosenDuringReadBack.store (-1);
+    // Noted until the hold has ended: the pedal's messages are not applied while it leaves transfer mode either.
     readingLeftCell.store (true);
-    const ControlModeGuard hold (*this);
-    const bool read = getPatchAddress (cell, address) && readPatch (address, image).isEmpty() && image != nullptr;
+    bool read;
+    {
+        const ControlModeGuard hold (*this);
+        read = getPatchAddress (cell, address) && readPatch (address, image).isEmpty() && image != nullptr;
+    }
     readingLeftCell.store (false);
     return read ? image : nullptr;
+}
+
+bool ZxNDevice::writeStoredImageAgain (int cell, const std::shared_ptr<PlimRawPresetData>& image)
+{
+    // A press on the pedal during the write is kept for the caller to follow, as one during the read-back is.
+    juce::String error;
+    readingLeftCell.store (true);
+    {
+        const ControlModeGuard hold (*this);
+        error = storePatchAt (cell, image);
+    }
+    readingLeftCell.store (false);
+    if (error.isEmpty())
+        return true;
+
+    if (auto* services = cmn::AppServices::get())
+        services->showErrorMessage (
+            error + "\n\nThe pedal put the patch \"" + getCellLabel (cell) +
+            "\" back as it was before it was saved: the editor shows it as the pedal holds it.");
+    return false;
 }
 
 void ZxNDevice::takeStoredImage (int cell, std::shared_ptr<PlimRawPresetData> image)

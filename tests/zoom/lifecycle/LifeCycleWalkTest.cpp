@@ -785,6 +785,22 @@ const FoundSequence foundSequences[] = {
     { "RenameThenTheFootswitchOfTheSamePatchThenApply",
       "zg3n latency=0 store-on-leave=on: rename 0 0 +800; footswitch 0 0 +1000; apply 0 0 +800; click 3 0 +800; "
       "settle 0 0 +0" },
+    // A knob edit, the footswitch of the same patch at once, then a click answered "Save" on a slow G3n that stores
+    // on leaving. The pedal reports the press after the store has gone out and before its answer: its edit buffer
+    // holds the patch as it was, which it put back over the saved edit on leaving. The program loads nothing into
+    // the edit buffer then (it cannot tell the press from one to another patch); once the pedal has left the
+    // patch, it reads the cell back and, finding the store written over, writes the saved edit again by address.
+    { "SaveAfterAQuickFootswitchOfTheEditedPatchOnASlowG3n",
+      "zg3n latency=250 store-on-leave=on: knob 0 1 +800; footswitch 0 0 +0; click 3 0 +600; answer 1 0 +0; settle 0 "
+      "0 +0" },
+    // Two quick clicks (the second waits in the debouncer), then on a slow G3n that stores on leaving: the
+    // footswitch of another patch, a knob there, the footswitch of the row waiting, a knob there and the footswitch
+    // of the first row clicked. The second knob came while the patch of the first was read back, when what the
+    // pedal sends is not applied: the program's copy of the waiting row missed it, and the pedal kept it there on
+    // leaving. A knob heard during a read-back now has its patch read back once the pedal leaves it.
+    { "PedalKnobsOnTwoPatchesReachedWhileASelectionWaitsOnASlowG3n",
+      "zg3n latency=200 store-on-leave=on: click 6 0 +0; click 3 0 +50; footswitch 5 0 +0; pedal-knob 20 0 +0; "
+      "footswitch 3 0 +500; pedal-knob 10 0 +0; footswitch 6 0 +0; settle 0 0 +0" },
     // A row dragged onto another and a knob turned at once: the move may start before the view hears of the turn,
     // so nothing is asked; the turn is then not made, and never rides the move into another cell.
     { "KnobTurnedAsADroppedRowStartsMoving",
@@ -993,21 +1009,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // A knob edit, the footswitch of the same patch at once, then a click answered "Save" on a slow G3n that stores
-    // on leaving: the saved edit is in no cell. The pedal reports the press only after the answer; the program
-    // cannot tell it from a press of another patch, into whose edit buffer a load of the edit would go. Loading
-    // the stored edit when a report of the same patch comes before the store's answer still lets a press made
-    // within the pedal's latency after the store take the load into another patch; a read-back of the left cell
-    // that finds the store written over, and writes it again by address, would touch no other patch.
-    { "SaveAfterAQuickFootswitchOfTheEditedPatchOnASlowG3n",
-      "zg3n latency=250 store-on-leave=on: knob 0 1 +800; footswitch 0 0 +0; click 3 0 +600; answer 1 0 +0; settle 0 "
-      "0 +0" },
-    // Two quick clicks (the second waits in the debouncer), then on a slow G3n that stores on leaving: the
-    // footswitch of another patch, a knob there, the footswitch of the row waiting, a knob there and the footswitch
-    // of the first row clicked: the program's copy of the waiting row differs from the pedal's memory.
-    { "PedalKnobsOnTwoPatchesReachedWhileASelectionWaitsOnASlowG3n",
-      "zg3n latency=200 store-on-leave=on: click 6 0 +0; click 3 0 +50; footswitch 5 0 +0; pedal-knob 20 0 +0; "
-      "footswitch 3 0 +500; pedal-knob 10 0 +0; footswitch 6 0 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),

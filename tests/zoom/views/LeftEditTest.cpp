@@ -353,11 +353,12 @@ INSTANTIATE_TEST_SUITE_P (LeftEdit, SameFootswitchThenStored,
                                                                       StoredBy::saveAnswer, 0 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-// Not kept yet: a slow pedal reports the press only after the store, and the program cannot tell that press from
-// one to another patch (see ApplyAsTheFootswitchLeaves below), where loading the edit into the edit buffer before
-// the store would put it into the patch the pedal went to.
+// A slow pedal reports the press only after the store has gone out, before the store's answer: the pedal's edit
+// buffer then holds the patch as it was before the store, which it puts back on leaving. The program cannot tell
+// that press from one to another patch (see ApplyAsTheFootswitchLeaves below), so it loads nothing into the edit
+// buffer; once the pedal has left the patch, the cell is read back and the saved edit written again by address.
 INSTANTIATE_TEST_SUITE_P (
-    DISABLED_Slow, SameFootswitchThenStored,
+    Slow, SameFootswitchThenStored,
     ::testing::Values (SameFootswitchStoreCase{ "SaveBeforeTheReportOfASlowPedal", StoredBy::saveAnswer, 250 },
                        SameFootswitchStoreCase{ "ApplyBeforeTheReportOfASlowPedal", StoredBy::apply, 250 },
                        SameFootswitchStoreCase{ "AutoSaveBeforeTheReportOfASlowPedal", StoredBy::autoSave, 250 }),

@@ -392,6 +392,52 @@ namespace
         EXPECT_EQ (deviceImage (0), pedalImage (0));
     }
 
+    /** The footswitch of the edited patch on a slow pedal that stores on leaving, and a store of the edit before
+        the pedal's report of the press: the press reloaded the edit buffer from the pedal's memory before the store
+        reached it, so leaving the patch puts it back as it was. Once the pedal has left it, the program writes the
+        saved edit into its cell again; when the pedal refuses that write, the program's copy is what it holds. */
+    class ZxnStoreAfterAQuickReload : public ZxnLive, public ::testing::WithParamInterface<bool>
+    {
+    };
+
+    TEST_P (ZxnStoreAfterAQuickReload, TheSavedEditIsInItsCellOnceThePedalHasLeftIt)
+    {
+        const bool refused = GetParam();
+        open();
+        pedal->setStoreEditBufferOnLeave (true);
+        const auto before = pedalImage (0), before3 = pedalImage (3);
+        device->setPresetName (0, "SAVED");
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle (300);
+        const auto edited = deviceImage (0);
+        ASSERT_EQ (bytesOf (pedal->getEditBuffer()), edited);
+
+        pedal->setLatency (250);
+        actions->pressFootswitch (0);
+        ASSERT_EQ (bytesOf (pedal->getEditBuffer()), before) << "the pedal plays the patch as stored again";
+        device->storePresetToCell (0);
+        ASSERT_EQ (device->getLastStoreError(), "");
+        ASSERT_EQ (pedalImage (0), edited);
+        if (refused)
+            actions->failStoreAt (0);
+
+        clock->advance (1000);
+        device->selectCell (3, false);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 3; }, 5000));
+        settle (1000);
+
+        EXPECT_EQ (pedal->getCurrentCell(), 3);
+        EXPECT_EQ (pedalImage (0), refused ? before : edited);
+        EXPECT_EQ (deviceImage (0), pedalImage (0)) << "the program's copy is what the pedal's memory holds";
+        EXPECT_EQ (pedalImage (3), before3) << "no other patch is written";
+        EXPECT_EQ (device->getControlModeCount(), 0);
+        EXPECT_TRUE (device->isConnected());
+    }
+
+    INSTANTIATE_TEST_SUITE_P (SlowPedal, ZxnStoreAfterAQuickReload, ::testing::Bool(),
+                              [] (const ::testing::TestParamInfo<bool>& info)
+                              { return info.param ? std::string ("RewriteRefused") : std::string ("RewriteTaken"); });
+
     /** A pedal that gives its patches only in transfer mode, with its own auto-save on or off: the patch an edit
         was made to is left on the footswitch, and the program reads back what the pedal's memory holds of it. */
     class ZxnStrictReadBack : public ZxnLive, public ::testing::WithParamInterface<bool>
@@ -479,6 +525,60 @@ namespace
         settle (300);
         EXPECT_EQ (bytesOf (pedal->getEditBuffer()), deviceImage (pedal->getCurrentCell()));
     }
+
+    /** A knob turned on the pedal while the patch left after an edit is read back (what the pedal sends is not
+        applied then), and the footswitch on to a third patch: a pedal that stores on leaving keeps the turn in the
+        patch it was made on, and the program's copy of that patch is what the pedal's memory holds, as for every
+        patch the pedal changed and left. */
+    class ZxnKnobDuringReadBack : public ZxnLive, public ::testing::WithParamInterface<bool>
+    {
+    };
+
+    TEST_P (ZxnKnobDuringReadBack, ThePatchTurnedIsReadBackOnceThePedalLeavesIt)
+    {
+        const bool storeOnLeave = GetParam();
+        open();
+        pedal->setStoreEditBufferOnLeave (storeOnLeave);
+        pedal->setLatency (60);
+        const auto before4 = pedalImage (4), before6 = pedalImage (6);
+        device->setPresetName (0, "EDITED");
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle (300);
+        clock->advance (1000);
+
+        std::atomic<bool> turned{ false };
+        // The knob and the next press come as soon as the read-back of patch 0 has put the pedal into transfer
+        // mode, on patch 4, which the pedal has reported.
+        std::thread foot (
+            [this, &turned]
+            {
+                const auto until = juce::Time::getMillisecondCounter() + 3000;
+                while (! protocol->isTransferMode() && juce::Time::getMillisecondCounter() < until)
+                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+                actions->turnKnob (0, 2, firstKnobOfThePedal() + 1);
+                actions->pressFootswitch (6);
+                turned = true;
+            });
+        actions->pressFootswitch (4);
+        kz::test::waitUntil ([&] { return turned.load(); }, 4000);
+        foot.join();
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 6; }, 3000));
+        settle (1500);
+
+        if (storeOnLeave)
+            EXPECT_NE (pedalImage (4), before4) << "the pedal kept the turn";
+        else
+            EXPECT_EQ (pedalImage (4), before4) << "the pedal dropped the turn";
+        EXPECT_EQ (pedalImage (6), before6);
+        for (const int cell : { 0, 4, 6 })
+            EXPECT_EQ (deviceImage (cell), pedalImage (cell))
+                << "the program's copy of patch " << cell << " is what the pedal's memory holds";
+        EXPECT_EQ (device->getControlModeCount(), 0);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (PedalSavingOrDropping, ZxnKnobDuringReadBack, ::testing::Bool(),
+                              [] (const ::testing::TestParamInfo<bool>& info)
+                              { return info.param ? std::string ("SavesOnLeaving") : std::string ("DropsTheEdit"); });
 
     TEST_F (ZxnLive, SelectionOutsideThePedalIsIgnored)
     {
