@@ -1009,6 +1009,41 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
+    // A row clicked on a slow B1on that stores on leaving, a knob turned on the pedal there, and another row clicked
+    // at once: the pedal stored the turn into the first row when it left it for the second, but never said it had
+    // been on the first row (a B1on answers only the program's questions), and the knob's notice came after the
+    // second selection had gone out. The notice is counted against the patch the program was on and the selection
+    // on its way, never against the row the pedal passed through: the program's copy of row 5 differs from the
+    // pedal's memory. Clicking the row the program is on (0) in place of row 7 fails alike.
+    { "KnobOnARowASlowB1onPassedThroughBetweenTwoClicks",
+      "B1on latency=300 store-on-leave=on: click 5 0 +150; pedal-knob 10 0 +0; click 7 0 +600; settle 0 0 +0" },
+    // A row clicked on a B1on and a knob turned on the pedal before the window came to that row: the edit buffer
+    // read after the knob puts the turn into the program's copy, and the window takes that copy for the patch as
+    // stored (a classic device keeps no record of what the pedal's memory holds). The shown patch differs from the
+    // pedal's memory while Apply and Revert stay hidden, and nothing can put the stored patch back.
+    { "KnobOnAB1onBeforeTheWindowComesToItsRow",
+      "B1on latency=0 store-on-leave=off: click 3 0 +100; pedal-knob 20 0 +300; settle 0 0 +0" },
+    // A knob turned on a slow B1on and its cable pulled before the knob's notice arrived: once plugged in again,
+    // the program shows its copy of the patch, while the pedal's edit buffer holds the turn (which it stores on
+    // leaving the patch). The program's copy is never brought to what the pedal plays.
+    { "KnobOnASlowB1onJustBeforeItsCableIsPulled",
+      "B1on latency=200 store-on-leave=on: pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; settle 0 0 +0" },
+    // A row clicked on a slow G3n that stores on leaving, a knob turned on the pedal there, and the cable pulled
+    // before the pedal's reports arrived: plugged in again, the program sends the pedal back to the patch it was on,
+    // and the pedal stores the turn into the clicked row as it leaves it. The program's copy of row 6 was read
+    // before that and is never read again: it differs from the pedal's memory.
+    { "KnobOnASlowG3nJustBeforeItsCableIsPulledAfterAClick",
+      "zg3n latency=300 store-on-leave=on: click 6 0 +0; pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; "
+      "settle 0 0 +0" },
+    // On a slow G3n that stores on leaving, a knob turned on the pedal, its footswitch for another patch, a knob
+    // there and the footswitch for a third, all within the pedal's latency: while the program reads back the first
+    // patch it left, the second knob's notice is taken as news of a patch it has not followed yet, and only an edit
+    // buffer read is asked for. By the time that answer comes the pedal is on the third patch; leaving the second,
+    // whose copy does not hold the turn, the program does not read it back, though the pedal stored the turn into
+    // it: the program's copy of cell 2 differs from the pedal's memory.
+    { "KnobsBetweenQuickFootswitchesOnASlowG3n",
+      "zg3n latency=250 store-on-leave=on: pedal-knob 10 0 +0; footswitch 2 0 +0; pedal-knob 12 0 +0; footswitch 4 0 "
+      "+600; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),

@@ -439,6 +439,39 @@ INSTANTIATE_TEST_SUITE_P (Loads, EditorViewRefusedLoad,
                           [] (const ::testing::TestParamInfo<RefusedLoadCase>& info)
                           { return std::string (info.param.name); });
 
+// Open: the user discards an edit of the shown patch on leaving it, and the G3n, which stores its edit buffer on
+// leaving a patch, refuses the load that puts the stored patch back into it. The program tells of a change the pedal
+// did not take and goes on to the patch clicked; the pedal then stores the discarded edit into the patch it leaves.
+TEST_F (EditorView, DISABLED_ADiscardedEditWhoseReloadThePedalRefusesIsNotStoredInThePatchLeft)
+{
+    ASSERT_TRUE (openG3n());
+    pedal->setStoreEditBufferOnLeave (true); // the pedal's own auto-save
+    const int cell = device->getCurrentCell();
+    const int target = cell + 3;
+    const auto stored = pedal->getCellImage (cell);
+
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    pedal->getTraffic().clear();
+    turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    kz::test::pump (300);
+    ASSERT_NE (pedal->getEditBuffer(), stored) << "the pedal plays the edit";
+
+    answer = 2; // "Discard changes"
+    zxnProtocol->failNextLoad (false);
+    auto& box = view->getPresetListEditor()->getListBox();
+    kz::test::PeerInput input;
+    input.click (box, box.getRowPosition (target, true).getCentre());
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == target; }, 10000));
+    kz::test::pump (500);
+
+    ASSERT_EQ (questions.size(), 1u);
+    EXPECT_EQ (zxnProtocol->getFailedLoads(), 1) << "the load of the stored patch was refused";
+    EXPECT_EQ (pedal->getCellImage (cell), stored) << "the discarded edit is not kept in the patch left";
+    EXPECT_EQ (bytesOf (device->getCellData (cell)), pedal->getCellImage (cell));
+}
+
 TEST_F (EditorView, AnEditStillWaitingWhenAnotherPatchIsClickedStaysWithItsOwnPatch)
 {
     ASSERT_TRUE (openG3n());
