@@ -960,6 +960,13 @@ const FoundSequence foundSequences[] = {
     // patch comes back with the name the pedal holds.
     { "AnUnansweredRenameWriteOnAB1on",
       "B1on latency=0 store-on-leave=off: refuse-store 0 0 +544; click 9 0 +0; click 3 0 +489; rename 2 3 +219" },
+    // Found by a review: on a slow G3n that stores on leaving, a knob turned on the pedal, its footswitch for another
+    // patch, a knob there and the footswitch for a third, all within the pedal's latency. The second knob's notice
+    // came while the program read back the first patch it left; a knob heard during a read-back now marks the patch
+    // the pedal last reported, which is read back when the pedal leaves it.
+    { "KnobsBetweenQuickFootswitchesOnASlowG3n",
+      "zg3n latency=250 store-on-leave=on: pedal-knob 10 0 +0; footswitch 2 0 +0; pedal-knob 12 0 +0; footswitch 4 0 "
+      "+600; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1035,15 +1042,6 @@ const std::vector<FoundSequence> openSequences{
     { "KnobOnASlowG3nJustBeforeItsCableIsPulledAfterAClick",
       "zg3n latency=300 store-on-leave=on: click 6 0 +0; pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; "
       "settle 0 0 +0" },
-    // On a slow G3n that stores on leaving, a knob turned on the pedal, its footswitch for another patch, a knob
-    // there and the footswitch for a third, all within the pedal's latency: while the program reads back the first
-    // patch it left, the second knob's notice is taken as news of a patch it has not followed yet, and only an edit
-    // buffer read is asked for. By the time that answer comes the pedal is on the third patch; leaving the second,
-    // whose copy does not hold the turn, the program does not read it back, though the pedal stored the turn into
-    // it: the program's copy of cell 2 differs from the pedal's memory.
-    { "KnobsBetweenQuickFootswitchesOnASlowG3n",
-      "zg3n latency=250 store-on-leave=on: pedal-knob 10 0 +0; footswitch 2 0 +0; pedal-knob 12 0 +0; footswitch 4 0 "
-      "+600; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
