@@ -1282,6 +1282,29 @@ private:
             ownPatches.edit (pedal().getCurrentCell(), kz::test::bytesOf (pedal().getEditBuffer()));
             break;
 
+        case Kind::pedalStore:
+            // A worn-out memory keeps nothing; a classic pedal has no store of its own.
+            if (! pedal().isPluggedIn() || refusingAll)
+                break;
+            if (auto* actions = application->getZxnActions (0))
+            {
+                // The pedal keeps its edit buffer as the patch of the cell it is on: the player kept it there.
+                int cell;
+                Image image;
+                {
+                    const juce::ScopedLock pedalLock (pedal().getLock());
+                    cell = pedal().getCurrentCell();
+                    actions->storeEditBuffer();
+                    image = kz::test::bytesOf (pedal().getCellImage (cell));
+                }
+                if (isOwnPatch (cell, image))
+                    allow (cell, image);
+                else
+                    note ("  the pedal stored in cell " + juce::String (cell) + " " + imageName (settled, image) +
+                          ", which is none of the cell's own");
+            }
+            break;
+
         case Kind::mute:
             if (pedal().isPluggedIn())
             {
