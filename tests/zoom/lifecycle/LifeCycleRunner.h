@@ -1298,7 +1298,11 @@ private:
                     image = kz::test::bytesOf (pedal().getCellImage (cell));
                 }
                 if (isOwnPatch (cell, image))
+                {
+                    // Stored again, as by Apply: a patch pasted from another cell may be in one cell more.
                     allow (cell, image);
+                    keptImages.push_back (image);
+                }
                 else
                     note ("  the pedal stored in cell " + juce::String (cell) + " " + imageName (settled, image) +
                           ", which is none of the cell's own");
