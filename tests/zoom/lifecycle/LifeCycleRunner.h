@@ -1206,6 +1206,8 @@ private:
                     // The import is one copy more of the file's patch, wherever a move takes it.
                     allow (action.a, patchFileImage);
                     keptImages.push_back (patchFileImage);
+                    // And an edit of the user's in that cell: unsaved, it may be stored there later, by the pedal.
+                    ownPatches.edit (action.a, patchFileImage);
                     list->fileDragEnter ({ patchFile.getFullPathName() }, at.x, at.y);
                     list->fileDragMove ({ patchFile.getFullPathName() }, at.x, at.y);
                     list->filesDropped ({ patchFile.getFullPathName() }, at.x, at.y);
