@@ -216,6 +216,8 @@ void PlimDevice::setPresetDescription (int cell, const juce::String& description
 
 std::shared_ptr<PlimRawPresetData> PlimDevice::getStoredCellImage (int) const { return nullptr; }
 
+bool PlimDevice::getStoredPresetInfo (int, juce::String&, juce::String&, PlimEffectInfoSet&, int*) { return false; }
+
 bool PlimDevice::isCellLoaded (int) { return true; }
 
 void PlimDevice::getPresetEffects (int, PlimEffectInfoSet&, int*) {}

@@ -195,6 +195,11 @@ public:
         or written into it): a change made on the pedal and not stored makes the cell's patch image differ from
         it. Null for a device that keeps no such record, and while it knows nothing of the cell. */
     virtual std::shared_ptr<PlimRawPresetData> getStoredCellImage (int cell) const;
+    /** The name, description and effects (and the selected effect) of the image getStoredCellImage gives for a
+        cell, read as getPresetName, getPresetDescription and getPresetEffects read the cell's patch. False, with
+        nothing filled, while no image is known, and by default. */
+    virtual bool getStoredPresetInfo (int cell, juce::String& name, juce::String& description,
+                                      PlimEffectInfoSet& effects, int* selectedEffect);
     /** True when the cell's patch is available; true by default. */
     virtual bool isCellLoaded (int cell);
     /** Fills the effects of a cell's patch and the selected effect; nothing by default. */
@@ -288,6 +293,10 @@ public:
     /** How often the pedal has reported choosing, of its own accord (its footswitch), the patch it was already
         on: each time it put that patch back into its edit buffer as stored, whatever edit the buffer held. */
     int getReselectionCount() const noexcept { return reselections.load(); }
+    /** How many times the pedal has told of a store of its own (the player stored its edit buffer on the pedal)
+        that changed what the program knows a cell of its memory to hold (getStoredCellImage): a view that saw the
+        count change measures the patch it shows against what its cell holds now. */
+    int getStoredOnPedalCount() const noexcept { return storesOnPedal.load(); }
 
     //==============================================================================
     /** The display name, such as "Zoom G3n". */
@@ -413,6 +422,9 @@ protected:
     void notePatchReloaded() noexcept { ++patchReloads; }
     /** Counts a choice on the pedal of the patch it was already on; message thread. */
     void noteReselected() noexcept { ++reselections; }
+    /** Counts a store of the pedal's own that changed the record of a cell; message thread, before the change
+        message. */
+    void noteStoredOnPedal() noexcept { ++storesOnPedal; }
 
 private:
     void deliverDeviceEvent (int kind);
@@ -420,6 +432,7 @@ private:
     std::atomic<int> startedMoves{ 0 }, finishedMoves{ 0 };
     std::atomic<int> patchReloads{ 0 };
     std::atomic<int> reselections{ 0 };
+    std::atomic<int> storesOnPedal{ 0 };
 
     std::atomic<int> controlModeCount{ 0 };
     juce::CriticalSection controlModeLock;

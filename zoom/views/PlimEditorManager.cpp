@@ -183,6 +183,7 @@ PlimEditorManager::PlimEditorManager (PlimDeviceManager* manager, std::shared_pt
     {
         movesSeen = device->getFinishedMoveCount();
         reloadsSeen = device->getPatchReloadCount();
+        storesOnPedalSeen = device->getStoredOnPedalCount();
     }
 
     PlimBaseEditor::patchMenuHook = &PlimPopupMenus::showPatchMenu;
@@ -671,6 +672,23 @@ void PlimEditorManager::takeSnapshot (int cell)
     snapshot.data = data != nullptr ? data->copy() : nullptr;
 }
 
+bool PlimEditorManager::takeSnapshotOfStoredPatch (int cell)
+{
+    const auto stored = device->getStoredCellImage (cell);
+    if (stored == nullptr || (snapshot.cell == cell && sameBytes (snapshot.data, stored)))
+        return false;
+
+    Snapshot taken;
+    taken.cell = cell;
+    taken.label = device->getCellLabel (cell);
+    if (! device->getStoredPresetInfo (cell, taken.name, taken.description, taken.effects, &taken.selected))
+        return false;
+
+    taken.data = stored;
+    snapshot = std::move (taken);
+    return true;
+}
+
 void PlimEditorManager::refreshFromDevice()
 {
     if (refreshSuspended || device == nullptr || ! device->isConnected())
@@ -747,6 +765,16 @@ void PlimEditorManager::refreshFromDevice()
                                     (PlimBaseEditor*)listEditor.get(), (PlimBaseEditor*)effectsEditor.get() })
         if (editor != nullptr)
             editor->setChanged (false);
+
+    // The player stored a patch on the pedal itself: when it was the shown one, its cell holds what the pedal
+    // stored, and Revert, Apply and the question on leaving measure the patch against that. The record is taken
+    // whole from what the cell holds, not from the copy, which may carry an edit made since.
+    if (const int stores = device->getStoredOnPedalCount(); stores != storesOnPedalSeen && ! isAsking())
+    {
+        storesOnPedalSeen = stores;
+        if (sameCell && takeSnapshotOfStoredPatch (c) && ! typedEditWaits)
+            setModified (! sameBytes (device->getCellData (c), snapshot.data));
+    }
 
     // A change made on the pedal itself (a knob, an effect switched) that leaves the patch differing from what
     // its cell holds shows Apply and Revert, as the question on leaving it will ask about it. That includes a

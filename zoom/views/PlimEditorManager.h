@@ -272,6 +272,10 @@ private:
     };
 
     void takeSnapshot (int cell);
+    /** Takes the snapshot of the cell from the image the pedal's memory is known to hold for it alone (name,
+        description, effects and bytes); false, the snapshot as it was, when no such image is known or the
+        snapshot already holds it. */
+    bool takeSnapshotOfStoredPatch (int cell);
     /** Asks the leave question (with the reason when the automatic store failed) and acts on the answer. */
     bool askAboutLeaving (bool quitting, const juce::String& storeFailure);
     /** The answer to a question during which the pedal went to another patch: "Save" writes the edited image
@@ -318,6 +322,8 @@ private:
     int movesSeen = 0;
     /** The device's count of reloads of its current patch when the shown cell was last looked at. */
     int reloadsSeen = 0;
+    /** The device's count of the pedal's own stores when the shown cell was last looked at. */
+    int storesOnPedalSeen = 0;
     bool modified = false;
     bool refreshSuspended = false;
     Snapshot snapshot;

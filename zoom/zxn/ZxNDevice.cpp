@@ -282,9 +282,17 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
 
     // The answer to an edit-buffer load: whatever the pedal sends after it, it sent after taking the load.
     // Noted before the load's thread is woken, so that it is noted before the next load goes out.
+    // So is the answer to a patch write: a patch message of the pedal's own store that comes after it was sent after
+    // the pedal took the write.
     const auto load = awaitedEditBufferLoad.load();
-    if (load != 0 && channel.isWaiting() && ZxNReplyPattern::status().matches (message, zxnFamilyId))
-        editBufferLoadsAnswered.store (load);
+    const auto write = awaitedPatchWrite.load();
+    if ((load != 0 || write != 0) && channel.isWaiting() && ZxNReplyPattern::status().matches (message, zxnFamilyId))
+    {
+        if (load != 0)
+            editBufferLoadsAnswered.store (load);
+        if (write != 0)
+            patchWritesAnswered.store (write);
+    }
     // The same for a patch write: a report of its cell that comes after the answer was sent after the pedal
     // took the write.
     if (storeAwaitedCell.load() >= 0 && channel.isWaiting() && ZxNReplyPattern::status().matches (message, zxnFamilyId))

@@ -249,9 +249,16 @@ public:
         dump the pedal sent before it took the program's latest edit-buffer load is dropped: it shows the patch
         that load replaced, whether it answers a request or came unasked. */
     void handleEditBufferDump (const juce::MidiMessage& message);
-    /** A patch message (45) from the pedal: stored when its effects differ from the held patch, or with
-        anyChange when any byte does, the name included (message thread). */
-    void handlePatchDump (const juce::MidiMessage& message, bool anyChange = false);
+    /** A patch message (45) the pedal sends of a store of its own (message thread): the image becomes the record
+        of what the cell stores, counted for the views when it changed it (getStoredOnPedalCount), and the
+        program's copy of the cell when its effects differ from the held patch. Dropped when a write of the
+        program into the cell went to the pedal after the message left it (the pedal had not answered it when the
+        message came, writesAnsweredOnArrival being the count of writes answered then, or it was sent since):
+        the cell holds that write. The copy of the current cell stays as it is while a load of the program's
+        reached the pedal after the message left it (loadsAnsweredOnArrival) or waits in the damper: the pedal's
+        edit buffer holds that load. */
+    void handlePatchDump (const juce::MidiMessage& message, juce::uint32 writesAnsweredOnArrival,
+                          juce::uint32 loadsAnsweredOnArrival);
     /** A parameter change (64 03) made on the pedal, applied to the current cell's patch (message thread).
         False when it addressed nothing. When a load of the program overwrote the change on the pedal, the patch
         is left as it is; a tempo still counts, as the load does not carry it. A change of a chain position the
@@ -366,6 +373,8 @@ public:
     void setCellData (int cell, std::shared_ptr<PlimRawPresetData> data) override;
     const std::shared_ptr<PlimRawPresetData>& getCellData (int cell) const override;
     std::shared_ptr<PlimRawPresetData> getStoredCellImage (int cell) const override;
+    bool getStoredPresetInfo (int cell, juce::String& name, juce::String& description, PlimEffectInfoSet& effects,
+                              int* selectedEffect) override;
     bool isCellLoaded (int cell) override;
     void getPresetEffects (int cell, PlimEffectInfoSet& effects, int* selectedEffect) override;
     bool setPresetEffects (int cell, const PlimEffectInfoSet& effects, int selectedEffect) override;
@@ -514,6 +523,13 @@ private:
     /** An edit-buffer dump of the cell that was current when it came, with the count of loads the pedal had
         answered by then. */
     void takeEditBufferDump (const juce::MidiMessage& message, int cell, juce::uint32 loadsAnsweredOnArrival);
+    /** A patch message (45, or an edit-buffer dump rewritten as one) becomes the program's copy of its cell when
+        its effects differ from the held patch, or with anyChange when any byte does, the name included. */
+    void takePatchMessage (const juce::MidiMessage& message, bool anyChange);
+    /** Notes that the pedal answered the patch write numbered write into the cell as taken. */
+    void noteWriteTaken (int cell, juce::uint32 write);
+    /** True when a write into the cell numbered above writesAnswered was taken. */
+    bool wasWrittenSince (int cell, juce::uint32 writesAnswered) const;
     void dismissOpenPopup();
     /** The maker of a popup of the kind for the current patch; empty when it cannot be shown now. */
     ZxNPopupController::Maker getPopupMaker (ZxNPopup::Kind kind, juce::Component* anchor, bool openedByUser);
@@ -602,6 +618,11 @@ private:
     // more, so a dump that arrives before the answer to a load was sent before the pedal took that load.
     // awaitedEditBufferLoad is the number of the load whose answer is awaited (0: none).
     std::atomic<juce::uint32> editBufferLoads{ 0 }, editBufferLoadsAnswered{ 0 }, awaitedEditBufferLoad{ 0 };
+    // The same for patch writes (writePatch), and per cell the number of the last write the pedal took (under
+    // writeLock).
+    std::atomic<juce::uint32> patchWrites{ 0 }, patchWritesAnswered{ 0 }, awaitedPatchWrite{ 0 };
+    mutable juce::SpinLock writeLock;
+    std::vector<juce::uint32> lastWriteTaken;
     // The cell a patch write is on its way to, until the pedal answers it (-1: none); and a cell the pedal
     // reported as chosen before it answered such a write (-1: none), until the pedal leaves it or takes a load
     // of it. The pedal loaded that patch into its edit buffer from its memory before the write reached it, so

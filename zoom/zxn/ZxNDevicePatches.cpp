@@ -127,8 +127,17 @@ juce::String ZxNDevice::readPatch (const PatchAddress& address, std::shared_ptr<
 
 juce::String ZxNDevice::writePatch (const PatchAddress& address, const PlimRawPresetData& data)
 {
+    // Numbered as edit-buffer loads are, under the request lock, and its answer noted by the input thread as it
+    // comes: a patch message the pedal sends of a store of its own before it answers this write was sent before it
+    // took the write, which is what the cell then holds (handlePatchDump).
+    const RequestScope requests (getRequestLock());
+    const auto write = ++patchWrites;
+    awaitedPatchWrite.store (write);
+
     juce::MidiMessage reply;
     const auto error = sendAndWait (makePatchMessage (address, data), reply, ZxNReplyPattern::status());
+    awaitedPatchWrite.store (0);
+    patchWritesAnswered.store (write);
     if (error.isNotEmpty())
         return error;
 
@@ -139,9 +148,30 @@ juce::String ZxNDevice::writePatch (const PatchAddress& address, const PlimRawPr
 
     // A status reply with an error code means nothing was stored; say so rather than report success.
     if (reply.getRawDataSize() == 7)
-        return checkDeviceStatus (reply);
+        if (auto refused = checkDeviceStatus (reply); refused.isNotEmpty())
+            return refused;
 
+    noteWriteTaken (getCellAt (address), write);
     return {};
+}
+
+void ZxNDevice::noteWriteTaken (int cell, juce::uint32 write)
+{
+    // A lock of its own: the request lock is held here, and the device lock is taken before it elsewhere.
+    const juce::SpinLock::ScopedLockType sl (writeLock);
+    if (! juce::isPositiveAndBelow (cell, getPatchCount()))
+        return;
+
+    if (lastWriteTaken.size() <= (size_t)cell)
+        lastWriteTaken.resize ((size_t)getPatchCount());
+
+    lastWriteTaken[(size_t)cell] = write;
+}
+
+bool ZxNDevice::wasWrittenSince (int cell, juce::uint32 writesAnswered) const
+{
+    const juce::SpinLock::ScopedLockType sl (writeLock);
+    return juce::isPositiveAndBelow (cell, (int)lastWriteTaken.size()) && lastWriteTaken[(size_t)cell] > writesAnswered;
 }
 
 juce::String ZxNDevice::requestPatchAt (int cell)
@@ -211,6 +241,24 @@ std::shared_ptr<PlimRawPresetData> ZxNDevice::getStoredCellImage (int cell) cons
         return nullptr;
     return std::make_shared<PlimRawPresetData> (static_cast<const juce::uint8*> (stored.getData()),
                                                 (int)stored.getSize());
+}
+
+bool ZxNDevice::getStoredPresetInfo (int cell, juce::String& name, juce::String& description,
+                                     PlimEffectInfoSet& effects, int* selectedEffect)
+{
+    const auto stored = getStoredCellImage (cell);
+    if (stored == nullptr)
+        return false;
+
+    ZxNPatchData patch (this);
+    patch.setRawData (stored);
+    int selected = 0;
+    patch.getEffects (effects, selected);
+    name = patch.getName();
+    description = patch.getComment();
+    if (selectedEffect != nullptr)
+        *selectedEffect = selected;
+    return true;
 }
 
 bool ZxNDevice::differsFromStored (int cell)

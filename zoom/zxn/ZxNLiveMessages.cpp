@@ -16,6 +16,8 @@
 #include "zoom/zxn/ZxNPatchData.h"
 #include "zoom/zxn/ZxNUtils.h"
 
+#include <cstring>
+
 namespace
 {
 using Live = ZxNLiveMessage::Kind;
@@ -135,8 +137,14 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
         break;
     }
     case Live::patchDump:
-        postToMessageThread ([message] (ZxNDevice& d) { d.handlePatchDump (message); });
+    {
+        // As for an edit-buffer dump: a write or load of the program's that the pedal had not answered when the
+        // message came reached it after the message left.
+        const juce::uint32 writes = patchWritesAnswered.load();
+        const juce::uint32 loads = editBufferLoadsAnswered.load();
+        postToMessageThread ([message, writes, loads] (ZxNDevice& d) { d.handlePatchDump (message, writes, loads); });
         break;
+    }
     case Live::parameterChange:
     {
         // As for an edit-buffer dump: a change the pedal sent before it took a load of the program was
@@ -431,9 +439,9 @@ void ZxNDevice::takeEditBufferDump (const juce::MidiMessage& message, int cell, 
     // A dump read to tell a reload from an echo is taken whatever differs: an edit of the name alone is dropped
     // by a reload as well. So is one asked for after a change on the pedal that the program's copy could not
     // follow: that change is in bits the program does not read.
-    handlePatchDump (makeCommand (ZxNLiveDecoder::patchBodyFromEditBufferDump (message, address.bankGroup, address.bank,
-                                                                               address.patch)),
-                     reloadCheck || unplacedChange);
+    takePatchMessage (makeCommand (ZxNLiveDecoder::patchBodyFromEditBufferDump (message, address.bankGroup, address.bank,
+                                                                                address.patch)),
+                      reloadCheck || unplacedChange);
 
     // The pedal dropped the edit and plays the patch as stored: the program's copy is that now, and the views
     // are told that the pedal reloaded it, not that the user undid the edit.
@@ -452,7 +460,51 @@ void ZxNDevice::takeEditBufferDump (const juce::MidiMessage& message, int cell, 
     }
 }
 
-void ZxNDevice::handlePatchDump (const juce::MidiMessage& message, bool anyChange)
+void ZxNDevice::handlePatchDump (const juce::MidiMessage& message, juce::uint32 writesAnsweredOnArrival,
+                                 juce::uint32 loadsAnsweredOnArrival)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (getControlModeCount() > 0 || ! isDumpLengthValid (message, ZxNLiveDecoder::patchDumpHeaderSize))
+        return;
+
+    PatchAddress address;
+    const auto raw = parsePatchMessage (message, address);
+    if (raw == nullptr)
+        return;
+
+    const auto cell = getCellAt (address);
+    if (! juce::isPositiveAndBelow (cell, getPatchCount()) ||
+        address.bank * getPatchesPerBank() >= getBankGroupSize() || address.patch >= getPatchesPerBank())
+        return;
+
+    if (wasWrittenSince (cell, writesAnsweredOnArrival))
+        return;
+
+    // What the pedal stored is what the cell holds now: Apply, Revert and the question on leaving measure an edit
+    // against it.
+    bool storedChanged;
+    {
+        const juce::ScopedLock sl (getLock());
+        const auto known = getKnownStoredImage (cell);
+        storedChanged = known.getSize() != (size_t)raw->getSize() ||
+                        std::memcmp (known.getData(), raw->getData(), known.getSize()) != 0;
+        noteStoredImage (cell, *raw);
+        if (storedChanged)
+            noteStoredOnPedal();
+    }
+
+    const bool editBufferHeldByProgram =
+        cell == getCurrentCell() &&
+        (editBufferLoads.load() != loadsAnsweredOnArrival || loadDamper.getPendingCell() == cell);
+    if (! editBufferHeldByProgram)
+        takePatchMessage (message, false);
+
+    if (storedChanged)
+        sendChangeMessage();
+}
+
+void ZxNDevice::takePatchMessage (const juce::MidiMessage& message, bool anyChange)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 

@@ -1211,6 +1211,8 @@ private:
                     // The import is one copy more of the file's patch, wherever a move takes it.
                     allow (action.a, patchFileImage);
                     keptImages.push_back (patchFileImage);
+                    // And an edit of the user's in that cell: unsaved, it may be stored there later, by the pedal.
+                    ownPatches.edit (action.a, patchFileImage);
                     list->fileDragEnter ({ patchFile.getFullPathName() }, at.x, at.y);
                     list->fileDragMove ({ patchFile.getFullPathName() }, at.x, at.y);
                     list->filesDropped ({ patchFile.getFullPathName() }, at.x, at.y);
@@ -1285,6 +1287,33 @@ private:
                 classic->turnKnob (pedal(), action.a);
             // The player edited the patch the pedal is on, whatever the window shows.
             ownPatches.edit (pedal().getCurrentCell(), kz::test::bytesOf (pedal().getEditBuffer()));
+            break;
+
+        case Kind::pedalStore:
+            // A worn-out memory keeps nothing; a classic pedal has no store of its own.
+            if (! pedal().isPluggedIn() || refusingAll)
+                break;
+            if (auto* actions = application->getZxnActions (0))
+            {
+                // The pedal keeps its edit buffer as the patch of the cell it is on: the player kept it there.
+                int cell;
+                Image image;
+                {
+                    const juce::ScopedLock pedalLock (pedal().getLock());
+                    cell = pedal().getCurrentCell();
+                    actions->storeEditBuffer();
+                    image = kz::test::bytesOf (pedal().getCellImage (cell));
+                }
+                if (isOwnPatch (cell, image))
+                {
+                    // Stored again, as by Apply: a patch pasted from another cell may be in one cell more.
+                    allow (cell, image);
+                    keptImages.push_back (image);
+                }
+                else
+                    note ("  the pedal stored in cell " + juce::String (cell) + " " + imageName (settled, image) +
+                          ", which is none of the cell's own");
+            }
             break;
 
         case Kind::mute:

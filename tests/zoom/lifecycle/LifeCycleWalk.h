@@ -51,7 +51,8 @@ enum class Kind
     refuseAll,  // the pedal refuses every store from now on (a 1), as a worn-out memory does, or takes them again (a 0)
     mute,       // the pedal answers a further messages, then leaves b unanswered (b 0: all, until plugged in again)
     refuseLoad, // the pedal refuses the next load of its edit buffer
-    silentLoad  // the pedal misses the next load of its edit buffer: it neither takes nor answers it
+    silentLoad, // the pedal misses the next load of its edit buffer: it neither takes nor answers it
+    pedalStore  // the player stores the edit buffer in the current cell with the pedal's own store (none on a B1on)
 };
 
 /** The name of each kind in sequence texts, in the order of the enumeration. */
@@ -62,7 +63,7 @@ inline const std::vector<std::string>& kindNames()
         "prev",       "next",        "drag",         "drag-off",        "drop-file",      "apply",        "revert",
         "copy",       "paste",       "answer",       "close",           "sigterm",        "auto-save",    "settle",
         "footswitch", "pedal-knob",  "refuse-store", "silent-store",    "unplug",         "plug-in",      "refuse-all",
-        "mute",       "refuse-load", "silent-load"
+        "mute",       "refuse-load", "silent-load",  "pedal-store"
     };
     return names;
 }
@@ -203,11 +204,12 @@ private:
 
 /** How often each kind is drawn, in the order of the enumeration. The quitting ones are not drawn here: a quit
     ends the program, so each sequence gets at most one, late in it (see drawSequence). Nor is a pedal that
-    refuses every store: it is rare, and drawn last, so that a seed draws the same other actions with it. */
+    refuses every store: it is rare, and drawn last, so that a seed draws the same other actions with it; nor the
+    pedal's own store, drawn after it for the same reason. */
 inline const std::vector<int>& kindWeights()
 {
     static const std::vector<int> weights{ 12, 3, 3, 3, 3, 3, 10, 5, 5, 6, 3, 3, 6, 4, 3, 3,
-                                           14, 0, 0, 3, 6, 8, 4,  3, 1, 2, 3, 0, 2, 2, 2 };
+                                           14, 0, 0, 3, 6, 8, 4,  3, 1, 2, 3, 0, 2, 2, 2, 0 };
     return weights;
 }
 
@@ -332,6 +334,15 @@ inline Sequence drawSequence (std::uint64_t seed, int length)
             sequence.actions.insert (sequence.actions.begin() + draw.between (from + 1, size + 1), off);
         }
     }
+
+    // On a G3n the player now and then stores the pedal's edit buffer with the pedal's own store, anywhere in the
+    // sequence. A B1on has no such store: it keeps whatever its edit buffer receives.
+    if (sequence.setup.model == "zg3n" && draw.chance (60))
+        for (int stores = draw.between (1, 3); stores > 0; --stores)
+        {
+            const auto at = draw.between (0, (int)sequence.actions.size());
+            sequence.actions.insert (sequence.actions.begin() + at, drawAction (draw, Kind::pedalStore));
+        }
 
     return sequence;
 }

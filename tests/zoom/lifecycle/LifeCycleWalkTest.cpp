@@ -967,6 +967,12 @@ const FoundSequence foundSequences[] = {
     { "KnobsBetweenQuickFootswitchesOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: pedal-knob 10 0 +0; footswitch 2 0 +0; pedal-knob 12 0 +0; footswitch 4 0 "
       "+600; settle 0 0 +0" },
+    // A knob turned in the window, the edit stored with the G3n's own store, then Revert: the window kept measuring
+    // the patch against the one stored before, so Apply and Revert stayed and Revert stored the old patch back over
+    // the player's store. The pedal's store now becomes what the window measures against, and Revert keeps it.
+    { "RevertAfterTheEditWasStoredOnThePedal",
+      "zg3n latency=0 store-on-leave=off: knob 0 1 +600; settle 0 0 +0; pedal-store 0 0 +0; settle 0 0 +0; "
+      "revert 0 0 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),

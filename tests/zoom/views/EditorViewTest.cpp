@@ -147,6 +147,85 @@ TEST_F (EditorView, AKnobTurnedOnThePedalThatTheEditorsCannotShowStillShowsApply
     EXPECT_FALSE (view->getModified());
 }
 
+TEST_F (EditorView, AnEditStoredWithThePedalsOwnStoreIsTheNewSnapshotAndRevertKeepsIt)
+{
+    ASSERT_TRUE (openG3n());
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const int cell = device->getCurrentCell();
+    const auto before = pedal->getCellImage (cell);
+    turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    kz::test::pump (300);
+    ASSERT_TRUE (view->getModified());
+    const auto edited = pedal->getEditBuffer();
+    const double editedValue = knob->getKnob().getValue();
+
+    // The player stores the edit with the pedal's own store: there is nothing left to apply or revert.
+    zxnActions->storeEditBuffer();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! view->getModified(); }, 3000)) << "Apply and Revert stay";
+    EXPECT_FALSE (view->getToolbar().getApplyButton()->isVisible());
+    EXPECT_FALSE (view->getToolbar().getRevertButton()->isVisible());
+    EXPECT_FALSE (view->isPatchModified());
+    ASSERT_EQ (pedal->getCellImage (cell), edited);
+
+    // Revert leaves the pedal with what it stored.
+    view->revertChanges();
+    kz::test::pump (300);
+    EXPECT_EQ (pedal->getEditBuffer(), edited);
+    EXPECT_EQ (pedal->getCellImage (cell), edited);
+    EXPECT_NE (pedal->getCellImage (cell), before);
+
+    // A later edit is reverted to the stored one, not to the patch before it.
+    auto* again = findKnob();
+    ASSERT_NE (again, nullptr);
+    turn (*again);
+    ASSERT_TRUE (waitForLoads (3));
+    kz::test::pump (300);
+    ASSERT_TRUE (view->getModified());
+    view->revertChanges();
+    kz::test::pump (300);
+    EXPECT_EQ (pedal->getEditBuffer(), edited);
+    EXPECT_EQ (pedal->getCellImage (cell), edited);
+    EXPECT_FALSE (view->getModified());
+    auto* shown = findKnob();
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->getKnob().getValue(), editedValue);
+}
+
+TEST_F (EditorView, AStoreOnThePedalOvertakenByALaterEditIsMeasuredAgainstWhatItStored)
+{
+    ASSERT_TRUE (openG3n());
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const int cell = device->getCurrentCell();
+    turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    kz::test::pump (300);
+    const auto first = pedal->getEditBuffer();
+    const double firstValue = knob->getKnob().getValue();
+
+    // A second turn waits in the damper as the pedal stores the first one.
+    turn (*knob);
+    zxnActions->storeEditBuffer();
+    ASSERT_TRUE (waitForLoads (2));
+    kz::test::pump (300);
+    ASSERT_EQ (pedal->getCellImage (cell), first);
+    ASSERT_NE (pedal->getEditBuffer(), first);
+
+    EXPECT_TRUE (view->getModified()) << "the second turn is not stored";
+    EXPECT_TRUE (view->getToolbar().getApplyButton()->isVisible());
+    EXPECT_TRUE (view->isPatchModified()) << "measured against the stored patch, not the edited copy";
+
+    view->revertChanges();
+    kz::test::pump (300);
+    EXPECT_EQ (pedal->getEditBuffer(), first);
+    EXPECT_EQ (pedal->getCellImage (cell), first);
+    auto* shown = findKnob();
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->getKnob().getValue(), firstValue);
+}
+
 TEST_F (EditorView, AnEditSetBackToItsOldValueKeepsRevertButAsksNothingOnLeaving)
 {
     ASSERT_TRUE (openG3n());

@@ -977,6 +977,102 @@ namespace
         (void)slot;
     }
 
+    TEST_F (ZxnLive, APatchStoredOnThePedalBecomesWhatItsCellIsKnownToHold)
+    {
+        open();
+        actions->setEchoSelection (false);
+        const auto stores = device->getStoredOnPedalCount();
+
+        // A knob turned on the pedal: the program's copy follows, its cell still holds the patch as it was.
+        const auto before = pedalImage (0);
+        actions->turnKnob (0, 2, 11);
+        settle();
+        const auto turned = deviceImage (0);
+        ASSERT_NE (turned, before);
+        ASSERT_EQ (bytesOf (device->getKnownStoredImage (0)), before);
+
+        // Stored on the pedal: the cell holds the edit, and the program knows it, without a read of its own.
+        const auto changesBefore = changes.count;
+        actions->storeEditBuffer();
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getStoredOnPedalCount() == stores + 1; }, 2000));
+        settle();
+        EXPECT_EQ (pedalImage (0), turned);
+        EXPECT_EQ (bytesOf (device->getKnownStoredImage (0)), turned);
+        EXPECT_EQ (deviceImage (0), turned);
+        EXPECT_GT (changes.count, changesBefore) << "the views hear of it";
+        bool same = false;
+        {
+            juce::String name, description;
+            PlimEffectInfoSet effects;
+            ASSERT_TRUE (device->getStoredPresetInfo (0, name, description, effects, nullptr));
+            PlimEffectInfoSet held;
+            device->getPresetEffects (0, held, nullptr);
+            same = name == device->getPresetName (0) && effects.effects.size() == held.effects.size();
+            for (size_t i = 0; same && i < held.effects.size(); ++i)
+                same = effects.effects[i] != nullptr && effects.effects[i]->equals (held.effects[i]);
+        }
+        EXPECT_TRUE (same) << "the stored patch reads as the shown one";
+
+        // The same patch stored again changes nothing known: not counted.
+        actions->storeEditBuffer();
+        settle (200);
+        EXPECT_EQ (device->getStoredOnPedalCount(), stores + 1);
+
+        // Leaving the patch finds it as stored: nothing to read back.
+        pedal->getTraffic().clear();
+        clock->advance (1000);
+        actions->pressFootswitch (4);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 4; }, 3000));
+        settle (200);
+        EXPECT_EQ (countSent (zxn ({ 0x46, 0, 0, 0, 0, 0, 0 })), 0) << "patch 0 is not read back";
+        EXPECT_EQ (deviceImage (0), turned);
+    }
+
+    TEST_F (ZxnLive, APatchStoredOnThePedalGivesWayToAWriteOfTheProgramItTookAfter)
+    {
+        open();
+        actions->setEchoSelection (false);
+        const auto before = pedalImage (0);
+        actions->turnKnob (0, 2, 11);
+        settle();
+        const auto turned = deviceImage (0);
+        ASSERT_NE (turned, before);
+
+        // The pedal stores its edit buffer and sends the patch; the program's write of the patch as it was reaches
+        // the pedal after that, so the cell holds the write, whatever order the program applies the two in.
+        actions->storeEditBuffer();
+        ASSERT_EQ (device->storePatchAt (0, std::make_shared<PlimRawPresetData> (before.data(), (int)before.size())),
+                   "");
+        settle (200);
+        ASSERT_EQ (pedalImage (0), before);
+        EXPECT_EQ (bytesOf (device->getKnownStoredImage (0)), before);
+        EXPECT_EQ (deviceImage (0), turned) << "the copy keeps what the pedal's edit buffer holds";
+
+        // A store of the pedal's own after the write was answered is what the cell holds.
+        actions->storeEditBuffer();
+        settle (200);
+        ASSERT_EQ (pedalImage (0), turned);
+        EXPECT_EQ (bytesOf (device->getKnownStoredImage (0)), turned);
+    }
+
+    TEST_F (ZxnLive, APatchStoredOnThePedalIsNotTakenDuringAControlModeHold)
+    {
+        open();
+        actions->setEchoSelection (false);
+        const auto before = pedalImage (0);
+        actions->turnKnob (0, 2, 11);
+        settle();
+        const auto stores = device->getStoredOnPedalCount();
+        {
+            const PlimDevice::ControlModeGuard hold (*device);
+            actions->storeEditBuffer();
+            settle (150);
+        }
+        settle (150);
+        EXPECT_EQ (bytesOf (device->getKnownStoredImage (0)), before);
+        EXPECT_EQ (device->getStoredOnPedalCount(), stores);
+    }
+
     TEST_F (ZxnLive, NothingIsInterpretedWhileAControlModeHoldIsActive)
     {
         open();
