@@ -51,7 +51,8 @@ enum class Kind
     refuseAll,  // the pedal refuses every store from now on (a 1), as a worn-out memory does, or takes them again (a 0)
     mute,       // the pedal answers a further messages, then leaves b unanswered (b 0: all, until plugged in again)
     refuseLoad, // the pedal refuses the next load of its edit buffer
-    silentLoad  // the pedal misses the next load of its edit buffer: it neither takes nor answers it
+    silentLoad, // the pedal misses the next load of its edit buffer: it neither takes nor answers it
+    silentSelect // the pedal misses the next selection of a patch: it stays where it is and says nothing
 };
 
 /** The name of each kind in sequence texts, in the order of the enumeration. */
@@ -62,7 +63,7 @@ inline const std::vector<std::string>& kindNames()
         "prev",       "next",        "drag",         "drag-off",        "drop-file",      "apply",        "revert",
         "copy",       "paste",       "answer",       "close",           "sigterm",        "auto-save",    "settle",
         "footswitch", "pedal-knob",  "refuse-store", "silent-store",    "unplug",         "plug-in",      "refuse-all",
-        "mute",       "refuse-load", "silent-load"
+        "mute",       "refuse-load", "silent-load",  "silent-select"
     };
     return names;
 }
@@ -202,12 +203,13 @@ private:
 };
 
 /** How often each kind is drawn, in the order of the enumeration. The quitting ones are not drawn here: a quit
-    ends the program, so each sequence gets at most one, late in it (see drawSequence). Nor is a pedal that
-    refuses every store: it is rare, and drawn last, so that a seed draws the same other actions with it. */
+    ends the program, so each sequence gets at most one, late in it (see drawSequence). Nor are a pedal that
+    refuses every store and one that misses a selection: they are drawn last, so that a seed draws the same other
+    actions with them. */
 inline const std::vector<int>& kindWeights()
 {
     static const std::vector<int> weights{ 12, 3, 3, 3, 3, 3, 10, 5, 5, 6, 3, 3, 6, 4, 3, 3,
-                                           14, 0, 0, 3, 6, 8, 4,  3, 1, 2, 3, 0, 2, 2, 2 };
+                                           14, 0, 0, 3, 6, 8, 4,  3, 1, 2, 3, 0, 2, 2, 2, 0 };
     return weights;
 }
 
@@ -331,6 +333,25 @@ inline Sequence drawSequence (std::uint64_t seed, int length)
             off.a = 0;
             sequence.actions.insert (sequence.actions.begin() + draw.between (from + 1, size + 1), off);
         }
+    }
+
+    // Now and then the pedal misses a selection: half the time right before a file dropped on a row, whose import
+    // then waits for a patch the pedal never gets to; else anywhere, before a click, Prev, a drag or nothing.
+    if (draw.chance (30))
+    {
+        std::vector<size_t> drops;
+        for (size_t at = 0; at < sequence.actions.size(); ++at)
+            if (sequence.actions[at].kind == Kind::dropFile)
+                drops.push_back (at);
+
+        auto missed = drawAction (draw, Kind::silentSelect);
+        size_t at = (size_t)draw.between (0, (int)sequence.actions.size());
+        if (! drops.empty() && draw.chance (50))
+        {
+            at = drops[(size_t)draw.between (0, (int)drops.size() - 1)];
+            missed.waitMs = 0;
+        }
+        sequence.actions.insert (sequence.actions.begin() + (long)at, missed);
     }
 
     return sequence;

@@ -234,9 +234,10 @@ TEST (LifeCycleSequence, ManySeedsDrawEveryActionAndEveryPedal)
         b1on = b1on || sequence.setup.model == "B1on";
         g3n = g3n || sequence.setup.model == "zg3n";
     }
-    // A pedal that refuses every store is drawn rarely; the table of found sequences walks it on every run.
+    // A pedal that refuses every store (drawn rarely) and one that misses a selection are drawn after a seed's other
+    // actions, so the few seeds may draw neither; the table of found sequences walks each on every run.
     for (auto& name : kindNames())
-        if (name != nameOf (Kind::refuseAll))
+        if (name != nameOf (Kind::refuseAll) && name != nameOf (Kind::silentSelect))
         {
             EXPECT_GT (fixed.drawn[name], 0) << name << " in the fixed seeds";
         }
@@ -900,6 +901,15 @@ const FoundSequence foundSequences[] = {
     // into the program's copy: the window shows what the pedal plays.
     { "ARefusedLoadOfAnEditIsNeverTold",
       "zg3n latency=0 store-on-leave=on: refuse-load 0 0 +0; knob 0 1 +1500; settle 0 0 +0" },
+    // A patch file dropped on a row of a pedal that misses the selection the drop sends: the pedal stays on the
+    // shown patch. The import waits for the row as long as a dropped row's move does, then is called off and the
+    // user told; nothing is imported, then or when the user goes to that row later.
+    { "FileDroppedOnARowOfAG3nThatMissesTheSelection",
+      "zg3n latency=0 store-on-leave=off: silent-select 0 0 +0; drop-file 3 0 +0; settle 0 0 +0; click 3 0 +0; "
+      "settle 0 0 +0" },
+    { "FileDroppedOnARowOfAB1onThatMissesTheSelection",
+      "B1on latency=0 store-on-leave=off: silent-select 0 0 +0; drop-file 3 0 +0; settle 0 0 +0; click 3 0 +0; "
+      "settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
