@@ -1020,6 +1020,12 @@ const std::vector<FoundSequence> openSequences{
     // pedal leaves unanswered is never told.
     { "AnUnansweredRenameWriteOnAB1on",
       "B1on latency=0 store-on-leave=off: refuse-store 0 0 +544; click 9 0 +0; click 3 0 +489; rename 2 3 +219" },
+    // Found by the walk of a pedal that misses a selection: on a B1on that stores on leaving, with an edit of the
+    // shown patch, another row renamed in place when the pedal misses the selection of that row. The pedal keeps,
+    // in the patch it stayed on, a patch that is none of that cell's own for a while; the renamed row never gets
+    // the name, yet the program's copy of it holds the name: 3 of 3.
+    { "RenameOfAnotherRowOnAB1onThatMissesItsSelection",
+      "B1on latency=0 store-on-leave=on: silent-select 0 0 +0; rename-other 1 2 +0; footswitch 7 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
