@@ -196,6 +196,18 @@ int PedalEmulator::getIgnoredCommands() const
     return ignoredCommands;
 }
 
+void PedalEmulator::ignoreNextSelection()
+{
+    const juce::ScopedLock sl (lock);
+    ignoreSelection = true;
+}
+
+int PedalEmulator::getIgnoredSelections() const
+{
+    const juce::ScopedLock sl (lock);
+    return ignoredSelections;
+}
+
 void PedalEmulator::setMuteOnCommand (int command)
 {
     const juce::ScopedLock sl (lock);
@@ -318,6 +330,12 @@ void PedalEmulator::receive (const juce::MidiMessage& message)
     {
         ignoredCommand = -1;
         ++ignoredCommands;
+        return;
+    }
+    if (ignoreSelection && message.isProgramChange())
+    {
+        ignoreSelection = false;
+        ++ignoredSelections;
         return;
     }
 

@@ -134,6 +134,11 @@ public:
     void ignoreNextCommand (int command);
     /** The number of messages that ignoreNextCommand made the pedal miss so far. */
     int getIgnoredCommands() const;
+    /** The next program change the pedal receives is logged and does nothing: the pedal stays on its patch and
+        tells nothing, as a pedal that missed the selection (bank selects before it are taken as usual). */
+    void ignoreNextSelection();
+    /** The number of selections that ignoreNextSelection made the pedal miss so far. */
+    int getIgnoredSelections() const;
     /** Leaves the request for a cell's data unanswered, or answers it again. */
     void setDropCellReply (int cell, bool drop = true);
     /** True when requests for the cell's data go unanswered. */
@@ -196,6 +201,8 @@ private:
     int muteOnCommand = -1;
     int ignoredCommand = -1;
     int ignoredCommands = 0;
+    bool ignoreSelection = false;
+    int ignoredSelections = 0;
     std::set<int> droppedCellReplies;
     IdentityFault identityFault = IdentityFault::none;
     int reportedFamilyId = -1;

@@ -709,6 +709,8 @@ void PlimPresetListEditor::callOffWaitingImport (MoveCallOff why)
 {
     const int cell = view != nullptr ? view->getPendingImportCell() : -1;
 
+    importWaiter.cancel();
+
     if (cell < 0)
         return;
 
@@ -722,6 +724,12 @@ void PlimPresetListEditor::callOffWaitingWork (MoveCallOff why)
 {
     callOffWaitingMove (why);
     callOffWaitingImport (why);
+}
+
+void PlimPresetListEditor::selectShownRow()
+{
+    if (view != nullptr && juce::isPositiveAndBelow (view->getShownCell(), numRows()))
+        selectRow (view->getShownCell(), false);
 }
 
 juce::String PlimPresetListEditor::describeCallOff (MoveCallOff why, int cell) const
@@ -763,61 +771,100 @@ void PlimPresetListEditor::moveShownPatch (int from, int to)
 }
 
 //==============================================================================
-PlimPresetListEditor::MoveWaiter::MoveWaiter (PlimPresetListEditor& list)
+PlimPresetListEditor::PatchWaiter::PatchWaiter (PlimPresetListEditor& list)
     : owner (list)
 {
 }
 
-PlimPresetListEditor::MoveWaiter::~MoveWaiter() { stopTimer(); }
+PlimPresetListEditor::PatchWaiter::~PatchWaiter() { stopTimer(); }
 
-void PlimPresetListEditor::MoveWaiter::start (int fromRow, int toRow)
+void PlimPresetListEditor::PatchWaiter::startWaiting (int waitedRow)
 {
-    from = fromRow;
-    to = toRow;
+    row = waitedRow;
     started = juce::Time::getMillisecondCounter();
     startTimer (20);
 }
 
-void PlimPresetListEditor::MoveWaiter::cancel()
+void PlimPresetListEditor::PatchWaiter::cancel()
 {
     stopTimer();
-    from = to = -1;
+    row = -1;
 }
 
-void PlimPresetListEditor::MoveWaiter::timerCallback()
+void PlimPresetListEditor::PatchWaiter::timerCallback()
 {
     auto* device = owner.getDevice();
 
     // A pedal that went takes its patches with it; the program says so elsewhere.
     if (device == nullptr || ! device->isConnected())
     {
-        cancel();
+        forget();
         return;
     }
 
     const auto now = juce::Time::getMillisecondCounter();
 
-    // The move's question never opens inside another question or box; the time the user spends answering
-    // one is not the pedal's.
+    // The work's question never opens inside another question or box; the time the user spends answering one is
+    // not the pedal's.
     if (juce::Component::getNumCurrentlyModalComponents() > 0)
     {
         started = now;
         return;
     }
 
-    // A pedal that never gets to the dragged patch (a selection refused or overtaken): nothing moves.
+    // A pedal that never gets to the row's patch (a selection refused, missed or overtaken): nothing is done, and
+    // the list shows the patch the pedal is on again rather than the row it never got to.
     if (now - started > (juce::uint32)moveWaitLimitMs)
     {
-        owner.callOffWaitingMove (MoveCallOff::waitedTooLong);
+        giveUp();
+        owner.selectShownRow();
         return;
     }
+
+    look(); // may delete the list (and this)
+}
+
+void PlimPresetListEditor::MoveWaiter::start (int fromRow, int toRow)
+{
+    to = toRow;
+    startWaiting (fromRow);
+}
+
+void PlimPresetListEditor::MoveWaiter::look()
+{
+    const int from = getFrom();
 
     if (! owner.isReadyToMove (from))
         return;
 
-    const int f = from, t = to;
+    const int t = to;
+    auto& list = owner;
     cancel();
-    owner.moveShownPatch (f, t); // may delete the list (and this)
+    list.moveShownPatch (from, t); // may delete the list (and this)
+}
+
+void PlimPresetListEditor::MoveWaiter::giveUp() { owner.callOffWaitingMove (MoveCallOff::waitedTooLong); }
+
+void PlimPresetListEditor::ImportWaiter::look()
+{
+    // The view imports the file itself once it is on the row's patch; a drop it forgot (called off, imported) is
+    // waited for no more.
+    auto* host = owner.view.get();
+
+    if (host == nullptr || host->getPendingImportCell() != getRow())
+        cancel();
+}
+
+void PlimPresetListEditor::ImportWaiter::giveUp() { owner.callOffWaitingImport (MoveCallOff::waitedTooLong); }
+
+void PlimPresetListEditor::ImportWaiter::forget()
+{
+    auto* host = owner.view.get();
+
+    if (host != nullptr && host->getPendingImportCell() == getRow())
+        host->setPendingImport ({}, -1);
+
+    cancel();
 }
 
 void PlimPresetListEditor::importFileToRow (const juce::StringArray& files, int row)
@@ -837,8 +884,10 @@ void PlimPresetListEditor::importFileToRow (const juce::StringArray& files, int 
 
     if (list != nullptr && row < list->getNumRows() && row != list->getSelectedRow())
     {
-        // The view imports the file once it has switched to the cell (after the leaving question).
+        // The view imports the file once it has switched to the cell (after the leaving question); a pedal that
+        // does not get there in time has the import called off, as a dropped row's move is.
         view->setPendingImport (file, row);
+        list->importWaiter.start (row);
         list->selectRow (row, true);
         return;
     }

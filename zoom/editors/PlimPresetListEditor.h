@@ -137,18 +137,19 @@ public:
     /** The text of a row: "[ label ]    name". */
     juce::String getRowText (int row) const;
 
-    /** How long a dropped row waits for the pedal to be on its patch before the move is given up; time in
-        which a question or box is up does not count. */
+    /** How long a dropped row, or a patch file dropped on a row, waits for the pedal to be on that row's patch
+        before the move or import is given up; time in which a question or box is up does not count. */
     static constexpr int moveWaitLimitMs = 5000;
 
-    /** Why a dropped row that waits for its patch is not moved after all. */
+    /** Why a dropped row (or a patch file dropped on a row) that waits for its patch is not moved (or imported)
+        after all. */
     enum class MoveCallOff
     {
         /** The user kept the shown patch when asked about leaving it for the dragged one. */
         leaveCancelled,
         /** Another patch was chosen: in the list, with Prev or Next, or on the pedal. */
         otherPatchChosen,
-        /** The pedal did not get to the dragged patch within the wait. */
+        /** The pedal did not get to the dragged (or dropped-on) patch within the wait. */
         waitedTooLong,
         /** The program was asked to close. */
         programClosing
@@ -168,28 +169,75 @@ public:
 private:
     class RenameItemCallback;
 
+    /** Selects the row of the patch the view shows, without a change message. */
+    void selectShownRow();
     /** The end of the short message that tells why a waiting move or import into a cell was called off. */
     juce::String describeCallOff (MoveCallOff why, int cell) const;
 
-    /** A row dropped onto another, waiting until the drag has ended on the screen and the pedal and the
-        view are on the dragged patch (the selection the press on the row made may still be on its way). */
-    class MoveWaiter : private juce::Timer
+    /** Waits for the pedal to be on a row's patch before work on that row goes on: looks on a timer, never while a
+        question or box is up (the time the user spends answering one is not the pedal's), gives up once the pedal
+        has not got there within moveWaitLimitMs, and forgets the work without a word when the pedal goes (the
+        program says so elsewhere). */
+    class PatchWaiter : private juce::Timer
     {
     public:
-        explicit MoveWaiter (PlimPresetListEditor& list);
-        ~MoveWaiter() override;
+        explicit PatchWaiter (PlimPresetListEditor& list);
+        ~PatchWaiter() override;
 
-        void start (int from, int to);
         void cancel();
-        bool isWaiting() const noexcept { return from >= 0; }
-        int getFrom() const noexcept { return from; }
+        bool isWaiting() const noexcept { return row >= 0; }
+        /** The row whose patch is waited for; -1 none. */
+        int getRow() const noexcept { return row; }
+
+    protected:
+        void startWaiting (int row);
+        /** A look while waiting, with no question or box up and the time not out. Once the work can go on it ends
+            the wait (cancel) before doing it; doing it may delete the list (and this). */
+        virtual void look() = 0;
+        /** The pedal did not get to the row in time: ends the wait and tells the user. */
+        virtual void giveUp() = 0;
+        /** The pedal went: ends the wait and forgets the work without a word. */
+        virtual void forget() { cancel(); }
+
+        PlimPresetListEditor& owner;
 
     private:
         void timerCallback() override;
 
-        PlimPresetListEditor& owner;
-        int from = -1, to = -1;
+        int row = -1;
         juce::uint32 started = 0;
+    };
+
+    /** A row dropped onto another, waiting until the drag has ended on the screen and the pedal and the
+        view are on the dragged patch (the selection the press on the row made may still be on its way). */
+    class MoveWaiter : public PatchWaiter
+    {
+    public:
+        using PatchWaiter::PatchWaiter;
+
+        void start (int from, int to);
+        int getFrom() const noexcept { return getRow(); }
+
+    private:
+        void look() override;
+        void giveUp() override;
+
+        int to = -1;
+    };
+
+    /** A patch file dropped on a row that is not the shown one: the view imports it once it is on that row's
+        patch; this waits for that and calls the import off when the pedal does not get there in time. */
+    class ImportWaiter : public PatchWaiter
+    {
+    public:
+        using PatchWaiter::PatchWaiter;
+
+        void start (int row) { startWaiting (row); }
+
+    private:
+        void look() override;
+        void giveUp() override;
+        void forget() override;
     };
 
     void handleDragMove (const juce::StringArray& files, juce::Point<int> position, bool acceptable);
@@ -228,6 +276,7 @@ private:
     juce::Button* clearButton = nullptr;
     juce::Component::SafePointer<juce::TextEditor> renameEditor;
     MoveWaiter moveWaiter{ *this };
+    ImportWaiter importWaiter{ *this };
     /** Rows the user chose in the list, oldest first, that the view has not followed the pedal onto yet. */
     juce::Array<int> chosenRows;
 

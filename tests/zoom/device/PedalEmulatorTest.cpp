@@ -440,6 +440,26 @@ TEST_F (ClassicPedalFixture, IgnoresTheNextMessageOfACommandOnlyOnce)
     EXPECT_EQ (pedal->getIgnoredCommands(), 1);
 }
 
+TEST_F (ClassicPedalFixture, IgnoresTheNextSelectionOnlyOnce)
+{
+    host.send ({ 0xC0, 2 });
+    ASSERT_TRUE (handled (1));
+    const auto own = pedal->getCellImage (2);
+    pedal->ignoreNextSelection();
+    // Other messages are still handled while the ignored selection waits.
+    EXPECT_TRUE (answers ({ 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }));
+    host.send ({ 0xC0, 6 });
+    ASSERT_TRUE (handled (3));
+    EXPECT_EQ (pedal->getCurrentCell(), 2) << "the missed selection took the pedal elsewhere";
+    EXPECT_EQ (pedal->getEditBuffer(), own);
+    EXPECT_EQ (pedal->getIgnoredSelections(), 1);
+
+    host.send ({ 0xC0, 6 });
+    ASSERT_TRUE (handled (4));
+    EXPECT_EQ (pedal->getCurrentCell(), 6);
+    EXPECT_EQ (pedal->getIgnoredSelections(), 1);
+}
+
 TEST_F (ClassicPedalFixture, LatencyDelaysEveryReply)
 {
     pedal->setLatency (80);

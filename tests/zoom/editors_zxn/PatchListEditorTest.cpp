@@ -583,6 +583,41 @@ TEST_F (PatchList, ARenameThatArrivesAfterTheEditorViewIsGoneDoesNothing)
     EXPECT_EQ (nameOf (3), before);
 }
 
+TEST_F (PatchList, APatchFileDroppedOnARowThePedalNeverReachesImportsNothing)
+{
+    openList();
+    makeCurrent (5);
+    const auto patchFile = device->getFileManager()->writeCurrentPatchToTempFile();
+    ASSERT_TRUE (juce::File (patchFile).existsAsFile());
+    ImportCount imports;
+    device->getFileManager()->addListener (&imports);
+
+    // The view stays on the shown patch (the pedal missed or refused the selection) past the wait.
+    host->shownCell = 5;
+    list->filesDropped ({ patchFile }, rowCentre (2).x, rowCentre (2).y);
+    ASSERT_EQ (host->pendingCell, 2);
+    kz::test::pump (PlimPresetListEditor::moveWaitLimitMs - 1000);
+    EXPECT_EQ (host->pendingCell, 2) << "given up before the wait was over";
+    EXPECT_TRUE (services.splashes.isEmpty());
+    kz::test::pump (1500);
+
+    EXPECT_EQ (host->pendingCell, -1) << "the import still waits";
+    EXPECT_TRUE (host->pendingPath.isEmpty());
+    EXPECT_EQ (services.splashes,
+               juce::StringArray ("The patch file was not imported: the pedal did not switch to patch " +
+                                  device->getCellLabel (2) + " in time."));
+
+    // On that row later: the old drop does not come back to life.
+    host->shownCell = FakeEditorViewHost::followTheDevice;
+    makeCurrent (2);
+    kz::test::pump (300);
+    EXPECT_EQ (imports.count, 0);
+    EXPECT_EQ (services.splashes.size(), 1);
+
+    device->getFileManager()->removeListener (&imports);
+    juce::File (patchFile).deleteFile();
+}
+
 TEST_F (PatchList, APatchFileDroppedOnTheCurrentRowImportsItAndOnAnotherRowWaitsForThatCell)
 {
     openList();

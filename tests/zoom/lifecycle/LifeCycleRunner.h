@@ -293,10 +293,11 @@ private:
 
     /** What the program still holds back for its timers: an edit in a ZxN pedal's memory-load damper, a load or
         selection in a classic pedal's paced queue or a load it sent that the pedal has not acknowledged yet (a
-        classic pedal's store), a dropped row waiting for its move, or a move under way. Each goes
-       on only once the message thread runs its timer, which in a slow program (the sanitizers' build, a loaded machine)
-       can be well after the usual quiet wait with no traffic at all meanwhile; until then the window shows an edit the
-       pedal does not hold yet, or the cells before a move the user asked for. */
+        classic pedal's store), a dropped row waiting for its move or a dropped patch file for its row, or a move
+        under way. Each goes on only once the message thread runs its timer, which in a slow program (the
+        sanitizers' build, a loaded machine) can be well after the usual quiet wait with no traffic at all
+        meanwhile; until then the window shows an edit the pedal does not hold yet, or the cells before a move the
+        user asked for. */
     static juce::String holdsWorkBack (PlimEditorManager& v)
     {
         auto device = v.getDevice();
@@ -313,6 +314,8 @@ private:
         }
         if (auto* list = v.getPresetListEditor(); list != nullptr && list->isMoveWaiting())
             return "a dropped row waiting for its move";
+        if (v.getPendingImportCell() >= 0)
+            return "a dropped patch file waiting for its row";
         if (device->isMoveUnderway())
             return "a move under way";
         return {};
@@ -1331,6 +1334,11 @@ private:
                 faults->failNextLoad (action.kind == Kind::silentLoad);
             else if (action.kind == Kind::silentLoad)
                 pedal().ignoreNextCommand (0x28);
+            break;
+
+        case Kind::silentSelect:
+            if (pedal().isPluggedIn())
+                pedal().ignoreNextSelection();
             break;
 
         case Kind::refuseStore:

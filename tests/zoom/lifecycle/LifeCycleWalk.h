@@ -52,7 +52,8 @@ enum class Kind
     mute,       // the pedal answers a further messages, then leaves b unanswered (b 0: all, until plugged in again)
     refuseLoad, // the pedal refuses the next load of its edit buffer
     silentLoad, // the pedal misses the next load of its edit buffer: it neither takes nor answers it
-    pedalStore  // the player stores the edit buffer in the current cell with the pedal's own store (none on a B1on)
+    pedalStore,  // the player stores the edit buffer in the current cell with the pedal's own store (none on a B1on)
+    silentSelect // the pedal misses the next selection of a patch: it stays where it is and says nothing
 };
 
 /** The name of each kind in sequence texts, in the order of the enumeration. */
@@ -63,7 +64,7 @@ inline const std::vector<std::string>& kindNames()
         "prev",       "next",        "drag",         "drag-off",        "drop-file",      "apply",        "revert",
         "copy",       "paste",       "answer",       "close",           "sigterm",        "auto-save",    "settle",
         "footswitch", "pedal-knob",  "refuse-store", "silent-store",    "unplug",         "plug-in",      "refuse-all",
-        "mute",       "refuse-load", "silent-load",  "pedal-store"
+        "mute",       "refuse-load", "silent-load",  "pedal-store", "silent-select"
     };
     return names;
 }
@@ -203,9 +204,9 @@ private:
 };
 
 /** How often each kind is drawn, in the order of the enumeration. The quitting ones are not drawn here: a quit
-    ends the program, so each sequence gets at most one, late in it (see drawSequence). Nor is a pedal that
-    refuses every store: it is rare, and drawn last, so that a seed draws the same other actions with it; nor the
-    pedal's own store, drawn after it for the same reason. */
+    ends the program, so each sequence gets at most one, late in it (see drawSequence). Nor are a pedal that
+    refuses every store, the pedal's own store and one that misses a selection: they are drawn last, in that
+    order, so that a seed draws the same other actions with them. */
 inline const std::vector<int>& kindWeights()
 {
     static const std::vector<int> weights{ 12, 3, 3, 3, 3, 3, 10, 5, 5, 6, 3, 3, 6, 4, 3, 3,
@@ -343,6 +344,24 @@ inline Sequence drawSequence (std::uint64_t seed, int length)
             const auto at = draw.between (0, (int)sequence.actions.size());
             sequence.actions.insert (sequence.actions.begin() + at, drawAction (draw, Kind::pedalStore));
         }
+    // Now and then the pedal misses a selection: half the time right before a file dropped on a row, whose import
+    // then waits for a patch the pedal never gets to; else anywhere, before a click, Prev, a drag or nothing.
+    if (draw.chance (30))
+    {
+        std::vector<size_t> drops;
+        for (size_t at = 0; at < sequence.actions.size(); ++at)
+            if (sequence.actions[at].kind == Kind::dropFile)
+                drops.push_back (at);
+
+        auto missed = drawAction (draw, Kind::silentSelect);
+        size_t at = (size_t)draw.between (0, (int)sequence.actions.size());
+        if (! drops.empty() && draw.chance (50))
+        {
+            at = drops[(size_t)draw.between (0, (int)drops.size() - 1)];
+            missed.waitMs = 0;
+        }
+        sequence.actions.insert (sequence.actions.begin() + (long)at, missed);
+    }
 
     return sequence;
 }

@@ -233,9 +233,10 @@ TEST (LifeCycleSequence, ManySeedsDrawEveryActionAndEveryPedal)
         b1on = b1on || sequence.setup.model == "B1on";
         g3n = g3n || sequence.setup.model == "zg3n";
     }
-    // A pedal that refuses every store is drawn rarely; the table of found sequences walks it on every run.
+    // A pedal that refuses every store (drawn rarely) and one that misses a selection are drawn after a seed's other
+    // actions, so the few seeds may draw neither; the table of found sequences walks each on every run.
     for (auto& name : kindNames())
-        if (name != nameOf (Kind::refuseAll))
+        if (name != nameOf (Kind::refuseAll) && name != nameOf (Kind::silentSelect))
         {
             EXPECT_GT (fixed.drawn[name], 0) << name << " in the fixed seeds";
         }
@@ -973,6 +974,15 @@ const FoundSequence foundSequences[] = {
     { "RevertAfterTheEditWasStoredOnThePedal",
       "zg3n latency=0 store-on-leave=off: knob 0 1 +600; settle 0 0 +0; pedal-store 0 0 +0; settle 0 0 +0; "
       "revert 0 0 +0; settle 0 0 +0" },
+    // A patch file dropped on a row of a pedal that misses the selection the drop sends: the pedal stays on the
+    // shown patch. The import waits for the row as long as a dropped row's move does, then is called off and the
+    // user told; nothing is imported, then or when the user goes to that row later.
+    { "FileDroppedOnARowOfAG3nThatMissesTheSelection",
+      "zg3n latency=0 store-on-leave=off: silent-select 0 0 +0; drop-file 3 0 +0; settle 0 0 +0; click 3 0 +0; "
+      "settle 0 0 +0" },
+    { "FileDroppedOnARowOfAB1onThatMissesTheSelection",
+      "B1on latency=0 store-on-leave=off: silent-select 0 0 +0; drop-file 3 0 +0; settle 0 0 +0; click 3 0 +0; "
+      "settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1048,6 +1058,12 @@ const std::vector<FoundSequence> openSequences{
     { "KnobOnASlowG3nJustBeforeItsCableIsPulledAfterAClick",
       "zg3n latency=300 store-on-leave=on: click 6 0 +0; pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; "
       "settle 0 0 +0" },
+    // Found by the walk of a pedal that misses a selection: on a B1on that stores on leaving, with an edit of the
+    // shown patch, another row renamed in place when the pedal misses the selection of that row. The pedal keeps,
+    // in the patch it stayed on, a patch that is none of that cell's own for a while; the renamed row never gets
+    // the name, yet the program's copy of it holds the name: 3 of 3.
+    { "RenameOfAnotherRowOnAB1onThatMissesItsSelection",
+      "B1on latency=0 store-on-leave=on: silent-select 0 0 +0; rename-other 1 2 +0; footswitch 7 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),

@@ -7,6 +7,7 @@
 #include "cmn/ui/BaseDockingPanel.h"
 #include "cmn/ui/PeerInput.h"
 #include "cmn/ui/SplashMessageComponent.h"
+#include "zoom/shared/PlimSettings.h"
 #include "zoom/views/CommandIDs.h"
 #include "zoom/views/PlimClientWnd.h"
 
@@ -313,6 +314,59 @@ TEST_P (WaitingMoveOnModel, TheCloseButtonWhileTheDropWaitsCallsItOff)
     for (int c = 1; c < 10; ++c)
         EXPECT_TRUE (after[(size_t)c] == before[(size_t)c]) << "cell " << c << state();
     EXPECT_TRUE (programCopy() == after) << "the list shows what the pedal holds";
+}
+
+// A patch file dropped on a row of a pedal that misses the selection the drop sends: the pedal stays on the shown
+// patch. The import waits for the row as long as a dropped row's move does, then it is called off and the user told
+// so; nothing changes in the pedal, and going to that row later imports nothing.
+TEST_P (WaitingMoveOnModel, AFileDroppedOnARowThePedalNeverSwitchesToIsNotImported)
+{
+    // No guide or reminder stands in front of the window: a box up would hold the wait.
+    auto& settings = PlimMain::getInstance()->getProperties();
+    settings.setValue (PlimSettings::Keys::dontShowQuickStart, true);
+    settings.setValue (PlimSettings::Keys::haveAnyBackup, true);
+    openWithPatch5InFile (GetParam(), 0);
+    ASSERT_FALSE (HasFatalFailure());
+    const auto before = memory();
+    ASSERT_NE (before[2], fileImage);
+
+    pedal->ignoreNextSelection();
+    const auto dropAt = rowCentre (2);
+    list->filesDropped ({ patchFile->getFile().getFullPathName() }, dropAt.x, dropAt.y);
+    ASSERT_EQ (view->getPendingImportCell(), 2) << state();
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getIgnoredSelections() == 1; }, 5000))
+        << "the pedal was never asked for the dropped-on patch" << state();
+
+    juce::String told;
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            told = shownSplash();
+            return view->getPendingImportCell() < 0;
+        },
+        PlimPresetListEditor::moveWaitLimitMs + 3000))
+        << "the import still waits" << state();
+    if (told.isEmpty())
+        told = shownSplash();
+    EXPECT_EQ (told, "The patch file was not imported: the pedal did not switch to patch " + device->getCellLabel (2) +
+                         " in time.");
+
+    kz::test::pump (600);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    EXPECT_EQ (pedal->getCurrentCell(), 0) << state();
+    EXPECT_TRUE (memory() == before) << "no patch changed" << state();
+    EXPECT_NE (kz::test::bytesOf (pedal->getEditBuffer()), fileImage) << state();
+    EXPECT_TRUE (programCopy() == before) << "the list shows what the pedal holds";
+
+    // The user goes to the dropped-on row later: the file is not imported there now.
+    input.click (*list, rowCentre (2));
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getShownCell() == 2; }, 10000)) << state();
+    kz::test::pump (1500);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    EXPECT_TRUE (memory() == before) << "no patch changed" << state();
+    EXPECT_NE (kz::test::bytesOf (pedal->getEditBuffer()), fileImage) << "the file's patch was loaded later";
+    EXPECT_TRUE (programCopy() == before) << "the list shows what the pedal holds";
+    EXPECT_FALSE (view->isPatchModified());
 }
 
 INSTANTIATE_TEST_SUITE_P (ZxnAndClassic, WaitingMoveOnModel, ::testing::Values (Model::g3n, Model::b1on), modelName);
