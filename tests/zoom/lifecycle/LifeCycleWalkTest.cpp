@@ -1064,6 +1064,30 @@ const std::vector<FoundSequence> openSequences{
     // the name, yet the program's copy of it holds the name: 3 of 3.
     { "RenameOfAnotherRowOnAB1onThatMissesItsSelection",
       "B1on latency=0 store-on-leave=on: silent-select 0 0 +0; rename-other 1 2 +0; footswitch 7 0 +0" },
+    // Found by the walk of the pedal's own store (the store not needed): on a G3n with latency 150 that stores on
+    // leaving, edits, pastes, a refused and missed loads, a dropped file, a move, renames, Apply and auto-save end
+    // with the program's copy of cell 6 differing from the pedal's memory. 3 of 3; not shrunk further.
+    { "EditsPastesAndMissedLoadsAroundAMoveOnASlowG3n",
+      "zg3n latency=150 store-on-leave=on: knob 0 0 +446; paste 0 0 +0; footswitch 0 0 +0; answer 1 0 +278; "
+      "silent-load 0 0 +0; pedal-knob 25 0 +124; drop-file 9 0 +534; next 0 0 +509; refuse-load 0 0 +0; revert 0 0 "
+      "+0; drag 7 5 +0; footswitch 6 0 +0; rename-row 5 3 +22; rename-row-open 8 3 +0; apply 0 0 +434; auto-save 1 0 "
+      "+501; pedal-knob 8 0 +147; auto-save 1 0 +300; apply 0 0 +118; silent-load 0 0 +0; settle 0 0 +0; paste 0 0 "
+      "+0; click 6 0 +0; click 5 0 +0" },
+    // On a G3n that stores on leaving, a refused load of the edit buffer, Next, Apply and another row renamed in
+    // place: the rename drops the unsaved edit of the shown patch, and nobody says so. 3 of 3.
+    { "ARenameOfAnotherRowAfterARefusedLoadOnAG3n",
+      "zg3n latency=0 store-on-leave=on: refuse-load 0 0 +465; next 0 0 +529; apply 0 0 +20; rename-other 3 3 +0" },
+    // On a G3n that stores on leaving, a missed load, a drag, auto-save on, Next, a click, a knob, another drag and
+    // a file dropped at once: after the moves the patch of cell 7 is in two cells. 3 of 3.
+    { "AMissedLoadThenDragsAndADroppedFileOnAG3n",
+      "zg3n latency=0 store-on-leave=on: settle 0 0 +446; settle 0 0 +323; silent-load 0 0 +107; drag 7 0 +481; "
+      "auto-save 1 0 +95; next 0 0 +595; click 1 0 +0; knob 1 0 +0; drag 6 1 +0; drop-file 2 0 +178" },
+    // A dropped row's move waits while a row's name editor is open (the waiter takes it for a box that pauses the
+    // wait), so a name editor left open keeps the move waiting for ever. Depends on timing: 1 run of 3.
+    { "AMoveWaitingWhileARowsNameEditorIsLeftOpenOnAG3n",
+      "zg3n latency=0 store-on-leave=on: click 4 0 +136; click 5 0 +0; drag-off 1 0 +313; answer 1 1 +0; next 0 0 "
+      "+455; refuse-all 1 0 +96; drag 7 1 +0; rename-row-open 5 2 +585; answer 1 0 +8; rename-row-open 8 3 +0; "
+      "settle 0 0 +121" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
