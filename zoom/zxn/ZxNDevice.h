@@ -526,6 +526,9 @@ private:
     /** A patch message (45, or an edit-buffer dump rewritten as one) becomes the program's copy of its cell when
         its effects differ from the held patch, or with anyChange when any byte does, the name included. */
     void takePatchMessage (const juce::MidiMessage& message, bool anyChange);
+    /** The patch of a patch message (45) and the cell it is for; none during a control-mode hold, for a message
+        cut short or for a place outside the pedal's patches. */
+    std::shared_ptr<PlimRawPresetData> readPatchMessageOfCell (const juce::MidiMessage& message, int& cell) const;
     /** Notes that the pedal answered the patch write numbered write into the cell as taken. */
     void noteWriteTaken (int cell, juce::uint32 write);
     /** True when a write into the cell numbered above writesAnswered was taken. */

@@ -460,22 +460,32 @@ void ZxNDevice::takeEditBufferDump (const juce::MidiMessage& message, int cell, 
     }
 }
 
+std::shared_ptr<PlimRawPresetData> ZxNDevice::readPatchMessageOfCell (const juce::MidiMessage& message,
+                                                                      int& cell) const
+{
+    if (getControlModeCount() > 0 || ! isDumpLengthValid (message, ZxNLiveDecoder::patchDumpHeaderSize))
+        return nullptr;
+
+    PatchAddress address;
+    auto raw = parsePatchMessage (message, address);
+    if (raw == nullptr)
+        return nullptr;
+
+    cell = getCellAt (address);
+    if (! juce::isPositiveAndBelow (cell, getPatchCount()) ||
+        address.bank * getPatchesPerBank() >= getBankGroupSize() || address.patch >= getPatchesPerBank())
+        return nullptr;
+    return raw;
+}
+
 void ZxNDevice::handlePatchDump (const juce::MidiMessage& message, juce::uint32 writesAnsweredOnArrival,
                                  juce::uint32 loadsAnsweredOnArrival)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (getControlModeCount() > 0 || ! isDumpLengthValid (message, ZxNLiveDecoder::patchDumpHeaderSize))
-        return;
-
-    PatchAddress address;
-    const auto raw = parsePatchMessage (message, address);
+    int cell = -1;
+    const auto raw = readPatchMessageOfCell (message, cell);
     if (raw == nullptr)
-        return;
-
-    const auto cell = getCellAt (address);
-    if (! juce::isPositiveAndBelow (cell, getPatchCount()) ||
-        address.bank * getPatchesPerBank() >= getBankGroupSize() || address.patch >= getPatchesPerBank())
         return;
 
     if (wasWrittenSince (cell, writesAnsweredOnArrival))
@@ -508,17 +518,9 @@ void ZxNDevice::takePatchMessage (const juce::MidiMessage& message, bool anyChan
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (getControlModeCount() > 0 || ! isDumpLengthValid (message, ZxNLiveDecoder::patchDumpHeaderSize))
-        return;
-
-    PatchAddress address;
-    auto raw = parsePatchMessage (message, address);
+    int cell = -1;
+    const auto raw = readPatchMessageOfCell (message, cell);
     if (raw == nullptr)
-        return;
-
-    const auto cell = getCellAt (address);
-    if (! juce::isPositiveAndBelow (cell, getPatchCount()) ||
-        address.bank * getPatchesPerBank() >= getBankGroupSize() || address.patch >= getPatchesPerBank())
         return;
 
     {
