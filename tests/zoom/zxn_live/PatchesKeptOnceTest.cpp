@@ -331,6 +331,25 @@ namespace
                 old.push_back (pedalImage (c));
         }
 
+        // Expects each checked cell of the pedal's memory to hold the expected old patch and, with copies, the
+        // program's copy and record of it to be the same.
+        void expectEachCellHolds (const std::vector<Bytes>& expected, bool withCopies)
+        {
+            for (int cell = 0; cell < cellsChecked; ++cell)
+            {
+                SCOPED_TRACE ("cell " + std::to_string (cell));
+                EXPECT_EQ (pedalImage (cell), expected[(size_t)cell])
+                    << "the pedal holds old patch "
+                    << std::distance (old.begin(), std::find (old.begin(), old.end(), pedalImage (cell)));
+                if (withCopies)
+                {
+                    EXPECT_EQ (copyOf (cell), pedalImage (cell)) << "the program's copy";
+                    EXPECT_EQ (bytesOf (device->getKnownStoredImage (cell)), pedalImage (cell))
+                        << "the program's record";
+                }
+            }
+        }
+
         std::vector<Bytes> old;
     };
 
@@ -493,15 +512,7 @@ namespace
         std::vector<Bytes> expected = old;
         std::rotate (expected.begin() + from, expected.begin() + from + 1, expected.begin() + to + 1);
         expected[(size_t)first] = renamed;
-        for (int cell = 0; cell < cellsChecked; ++cell)
-        {
-            SCOPED_TRACE ("cell " + std::to_string (cell));
-            EXPECT_EQ (pedalImage (cell), expected[(size_t)cell])
-                << "the pedal holds old patch "
-                << std::distance (old.begin(), std::find (old.begin(), old.end(), pedalImage (cell)));
-            EXPECT_EQ (copyOf (cell), pedalImage (cell)) << "the program's copy";
-            EXPECT_EQ (bytesOf (device->getKnownStoredImage (cell)), pedalImage (cell)) << "the program's record";
-        }
+        expectEachCellHolds (expected, true);
     }
 
     // The player steps on to a patch outside the move just before the move's closing load of the edit buffer
@@ -555,15 +566,7 @@ namespace
 
         std::vector<Bytes> expected = old;
         std::rotate (expected.begin() + from, expected.begin() + from + 1, expected.begin() + to + 1);
-        for (int cell = 0; cell < cellsChecked; ++cell)
-        {
-            SCOPED_TRACE ("cell " + std::to_string (cell));
-            EXPECT_EQ (pedalImage (cell), expected[(size_t)cell])
-                << "the pedal holds old patch "
-                << std::distance (old.begin(), std::find (old.begin(), old.end(), pedalImage (cell)));
-            EXPECT_EQ (copyOf (cell), pedalImage (cell)) << "the program's copy";
-            EXPECT_EQ (bytesOf (device->getKnownStoredImage (cell)), pedalImage (cell)) << "the program's record";
-        }
+        expectEachCellHolds (expected, true);
     }
 
     // The player steps on to another patch while the move writes, and the pedal then misses the load meant to
@@ -610,13 +613,7 @@ namespace
 
         std::vector<Bytes> expected = old;
         std::swap (expected[(size_t)from], expected[(size_t)to]);
-        for (int cell = 0; cell < cellsChecked; ++cell)
-        {
-            SCOPED_TRACE ("cell " + std::to_string (cell));
-            EXPECT_EQ (pedalImage (cell), expected[(size_t)cell])
-                << "the pedal holds old patch "
-                << std::distance (old.begin(), std::find (old.begin(), old.end(), pedalImage (cell)));
-        }
+        expectEachCellHolds (expected, false);
     }
 
     // The pedal leaves a store of the move unanswered: it counts as lost, and nothing more is written. Cut inside
