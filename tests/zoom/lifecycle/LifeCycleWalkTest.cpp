@@ -1106,6 +1106,12 @@ const std::vector<FoundSequence> openSequences{
     // while the shown patch differs from the pedal's memory. 3 of 3.
     { "AKnobOnTheB1onAfterAnUnansweredWriteOfAMove",
       "B1on latency=132 store-on-leave=on: drag 4 7 +0; silent-store 0 0 +180; pedal-knob 19 0 +495; settle 0 0 +0" },
+    // On a slow G3n that stores on leaving, the footswitch of a row the move has still to rewrite: the pedal took
+    // that row's patch into its edit buffer before the move wrote the row, and misses the load that follows the
+    // press. The program gives the pedal up ("connection lost") and the pedal stores the row's old patch back over
+    // what the move wrote there: after the move, the patch of row 4 is in rows 4 and 5. 3 of 3.
+    { "AFootswitchOfARowTheMoveRewritesLaterThenAMissedLoadOnASlowG3n",
+      "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
