@@ -1112,6 +1112,25 @@ const std::vector<FoundSequence> openSequences{
     // what the move wrote there: after the move, the patch of row 4 is in rows 4 and 5. 3 of 3.
     { "AFootswitchOfARowTheMoveRewritesLaterThenAMissedLoadOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +0; settle 0 0 +0" },
+    // On a G3n that stores on leaving, the move's closing load of the old position refused by the pedal: the
+    // pedal's edit buffer still holds the moved patch, which it stores back into its old position when the move's
+    // selection of the target takes it away. After the move the patch of row 2 is in rows 2 and 8, the program's
+    // copy of row 2 differs from the pedal, and nobody is told. 3 of 3.
+    { "AMovesClosingLoadRefusedOnAG3n",
+      "zg3n latency=13 store-on-leave=on: refuse-load 0 0 +354; drag 2 8 +0" },
+    // On a slow B1on, a knob's load the pedal misses, the footswitch to another row, and another row renamed in
+    // place before the program has heard of the press: the rename's write is taken as the missed one's answer, the
+    // store fails and is told, but row 6 (the patch the program was on) ends up holding the patch of row 3, where
+    // the pedal had gone. 3 of 3 on the first run (the fault depends on timing: the shrinking's run passed once).
+    { "ARenameOfAnotherRowAfterAMissedLoadAndAFootswitchOnASlowB1on",
+      "B1on latency=234 store-on-leave=off: footswitch 6 0 +0; silent-load 0 0 +437; knob 2 0 +123; footswitch 3 0 "
+      "+0; rename-other 5 2 +147" },
+    // On a B1on that stores on leaving, a knob turned on the pedal, then another row renamed in place: the rename
+    // takes the pedal away from the shown patch, which stores the player's unsaved turn into it. Nobody asked to keep
+    // it. The same with the knob turned in the window passes: the program puts the patch as stored back before it
+    // leaves, which it cannot for a turn made on the pedal. 3 of 3.
+    { "ARenameOfAnotherRowAfterAPedalKnobOnAB1onThatStoresOnLeaving",
+      "B1on latency=0 store-on-leave=on: pedal-knob 34 0 +0; settle 0 0 +302; rename-other 7 0 +510" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
