@@ -1131,6 +1131,14 @@ const std::vector<FoundSequence> openSequences{
     // leaves, which it cannot for a turn made on the pedal. 3 of 3.
     { "ARenameOfAnotherRowAfterAPedalKnobOnAB1onThatStoresOnLeaving",
       "B1on latency=0 store-on-leave=on: pedal-knob 34 0 +0; settle 0 0 +302; rename-other 7 0 +510" },
+    // Found by a fresh seed on a B1on: renames, Revert and a paste, then a move during which the pedal falls silent
+    // until its cable is pulled and plugged in again. The move's unanswered write is told ("may be missing") and
+    // its cells are asked for again, but those questions go to the silent pedal; once it answers again nothing asks
+    // again, and the program's copy of row 9 and the shown patch (row 5) differ from the pedal. 3 of 3; shorter
+    // sequences (the move and the silence alone) pass.
+    { "AMoveOnAB1onThatFallsSilentAfterRenamesAndAPaste",
+      "B1on latency=0 store-on-leave=off: rename-other 0 2 +0; revert 0 0 +25; paste 0 0 +346; drag 5 9 +0; mute 2 0 "
+      "+0; answer 3 0 +509; plug-in 0 0 +116" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
