@@ -999,3 +999,37 @@ TEST (ClassicAcknowledgement, OnlyTheSevenByteMessageOfTheOwnFamily)
             << kz::emu::TrafficLog::toHex (juce::MidiMessage (c.bytes.data(), (int)c.bytes.size()));
 }
 } // namespace
+
+namespace
+{
+// A move's exchange on a B1on that keeps every load but acknowledges each only after 1.2 s: the exchange gives up
+// after its first load, though the pedal kept it, and reads both cells back. The patch that was in the current
+// cell is then in neither the pedal nor the program (the pedal holds the other patch twice), and the user is told
+// only that it "may be missing".
+TEST_F (ClassicUnansweredWrite, DISABLED_AnExchangeWhoseAcknowledgementsComeLateKeepsEveryPatchOnce)
+{
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (3);
+    const auto three = bytesOf (device->getCellData (3));
+    const auto seven = bytesOf (device->getCellData (7));
+    ASSERT_NE (three, seven);
+    pedal->setLatency (PlimHrdwDevice::acknowledgementWaitMs + 200);
+
+    device->swapCurrentCellWith (7);
+    // Every late answer and the read-backs arrive.
+    juce::Thread::sleep (3 * (PlimHrdwDevice::acknowledgementWaitMs + 200));
+    kz::test::pump (300);
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (300);
+
+    int threes = 0, sevens = 0;
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+    {
+        threes += bytesOf (pedal->getCellImage (cell)) == three ? 1 : 0;
+        sevens += bytesOf (pedal->getCellImage (cell)) == seven ? 1 : 0;
+    }
+    EXPECT_EQ (threes, 1) << "the patch that was in A3";
+    EXPECT_EQ (sevens, 1) << "the patch that was in A7";
+    expectCopiesAsThePedalHoldsThem();
+}
+} // namespace

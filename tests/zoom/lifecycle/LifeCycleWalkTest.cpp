@@ -1088,6 +1088,57 @@ const std::vector<FoundSequence> openSequences{
       "zg3n latency=0 store-on-leave=on: click 4 0 +136; click 5 0 +0; drag-off 1 0 +313; answer 1 1 +0; next 0 0 "
       "+455; refuse-all 1 0 +96; drag 7 1 +0; rename-row-open 5 2 +585; answer 1 0 +8; rename-row-open 8 3 +0; "
       "settle 0 0 +121" },
+    // On a slow G3n, the edited patch left with the footswitch, and on the patch reached the player turns a knob and
+    // stores it with the pedal's own store while the program reads back the patch left: the store's patch message
+    // comes during that read's hold and is dropped, so the program still takes the patch as stored before for what
+    // the cell holds. Apply and Revert show though the window shows what the pedal's memory holds, and Revert
+    // writes the patch as it was before back over the player's store. 3 of 3.
+    { "RevertAfterAPedalStoreDuringTheReadBackOfALeftEditOnASlowG3n",
+      "zg3n latency=200 store-on-leave=off: knob 0 1 +600; footswitch 4 0 +100; pedal-knob 20 0 +0; pedal-store 0 0 "
+      "+0; settle 0 0 +0; revert 0 0 +0; settle 0 0 +0" },
+    // A row dragged on a B1on that misses the selection in the middle of the exchange: both loads are acknowledged,
+    // so both count as kept, but the second went into the cell the pedal stayed on. The pedal holds its patches as
+    // before, while the program's copy of row 6 holds the patch of row 3, as if the exchange had been done. 3 of 3.
+    { "AMoveOnAB1onThatMissesTheSelectionInTheMiddleOfTheExchange",
+      "B1on latency=0 store-on-leave=on: footswitch 3 0 +600; silent-select 0 0 +0; drag 3 6 +600; settle 0 0 +0" },
+    // A move on a slow B1on whose write goes unanswered (the user is told, both cells are read back), then a knob
+    // turned on the pedal: the window takes the turned patch for the stored one, and Apply and Revert stay hidden
+    // while the shown patch differs from the pedal's memory. 3 of 3.
+    { "AKnobOnTheB1onAfterAnUnansweredWriteOfAMove",
+      "B1on latency=132 store-on-leave=on: drag 4 7 +0; silent-store 0 0 +180; pedal-knob 19 0 +495; settle 0 0 +0" },
+    // On a slow G3n that stores on leaving, the footswitch of a row the move has still to rewrite: the pedal took
+    // that row's patch into its edit buffer before the move wrote the row, and misses the load that follows the
+    // press. The program gives the pedal up ("connection lost") and the pedal stores the row's old patch back over
+    // what the move wrote there: after the move, the patch of row 4 is in rows 4 and 5. 3 of 3.
+    { "AFootswitchOfARowTheMoveRewritesLaterThenAMissedLoadOnASlowG3n",
+      "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +0; settle 0 0 +0" },
+    // On a G3n that stores on leaving, the move's closing load of the old position refused by the pedal: the
+    // pedal's edit buffer still holds the moved patch, which it stores back into its old position when the move's
+    // selection of the target takes it away. After the move the patch of row 2 is in rows 2 and 8, the program's
+    // copy of row 2 differs from the pedal, and nobody is told. 3 of 3.
+    { "AMovesClosingLoadRefusedOnAG3n",
+      "zg3n latency=13 store-on-leave=on: refuse-load 0 0 +354; drag 2 8 +0" },
+    // On a slow B1on, a knob's load the pedal misses, the footswitch to another row, and another row renamed in
+    // place before the program has heard of the press: the rename's write is taken as the missed one's answer, the
+    // store fails and is told, but row 6 (the patch the program was on) ends up holding the patch of row 3, where
+    // the pedal had gone. 3 of 3 on the first run (the fault depends on timing: the shrinking's run passed once).
+    { "ARenameOfAnotherRowAfterAMissedLoadAndAFootswitchOnASlowB1on",
+      "B1on latency=234 store-on-leave=off: footswitch 6 0 +0; silent-load 0 0 +437; knob 2 0 +123; footswitch 3 0 "
+      "+0; rename-other 5 2 +147" },
+    // On a B1on that stores on leaving, a knob turned on the pedal, then another row renamed in place: the rename
+    // takes the pedal away from the shown patch, which stores the player's unsaved turn into it. Nobody asked to keep
+    // it. The same with the knob turned in the window passes: the program puts the patch as stored back before it
+    // leaves, which it cannot for a turn made on the pedal. 3 of 3.
+    { "ARenameOfAnotherRowAfterAPedalKnobOnAB1onThatStoresOnLeaving",
+      "B1on latency=0 store-on-leave=on: pedal-knob 34 0 +0; settle 0 0 +302; rename-other 7 0 +510" },
+    // Found by a fresh seed on a B1on: renames, Revert and a paste, then a move during which the pedal falls silent
+    // until its cable is pulled and plugged in again. The move's unanswered write is told ("may be missing") and
+    // its cells are asked for again, but those questions go to the silent pedal; once it answers again nothing asks
+    // again, and the program's copy of row 9 and the shown patch (row 5) differ from the pedal. 3 of 3; shorter
+    // sequences (the move and the silence alone) pass.
+    { "AMoveOnAB1onThatFallsSilentAfterRenamesAndAPaste",
+      "B1on latency=0 store-on-leave=off: rename-other 0 2 +0; revert 0 0 +25; paste 0 0 +346; drag 5 9 +0; mute 2 0 "
+      "+0; answer 3 0 +509; plug-in 0 0 +116" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),

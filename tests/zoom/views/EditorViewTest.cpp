@@ -1574,3 +1574,39 @@ TEST_F (EditorView, AClassicPedalTakesAKnobEditInItsEditBuffer)
     EXPECT_TRUE (view->isPatchModified());
     EXPECT_EQ (bytesOf (device->getCellData (device->getCurrentCell())), pedal->getEditBuffer());
 }
+
+namespace
+{
+// An edit of the shown patch, the quit question up, and meanwhile the player stores the edit with the pedal's own
+// store: "Discard changes" then writes the patch as it was before back over what the player stored. The window's
+// record of the stored patch is not retaken while a question is up, and the discard stores that record.
+TEST_F (EditorView, DISABLED_DiscardAfterThePlayerStoredTheEditOnThePedalDuringTheQuestionKeepsTheStore)
+{
+    ASSERT_TRUE (openG3n());
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const int cell = device->getCurrentCell();
+    const auto before = pedal->getCellImage (cell);
+    turn (*knob);
+    ASSERT_TRUE (waitForLoads (1));
+    kz::test::pump (300);
+    ASSERT_TRUE (view->getModified());
+    const auto edited = pedal->getEditBuffer();
+    ASSERT_NE (edited, before);
+
+    PlimEditorManager::leaveQuestionAsker() = [&] (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
+    {
+        questions.push_back (q);
+        zxnActions->storeEditBuffer();
+        kz::test::settle (*ports, 500);
+        autoSave = false;
+        return 2; // "Discard changes"
+    };
+    view->canClose (true);
+    ASSERT_TRUE (kz::test::settle (*ports, 500));
+
+    ASSERT_EQ (questions.size(), 1u);
+    EXPECT_TRUE (pedal->getCellImage (cell) == edited) << "the player's own store is written over";
+    EXPECT_TRUE (bytesOf (device->getCellData (cell)) == edited);
+}
+} // namespace
