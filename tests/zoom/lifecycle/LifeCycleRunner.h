@@ -1480,6 +1480,7 @@ private:
             return;
         endNameEditorByAClickElsewhere();
         const bool hadEdit = v.getModified();
+        const auto toldBeforeEdit = toldCount();
         for (int which = 0; which < 4 && view() == &v && ! v.getModified() && ! isQuestionUp(); ++which)
         {
             turnKnob (v, action.a + which, true);
@@ -1510,6 +1511,16 @@ private:
 
         const int row = action.a % cellsWalked == shown ? (action.a + 1) % cellsWalked : action.a % cellsWalked;
         const auto edit = kz::test::bytesOf (v.getDevice()->getCellData (shown));
+        // The edit may be gone before the rename begins: a load of it the pedal refused, which the user was told,
+        // puts the patch as the pedal plays it back on screen. The rename cannot drop what is no longer there.
+        const bool editShown = v.getModified();
+        if (! editShown)
+        {
+            note ("  the edit of cell " + juce::String (shown) + " is gone before the rename");
+            if (toldCount() == toldBeforeEdit)
+                fail (describe (index),
+                      "the unsaved edit of the shown patch went before the rename, and nobody said so");
+        }
         const auto stored = settled[(size_t)shown];
         const auto before = memory();
         const auto actionsBefore = nextAction;
@@ -1553,7 +1564,7 @@ private:
         if (edit != stored && now[(size_t)row] == edit)
             fail (where, "renaming row " + juce::String (row) + " stored the unsaved edit of cell " +
                              juce::String (shown) + " there");
-        if (v.getShownCell() == shown && ! v.getModified() && toldCount() == toldBefore)
+        if (editShown && v.getShownCell() == shown && ! v.getModified() && toldCount() == toldBefore)
             fail (where, "renaming row " + juce::String (row) +
                              " dropped the unsaved edit of the shown patch, and "
                              "nobody said so");

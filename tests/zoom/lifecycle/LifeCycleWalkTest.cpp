@@ -983,6 +983,11 @@ const FoundSequence foundSequences[] = {
     { "FileDroppedOnARowOfAB1onThatMissesTheSelection",
       "B1on latency=0 store-on-leave=off: silent-select 0 0 +0; drop-file 3 0 +0; settle 0 0 +0; click 3 0 +0; "
       "settle 0 0 +0" },
+    // On a G3n that stores on leaving, a refused load of the edit buffer, Next, Apply and another row renamed in
+    // place: the knob the rename turns first makes the refused load, which is told, and the window shows the patch
+    // as the pedal plays it before the rename begins. The rename changes nothing of the shown patch.
+    { "ARenameOfAnotherRowAfterARefusedLoadOnAG3n",
+      "zg3n latency=0 store-on-leave=on: refuse-load 0 0 +465; next 0 0 +529; apply 0 0 +20; rename-other 3 3 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1073,10 +1078,6 @@ const std::vector<FoundSequence> openSequences{
       "+0; drag 7 5 +0; footswitch 6 0 +0; rename-row 5 3 +22; rename-row-open 8 3 +0; apply 0 0 +434; auto-save 1 0 "
       "+501; pedal-knob 8 0 +147; auto-save 1 0 +300; apply 0 0 +118; silent-load 0 0 +0; settle 0 0 +0; paste 0 0 "
       "+0; click 6 0 +0; click 5 0 +0" },
-    // On a G3n that stores on leaving, a refused load of the edit buffer, Next, Apply and another row renamed in
-    // place: the rename drops the unsaved edit of the shown patch, and nobody says so. 3 of 3.
-    { "ARenameOfAnotherRowAfterARefusedLoadOnAG3n",
-      "zg3n latency=0 store-on-leave=on: refuse-load 0 0 +465; next 0 0 +529; apply 0 0 +20; rename-other 3 3 +0" },
     // On a G3n that stores on leaving, a missed load, a drag, auto-save on, Next, a click, a knob, another drag and
     // a file dropped at once: after the moves the patch of cell 7 is in two cells. 3 of 3.
     { "AMissedLoadThenDragsAndADroppedFileOnAG3n",
