@@ -491,9 +491,11 @@ private:
         press on the pedal meanwhile is noted, not applied. Null when it cannot be read. */
     std::shared_ptr<PlimRawPresetData> readStoredImageOfLeftCell (int cell);
     /** Writes again into a cell the pedal has left the image last written there, which the pedal stored its
-        older edit buffer over on leaving; under a control-mode hold, a press on the pedal meanwhile noted as
-        during a read-back. False, with the user told, when the pedal did not take it. */
-    bool writeStoredImageAgain (int cell, const std::shared_ptr<PlimRawPresetData>& image);
+        edit buffer over on leaving; under a control-mode hold, a press on the pedal meanwhile noted as during a
+        read-back. False, with the user told (what the pedal kept, then that the editor shows it), when the pedal
+        did not take it. */
+    bool writeStoredImageAgain (int cell, const std::shared_ptr<PlimRawPresetData>& image,
+                                const juce::String& whatThePedalKept);
     /** An image read from a cell of the pedal's memory becomes the program's copy of the cell and its record of
         what the cell stores; the copy keeps its selected unit. */
     void takeStoredImage (int cell, std::shared_ptr<PlimRawPresetData> image);
@@ -517,9 +519,10 @@ private:
         reported the patch it went on to (cell): it may have stored its edit buffer into them on leaving. The
         cell the pedal is on again has its edit buffer read and taken as it is instead (message thread). */
     void takeStoredPatchesChangedUnfollowed (int cell);
-    /** The pedal refused a load of a cell into its edit buffer: the user is told (error first) and the program's
-        copy of the current patch becomes what the pedal plays. */
-    void editBufferLoadRefused (int cell, const juce::String& error);
+    /** The pedal refused a load of a cell into its edit buffer (image: what was loaded): the user is told (error
+        first) and the program's copy of the current patch becomes what the pedal plays. A refused load of the
+        patch as stored marks the cell to be written back as stored once the pedal has left it. */
+    void editBufferLoadRefused (int cell, const juce::String& error, const PlimRawPresetData& image);
     /** An edit-buffer dump of the cell that was current when it came, with the count of loads the pedal had
         answered by then. */
     void takeEditBufferDump (const juce::MidiMessage& message, int cell, juce::uint32 loadsAnsweredOnArrival);
@@ -611,6 +614,11 @@ private:
     std::atomic<int> reloadCheckCell{ -1 };
     // Whether the user has been told of a refused edit-buffer load since the pedal last took one.
     std::atomic<bool> loadRefusalTold{ false };
+    // The current cell whose patch as stored the pedal refused to load (Revert, or an edit discarded on leaving),
+    // until it takes a load of the cell, the player changes the patch on the pedal, or the pedal leaves it (-1:
+    // none). Its edit buffer still holds the changes the user gave up, and a pedal that stores on leaving keeps
+    // them in the cell: the patch as stored is written back then.
+    std::atomic<int> returnRefusedCell{ -1 };
     // The current cell whose patch the player changed on the pedal where the program's copy cannot follow the
     // change (a knob the catalogue does not name): its edit-buffer dump is awaited and taken byte for byte
     // (-1: none).

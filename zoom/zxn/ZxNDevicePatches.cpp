@@ -318,23 +318,35 @@ juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
     if (checkDeviceStatus (reply).isNotEmpty())
     {
         const juce::String refused ("Unable to load a Patch Data to the device memory");
-        editBufferLoadRefused (cell, refused);
+        editBufferLoadRefused (cell, refused, *image);
         return refused;
     }
 
     loadRefusalTold.store (false);
+    // The edit buffer holds the program's copy: the changes given up are gone from it.
+    auto returned = cell;
+    returnRefusedCell.compare_exchange_strong (returned, -1);
     // The edit buffer holds the program's copy now, not the patch as stored before a write.
     auto reloaded = cell;
     chosenBeforeStoreCell.compare_exchange_strong (reloaded, -1);
     return {};
 }
 
-void ZxNDevice::editBufferLoadRefused (int cell, const juce::String& error)
+void ZxNDevice::editBufferLoadRefused (int cell, const juce::String& error, const PlimRawPresetData& image)
 {
     // A load within a sequence of the program's own (an exchange of cells, a backup restore) is that sequence's
     // to answer for; so is one of a patch the pedal is no longer on.
     if (getControlModeCount() > 0 || isRestoring() || cell != getCurrentCell())
         return;
+
+    // The load was to bring back the patch as stored (Revert, or an edit discarded as the user leaves the patch):
+    // the pedal still plays the changes given up, and a pedal that stores on leaving would keep them in the patch.
+    // They are not the user's to keep: the patch as stored is written back once the pedal has left it.
+    const auto stored = getKnownStoredImage (cell);
+    const bool returnToStored = ! stored.isEmpty() && stored.getSize() == (size_t)image.getSize() &&
+                                std::memcmp (stored.getData(), image.getData(), stored.getSize()) == 0;
+    if (returnToStored)
+        returnRefusedCell.store (cell);
 
     // The pedal goes on playing what its edit buffer held, and a pedal that stores on leaving keeps that. Loading
     // the edit again could reach another patch, had the player moved on meanwhile: the program's copy becomes what
@@ -344,8 +356,19 @@ void ZxNDevice::editBufferLoadRefused (int cell, const juce::String& error)
     requestCurrentCellData (true);
 
     // Told once until a load is taken again: a pedal that refuses every load would otherwise raise a box per knob.
-    if (loadRefusalTold.exchange (true))
+    // A return to the stored patch is told each time: the user may be leaving the patch, and the pedal keeps
+    // playing what they gave up.
+    if (loadRefusalTold.exchange (true) && ! returnToStored)
         return;
+
+    if (returnToStored)
+    {
+        if (auto* services = cmn::AppServices::get())
+            services->showErrorMessage (error + "\n\nThe pedal still plays the changes to patch \"" +
+                                        getCellLabel (cell) +
+                                        "\": should it keep them on leaving it, the stored patch is written back.");
+        return;
+    }
 
     if (auto* services = cmn::AppServices::get())
         services->showErrorMessage (error + "\n\nThe pedal did not take the change to patch \"" + getCellLabel (cell) +

@@ -159,7 +159,12 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
                 if (unfollowed >= 0 && unfollowed != d.getCurrentCell())
                     d.noteChangeOnUnfollowedPatch (unfollowed);
                 else if (d.getCurrentCell() == cell)
+                {
+                    // The player changed on the pedal the patch it plays: what it keeps on leaving is theirs.
+                    auto returned = cell;
+                    d.returnRefusedCell.compare_exchange_strong (returned, -1);
                     d.applyParameterChange (message, d.editBufferLoads.load() != answered);
+                }
                 else
                     d.takeChangeAfterSelection();
             });
@@ -318,6 +323,8 @@ void ZxNDevice::takeStoredPatchOfLeftCell (int cell)
 {
     auto chosen = cell;
     const bool chosenBeforeStore = chosenBeforeStoreCell.compare_exchange_strong (chosen, -1);
+    auto returned = cell;
+    const bool returnRefused = returnRefusedCell.compare_exchange_strong (returned, -1);
     std::shared_ptr<PlimRawPresetData> written;
     {
         const juce::ScopedLock sl (getLock());
@@ -326,8 +333,9 @@ void ZxNDevice::takeStoredPatchOfLeftCell (int cell)
         const bool edited = differsFromStored (cell);
         // The patch was chosen on the pedal just before a write of it reached the pedal, and nothing was loaded
         // into the edit buffer since: a pedal that stores on leaving has put the patch as it was before the write
-        // back into its cell.
-        if (chosenBeforeStore && ! edited)
+        // back into its cell. Likewise after the pedal refused to take the patch back as stored: the changes
+        // the user gave up were still in its edit buffer (the program's copy may hold them, read from there).
+        if ((chosenBeforeStore && ! edited) || returnRefused)
             written = getStoredCellImage (cell);
         if (! edited && written == nullptr)
             return;
@@ -341,8 +349,15 @@ void ZxNDevice::takeStoredPatchOfLeftCell (int cell)
     {
         // What was written is the patch the user chose to keep: it is written again, by address, which touches
         // no other patch and not the edit buffer of the patch the pedal is on now.
-        if (image->getBytes() == written->getBytes() || writeStoredImageAgain (cell, written))
+        const auto kept = returnRefused ? "The pedal kept the changes given up in patch \"" + getCellLabel (cell) + "\""
+                                        : "The pedal put the patch \"" + getCellLabel (cell) +
+                                              "\" back as it was before it was saved";
+        if (image->getBytes() == written->getBytes() || writeStoredImageAgain (cell, written, kept))
+        {
+            if (returnRefused)
+                takeStoredImage (cell, written);
             return;
+        }
     }
     takeStoredImage (cell, std::move (image));
 }
@@ -366,7 +381,8 @@ std::shared_ptr<PlimRawPresetData> ZxNDevice::readStoredImageOfLeftCell (int cel
     return read ? image : nullptr;
 }
 
-bool ZxNDevice::writeStoredImageAgain (int cell, const std::shared_ptr<PlimRawPresetData>& image)
+bool ZxNDevice::writeStoredImageAgain (int cell, const std::shared_ptr<PlimRawPresetData>& image,
+                                       const juce::String& whatThePedalKept)
 {
     // A press on the pedal during the write is kept for the caller to follow, as one during the read-back is.
     juce::String error;
@@ -380,9 +396,7 @@ bool ZxNDevice::writeStoredImageAgain (int cell, const std::shared_ptr<PlimRawPr
         return true;
 
     if (auto* services = cmn::AppServices::get())
-        services->showErrorMessage (
-            error + "\n\nThe pedal put the patch \"" + getCellLabel (cell) +
-            "\" back as it was before it was saved: the editor shows it as the pedal holds it.");
+        services->showErrorMessage (error + "\n\n" + whatThePedalKept + ": the editor shows it as the pedal holds it.");
     return false;
 }
 

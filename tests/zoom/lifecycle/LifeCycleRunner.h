@@ -502,6 +502,30 @@ private:
                     k.later.noteUserEdit();
     }
 
+    /** The user discarded the edit of a cell as they left it (edit: the program's copy when asked). While the
+        pedal is still on the cell, neither that edit nor the one its edit buffer holds may be stored there: the
+        program puts the patch back as stored before the pedal leaves it, or writes it back after. A pedal that has
+        left already, or fell silent, kept what it kept. */
+    void noteDiscard (int cell, const Image& edit)
+    {
+        if (cell < 0 || cell >= (int)settled.size() || ! pedal().isPluggedIn() || mutedSinceCheck || mutedUntilPlugIn ||
+            pedal().getCurrentCell() != cell)
+            return;
+        std::vector<Image> given{ edit };
+        if (const auto buffer = kz::test::bytesOf (pedal().getEditBuffer()); buffer != edit)
+            given.push_back (buffer);
+        for (const auto& image : given)
+        {
+            if (image.empty() || image == settled[(size_t)cell] ||
+                std::find (keptImages.begin(), keptImages.end(), image) != keptImages.end())
+                continue;
+            note ("  the user discarded " + imageName (settled, image) + " of cell " + juce::String (cell));
+            ownPatches.discard (cell, image);
+            auto& allowed = extra[(size_t)cell];
+            allowed.erase (std::remove (allowed.begin(), allowed.end(), image), allowed.end());
+        }
+    }
+
     /** What the window shows of a kept patch while it is modified. */
     void sampleShownEdit()
     {
@@ -552,6 +576,9 @@ private:
             if (image == settled[(size_t)c] || std::find (allowed.begin(), allowed.end(), image) != allowed.end() ||
                 ownPatches.holds (c, image))
                 return true;
+            // An edit the user discarded is not what the program holds the pedal to keep, whatever its copy says.
+            if (ownPatches.wasDiscarded (c, image))
+                return false;
             if (auto* v = view(); v != nullptr && c != v->getShownCell() && c < v->getDevice()->getNumCells())
                 return kz::test::bytesOf (v->getDevice()->getCellData (c)) == image;
             return false;
@@ -980,6 +1007,8 @@ private:
                 const bool save = chosen == 1;
                 if (save && cell >= 0)
                     keep (cell, edit, "\"" + q.buttons[0] + "\"");
+                if (q.buttons[chosen - 1] == "Discard changes" && ! q.quitting)
+                    noteDiscard (cell, edit);
                 if (auto* button = walk::findButton (*box, q.buttons[chosen - 1]))
                     walk::clickOn (*button);
                 if (! kz::test::waitUntil ([&] { return result >= 0; }, 5000))
@@ -1307,7 +1336,8 @@ private:
                     actions->storeEditBuffer();
                     image = kz::test::bytesOf (pedal().getCellImage (cell));
                 }
-                if (isOwnPatch (cell, image))
+                // An edit the user discarded in the window and the pedal still held: the player kept it now.
+                if (isOwnPatch (cell, image) || ownPatches.wasDiscarded (cell, image))
                 {
                     // Stored again, as by Apply: a patch pasted from another cell may be in one cell more.
                     allow (cell, image);
@@ -1480,6 +1510,7 @@ private:
             return;
         endNameEditorByAClickElsewhere();
         const bool hadEdit = v.getModified();
+        const auto toldBeforeEdit = toldCount();
         for (int which = 0; which < 4 && view() == &v && ! v.getModified() && ! isQuestionUp(); ++which)
         {
             turnKnob (v, action.a + which, true);
@@ -1510,6 +1541,16 @@ private:
 
         const int row = action.a % cellsWalked == shown ? (action.a + 1) % cellsWalked : action.a % cellsWalked;
         const auto edit = kz::test::bytesOf (v.getDevice()->getCellData (shown));
+        // The edit may be gone before the rename begins: a load of it the pedal refused, which the user was told,
+        // puts the patch as the pedal plays it back on screen. The rename cannot drop what is no longer there.
+        const bool editShown = v.getModified();
+        if (! editShown)
+        {
+            note ("  the edit of cell " + juce::String (shown) + " is gone before the rename");
+            if (toldCount() == toldBeforeEdit)
+                fail (describe (index),
+                      "the unsaved edit of the shown patch went before the rename, and nobody said so");
+        }
         const auto stored = settled[(size_t)shown];
         const auto before = memory();
         const auto actionsBefore = nextAction;
@@ -1553,7 +1594,7 @@ private:
         if (edit != stored && now[(size_t)row] == edit)
             fail (where, "renaming row " + juce::String (row) + " stored the unsaved edit of cell " +
                              juce::String (shown) + " there");
-        if (v.getShownCell() == shown && ! v.getModified() && toldCount() == toldBefore)
+        if (editShown && v.getShownCell() == shown && ! v.getModified() && toldCount() == toldBefore)
             fail (where, "renaming row " + juce::String (row) +
                              " dropped the unsaved edit of the shown patch, and "
                              "nobody said so");

@@ -497,6 +497,7 @@ public:
     {
         own.assign (held.size(), {});
         edited.assign (held.size(), false);
+        discarded.assign (held.size(), {});
         settle (held, held, false);
     }
 
@@ -506,22 +507,38 @@ public:
         if (! inside (cell))
             return;
         edited[(size_t)cell] = true;
+        auto& given = discarded[(size_t)cell];
+        given.erase (std::remove (given.begin(), given.end(), image), given.end());
         add ((size_t)cell, image);
     }
 
+    /** The user discarded image, an edit of the cell, as they left it: it is none of the cell's own any more,
+        until they make it again. */
+    void discard (int cell, const Image& image)
+    {
+        if (! inside (cell))
+            return;
+        auto& patches = own[(size_t)cell];
+        patches.erase (std::remove (patches.begin(), patches.end(), image), patches.end());
+        if (std::find (discarded[(size_t)cell].begin(), discarded[(size_t)cell].end(), image) ==
+            discarded[(size_t)cell].end())
+            discarded[(size_t)cell].push_back (image);
+    }
+
     /** A look saw image as the cell's edit (in the window, or in the pedal's edit buffer on the cell): kept as
-        one of the cell's own when it is a step from one of them. */
+        one of the cell's own when it is a step from one of them, unless the user discarded it. */
     void seen (int cell, const Image& image)
     {
-        if (inside (cell) && edited[(size_t)cell] && isStepOf ((size_t)cell, image))
+        if (inside (cell) && edited[(size_t)cell] && ! isDiscarded ((size_t)cell, image) &&
+            isStepOf ((size_t)cell, image))
             add ((size_t)cell, image);
     }
 
     /** True when the image is the cell's own: one it held at a look, one the user made of it, or a step from
-        one of those after the user edited it. */
+        one of those after the user edited it; never an edit the user discarded and did not make again. */
     bool holds (int cell, const Image& image) const
     {
-        if (! inside (cell))
+        if (! inside (cell) || isDiscarded ((size_t)cell, image))
             return false;
         const auto& patches = own[(size_t)cell];
         if (std::find (patches.begin(), patches.end(), image) != patches.end())
@@ -530,6 +547,12 @@ public:
     }
 
     bool isEdited (int cell) const { return inside (cell) && edited[(size_t)cell]; }
+
+    /** True when the user discarded image as an edit of the cell and has not made it again. */
+    bool wasDiscarded (int cell, const Image& image) const
+    {
+        return inside (cell) && isDiscarded ((size_t)cell, image);
+    }
 
     /** At a look the cells hold now; before: what they held at the look before. When rows were dragged since,
         each cell's own patches go where its patch went (found by its bytes), so that they follow the move. */
@@ -553,6 +576,8 @@ public:
                 own[cell] = from >= 0 ? oldOwn[(size_t)from] : std::vector<Image>{};
                 edited[cell] = from >= 0 && oldEdited[(size_t)from];
             }
+            // The discarded edits stayed behind with the edit buffer of the patch they were made of.
+            discarded.assign (own.size(), {});
         }
         for (size_t cell = 0; cell < now.size() && cell < own.size(); ++cell)
             add (cell, now[cell]);
@@ -560,6 +585,11 @@ public:
 
 private:
     bool inside (int cell) const { return cell >= 0 && (size_t)cell < own.size(); }
+
+    bool isDiscarded (size_t cell, const Image& image) const
+    {
+        return std::find (discarded[cell].begin(), discarded[cell].end(), image) != discarded[cell].end();
+    }
 
     void add (size_t cell, const Image& image)
     {
@@ -583,7 +613,7 @@ private:
         return false;
     }
 
-    std::vector<std::vector<Image>> own;
+    std::vector<std::vector<Image>> own, discarded;
     std::vector<bool> edited;
 };
 

@@ -477,6 +477,36 @@ TEST (LifeCycleOwnPatches, ACellTakesOnlyItsOwnPatchesAndTheUsersEditsOfIt)
     EXPECT_FALSE (own.isEdited (0));
 }
 
+TEST (LifeCycleOwnPatches, AnEditTheUserDiscardedIsNoneOfTheCellsOwnUntilMadeAgain)
+{
+    const std::string a (40, 'a'), b (40, 'b');
+    const auto step = [] (std::string patch, size_t n) { return patch.replace (0, n, n, 'x'); };
+    OwnPatches<std::string> own;
+    own.reset ({ a, b });
+    const auto edit = step (a, 3);
+    own.edit (0, edit);
+    own.seen (0, step (a, 5));
+
+    own.discard (0, edit);
+    EXPECT_FALSE (own.holds (0, edit)) << "though a step from the cell's patch";
+    EXPECT_TRUE (own.wasDiscarded (0, edit));
+    EXPECT_TRUE (own.holds (0, a)) << "the patch the cell held stays its own";
+    EXPECT_TRUE (own.holds (0, step (a, 5))) << "an edit not discarded";
+    own.seen (0, edit);
+    EXPECT_FALSE (own.holds (0, edit)) << "a look at the discarded edit (still in the pedal) made it the user's";
+
+    // The user makes the same edit again.
+    own.edit (0, edit);
+    EXPECT_TRUE (own.holds (0, edit));
+    EXPECT_FALSE (own.wasDiscarded (0, edit));
+
+    // A move takes the discarded edits nowhere.
+    own.discard (0, edit);
+    own.settle ({ a, b }, { b, a }, true);
+    EXPECT_FALSE (own.wasDiscarded (1, edit));
+    EXPECT_FALSE (own.wasDiscarded (0, edit));
+}
+
 class LifeCycleRename : public ::testing::Test
 {
 protected:
@@ -983,6 +1013,17 @@ const FoundSequence foundSequences[] = {
     { "FileDroppedOnARowOfAB1onThatMissesTheSelection",
       "B1on latency=0 store-on-leave=off: silent-select 0 0 +0; drop-file 3 0 +0; settle 0 0 +0; click 3 0 +0; "
       "settle 0 0 +0" },
+    // On a G3n that stores on leaving, a refused load of the edit buffer, Next, Apply and another row renamed in
+    // place: the knob the rename turns first makes the refused load, which is told, and the window shows the patch
+    // as the pedal plays it before the rename begins. The rename changes nothing of the shown patch.
+    { "ARenameOfAnotherRowAfterARefusedLoadOnAG3n",
+      "zg3n latency=0 store-on-leave=on: refuse-load 0 0 +465; next 0 0 +529; apply 0 0 +20; rename-other 3 3 +0" },
+    // On a G3n that stores on leaving, a knob, then another row clicked and the edit discarded, and the pedal
+    // refuses the load that takes the patch back as stored: the user is told, and once the pedal has left the patch
+    // with the discarded edit in it, the patch as stored is written back.
+    { "ADiscardedEditWhoseReloadAG3nRefuses",
+      "zg3n latency=0 store-on-leave=on: knob 0 1 +600; refuse-load 0 0 +0; click 3 0 +0; answer 2 0 +500; settle 0 "
+      "0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1073,10 +1114,6 @@ const std::vector<FoundSequence> openSequences{
       "+0; drag 7 5 +0; footswitch 6 0 +0; rename-row 5 3 +22; rename-row-open 8 3 +0; apply 0 0 +434; auto-save 1 0 "
       "+501; pedal-knob 8 0 +147; auto-save 1 0 +300; apply 0 0 +118; silent-load 0 0 +0; settle 0 0 +0; paste 0 0 "
       "+0; click 6 0 +0; click 5 0 +0" },
-    // On a G3n that stores on leaving, a refused load of the edit buffer, Next, Apply and another row renamed in
-    // place: the rename drops the unsaved edit of the shown patch, and nobody says so. 3 of 3.
-    { "ARenameOfAnotherRowAfterARefusedLoadOnAG3n",
-      "zg3n latency=0 store-on-leave=on: refuse-load 0 0 +465; next 0 0 +529; apply 0 0 +20; rename-other 3 3 +0" },
     // On a G3n that stores on leaving, a missed load, a drag, auto-save on, Next, a click, a knob, another drag and
     // a file dropped at once: after the moves the patch of cell 7 is in two cells. 3 of 3.
     { "AMissedLoadThenDragsAndADroppedFileOnAG3n",

@@ -518,16 +518,32 @@ INSTANTIATE_TEST_SUITE_P (Loads, EditorViewRefusedLoad,
                           [] (const ::testing::TestParamInfo<RefusedLoadCase>& info)
                           { return std::string (info.param.name); });
 
-// Open: the user discards an edit of the shown patch on leaving it, and the G3n, which stores its edit buffer on
-// leaving a patch, refuses the load that puts the stored patch back into it. The program tells of a change the pedal
-// did not take and goes on to the patch clicked; the pedal then stores the discarded edit into the patch it leaves.
-TEST_F (EditorView, DISABLED_ADiscardedEditWhoseReloadThePedalRefusesIsNotStoredInThePatchLeft)
+/** How the user gives up an edit of the shown patch whose return to the patch as stored the pedal refuses. */
+enum class GivenUp
+{
+    discardedOnLeaving,        // clicks another row and answers "Discard changes"
+    revertedThenLeftOnThePedal // Revert, then the footswitch of another patch
+};
+
+void PrintTo (GivenUp how, std::ostream* out)
+{
+    *out << (how == GivenUp::discardedOnLeaving ? "discardedOnLeaving" : "revertedThenLeftOnThePedal");
+}
+
+class EditorViewRefusedReturn : public EditorViewOnPedal, public ::testing::WithParamInterface<GivenUp>
+{
+};
+
+// The G3n stores its edit buffer on leaving a patch; when it refuses the load that puts the stored patch back, the
+// edit given up is still in its edit buffer as it leaves.
+TEST_P (EditorViewRefusedReturn, TheEditGivenUpIsNotKeptInThePatchLeft)
 {
     ASSERT_TRUE (openG3n());
     pedal->setStoreEditBufferOnLeave (true); // the pedal's own auto-save
     const int cell = device->getCurrentCell();
     const int target = cell + 3;
     const auto stored = pedal->getCellImage (cell);
+    const auto storedTarget = pedal->getCellImage (target);
 
     auto* knob = findKnob();
     ASSERT_NE (knob, nullptr);
@@ -537,19 +553,43 @@ TEST_F (EditorView, DISABLED_ADiscardedEditWhoseReloadThePedalRefusesIsNotStored
     kz::test::pump (300);
     ASSERT_NE (pedal->getEditBuffer(), stored) << "the pedal plays the edit";
 
-    answer = 2; // "Discard changes"
     zxnProtocol->failNextLoad (false);
-    auto& box = view->getPresetListEditor()->getListBox();
-    kz::test::PeerInput input;
-    input.click (box, box.getRowPosition (target, true).getCentre());
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == target; }, 10000));
+    if (GetParam() == GivenUp::discardedOnLeaving)
+    {
+        answer = 2; // "Discard changes"
+        auto& box = view->getPresetListEditor()->getListBox();
+        kz::test::PeerInput input;
+        input.click (box, box.getRowPosition (target, true).getCentre());
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == target; }, 10000));
+        ASSERT_EQ (questions.size(), 1u);
+    }
+    else
+    {
+        view->revertChanges();
+        kz::test::pump (300);
+        zxnActions->pressFootswitch (target);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == target; }, 10000));
+        EXPECT_TRUE (questions.empty());
+    }
     kz::test::pump (500);
 
-    ASSERT_EQ (questions.size(), 1u);
     EXPECT_EQ (zxnProtocol->getFailedLoads(), 1) << "the load of the stored patch was refused";
-    EXPECT_EQ (pedal->getCellImage (cell), stored) << "the discarded edit is not kept in the patch left";
-    EXPECT_EQ (bytesOf (device->getCellData (cell)), pedal->getCellImage (cell));
+    ASSERT_EQ (boxes->texts.size(), 1) << "the user is told once";
+    EXPECT_TRUE (boxes->texts[0].contains ("\"" + device->getCellLabel (cell) + "\"")) << boxes->texts[0];
+    EXPECT_EQ (pedal->getCellImage (cell), stored) << "the edit given up is not kept in the patch left";
+    EXPECT_EQ (bytesOf (device->getCellData (cell)), stored) << "the program's copy is what the pedal holds";
+    EXPECT_EQ (pedal->getCellImage (target), storedTarget);
+    EXPECT_EQ (pedal->getEditBuffer(), storedTarget) << "the pedal plays the patch chosen";
 }
+
+INSTANTIATE_TEST_SUITE_P (Ways, EditorViewRefusedReturn,
+                          ::testing::Values (GivenUp::discardedOnLeaving, GivenUp::revertedThenLeftOnThePedal),
+                          [] (const ::testing::TestParamInfo<GivenUp>& info)
+                          {
+                              return info.param == GivenUp::discardedOnLeaving
+                                         ? std::string ("discardedOnLeaving")
+                                         : std::string ("revertedThenLeftOnThePedal");
+                          });
 
 TEST_F (EditorView, AnEditStillWaitingWhenAnotherPatchIsClickedStaysWithItsOwnPatch)
 {
