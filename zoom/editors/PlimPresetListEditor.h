@@ -151,6 +151,8 @@ public:
         otherPatchChosen,
         /** The pedal did not get to the dragged (or dropped-on) patch within the wait. */
         waitedTooLong,
+        /** The pedal got to the dragged patch, but a row's name editor was left open past the wait. */
+        nameEditorLeftOpen,
         /** The program was asked to close. */
         programClosing
     };
@@ -169,15 +171,18 @@ public:
 private:
     class RenameItemCallback;
 
+    /** True while a question or box is up; the list's own name editor, modal only so that a click elsewhere ends
+        it, asks nothing and does not count. */
+    bool isQuestionUp() const;
     /** Selects the row of the patch the view shows, without a change message. */
     void selectShownRow();
     /** The end of the short message that tells why a waiting move or import into a cell was called off. */
     juce::String describeCallOff (MoveCallOff why, int cell) const;
 
     /** Waits for the pedal to be on a row's patch before work on that row goes on: looks on a timer, never while a
-        question or box is up (the time the user spends answering one is not the pedal's), gives up once the pedal
-        has not got there within moveWaitLimitMs, and forgets the work without a word when the pedal goes (the
-        program says so elsewhere). */
+        question or box is up (the time the user spends answering one is not the pedal's; a name editor left open
+        is no question and stops no clock), gives up once the pedal has not got there within moveWaitLimitMs, and
+        forgets the work without a word when the pedal goes (the program says so elsewhere). */
     class PatchWaiter : private juce::Timer
     {
     public:
@@ -246,6 +251,8 @@ private:
     /** True when the patch of a row can move now: the drag has left the screen, no question or box is up,
         and the pedal and the view are on that row's cell. */
     bool isReadyToMove (int from) const;
+    /** True when the pedal and the view are on a row's cell. */
+    bool isOnRow (int row) const;
     /** The view follows the pedal onto a row (a selection without notification): a row the user chose in the
         list is on its way; any other row while a dropped row waits means another patch was chosen. */
     void followedToRow (int row);

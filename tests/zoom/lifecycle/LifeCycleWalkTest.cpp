@@ -983,6 +983,13 @@ const FoundSequence foundSequences[] = {
     { "FileDroppedOnARowOfAB1onThatMissesTheSelection",
       "B1on latency=0 store-on-leave=off: silent-select 0 0 +0; drop-file 3 0 +0; settle 0 0 +0; click 3 0 +0; "
       "settle 0 0 +0" },
+    // A dropped row's move waits while a row's name editor is open, which holds the move but no longer stops the
+    // clock of the wait: a name editor left open lets the move be given up in time, with the user told, and the
+    // move never waits for ever.
+    { "AMoveWaitingWhileARowsNameEditorIsLeftOpenOnAG3n",
+      "zg3n latency=0 store-on-leave=on: click 4 0 +136; click 5 0 +0; drag-off 1 0 +313; answer 1 1 +0; next 0 0 "
+      "+455; refuse-all 1 0 +96; drag 7 1 +0; rename-row-open 5 2 +585; answer 1 0 +8; rename-row-open 8 3 +0; "
+      "settle 0 0 +121" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1082,12 +1089,6 @@ const std::vector<FoundSequence> openSequences{
     { "AMissedLoadThenDragsAndADroppedFileOnAG3n",
       "zg3n latency=0 store-on-leave=on: settle 0 0 +446; settle 0 0 +323; silent-load 0 0 +107; drag 7 0 +481; "
       "auto-save 1 0 +95; next 0 0 +595; click 1 0 +0; knob 1 0 +0; drag 6 1 +0; drop-file 2 0 +178" },
-    // A dropped row's move waits while a row's name editor is open (the waiter takes it for a box that pauses the
-    // wait), so a name editor left open keeps the move waiting for ever. Depends on timing: 1 run of 3.
-    { "AMoveWaitingWhileARowsNameEditorIsLeftOpenOnAG3n",
-      "zg3n latency=0 store-on-leave=on: click 4 0 +136; click 5 0 +0; drag-off 1 0 +313; answer 1 1 +0; next 0 0 "
-      "+455; refuse-all 1 0 +96; drag 7 1 +0; rename-row-open 5 2 +585; answer 1 0 +8; rename-row-open 8 3 +0; "
-      "settle 0 0 +121" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
