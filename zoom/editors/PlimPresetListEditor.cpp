@@ -229,6 +229,11 @@ void PlimPresetListEditor::selectRow (int row, bool notify)
     if (! notify)
         followedToRow (row);
 
+    highlightRow (row, notify);
+}
+
+void PlimPresetListEditor::highlightRow (int row, bool notify)
+{
     const bool wasSuppressed = areNotificationsSuppressed();
     setNotificationsSuppressed (! notify);
 
@@ -399,6 +404,7 @@ void PlimPresetListEditor::selectedRowsChanged (int lastRowSelected)
         if (juce::isPositiveAndBelow (lastRowSelected, numRows()))
         {
             chosenRows.add (lastRowSelected);
+            choiceWaiter.start (lastRowSelected);
 
             // Only the latest few can still be on their way to the pedal.
             if (chosenRows.size() > 16)
@@ -744,8 +750,9 @@ void PlimPresetListEditor::callOffWaitingWork (MoveCallOff why)
 
 void PlimPresetListEditor::selectShownRow()
 {
+    // The view has not moved: work waiting for another row is not overtaken by this.
     if (view != nullptr && juce::isPositiveAndBelow (view->getShownCell(), numRows()))
-        selectRow (view->getShownCell(), false);
+        highlightRow (view->getShownCell(), false);
 }
 
 juce::String PlimPresetListEditor::describeCallOff (MoveCallOff why, int cell) const
@@ -866,6 +873,16 @@ void PlimPresetListEditor::MoveWaiter::giveUp()
     // The pedal may have got there in time and an open name editor held the move since: the user is told that.
     const bool heldByNameEditor = owner.renameEditor != nullptr && owner.isOnRow (getFrom());
     owner.callOffWaitingMove (heldByNameEditor ? MoveCallOff::nameEditorLeftOpen : MoveCallOff::waitedTooLong);
+}
+
+void PlimPresetListEditor::ChoiceWaiter::look()
+{
+    // Done once the view shows the chosen patch, or once the list highlights another row (another choice, the view
+    // following the pedal elsewhere, the shown patch kept at the question on leaving it).
+    const auto* host = owner.view.get();
+
+    if (host == nullptr || host->getShownCell() == getRow() || owner.listBox->getSelectedRow() != getRow())
+        cancel();
 }
 
 void PlimPresetListEditor::ImportWaiter::look()

@@ -167,6 +167,8 @@ public:
     void callOffWaitingWork (MoveCallOff why);
     /** True while a dropped row waits for the pedal and the view to be on its patch. */
     bool isMoveWaiting() const noexcept { return moveWaiter.isWaiting(); }
+    /** True while a row the user chose is highlighted and the pedal and the view are not on its patch yet. */
+    bool isChoiceWaiting() const noexcept { return choiceWaiter.isWaiting(); }
 
 private:
     class RenameItemCallback;
@@ -174,6 +176,8 @@ private:
     /** True while a question or box is up; the list's own name editor, modal only so that a click elsewhere ends
         it, asks nothing and does not count. */
     bool isQuestionUp() const;
+    /** Highlights and records a row (see selectRow) without taking it for a row the view followed the pedal to. */
+    void highlightRow (int row, bool notify);
     /** Selects the row of the patch the view shows, without a change message. */
     void selectShownRow();
     /** The end of the short message that tells why a waiting move or import into a cell was called off. */
@@ -230,6 +234,21 @@ private:
         int to = -1;
     };
 
+    /** A row the user chose, highlighted before the pedal and the view are on its patch: a pedal that does not get
+        there in time (a selection missed or refused) leaves the shown patch's row highlighted again, so that the
+        list never claims a patch the window does not show and a second click on the row asks for it again. */
+    class ChoiceWaiter : public PatchWaiter
+    {
+    public:
+        using PatchWaiter::PatchWaiter;
+
+        void start (int row) { startWaiting (row); }
+
+    private:
+        void look() override;
+        void giveUp() override { cancel(); }
+    };
+
     /** A patch file dropped on a row that is not the shown one: the view imports it once it is on that row's
         patch; this waits for that and calls the import off when the pedal does not get there in time. */
     class ImportWaiter : public PatchWaiter
@@ -284,6 +303,7 @@ private:
     juce::Component::SafePointer<juce::TextEditor> renameEditor;
     MoveWaiter moveWaiter{ *this };
     ImportWaiter importWaiter{ *this };
+    ChoiceWaiter choiceWaiter{ *this };
     /** Rows the user chose in the list, oldest first, that the view has not followed the pedal onto yet. */
     juce::Array<int> chosenRows;
 

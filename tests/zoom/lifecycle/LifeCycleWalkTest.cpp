@@ -990,6 +990,15 @@ const FoundSequence foundSequences[] = {
       "zg3n latency=0 store-on-leave=on: click 4 0 +136; click 5 0 +0; drag-off 1 0 +313; answer 1 1 +0; next 0 0 "
       "+455; refuse-all 1 0 +96; drag 7 1 +0; rename-row-open 5 2 +585; answer 1 0 +8; rename-row-open 8 3 +0; "
       "settle 0 0 +121" },
+    // A row clicked on a pedal that misses the selection: the pedal and the window stay on the shown patch, and the
+    // list highlights its row again once the wait for the pedal is over; a second click on the row takes the pedal
+    // there.
+    { "ARowClickedOnAG3nThatMissesTheSelection",
+      "zg3n latency=0 store-on-leave=off: silent-select 0 0 +0; click 3 0 +0; settle 0 0 +0; click 3 0 +0; "
+      "settle 0 0 +0" },
+    { "ARowClickedOnAB1onThatMissesTheSelection",
+      "B1on latency=0 store-on-leave=off: silent-select 0 0 +0; click 3 0 +0; settle 0 0 +0; click 3 0 +0; "
+      "settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),

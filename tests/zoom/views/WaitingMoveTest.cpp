@@ -431,6 +431,42 @@ TEST_P (WaitingMoveOnModel, ANameEditorLeftOpenDoesNotKeepADropWaitingForAPedalT
     EXPECT_TRUE (programCopy() == after) << "the list shows what the pedal holds";
 }
 
+// A plain click on a row of a pedal that misses the selection: the pedal and the window stay on the shown patch,
+// and once the program has waited for the pedal as long as it waits for a dropped row, the list highlights the shown
+// patch's row again. A second click on the same row then takes the pedal there.
+TEST_P (WaitingMoveOnModel, ARowClickedWhileThePedalMissesTheSelectionIsHighlightedNoLongerThanTheWait)
+{
+    // No guide or reminder stands in front of the window: a box up would hold the wait.
+    auto& settings = PlimMain::getInstance()->getProperties();
+    settings.setValue (PlimSettings::Keys::dontShowQuickStart, true);
+    settings.setValue (PlimSettings::Keys::haveAnyBackup, true);
+    ASSERT_TRUE (openInClient (GetParam()));
+    ASSERT_TRUE (pressCell (0));
+    kz::test::pump (600);
+    const auto before = memory();
+    auto& box = list->getListBox();
+
+    pedal->ignoreNextSelection();
+    input.click (*list, rowCentre (4));
+    EXPECT_EQ (box.getSelectedRow(), 4) << "the click shows at once";
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getIgnoredSelections() == 1; }, 5000))
+        << "the pedal was never asked for the clicked patch" << state();
+
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return box.getSelectedRow() == view->getShownCell(); },
+                                      PlimPresetListEditor::moveWaitLimitMs + 3000))
+        << "the list highlights row " << box.getSelectedRow() << state();
+    EXPECT_EQ (view->getShownCell(), 0) << state();
+    EXPECT_EQ (pedal->getCurrentCell(), 0) << state();
+    EXPECT_TRUE (memory() == before) << "no patch changed";
+    EXPECT_TRUE (programCopy() == before) << "the list shows what the pedal holds";
+
+    input.click (*list, rowCentre (4));
+    EXPECT_TRUE (
+        kz::test::waitUntil ([this] { return view->getShownCell() == 4 && pedal->getCurrentCell() == 4; }, 10000))
+        << "the second click did not take the pedal there" << state();
+    EXPECT_EQ (box.getSelectedRow(), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P (ZxnAndClassic, WaitingMoveOnModel, ::testing::Values (Model::g3n, Model::b1on), modelName);
 
 // The pedal's own footswitch while the drop waits. The G3n program asks for the dragged patch only once its quick
