@@ -1098,6 +1098,12 @@ const std::vector<FoundSequence> openSequences{
     { "AMissedLoadThenDragsAndADroppedFileOnAG3n",
       "zg3n latency=0 store-on-leave=on: settle 0 0 +446; settle 0 0 +323; silent-load 0 0 +107; drag 7 0 +481; "
       "auto-save 1 0 +95; next 0 0 +595; click 1 0 +0; knob 1 0 +0; drag 6 1 +0; drop-file 2 0 +178" },
+    // On a B1on that stores on leaving, a knob turned on the pedal, a row dragged off the list at once (the press
+    // takes the pedal to that row), and a knob turned there as the window comes to it: once things are quiet the
+    // shown patch differs from its stored one, but Apply and Revert are hidden. 3 of 3 with the last pause; without
+    // it the fault shows or not depending on when the walk looks.
+    { "AKnobAsTheWindowComesToARowDraggedOffTheListOnAB1on",
+      "B1on latency=0 store-on-leave=on: pedal-knob 9 0 +0; drag-off 2 0 +336; pedal-knob 12 0 +5500" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
