@@ -229,6 +229,11 @@ void PlimPresetListEditor::selectRow (int row, bool notify)
     if (! notify)
         followedToRow (row);
 
+    highlightRow (row, notify);
+}
+
+void PlimPresetListEditor::highlightRow (int row, bool notify)
+{
     const bool wasSuppressed = areNotificationsSuppressed();
     setNotificationsSuppressed (! notify);
 
@@ -399,6 +404,7 @@ void PlimPresetListEditor::selectedRowsChanged (int lastRowSelected)
         if (juce::isPositiveAndBelow (lastRowSelected, numRows()))
         {
             chosenRows.add (lastRowSelected);
+            choiceWaiter.start (lastRowSelected);
 
             // Only the latest few can still be on their way to the pedal.
             if (chosenRows.size() > 16)
@@ -674,8 +680,24 @@ bool PlimPresetListEditor::isReadyToMove (int from) const
         juce::Component::getNumCurrentlyModalComponents() > 0)
         return false;
 
+    return isOnRow (from);
+}
+
+bool PlimPresetListEditor::isOnRow (int row) const
+{
+    auto* device = getDevice();
+
+    if (device == nullptr)
+        return false;
+
     const juce::ScopedLock sl (device->getLock());
-    return device->getCurrentCell() == from && (view == nullptr || view->getShownCell() == from);
+    return device->getCurrentCell() == row && (view == nullptr || view->getShownCell() == row);
+}
+
+bool PlimPresetListEditor::isQuestionUp() const
+{
+    const bool nameEditorOpen = renameEditor != nullptr && renameEditor->isCurrentlyModal (false);
+    return juce::Component::getNumCurrentlyModalComponents() > (nameEditorOpen ? 1 : 0);
 }
 
 void PlimPresetListEditor::followedToRow (int row)
@@ -728,8 +750,9 @@ void PlimPresetListEditor::callOffWaitingWork (MoveCallOff why)
 
 void PlimPresetListEditor::selectShownRow()
 {
+    // The view has not moved: work waiting for another row is not overtaken by this.
     if (view != nullptr && juce::isPositiveAndBelow (view->getShownCell(), numRows()))
-        selectRow (view->getShownCell(), false);
+        highlightRow (view->getShownCell(), false);
 }
 
 juce::String PlimPresetListEditor::describeCallOff (MoveCallOff why, int cell) const
@@ -742,6 +765,8 @@ juce::String PlimPresetListEditor::describeCallOff (MoveCallOff why, int cell) c
         return "another patch was selected.";
     case MoveCallOff::programClosing:
         return "the program is closing.";
+    case MoveCallOff::nameEditorLeftOpen:
+        return "a patch name was being edited.";
     case MoveCallOff::waitedTooLong:
         break;
     }
@@ -805,8 +830,8 @@ void PlimPresetListEditor::PatchWaiter::timerCallback()
     const auto now = juce::Time::getMillisecondCounter();
 
     // The work's question never opens inside another question or box; the time the user spends answering one is
-    // not the pedal's.
-    if (juce::Component::getNumCurrentlyModalComponents() > 0)
+    // not the pedal's. A name editor the user leaves open holds the work too, but only as long as the wait lasts.
+    if (owner.isQuestionUp())
     {
         started = now;
         return;
@@ -843,7 +868,22 @@ void PlimPresetListEditor::MoveWaiter::look()
     list.moveShownPatch (from, t); // may delete the list (and this)
 }
 
-void PlimPresetListEditor::MoveWaiter::giveUp() { owner.callOffWaitingMove (MoveCallOff::waitedTooLong); }
+void PlimPresetListEditor::MoveWaiter::giveUp()
+{
+    // The pedal may have got there in time and an open name editor held the move since: the user is told that.
+    const bool heldByNameEditor = owner.renameEditor != nullptr && owner.isOnRow (getFrom());
+    owner.callOffWaitingMove (heldByNameEditor ? MoveCallOff::nameEditorLeftOpen : MoveCallOff::waitedTooLong);
+}
+
+void PlimPresetListEditor::ChoiceWaiter::look()
+{
+    // Done once the view shows the chosen patch, or once the list highlights another row (another choice, the view
+    // following the pedal elsewhere, the shown patch kept at the question on leaving it).
+    const auto* host = owner.view.get();
+
+    if (host == nullptr || host->getShownCell() == getRow() || owner.listBox->getSelectedRow() != getRow())
+        cancel();
+}
 
 void PlimPresetListEditor::ImportWaiter::look()
 {

@@ -151,6 +151,8 @@ public:
         otherPatchChosen,
         /** The pedal did not get to the dragged (or dropped-on) patch within the wait. */
         waitedTooLong,
+        /** The pedal got to the dragged patch, but a row's name editor was left open past the wait. */
+        nameEditorLeftOpen,
         /** The program was asked to close. */
         programClosing
     };
@@ -165,19 +167,26 @@ public:
     void callOffWaitingWork (MoveCallOff why);
     /** True while a dropped row waits for the pedal and the view to be on its patch. */
     bool isMoveWaiting() const noexcept { return moveWaiter.isWaiting(); }
+    /** True while a row the user chose is highlighted and the pedal and the view are not on its patch yet. */
+    bool isChoiceWaiting() const noexcept { return choiceWaiter.isWaiting(); }
 
 private:
     class RenameItemCallback;
 
+    /** True while a question or box is up; the list's own name editor, modal only so that a click elsewhere ends
+        it, asks nothing and does not count. */
+    bool isQuestionUp() const;
+    /** Highlights and records a row (see selectRow) without taking it for a row the view followed the pedal to. */
+    void highlightRow (int row, bool notify);
     /** Selects the row of the patch the view shows, without a change message. */
     void selectShownRow();
     /** The end of the short message that tells why a waiting move or import into a cell was called off. */
     juce::String describeCallOff (MoveCallOff why, int cell) const;
 
     /** Waits for the pedal to be on a row's patch before work on that row goes on: looks on a timer, never while a
-        question or box is up (the time the user spends answering one is not the pedal's), gives up once the pedal
-        has not got there within moveWaitLimitMs, and forgets the work without a word when the pedal goes (the
-        program says so elsewhere). */
+        question or box is up (the time the user spends answering one is not the pedal's; a name editor left open
+        is no question and stops no clock), gives up once the pedal has not got there within moveWaitLimitMs, and
+        forgets the work without a word when the pedal goes (the program says so elsewhere). */
     class PatchWaiter : private juce::Timer
     {
     public:
@@ -225,6 +234,21 @@ private:
         int to = -1;
     };
 
+    /** A row the user chose, highlighted before the pedal and the view are on its patch: a pedal that does not get
+        there in time (a selection missed or refused) leaves the shown patch's row highlighted again, so that the
+        list never claims a patch the window does not show and a second click on the row asks for it again. */
+    class ChoiceWaiter : public PatchWaiter
+    {
+    public:
+        using PatchWaiter::PatchWaiter;
+
+        void start (int row) { startWaiting (row); }
+
+    private:
+        void look() override;
+        void giveUp() override { cancel(); }
+    };
+
     /** A patch file dropped on a row that is not the shown one: the view imports it once it is on that row's
         patch; this waits for that and calls the import off when the pedal does not get there in time. */
     class ImportWaiter : public PatchWaiter
@@ -246,6 +270,8 @@ private:
     /** True when the patch of a row can move now: the drag has left the screen, no question or box is up,
         and the pedal and the view are on that row's cell. */
     bool isReadyToMove (int from) const;
+    /** True when the pedal and the view are on a row's cell. */
+    bool isOnRow (int row) const;
     /** The view follows the pedal onto a row (a selection without notification): a row the user chose in the
         list is on its way; any other row while a dropped row waits means another patch was chosen. */
     void followedToRow (int row);
@@ -277,6 +303,7 @@ private:
     juce::Component::SafePointer<juce::TextEditor> renameEditor;
     MoveWaiter moveWaiter{ *this };
     ImportWaiter importWaiter{ *this };
+    ChoiceWaiter choiceWaiter{ *this };
     /** Rows the user chose in the list, oldest first, that the view has not followed the pedal onto yet. */
     juce::Array<int> chosenRows;
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace
 {
 using kz::test::PeerInput;
@@ -300,19 +302,28 @@ TEST (Splash, SnapshotsInBothThemes)
         EXPECT_TRUE (kz::test::saveSnapshot (splash, juce::String ("splash-message-") + (dark ? "dark" : "standard"))
                          .existsAsFile());
 
-        // A long message in one font, as the program shows it, wraps within the panel.
-        ClockedSplash longSplash;
-        juce::AttributedString longText;
-        longText.setJustification (juce::Justification::centred);
-        longText.append ("The patch was not renamed: the pedal went to another patch before it took the name.",
-                         t.baseFont, t.textColour);
-        longSplash.showMessage (longText, 0);
-        longSplash.setSize (longSplash.getTextArea().getWidth() + 16, longSplash.getTextArea().getHeight() + 16);
-        EXPECT_GE (longSplash.getLayout().getNumLines(), 2);
-        EXPECT_LE (longSplash.getLayout().getWidth(), (float)longSplash.getTextArea().getWidth());
-        EXPECT_TRUE (
-            kz::test::saveSnapshot (longSplash, juce::String ("splash-message-long-") + (dark ? "dark" : "standard"))
-                .existsAsFile());
+        // The longest messages in one font, as the program shows them, wrap within the panel: a rename that did not
+        // take, and a dropped patch file whose import was given up.
+        const std::pair<const char*, const char*> longMessages[] = {
+            { "long", "The patch was not renamed: the pedal went to another patch before it took the name." },
+            { "import-given-up", "The patch file was not imported: the pedal did not switch to patch 007 in time." },
+        };
+
+        for (const auto& [name, message] : longMessages)
+        {
+            SCOPED_TRACE (name);
+            ClockedSplash longSplash;
+            juce::AttributedString longText;
+            longText.setJustification (juce::Justification::centred);
+            longText.append (message, t.baseFont, t.textColour);
+            longSplash.showMessage (longText, 0);
+            longSplash.setSize (longSplash.getTextArea().getWidth() + 16, longSplash.getTextArea().getHeight() + 16);
+            EXPECT_GE (longSplash.getLayout().getNumLines(), 2);
+            EXPECT_LE (longSplash.getLayout().getWidth(), (float)longSplash.getTextArea().getWidth());
+            EXPECT_TRUE (kz::test::saveSnapshot (longSplash, juce::String ("splash-message-") + name + "-" +
+                                                                 (dark ? "dark" : "standard"))
+                             .existsAsFile());
+        }
 
         // The panel in the window colour, the margin around it left to the shadow.
         auto image = splash.createComponentSnapshot (splash.getLocalBounds());

@@ -280,6 +280,94 @@ TEST_F (PatchList, ADroppedRowWhosePatchThePedalNeverReachesMovesNothing)
                juce::StringArray ("The patch was not moved: the pedal did not switch to patch 006 in time."));
 }
 
+// A row's name editor is modal only so that a click elsewhere ends it: left open with a name typed in it, it holds
+// a dropped row's move (and a dropped file's import) no longer than the wait for the pedal, which is given up and
+// told as without it, saying what held the move when the pedal did get there. The name editor stays open, and its
+// name goes onto the patch it was typed over.
+TEST_F (PatchList, ANameEditorLeftOpenHoldsAWaitingDropNoLongerThanItsWait)
+{
+    struct Case
+    {
+        const char* what;
+        bool fileDropped;
+        bool viewGetsThere;
+        const char* typed;
+        juce::String told;
+    };
+
+    openList();
+    const Case cases[] = {
+        { "a row dropped, the pedal never there", false, false, "Held One",
+          "The patch was not moved: the pedal did not switch to patch " + device->getCellLabel (5) + " in time." },
+        { "a file dropped, the pedal never there", true, false, "Held Two",
+          "The patch file was not imported: the pedal did not switch to patch " + device->getCellLabel (2) +
+              " in time." },
+        { "a row dropped, the pedal there under the editor", false, true, "Held Three",
+          "The patch was not moved: a patch name was being edited." },
+    };
+    const auto patchFile = device->getFileManager()->writeCurrentPatchToTempFile();
+    ASSERT_TRUE (juce::File (patchFile).existsAsFile());
+    ImportCount imports;
+    device->getFileManager()->addListener (&imports);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        host->shownCell = FakeEditorViewHost::followTheDevice;
+        makeCurrent (5);
+        services.splashes.clear();
+        const auto runs = runner->runs.size();
+        const auto questions = host->moveQuestions;
+        ASSERT_NE (nameOf (3), c.typed);
+
+        if (c.fileDropped)
+        {
+            host->shownCell = 5;
+            list->filesDropped ({ patchFile }, rowCentre (2).x, rowCentre (2).y);
+            ASSERT_EQ (host->pendingCell, 2);
+        }
+        else
+        {
+            host->shownCell = 1;
+            input.press (*list, rowCentre (5));
+            for (int i = 1; i <= 8; ++i)
+                input.drag (*list, rowCentre (5) + (rowCentre (2) - rowCentre (5)) * i / 8);
+            input.release (*list, rowCentre (2));
+            ASSERT_TRUE (list->isMoveWaiting());
+        }
+
+        list->startRename (3);
+        auto* editor = list->getRenameEditor();
+        ASSERT_NE (editor, nullptr);
+        editor->selectAll();
+        editor->insertTextAtCaret (c.typed);
+        if (c.viewGetsThere)
+            host->shownCell = FakeEditorViewHost::followTheDevice;
+
+        kz::test::pump (PlimPresetListEditor::moveWaitLimitMs - 1000);
+        EXPECT_TRUE (c.fileDropped ? host->pendingCell == 2 : list->isMoveWaiting()) << "given up too early";
+        EXPECT_TRUE (services.splashes.isEmpty());
+        kz::test::pump (1500);
+
+        EXPECT_FALSE (list->isMoveWaiting());
+        EXPECT_EQ (host->pendingCell, -1);
+        EXPECT_EQ (services.splashes.joinIntoString (" | "), c.told);
+        EXPECT_EQ (host->moveQuestions, questions);
+        EXPECT_EQ (runner->runs.size(), runs) << "nothing moved";
+        EXPECT_EQ (imports.count, 0);
+        ASSERT_EQ (list->getRenameEditor(), editor) << "the name editor is left to the user";
+
+        editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        kz::test::pump (100);
+        settle();
+        EXPECT_EQ (nameOf (3), juce::String (c.typed));
+        EXPECT_EQ (deviceImage (3), pedalImage (3));
+    }
+
+    device->getFileManager()->removeListener (&imports);
+    juce::File (patchFile).deleteFile();
+}
+
 TEST_F (PatchList, APenDragOverTheRowsMovesNoPatch)
 {
     openList();

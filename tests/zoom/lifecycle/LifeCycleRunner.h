@@ -293,11 +293,11 @@ private:
 
     /** What the program still holds back for its timers: an edit in a ZxN pedal's memory-load damper, a load or
         selection in a classic pedal's paced queue or a load it sent that the pedal has not acknowledged yet (a
-        classic pedal's store), a dropped row waiting for its move or a dropped patch file for its row, or a move
-        under way. Each goes on only once the message thread runs its timer, which in a slow program (the
-        sanitizers' build, a loaded machine) can be well after the usual quiet wait with no traffic at all
-        meanwhile; until then the window shows an edit the pedal does not hold yet, or the cells before a move the
-        user asked for. */
+        classic pedal's store), a dropped row waiting for its move or a dropped patch file for its row, a row the
+        user chose that the pedal has not reached, or a move under way. Each goes on only once the message thread
+        runs its timer, which in a slow program (the sanitizers' build, a loaded machine) can be well after the usual
+        quiet wait with no traffic at all meanwhile; until then the window shows an edit the pedal does not hold yet,
+        or the cells before a move the user asked for. */
     static juce::String holdsWorkBack (PlimEditorManager& v)
     {
         auto device = v.getDevice();
@@ -314,6 +314,8 @@ private:
         }
         if (auto* list = v.getPresetListEditor(); list != nullptr && list->isMoveWaiting())
             return "a dropped row waiting for its move";
+        if (auto* list = v.getPresetListEditor(); list != nullptr && list->isChoiceWaiting())
+            return "a row the user chose waiting for the pedal";
         if (v.getPendingImportCell() >= 0)
             return "a dropped patch file waiting for its row";
         if (device->isMoveUnderway())
@@ -918,6 +920,12 @@ private:
             if (! v->getModified() && (apply->isVisible() || revert->isVisible()))
                 fail (where, "Apply or Revert shows for a patch that is not modified");
         }
+
+        // 5. The list highlights the row of the patch the window shows.
+        if (auto* list = v->getPresetListEditor(); list != nullptr && shown < list->getNumRows())
+            if (const int highlighted = list->getListBox().getSelectedRow(); highlighted != shown)
+                fail (where, "the list highlights row " + juce::String (highlighted) + " while the window shows cell " +
+                                 juce::String (shown));
     }
 
     void checkQuit()

@@ -1024,6 +1024,22 @@ const FoundSequence foundSequences[] = {
     { "ADiscardedEditWhoseReloadAG3nRefuses",
       "zg3n latency=0 store-on-leave=on: knob 0 1 +600; refuse-load 0 0 +0; click 3 0 +0; answer 2 0 +500; settle 0 "
       "0 +0" },
+    // A dropped row's move waits while a row's name editor is open, which holds the move but no longer stops the
+    // clock of the wait: a name editor left open lets the move be given up in time, with the user told, and the
+    // move never waits for ever.
+    { "AMoveWaitingWhileARowsNameEditorIsLeftOpenOnAG3n",
+      "zg3n latency=0 store-on-leave=on: click 4 0 +136; click 5 0 +0; drag-off 1 0 +313; answer 1 1 +0; next 0 0 "
+      "+455; refuse-all 1 0 +96; drag 7 1 +0; rename-row-open 5 2 +585; answer 1 0 +8; rename-row-open 8 3 +0; "
+      "settle 0 0 +121" },
+    // A row clicked on a pedal that misses the selection: the pedal and the window stay on the shown patch, and the
+    // list highlights its row again once the wait for the pedal is over; a second click on the row takes the pedal
+    // there.
+    { "ARowClickedOnAG3nThatMissesTheSelection",
+      "zg3n latency=0 store-on-leave=off: silent-select 0 0 +0; click 3 0 +0; settle 0 0 +0; click 3 0 +0; "
+      "settle 0 0 +0" },
+    { "ARowClickedOnAB1onThatMissesTheSelection",
+      "B1on latency=0 store-on-leave=off: silent-select 0 0 +0; click 3 0 +0; settle 0 0 +0; click 3 0 +0; "
+      "settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1119,12 +1135,6 @@ const std::vector<FoundSequence> openSequences{
     { "AMissedLoadThenDragsAndADroppedFileOnAG3n",
       "zg3n latency=0 store-on-leave=on: settle 0 0 +446; settle 0 0 +323; silent-load 0 0 +107; drag 7 0 +481; "
       "auto-save 1 0 +95; next 0 0 +595; click 1 0 +0; knob 1 0 +0; drag 6 1 +0; drop-file 2 0 +178" },
-    // A dropped row's move waits while a row's name editor is open (the waiter takes it for a box that pauses the
-    // wait), so a name editor left open keeps the move waiting for ever. Depends on timing: 1 run of 3.
-    { "AMoveWaitingWhileARowsNameEditorIsLeftOpenOnAG3n",
-      "zg3n latency=0 store-on-leave=on: click 4 0 +136; click 5 0 +0; drag-off 1 0 +313; answer 1 1 +0; next 0 0 "
-      "+455; refuse-all 1 0 +96; drag 7 1 +0; rename-row-open 5 2 +585; answer 1 0 +8; rename-row-open 8 3 +0; "
-      "settle 0 0 +121" },
     // On a slow G3n, the edited patch left with the footswitch, and on the patch reached the player turns a knob and
     // stores it with the pedal's own store while the program reads back the patch left: the store's patch message
     // comes during that read's hold and is dropped, so the program still takes the patch as stored before for what
@@ -1176,6 +1186,12 @@ const std::vector<FoundSequence> openSequences{
     { "AMoveOnAB1onThatFallsSilentAfterRenamesAndAPaste",
       "B1on latency=0 store-on-leave=off: rename-other 0 2 +0; revert 0 0 +25; paste 0 0 +346; drag 5 9 +0; mute 2 0 "
       "+0; answer 3 0 +509; plug-in 0 0 +116" },
+    // On a B1on that stores on leaving, a knob turned on the pedal, a row dragged off the list at once (the press
+    // takes the pedal to that row), and a knob turned there as the window comes to it: once things are quiet the
+    // shown patch differs from its stored one, but Apply and Revert are hidden. 3 of 3 with the last pause; without
+    // it the fault shows or not depending on when the walk looks.
+    { "AKnobAsTheWindowComesToARowDraggedOffTheListOnAB1on",
+      "B1on latency=0 store-on-leave=on: pedal-knob 9 0 +0; drag-off 2 0 +336; pedal-knob 12 0 +5500" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),

@@ -369,6 +369,104 @@ TEST_P (WaitingMoveOnModel, AFileDroppedOnARowThePedalNeverSwitchesToIsNotImport
     EXPECT_FALSE (view->isPatchModified());
 }
 
+// A row dropped on another while the pedal misses the selection the press on it sent, then a row's name editor
+// opened and left open with a name typed in it: the editor is no question the user must answer, so the drop still
+// waits only as long as it would without it, is called off and the user told so. Nothing moves; the name editor stays
+// open, and the name typed in it then goes onto the patch it was typed over.
+TEST_P (WaitingMoveOnModel, ANameEditorLeftOpenDoesNotKeepADropWaitingForAPedalThatNeverSwitches)
+{
+    // No guide or reminder stands in front of the window: a box up would hold the wait.
+    auto& settings = PlimMain::getInstance()->getProperties();
+    settings.setValue (PlimSettings::Keys::dontShowQuickStart, true);
+    settings.setValue (PlimSettings::Keys::haveAnyBackup, true);
+    ASSERT_TRUE (openInClient (GetParam()));
+    ASSERT_TRUE (pressCell (0));
+    kz::test::pump (600);
+    const auto before = memory();
+    const auto runs = runner->runs.size();
+    ASSERT_NE (device->getPresetName (4), "Typed");
+
+    pedal->ignoreNextSelection();
+    dragRow (6, 2);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getIgnoredSelections() == 1; }, 5000))
+        << "the pedal was never asked for the dragged patch" << state();
+    ASSERT_TRUE (list->isMoveWaiting());
+
+    list->startRename (4);
+    auto* editor = list->getRenameEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->selectAll();
+    editor->insertTextAtCaret ("Typed");
+
+    juce::String told;
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            told = shownSplash();
+            return ! list->isMoveWaiting();
+        },
+        PlimPresetListEditor::moveWaitLimitMs + 3000))
+        << "the drop still waits" << state();
+    if (told.isEmpty())
+        told = shownSplash();
+    EXPECT_EQ (told,
+               "The patch was not moved: the pedal did not switch to patch " + device->getCellLabel (6) + " in time.");
+    EXPECT_EQ (list->getSelectedRow(), 0) << "the list shows the patch the pedal is on" << state();
+    ASSERT_EQ (list->getRenameEditor(), editor) << "the name editor is left to the user";
+    ASSERT_TRUE (editor->isCurrentlyModal (false));
+
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    kz::test::pump (600);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    EXPECT_EQ (runner->runs.size(), runs) << "no move was started";
+    EXPECT_EQ (device->getPresetName (4), "Typed");
+    const auto after = memory();
+    EXPECT_NE (after[4], before[4]) << "the renamed row is written into the pedal";
+    for (int c = 0; c < 10; ++c)
+        if (c != 4)
+        {
+            EXPECT_EQ (after[(size_t)c], before[(size_t)c]) << "cell " << c;
+        }
+    EXPECT_EQ (pedal->getCurrentCell(), 0) << state();
+    EXPECT_TRUE (programCopy() == after) << "the list shows what the pedal holds";
+}
+
+// A plain click on a row of a pedal that misses the selection: the pedal and the window stay on the shown patch,
+// and once the program has waited for the pedal as long as it waits for a dropped row, the list highlights the shown
+// patch's row again. A second click on the same row then takes the pedal there.
+TEST_P (WaitingMoveOnModel, ARowClickedWhileThePedalMissesTheSelectionIsHighlightedNoLongerThanTheWait)
+{
+    // No guide or reminder stands in front of the window: a box up would hold the wait.
+    auto& settings = PlimMain::getInstance()->getProperties();
+    settings.setValue (PlimSettings::Keys::dontShowQuickStart, true);
+    settings.setValue (PlimSettings::Keys::haveAnyBackup, true);
+    ASSERT_TRUE (openInClient (GetParam()));
+    ASSERT_TRUE (pressCell (0));
+    kz::test::pump (600);
+    const auto before = memory();
+    auto& box = list->getListBox();
+
+    pedal->ignoreNextSelection();
+    input.click (*list, rowCentre (4));
+    EXPECT_EQ (box.getSelectedRow(), 4) << "the click shows at once";
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getIgnoredSelections() == 1; }, 5000))
+        << "the pedal was never asked for the clicked patch" << state();
+
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return box.getSelectedRow() == view->getShownCell(); },
+                                      PlimPresetListEditor::moveWaitLimitMs + 3000))
+        << "the list highlights row " << box.getSelectedRow() << state();
+    EXPECT_EQ (view->getShownCell(), 0) << state();
+    EXPECT_EQ (pedal->getCurrentCell(), 0) << state();
+    EXPECT_TRUE (memory() == before) << "no patch changed";
+    EXPECT_TRUE (programCopy() == before) << "the list shows what the pedal holds";
+
+    input.click (*list, rowCentre (4));
+    EXPECT_TRUE (
+        kz::test::waitUntil ([this] { return view->getShownCell() == 4 && pedal->getCurrentCell() == 4; }, 10000))
+        << "the second click did not take the pedal there" << state();
+    EXPECT_EQ (box.getSelectedRow(), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P (ZxnAndClassic, WaitingMoveOnModel, ::testing::Values (Model::g3n, Model::b1on), modelName);
 
 // The pedal's own footswitch while the drop waits. The G3n program asks for the dragged patch only once its quick
