@@ -337,11 +337,14 @@ public:
         // target takes it away. Its edit buffer takes what that position holds now, unless the player has taken
         // the pedal to another patch already: the load would put that position's patch in the edit buffer of the
         // patch the pedal is on, and should the pedal miss the load that follows the press, it would keep it
-        // there on leaving.
+        // there on leaving. A pedal that refused or missed the load still holds the moving patch in its edit
+        // buffer: selected again on the position it is on, it takes that position's patch from its memory and
+        // stores nothing.
         if (written > 0 && answering())
         {
             if (const auto chosen = owner->cellChosenDuringMove.load(); chosen < 0 || chosen == from)
-                loadEditBuffer (*owner, from);
+                if (loadEditBuffer (*owner, from).isNotEmpty())
+                    owner->sendFullPatchSelect (from);
 
             // Looked at again after the load: a press that came just before it had the load go to the other patch.
             followPress (*owner, owner->cellChosenDuringMove.load());
@@ -428,12 +431,13 @@ private:
             owner.takeStoredImage (cell, image);
     }
 
-    // Loads the program's copy of a patch into the pedal's edit buffer, keeping what was loaded.
-    void loadEditBuffer (ZxNDevice& owner, int cell)
+    // Loads the program's copy of a patch into the pedal's edit buffer, keeping what was loaded; empty when the
+    // pedal took it, else the error.
+    juce::String loadEditBuffer (ZxNDevice& owner, int cell)
     {
         if (const auto patch = owner.getPatchSlot (cell); patch != nullptr && patch->getRawData() != nullptr)
             loads.push_back (patch->getRawData()->getBytes());
-        owner.loadPatchToEditBuffer (cell);
+        return owner.loadPatchToEditBuffer (cell);
     }
 
     // A pedal that stops answering in the middle of an exchange counts as lost: the exchange can be neither

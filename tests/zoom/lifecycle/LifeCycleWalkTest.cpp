@@ -968,6 +968,13 @@ const FoundSequence foundSequences[] = {
     { "KnobsBetweenQuickFootswitchesOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: pedal-knob 10 0 +0; footswitch 2 0 +0; pedal-knob 12 0 +0; footswitch 4 0 "
       "+600; settle 0 0 +0" },
+    // Found by a fresh seed: on a G3n that stores on leaving, the pedal misses the load that ends a move (meant to
+    // give its edit buffer the patch now at the moving patch's old position), and the program selects the target:
+    // the pedal kept the moving patch at its old position too. A move whose closing load the pedal refuses or misses
+    // now selects that position again, so that the pedal takes its patch from memory before it leaves it.
+    { "AMissedLoadThenDragsAndADroppedFileOnAG3n",
+      "zg3n latency=0 store-on-leave=on: settle 0 0 +446; settle 0 0 +323; silent-load 0 0 +107; drag 7 0 +481; "
+      "auto-save 1 0 +95; next 0 0 +595; click 1 0 +0; knob 1 0 +0; drag 6 1 +0; drop-file 2 0 +178" },
     // A knob turned in the window, the edit stored with the G3n's own store, then Revert: the window kept measuring
     // the patch against the one stored before, so Apply and Revert stayed and Revert stored the old patch back over
     // the player's store. The pedal's store now becomes what the window measures against, and Revert keeps it.
@@ -1077,11 +1084,6 @@ const std::vector<FoundSequence> openSequences{
     // place: the rename drops the unsaved edit of the shown patch, and nobody says so. 3 of 3.
     { "ARenameOfAnotherRowAfterARefusedLoadOnAG3n",
       "zg3n latency=0 store-on-leave=on: refuse-load 0 0 +465; next 0 0 +529; apply 0 0 +20; rename-other 3 3 +0" },
-    // On a G3n that stores on leaving, a missed load, a drag, auto-save on, Next, a click, a knob, another drag and
-    // a file dropped at once: after the moves the patch of cell 7 is in two cells. 3 of 3.
-    { "AMissedLoadThenDragsAndADroppedFileOnAG3n",
-      "zg3n latency=0 store-on-leave=on: settle 0 0 +446; settle 0 0 +323; silent-load 0 0 +107; drag 7 0 +481; "
-      "auto-save 1 0 +95; next 0 0 +595; click 1 0 +0; knob 1 0 +0; drag 6 1 +0; drop-file 2 0 +178" },
     // A dropped row's move waits while a row's name editor is open (the waiter takes it for a box that pauses the
     // wait), so a name editor left open keeps the move waiting for ever. Depends on timing: 1 run of 3.
     { "AMoveWaitingWhileARowsNameEditorIsLeftOpenOnAG3n",

@@ -616,6 +616,42 @@ namespace
         expectEachCellHolds (expected, false);
     }
 
+    // The pedal misses (param true: neither takes nor answers, and counts as lost) or refuses the move's closing
+    // load, the one meant to give its edit buffer the patch now at the moving patch's old position. The edit buffer
+    // still holds the moving patch: leaving that position, a pedal that saves on leaving must not keep it there.
+    class MoveWithAFailedClosingLoad : public MoveWithAPressOnThePedal, public ::testing::WithParamInterface<bool>
+    {
+    };
+
+    TEST_P (MoveWithAFailedClosingLoad, KeepsEveryPatchOnce)
+    {
+        const bool missed = GetParam();
+        constexpr int from = 7, to = 0, later = 9;
+        startOn (from);
+        ASSERT_FALSE (HasFatalFailure());
+
+        // The move writes by address: its one load of the edit buffer is the closing one.
+        protocol->failNextLoad (missed);
+        device->insertCellToCurrentCellPos (to);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        settle (200);
+        ASSERT_EQ (protocol->getFailedLoads(), 1) << "the pedal failed the closing load";
+
+        // The player steps on from wherever the move left the pedal.
+        clock->advance (1000);
+        actions->pressFootswitch (later);
+        settle (200);
+        ASSERT_EQ (pedal->getCurrentCell(), later);
+
+        // The patch at "from" goes to "to"; the ones between move down by one.
+        std::vector<Bytes> expected = old;
+        std::rotate (expected.begin() + to, expected.begin() + from, expected.begin() + from + 1);
+        expectEachCellHolds (expected, ! missed);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (ClosingLoad, MoveWithAFailedClosingLoad, ::testing::Bool(),
+                              [] (const auto& info) { return info.param ? "Missed" : "Refused"; });
+
     // The pedal leaves a store of the move unanswered: it counts as lost, and nothing more is written. Cut inside
     // an exchange, the pedal may hold the moving patch twice and the patch it was displacing nowhere; the user is
     // told which patch that is, by name and the position it had. Param: the move's writes answered before.
