@@ -168,6 +168,17 @@ void ZxNDevice::swapCurrentCellWith (int cell)
     const auto current = getCurrentCell();
     if (cell != current)
     {
+        // A footswitch press while the exchange runs is not applied under the hold: as during a move, it is noted
+        // until the hold has ended, and followed at the end.
+        cellChosenDuringMove.store (-1);
+        takeCellsLeftDuringMove();
+        movingPatches.store (true);
+        struct MovingScope
+        {
+            ZxNDevice& device;
+            ~MovingScope() { device.movingPatches.store (false); }
+        } const moving{ *this };
+
         const ControlModeGuard hold (*this);
 
         std::shared_ptr<PlimRawPresetData> a, b;
@@ -200,11 +211,38 @@ void ZxNDevice::swapCurrentCellWith (int cell)
 
         // The pedal is still on the first cell, with the other cell's new patch in its edit buffer; a pedal
         // that saves its edit buffer into the patch it leaves would write that over the first cell when the
-        // selection below takes it away. Its edit buffer takes what the first cell holds now.
-        loadPatchToEditBuffer (current);
+        // selection below takes it away. Its edit buffer takes what the first cell holds now; a pedal that
+        // refused or missed that load, selected again on the cell it is on, takes it from its memory instead.
+        auto pressed = cellChosenDuringMove.load();
+        if (pressed < 0 || pressed == current)
+        {
+            if (loadPatchToEditBuffer (current).isNotEmpty())
+                sendFullPatchSelect (current);
+
+            // Looked at again after the load: a press that came just before it had the load go to the other patch.
+            pressed = cellChosenDuringMove.load();
+        }
+
+        // The player took the pedal to another patch meanwhile: the exchange's loads went to that patch's edit
+        // buffer, and leaving the first cell, a pedal that saves its edit buffer may have stored one of them
+        // there. The first cell is written again, and the edit buffer takes the patch the pedal is on.
+        if (pressed >= 0 && pressed != current)
+        {
+            std::shared_ptr<PlimRawPresetData> first;
+            {
+                const juce::ScopedLock sl (getLock());
+                first = getCellData (current);
+            }
+            storePatchAt (current, first);
+            loadPatchToEditBuffer (pressed);
+        }
     }
 
-    selectCell (cell, true);
+    // The pedal's own choice of patch during the exchange is followed; else the other cell is chosen.
+    if (const auto pressed = cellChosenDuringMove.exchange (-1); pressed >= 0 && pressed != current && pressed != cell)
+        patchSelectedOnPedal (pressed);
+    else
+        selectCell (cell, true);
 }
 
 //==============================================================================
