@@ -1072,8 +1072,14 @@ const std::vector<FoundSequence> openSequences{
     { "RenameOfAnotherRowOnAB1onThatMissesItsSelection",
       "B1on latency=0 store-on-leave=on: silent-select 0 0 +0; rename-other 1 2 +0; footswitch 7 0 +0" },
     // Found by the walk of the pedal's own store (the store not needed): on a G3n with latency 150 that stores on
-    // leaving, edits, pastes, a refused and missed loads, a dropped file, a move, renames, Apply and auto-save end
-    // with the program's copy of cell 6 differing from the pedal's memory. 3 of 3; not shrunk further.
+    // leaving, the pedal misses the load of a dropped file, and the program counts it as lost and opens it again.
+    // Meanwhile the player chooses cell 6 on the pedal (the program, closed, never hears it) and turns a knob there
+    // before the program has read the patches again (heard during the reads, it is dropped). Once open, the program
+    // selects the patch it was on, and the pedal stores the turn into cell 6 as it leaves it; the copy of cell 6 read
+    // before is never read again and differs from the pedal's memory. No move is involved. 3 of 3, as is the shorter
+    // "zg3n latency=150 store-on-leave=on: silent-load 0 0 +0; drop-file 9 0 +534; footswitch 6 0 +0; pedal-knob 8 0
+    // +147". The cause is the one of the knobs before a cable is pulled: on opening, the program knows neither the
+    // patch the pedal is on nor that its edit buffer holds a change.
     { "EditsPastesAndMissedLoadsAroundAMoveOnASlowG3n",
       "zg3n latency=150 store-on-leave=on: knob 0 0 +446; paste 0 0 +0; footswitch 0 0 +0; answer 1 0 +278; "
       "silent-load 0 0 +0; pedal-knob 25 0 +124; drop-file 9 0 +534; next 0 0 +509; refuse-load 0 0 +0; revert 0 0 "
