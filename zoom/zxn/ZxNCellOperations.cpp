@@ -168,6 +168,17 @@ void ZxNDevice::swapCurrentCellWith (int cell)
     const auto current = getCurrentCell();
     if (cell != current)
     {
+        // A footswitch press while the exchange runs is not applied under the hold: as during a move, it is noted
+        // until the hold has ended, and followed at the end.
+        cellChosenDuringMove.store (-1);
+        takeCellsLeftDuringMove();
+        movingPatches.store (true);
+        struct MovingScope
+        {
+            ZxNDevice& device;
+            ~MovingScope() { device.movingPatches.store (false); }
+        } const moving{ *this };
+
         const ControlModeGuard hold (*this);
 
         std::shared_ptr<PlimRawPresetData> a, b;
@@ -200,11 +211,38 @@ void ZxNDevice::swapCurrentCellWith (int cell)
 
         // The pedal is still on the first cell, with the other cell's new patch in its edit buffer; a pedal
         // that saves its edit buffer into the patch it leaves would write that over the first cell when the
-        // selection below takes it away. Its edit buffer takes what the first cell holds now.
-        loadPatchToEditBuffer (current);
+        // selection below takes it away. Its edit buffer takes what the first cell holds now; a pedal that
+        // refused or missed that load, selected again on the cell it is on, takes it from its memory instead.
+        auto pressed = cellChosenDuringMove.load();
+        if (pressed < 0 || pressed == current)
+        {
+            if (loadPatchToEditBuffer (current).isNotEmpty())
+                sendFullPatchSelect (current);
+
+            // Looked at again after the load: a press that came just before it had the load go to the other patch.
+            pressed = cellChosenDuringMove.load();
+        }
+
+        // The player took the pedal to another patch meanwhile: the exchange's loads went to that patch's edit
+        // buffer, and leaving the first cell, a pedal that saves its edit buffer may have stored one of them
+        // there. The first cell is written again, and the edit buffer takes the patch the pedal is on.
+        if (pressed >= 0 && pressed != current)
+        {
+            std::shared_ptr<PlimRawPresetData> first;
+            {
+                const juce::ScopedLock sl (getLock());
+                first = getCellData (current);
+            }
+            storePatchAt (current, first);
+            loadPatchToEditBuffer (pressed);
+        }
     }
 
-    selectCell (cell, true);
+    // The pedal's own choice of patch during the exchange is followed; else the other cell is chosen.
+    if (const auto pressed = cellChosenDuringMove.exchange (-1); pressed >= 0 && pressed != current && pressed != cell)
+        patchSelectedOnPedal (pressed);
+    else
+        selectCell (cell, true);
 }
 
 //==============================================================================
@@ -337,11 +375,14 @@ public:
         // target takes it away. Its edit buffer takes what that position holds now, unless the player has taken
         // the pedal to another patch already: the load would put that position's patch in the edit buffer of the
         // patch the pedal is on, and should the pedal miss the load that follows the press, it would keep it
-        // there on leaving.
+        // there on leaving. A pedal that refused or missed the load still holds the moving patch in its edit
+        // buffer: selected again on the position it is on, it takes that position's patch from its memory and
+        // stores nothing.
         if (written > 0 && answering())
         {
             if (const auto chosen = owner->cellChosenDuringMove.load(); chosen < 0 || chosen == from)
-                loadEditBuffer (*owner, from);
+                if (loadEditBuffer (*owner, from).isNotEmpty())
+                    owner->sendFullPatchSelect (from);
 
             // Looked at again after the load: a press that came just before it had the load go to the other patch.
             followPress (*owner, owner->cellChosenDuringMove.load());
@@ -428,12 +469,13 @@ private:
             owner.takeStoredImage (cell, image);
     }
 
-    // Loads the program's copy of a patch into the pedal's edit buffer, keeping what was loaded.
-    void loadEditBuffer (ZxNDevice& owner, int cell)
+    // Loads the program's copy of a patch into the pedal's edit buffer, keeping what was loaded; empty when the
+    // pedal took it, else the error.
+    juce::String loadEditBuffer (ZxNDevice& owner, int cell)
     {
         if (const auto patch = owner.getPatchSlot (cell); patch != nullptr && patch->getRawData() != nullptr)
             loads.push_back (patch->getRawData()->getBytes());
-        owner.loadPatchToEditBuffer (cell);
+        return owner.loadPatchToEditBuffer (cell);
     }
 
     // A pedal that stops answering in the middle of an exchange counts as lost: the exchange can be neither

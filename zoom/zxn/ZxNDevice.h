@@ -408,7 +408,8 @@ public:
     void selectCell (int cell, bool force) override;
     /** The model's cell names: three digits from 001, or bank and position on the Four models. */
     juce::String getCellLabel (int cell) const override;
-    /** Exchanges the current patch with another cell inside a control-mode hold, then selects that cell. */
+    /** Exchanges the current patch with another cell inside a control-mode hold, then selects that cell (or
+        follows the patch the player chose on the pedal meanwhile). */
     void swapCurrentCellWith (int cell) override;
     /** Moves the current patch to a cell on a worker behind "Moving patch..." (no cancel button): the
         patches between move one place toward the old position, by exchanges with the moving patch's

@@ -998,6 +998,13 @@ const FoundSequence foundSequences[] = {
     { "KnobsBetweenQuickFootswitchesOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: pedal-knob 10 0 +0; footswitch 2 0 +0; pedal-knob 12 0 +0; footswitch 4 0 "
       "+600; settle 0 0 +0" },
+    // Found by a fresh seed: on a G3n that stores on leaving, the pedal misses the load that ends a move (meant to
+    // give its edit buffer the patch now at the moving patch's old position), and the program selects the target:
+    // the pedal kept the moving patch at its old position too. A move whose closing load the pedal refuses or misses
+    // now selects that position again, so that the pedal takes its patch from memory before it leaves it.
+    { "AMissedLoadThenDragsAndADroppedFileOnAG3n",
+      "zg3n latency=0 store-on-leave=on: settle 0 0 +446; settle 0 0 +323; silent-load 0 0 +107; drag 7 0 +481; "
+      "auto-save 1 0 +95; next 0 0 +595; click 1 0 +0; knob 1 0 +0; drag 6 1 +0; drop-file 2 0 +178" },
     // A knob turned in the window, the edit stored with the G3n's own store, then Revert: the window kept measuring
     // the patch against the one stored before, so Apply and Revert stayed and Revert stored the old patch back over
     // the player's store. The pedal's store now becomes what the window measures against, and Revert keeps it.
@@ -1122,19 +1129,20 @@ const std::vector<FoundSequence> openSequences{
     { "RenameOfAnotherRowOnAB1onThatMissesItsSelection",
       "B1on latency=0 store-on-leave=on: silent-select 0 0 +0; rename-other 1 2 +0; footswitch 7 0 +0" },
     // Found by the walk of the pedal's own store (the store not needed): on a G3n with latency 150 that stores on
-    // leaving, edits, pastes, a refused and missed loads, a dropped file, a move, renames, Apply and auto-save end
-    // with the program's copy of cell 6 differing from the pedal's memory. 3 of 3; not shrunk further.
+    // leaving, the pedal misses the load of a dropped file, and the program counts it as lost and opens it again.
+    // Meanwhile the player chooses cell 6 on the pedal (the program, closed, never hears it) and turns a knob there
+    // before the program has read the patches again (heard during the reads, it is dropped). Once open, the program
+    // selects the patch it was on, and the pedal stores the turn into cell 6 as it leaves it; the copy of cell 6 read
+    // before is never read again and differs from the pedal's memory. No move is involved. 3 of 3, as is the shorter
+    // "zg3n latency=150 store-on-leave=on: silent-load 0 0 +0; drop-file 9 0 +534; footswitch 6 0 +0; pedal-knob 8 0
+    // +147". The cause is the one of the knobs before a cable is pulled: on opening, the program knows neither the
+    // patch the pedal is on nor that its edit buffer holds a change.
     { "EditsPastesAndMissedLoadsAroundAMoveOnASlowG3n",
       "zg3n latency=150 store-on-leave=on: knob 0 0 +446; paste 0 0 +0; footswitch 0 0 +0; answer 1 0 +278; "
       "silent-load 0 0 +0; pedal-knob 25 0 +124; drop-file 9 0 +534; next 0 0 +509; refuse-load 0 0 +0; revert 0 0 "
       "+0; drag 7 5 +0; footswitch 6 0 +0; rename-row 5 3 +22; rename-row-open 8 3 +0; apply 0 0 +434; auto-save 1 0 "
       "+501; pedal-knob 8 0 +147; auto-save 1 0 +300; apply 0 0 +118; silent-load 0 0 +0; settle 0 0 +0; paste 0 0 "
       "+0; click 6 0 +0; click 5 0 +0" },
-    // On a G3n that stores on leaving, a missed load, a drag, auto-save on, Next, a click, a knob, another drag and
-    // a file dropped at once: after the moves the patch of cell 7 is in two cells. 3 of 3.
-    { "AMissedLoadThenDragsAndADroppedFileOnAG3n",
-      "zg3n latency=0 store-on-leave=on: settle 0 0 +446; settle 0 0 +323; silent-load 0 0 +107; drag 7 0 +481; "
-      "auto-save 1 0 +95; next 0 0 +595; click 1 0 +0; knob 1 0 +0; drag 6 1 +0; drop-file 2 0 +178" },
     // On a slow G3n, the edited patch left with the footswitch, and on the patch reached the player turns a knob and
     // stores it with the pedal's own store while the program reads back the patch left: the store's patch message
     // comes during that read's hold and is dropped, so the program still takes the patch as stored before for what

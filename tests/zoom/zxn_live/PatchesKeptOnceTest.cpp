@@ -616,6 +616,110 @@ namespace
         expectEachCellHolds (expected, false);
     }
 
+    // The pedal misses (neither takes nor answers, and counts as lost) or refuses the load that ends a move or an
+    // exchange, the one meant to give its edit buffer the patch now at the position it is on. The edit buffer still
+    // holds the patch that position had: leaving it, a pedal that saves on leaving must not keep that patch there.
+    using FailedClosingLoadCase = std::tuple<Operation, bool>;
+
+    class OperationWithAFailedClosingLoad : public MoveWithAPressOnThePedal,
+                                            public ::testing::WithParamInterface<FailedClosingLoadCase>
+    {
+    };
+
+    TEST_P (OperationWithAFailedClosingLoad, KeepsEveryPatchOnce)
+    {
+        const auto [operation, missed] = GetParam();
+        const bool swap = operation == Operation::swap;
+        constexpr int from = 7, to = 0, later = 9;
+        startOn (from);
+        ASSERT_FALSE (HasFatalFailure());
+
+        // The closing load follows the operation's last write.
+        const int lastWrite = swap ? 2 : 2 * (from - to);
+        std::atomic<int> writes{ 0 };
+        pedal->setCellWrittenCallback (
+            [&, missed = missed] (int)
+            {
+                if (++writes == lastWrite)
+                    protocol->failNextLoad (missed);
+            });
+
+        if (swap)
+        {
+            device->swapCurrentCellWith (to);
+        }
+        else
+        {
+            device->insertCellToCurrentCellPos (to);
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        }
+        settle (200);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getCurrentCell() == to; }, 5000));
+        pedal->setCellWrittenCallback (nullptr);
+        ASSERT_EQ (protocol->getFailedLoads(), 1) << "the pedal failed the closing load";
+
+        // The player steps on.
+        clock->advance (1000);
+        actions->pressFootswitch (later);
+        settle (200);
+        ASSERT_EQ (pedal->getCurrentCell(), later);
+
+        // A move takes the patch at "from" to "to" and the ones between down by one; an exchange swaps the two.
+        std::vector<Bytes> expected = old;
+        if (swap)
+            std::swap (expected[(size_t)from], expected[(size_t)to]);
+        else
+            std::rotate (expected.begin() + to, expected.begin() + from, expected.begin() + from + 1);
+        expectEachCellHolds (expected, ! missed);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (MoveAndExchange, OperationWithAFailedClosingLoad,
+                              ::testing::Combine (::testing::Values (Operation::moveUp, Operation::swap),
+                                                  ::testing::Bool()),
+                              [] (const auto& info)
+                              {
+                                  return std::string (std::get<0> (info.param) == Operation::swap ? "Exchange"
+                                                                                                  : "Move") +
+                                         (std::get<1> (info.param) ? "Missed" : "Refused");
+                              });
+
+    // The player steps on to another patch while the current patch is exchanged with another cell: the exchange's
+    // loads and its closing one go to the edit buffer of the patch the player chose, and the pedal stored its edit
+    // buffer into the patch it left. Every patch must still be once in the pedal's memory, the program's copies the
+    // same, and the program on the patch the player chose.
+    TEST_F (MoveWithAPressOnThePedal, AnExchangeKeepsEveryPatchOnceAndFollowsThePress)
+    {
+        constexpr int from = 2, to = 5, pressed = 4, later = 9;
+        startOn (from);
+        ASSERT_FALSE (HasFatalFailure());
+
+        // At the exchange's first write.
+        std::atomic<bool> stepped{ false };
+        pedal->setCellWrittenCallback (
+            [this, &stepped] (int)
+            {
+                if (! stepped.exchange (true))
+                    actions->pressFootswitch (pressed);
+            });
+
+        device->swapCurrentCellWith (to);
+        settle (200);
+        pedal->setCellWrittenCallback (nullptr);
+        ASSERT_TRUE (stepped.load());
+        EXPECT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == pressed; }, 5000))
+            << "the program follows the pedal to the patch the player chose";
+        settle (200);
+        EXPECT_EQ (pedal->getCurrentCell(), pressed);
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), old[(size_t)pressed]) << "the chosen patch plays as stored";
+
+        stepOnTo (later);
+        ASSERT_FALSE (HasFatalFailure());
+
+        std::vector<Bytes> expected = old;
+        std::swap (expected[(size_t)from], expected[(size_t)to]);
+        expectEachCellHolds (expected, true);
+    }
+
     // The pedal leaves a store of the move unanswered: it counts as lost, and nothing more is written. Cut inside
     // an exchange, the pedal may hold the moving patch twice and the patch it was displacing nowhere; the user is
     // told which patch that is, by name and the position it had. Param: the move's writes answered before.
