@@ -7,6 +7,7 @@
 #include "cmn/core/AppServices.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -1049,7 +1050,7 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
         return;
 
     const int cell = raw[7];
-    bool renameUndone = false, readBack = false;
+    bool renameUndone = false, readBack = false, storedOnPedal = false;
     {
         const juce::ScopedLock sl (getLock());
         if (cell >= (int)cells.size())
@@ -1067,6 +1068,14 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
         data->setData (image.data(), (int)image.size());
         setCellData (cell, std::move (data));
 
+        // A patch that differs from what the device knew the pedal's memory to hold was stored by the pedal itself
+        // (its edit buffer, kept as it left the patch): a view showing it measures an edit against it from now on.
+        if (juce::isPositiveAndBelow (cell, (int)storedImages.size()))
+        {
+            const auto& known = storedImages[(size_t)cell];
+            storedOnPedal = ! known.isEmpty() && (known.getSize() != image.size() ||
+                                                  std::memcmp (known.getData(), image.data(), image.size()) != 0);
+        }
         noteImageInMemory (cell, image.data(), image.size());
 
         if (cell == undoneEditCell)
@@ -1085,8 +1094,11 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
 
     noteCellStored (cell);
 
+    if (storedOnPedal)
+        noteStoredOnPedal();
+
     // A cell read again after a write the pedal did not acknowledge: the list shows what the pedal holds.
-    if (readBack)
+    if (readBack || storedOnPedal)
         sendChangeMessage();
 
     // The user's new name never reached the patch it was given to, and the list now shows the old one again.

@@ -952,3 +952,37 @@ TEST_P (KnobOnThePedalWhileAQuestionIsUp, ShowsApplyAndRevertAfterIt)
 
 INSTANTIATE_TEST_SUITE_P (LeftEdit, KnobOnThePedalWhileAQuestionIsUp, ::testing::Values (Pedal::g3n, Pedal::b1on),
                           [] (const auto& info) { return std::string (info.param == Pedal::g3n ? "G3n" : "B1on"); });
+
+// A knob turned on a B1on that keeps its edit buffer on leaving, and the player steps to the next patch and straight
+// back: the pedal stored the turn as it left the patch. Once the program has read the patch back, the window shows
+// it as stored, with nothing to apply or revert.
+TEST_F (PlayerOnPedal, AKnobAB1onKeptAsItLeftThePatchIsNoEditOnceThePedalIsBack)
+{
+    ASSERT_TRUE (openB1on());
+    ASSERT_TRUE (pressCell (2));
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    pedal->setStoreEditBufferOnLeave (true);
+    const auto before = memory();
+
+    ASSERT_TRUE (classicProtocol->turnKnob (*pedal, 30));
+    const auto turned = pedal->getEditBuffer();
+    ASSERT_NE (turned, before[2]);
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            const juce::ScopedLock sl (device->getLock());
+            return view->getModified() && bytesOf (device->getCellData (2)) == turned;
+        },
+        5000))
+        << "the window shows the turn made on the pedal as an edit";
+
+    pedal->pressCell (3);
+    pedal->pressCell (2);
+    ASSERT_NO_FATAL_FAILURE (settleShowing (2));
+
+    ASSERT_EQ (pedal->getCellImage (2), turned) << "the pedal kept the turn as it left the patch";
+    expectCopyIsWhatThePedalPlays (2);
+    EXPECT_FALSE (view->getModified()) << "the shown patch is what its cell holds";
+    EXPECT_FALSE (view->getToolbar().getApplyButton()->isVisible());
+    EXPECT_FALSE (view->getToolbar().getRevertButton()->isVisible());
+}
