@@ -282,6 +282,26 @@ bool BaseZoomDevice::setPresetEffects (int cell, const PlimEffectInfoSet& effect
     return true;
 }
 
+bool BaseZoomDevice::getStoredPresetInfo (int cell, juce::String& name, juce::String& description,
+                                          PlimEffectInfoSet& effects, int* selectedEffect)
+{
+    const auto stored = getStoredCellImage (cell);
+    if (stored == nullptr)
+        return false;
+
+    const auto patch = makePatchData();
+    if (patch->setRawData (toBlock (*stored)).failed())
+        return false;
+
+    int selected = -1;
+    patch->getEffects (effects, &selected);
+    name = patch->getName();
+    description = getPresetDescription (cell);
+    if (selectedEffect != nullptr)
+        *selectedEffect = selected;
+    return true;
+}
+
 //==============================================================================
 void BaseZoomDevice::setTunerNoticePresenter (TunerNoticePresenter presenter)
 {

@@ -63,6 +63,9 @@ public:
     void getPresetEffects (int cell, PlimEffectInfoSet& effects, int* selectedEffect) override;
     /** Writes the chain into the cell's record; true when the cell's image changed. */
     bool setPresetEffects (int cell, const PlimEffectInfoSet& effects, int selectedEffect) override;
+    /** Decodes the image getStoredCellImage gives; the description is the cell's own (the image holds none). */
+    bool getStoredPresetInfo (int cell, juce::String& name, juce::String& description, PlimEffectInfoSet& effects,
+                              int* selectedEffect) override;
     bool isTunerSupported() const override { return true; }
     bool isTunerOn() const override { return tunerOn; }
     /** Switches the tuner through the send queue (control change 74) and posts the tuner event;

@@ -7,6 +7,7 @@
 #include "cmn/core/AppServices.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -148,6 +149,7 @@ juce::String PlimHrdwDevice::open (int newOutputIndex, int newInputIndex, bool i
         cells.reserve ((size_t)numCells);
         for (int i = 0; i < numCells; ++i)
             cells.push_back (createRawPresetData());
+        storedImages.assign ((size_t)numCells, {});
     }
 
     getEffectFactory();
@@ -185,6 +187,7 @@ void PlimHrdwDevice::close()
 
     const juce::ScopedLock sl (getLock());
     cells.clear();
+    storedImages.clear();
     selectionAwaited = -1;
     undoneEditCell = -1;
     sentWrites.clear();
@@ -533,7 +536,8 @@ void PlimHrdwDevice::sendWrite (const juce::MidiMessage& message, int cell)
             const auto received = acknowledgementsReceived.load();
             if ((juce::int32) (received - writesSent) > 0)
                 writesSent = received;
-            sentWrites.push_back ({ ++writesSent, getClock().now(), cell });
+            sentWrites.push_back ({ ++writesSent, getClock().now(), cell,
+                                    juce::MemoryBlock (message.getRawData(), (size_t)message.getRawDataSize()) });
             if (cell >= 0 &&
                 std::find (unconfirmedCells.begin(), unconfirmedCells.end(), cell) == unconfirmedCells.end())
                 unconfirmedCells.push_back (cell);
@@ -547,7 +551,12 @@ void PlimHrdwDevice::forgetAcknowledgedWrites()
 {
     const auto received = acknowledgementsReceived.load();
     while (! sentWrites.empty() && (juce::int32) (received - sentWrites.front().number) >= 0)
+    {
+        // The pedal keeps what its edit buffer receives: an acknowledged load is in the patch's memory.
+        const auto& written = sentWrites.front();
+        noteImageInMemory (written.cell, written.image.getData(), written.image.getSize());
         sentWrites.pop_front();
+    }
 
     if (sentWrites.empty())
         unconfirmedCells.clear();
@@ -1041,11 +1050,15 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
         return;
 
     const int cell = raw[7];
-    bool renameUndone = false, readBack = false;
+    bool renameUndone = false, readBack = false, storedOnPedal = false;
     {
         const juce::ScopedLock sl (getLock());
         if (cell >= (int)cells.size())
             return;
+
+        // Loads the pedal acknowledged before it sent this are older than what it read: noted first, they do not
+        // overwrite it in the record of its memory.
+        forgetAcknowledgedWrites();
 
         std::vector<juce::uint8> image{ 0xF0, 0x52, 0x00, familyByte(), 0x28 };
         image.insert (image.end(), raw + cellReplyHeaderSize, raw + size - cellReplyTrailerSize);
@@ -1054,6 +1067,16 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
         auto data = createRawPresetData();
         data->setData (image.data(), (int)image.size());
         setCellData (cell, std::move (data));
+
+        // A patch that differs from what the device knew the pedal's memory to hold was stored by the pedal itself
+        // (its edit buffer, kept as it left the patch): a view showing it measures an edit against it from now on.
+        if (juce::isPositiveAndBelow (cell, (int)storedImages.size()))
+        {
+            const auto& known = storedImages[(size_t)cell];
+            storedOnPedal = ! known.isEmpty() && (known.getSize() != image.size() ||
+                                                  std::memcmp (known.getData(), image.data(), image.size()) != 0);
+        }
+        noteImageInMemory (cell, image.data(), image.size());
 
         if (cell == undoneEditCell)
         {
@@ -1071,8 +1094,11 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
 
     noteCellStored (cell);
 
+    if (storedOnPedal)
+        noteStoredOnPedal();
+
     // A cell read again after a write the pedal did not acknowledge: the list shows what the pedal holds.
-    if (readBack)
+    if (readBack || storedOnPedal)
         sendChangeMessage();
 
     // The user's new name never reached the patch it was given to, and the list now shows the old one again.
@@ -1178,6 +1204,45 @@ const std::shared_ptr<PlimRawPresetData>& PlimHrdwDevice::getCellData (int cell)
 
     const juce::ScopedLock sl (getLock());
     return (size_t)(unsigned int)cell < cells.size() ? cells[(size_t)cell] : none;
+}
+
+void PlimHrdwDevice::noteImageInMemory (int cell, const void* data, size_t size)
+{
+    if (juce::isPositiveAndBelow (cell, (int)storedImages.size()))
+        storedImages[(size_t)cell] = juce::MemoryBlock (data, size);
+}
+
+std::shared_ptr<PlimRawPresetData> PlimHrdwDevice::getStoredCellImage (int cell) const
+{
+    if (! acknowledgesEditBufferLoads())
+        return nullptr;
+
+    const juce::ScopedLock sl (getLock());
+    if (! juce::isPositiveAndBelow (cell, (int)storedImages.size()))
+        return nullptr;
+
+    if (storedImages[(size_t)cell].isEmpty())
+        return nullptr;
+
+    // The program's own loads of the patch, sent or waiting in the queue, are kept as they arrive: an Apply made
+    // before the last edit's load went out stores that edit. One the pedal misses, or dropped before it went, goes
+    // from here with it, and the patch is read again.
+    const void* data = storedImages[(size_t)cell].getData();
+    auto size = storedImages[(size_t)cell].getSize();
+    for (const auto& written : sentWrites)
+        if (written.cell == cell)
+        {
+            data = written.image.getData();
+            size = written.image.getSize();
+        }
+    for (const auto& entry : sendQueue)
+        if (entry.kind == editBufferLoadKind && entry.cell == cell)
+        {
+            data = entry.message.getRawData();
+            size = (size_t)entry.message.getRawDataSize();
+        }
+
+    return std::make_shared<PlimRawPresetData> (static_cast<const juce::uint8*> (data), (int)size);
 }
 
 int PlimHrdwDevice::getNumStoredCells() const

@@ -120,6 +120,12 @@ public:
     /** A cell's image, or one shared empty pointer outside the store. Hold the device lock while
         using the reference. */
     const std::shared_ptr<PlimRawPresetData>& getCellData (int cell) const override;
+    /** For a pedal that acknowledges its edit-buffer loads: a copy of the image its memory holds for the cell, as
+        last read from it by address or written into it by a load it acknowledged, or as the program's loads of the
+        cell still on their way (sent, or waiting in the queue) leave it. A change made on the pedal and not stored
+        (a knob, read back from the edit buffer) is in the cell's image only. Null for other pedals (a load may or
+        may not have been kept) and for a cell not read yet. */
+    std::shared_ptr<PlimRawPresetData> getStoredCellImage (int cell) const override;
 
     //==============================================================================
     /** A new, empty patch image for the cell store. */
@@ -315,6 +321,7 @@ private:
     {
         juce::uint32 number = 0, sentAt = 0;
         int cell = -1;
+        juce::MemoryBlock image;
     };
     std::deque<SentWrite> sentWrites;
     std::vector<int> unconfirmedCells;
@@ -325,8 +332,13 @@ private:
     int cellSentTo = -1;
     /** Sends an edit-buffer load written to the cell, noting it when the pedal acknowledges loads. */
     void sendWrite (const juce::MidiMessage& message, int cell);
-    /** Under the lock: forgets the writes acknowledged. */
+    /** Under the lock: forgets the writes acknowledged, noting what each put into the pedal's memory. */
     void forgetAcknowledgedWrites();
+    // Per cell, the image the pedal's memory holds as far as the device knows (empty: not read yet). Under the
+    // device lock.
+    std::vector<juce::MemoryBlock> storedImages;
+    /** Under the lock: notes what the pedal's memory holds for a cell. */
+    void noteImageInMemory (int cell, const void* data, size_t size);
     /** Under the lock: the cells written since the pedal last acknowledged every load, and forgets them. */
     std::vector<int> takeUnconfirmedWrites();
     // The cells read again after a write was not acknowledged, until their data comes: the views are told then.

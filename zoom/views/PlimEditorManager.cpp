@@ -990,15 +990,16 @@ void PlimEditorManager::revertChanges()
         // all there is to put back. A load sent now would go into the patch the pedal went to.
         if (restoreSnapshotToCell())
         {
-            // The record of the patch is now taken from what was put back: it was taken from a copy that may
-            // have held a change made on the pedal.
-            takeSnapshot (snapshot.cell);
-
             if (! device->isSelectionOnItsWay())
             {
                 device->loadPresetToEditBuffer (true, nullptr);
                 device->storeCurrentCell (true);
             }
+
+            // The record of the patch is now taken from what was put back: it was taken from a copy that may
+            // have held a change made on the pedal. Taken once the pedal has it: a pedal that keeps what its edit
+            // buffer receives held the edit until then.
+            takeSnapshot (snapshot.cell);
         }
 
         setModified (false);

@@ -746,6 +746,136 @@ TEST_F (ClassicUnansweredWrite, AMissedLoadOfAnEditIsToldOnceItsTimeHasPassedAnd
     EXPECT_EQ (bytesOf (pedal->getCellImage (4)), taken);
 }
 
+// What the device knows of the pedal's memory, against which the window tells an edit: each cell's image as the
+// pedal last gave it by address or acknowledged it written. A knob turned on the pedal changes only its edit buffer,
+// until the pedal leaves the patch and keeps or drops the turn as it is set to.
+enum class PedalStep
+{
+    knobOnThePedal, // the player turns a knob on the pedal, and the program reads the edit buffer
+    leave,          // the program takes the pedal to cell 5
+    editLoaded,     // the program renames the current patch and loads it into the edit buffer
+    editMissed,     // the same, with a load the pedal neither takes nor acknowledges
+    exchange        // the current patch exchanged with cell 7
+};
+
+struct StoredImageCase
+{
+    const char* name;
+    std::vector<PedalStep> steps;
+    bool keptOnLeaving = false;
+};
+
+void PrintTo (const StoredImageCase& c, std::ostream* os) { *os << c.name; }
+
+class ClassicStoredImage : public ClassicUnansweredWrite, public ::testing::WithParamInterface<StoredImageCase>
+{
+protected:
+    /** Sends the queue as the device's timer would, then asks where the pedal is, as its next poll would. */
+    void runQueueAndAskWhere()
+    {
+        for (int round = 0; round < 2; ++round)
+        {
+            for (int tick = 0; tick < 20 && ! device->getSendQueue().empty(); ++tick)
+            {
+                clock->advance (20);
+                device->timerCallback();
+                kz::test::pump (20);
+            }
+            if (round == 0)
+            {
+                device->requestCurrentCellIndex (true);
+                ASSERT_TRUE (
+                    kz::test::waitUntil ([&] { return device->getCurrentCell() == pedal->getCurrentCell(); }, 2000));
+            }
+        }
+        ASSERT_TRUE (kz::test::settle (*ports, 30));
+        kz::test::pump (30);
+    }
+
+    void take (PedalStep step)
+    {
+        const int cell = device->getCurrentCell();
+        switch (step)
+        {
+        case PedalStep::knobOnThePedal:
+        {
+            manager.events.clear();
+            const auto stored = bytesOf (pedal->getCellImage (cell));
+            ASSERT_TRUE (protocol->turnKnob (*pedal, 30));
+            ASSERT_NE (bytesOf (pedal->getEditBuffer()), stored);
+            ASSERT_TRUE (kz::test::waitUntil (
+                [&]
+                {
+                    return std::find (manager.events.begin(), manager.events.end(), PlimDevice::parameterChanged) !=
+                           manager.events.end();
+                },
+                2000));
+            break;
+        }
+        case PedalStep::leave:
+            device->selectCell (5, false);
+            break;
+        case PedalStep::editLoaded:
+        case PedalStep::editMissed:
+            if (step == PedalStep::editMissed)
+                pedal->ignoreNextCommand (0x28);
+            device->setPresetName (cell, "Edited");
+            device->loadPresetToEditBuffer (true, nullptr);
+            ASSERT_TRUE (kz::test::settle (*ports, 30));
+            if (step == PedalStep::editMissed)
+            {
+                ASSERT_EQ (pedal->getIgnoredCommands(), 1);
+                clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
+                device->timerCallback();
+            }
+            break;
+        case PedalStep::exchange:
+            device->swapCurrentCellWith (7);
+            break;
+        }
+        ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere());
+    }
+};
+
+TEST_P (ClassicStoredImage, IsWhatThePedalsMemoryHolds)
+{
+    const auto& param = GetParam();
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (3);
+    pedal->setStoreEditBufferOnLeave (param.keptOnLeaving);
+
+    for (const auto step : param.steps)
+        ASSERT_NO_FATAL_FAILURE (take (step));
+
+    const int current = device->getCurrentCell();
+    ASSERT_EQ (current, pedal->getCurrentCell());
+    EXPECT_EQ (bytesOf (device->getCellData (current)), bytesOf (pedal->getEditBuffer()))
+        << "the program's copy of the current patch is what the pedal plays";
+    std::vector<int> storedUnlike, copiesUnlike;
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+    {
+        const auto memory = bytesOf (pedal->getCellImage (cell));
+        if (bytesOf (device->getStoredCellImage (cell)) != memory)
+            storedUnlike.push_back (cell);
+        if (cell != current && bytesOf (device->getCellData (cell)) != memory)
+            copiesUnlike.push_back (cell);
+    }
+    EXPECT_EQ (storedUnlike, std::vector<int>{}) << "cells whose image as stored is not what the pedal's memory holds";
+    EXPECT_EQ (copiesUnlike, std::vector<int>{}) << "cells whose copy is not what the pedal's memory holds";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    ClassicDevice, ClassicStoredImage,
+    ::testing::Values (
+        StoredImageCase{ "AKnobTurnedOnThePedal", { PedalStep::knobOnThePedal } },
+        StoredImageCase{ "AKnobKeptAsThePedalLeaves", { PedalStep::knobOnThePedal, PedalStep::leave }, true },
+        StoredImageCase{ "AKnobDroppedAsThePedalLeaves", { PedalStep::knobOnThePedal, PedalStep::leave } },
+        StoredImageCase{ "AKnobThenAnEditLoaded", { PedalStep::knobOnThePedal, PedalStep::editLoaded } },
+        StoredImageCase{ "AnEditLoadedThenAKnob", { PedalStep::editLoaded, PedalStep::knobOnThePedal } },
+        StoredImageCase{ "AnEditMissed", { PedalStep::editMissed } },
+        StoredImageCase{ "AnExchange", { PedalStep::exchange } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 TEST_F (ClassicDevice, ClosingNudgesThePedalWithFiftyMillisecondGaps)
 {
     open<zoom::ZoomMs50g> (PlimModel::Ms50g);

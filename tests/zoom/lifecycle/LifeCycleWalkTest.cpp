@@ -932,6 +932,12 @@ const FoundSequence foundSequences[] = {
     { "DragsRenamesAndAPedalKnobWithAutoSaveOnAG3n",
       "zg3n latency=38 store-on-leave=on: next 0 0 +245; drag 7 8 +343; knob 1 1 +0; prev 0 0 +0; knob 0 0 +79; "
       "rename 0 0 +28; auto-save 1 0 +0; rename 0 3 +62; drag 5 2 +0; pedal-knob 39 0 +261" },
+    // A row clicked on a B1on and a knob turned on the pedal before the window came to that row: the edit buffer
+    // read after the knob put the turn into the program's copy, and the window took that copy for the patch as
+    // stored, so Apply and Revert stayed hidden. The classic device now keeps what the pedal's memory holds (as read
+    // from it, or written and acknowledged), and the window tells the turn as an edit against that.
+    { "KnobOnAB1onBeforeTheWindowComesToItsRow",
+      "B1on latency=0 store-on-leave=off: click 3 0 +100; pedal-knob 20 0 +300; settle 0 0 +0" },
     // A knob turned on a B1on that stores on leaving, then at once Next (or a click on another row, on a slow
     // pedal): the pedal stored the turn into the patch it left, and the program's copy of that patch still held it
     // as before the turn. The pedal's notice of the turn now has its edit buffer read, and a patch left before
@@ -1104,12 +1110,6 @@ const std::vector<FoundSequence> openSequences{
     // pedal's memory. Clicking the row the program is on (0) in place of row 7 fails alike.
     { "KnobOnARowASlowB1onPassedThroughBetweenTwoClicks",
       "B1on latency=300 store-on-leave=on: click 5 0 +150; pedal-knob 10 0 +0; click 7 0 +600; settle 0 0 +0" },
-    // A row clicked on a B1on and a knob turned on the pedal before the window came to that row: the edit buffer
-    // read after the knob puts the turn into the program's copy, and the window takes that copy for the patch as
-    // stored (a classic device keeps no record of what the pedal's memory holds). The shown patch differs from the
-    // pedal's memory while Apply and Revert stay hidden, and nothing can put the stored patch back.
-    { "KnobOnAB1onBeforeTheWindowComesToItsRow",
-      "B1on latency=0 store-on-leave=off: click 3 0 +100; pedal-knob 20 0 +300; settle 0 0 +0" },
     // A knob turned on a slow B1on and its cable pulled before the knob's notice arrived: once plugged in again,
     // the program shows its copy of the patch, while the pedal's edit buffer holds the turn (which it stores on
     // leaving the patch). The program's copy is never brought to what the pedal plays.

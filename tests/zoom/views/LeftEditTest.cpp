@@ -866,10 +866,39 @@ INSTANTIATE_TEST_SUITE_P (LeftEdit, RenameWhileEdited, ::testing::Bool());
 
 // An edit turned in the window, another row clicked, and while the question about the edit is up the player goes to
 // a third patch on the pedal and turns one of its knobs there. Cancel leaves the window on that patch, which then
-// differs from the one its cell holds: Apply and Revert show, and Revert puts the stored patch back.
-TEST_F (PlayerOnPedal, AKnobTurnedOnThePedalWhileAQuestionIsUpShowsApplyAndRevertAfterIt)
+// differs from the one its cell holds: Apply and Revert show, and Revert puts the stored patch back. A ZxN pedal and
+// a classic one alike: the program's copy already holds the turn when the window comes to the patch.
+namespace
 {
-    ASSERT_TRUE (openG3n());
+class KnobOnThePedalWhileAQuestionIsUp : public PlayerOnPedal, public ::testing::WithParamInterface<Pedal>
+{
+protected:
+    /** Turns a knob of the patch the pedal plays, as the player does on the pedal. */
+    bool turnAKnobOnThePedal()
+    {
+        if (GetParam() == Pedal::b1on)
+            return classicProtocol->turnKnob (*pedal, 30);
+
+        kz::emulator::ZxnPatchImage image;
+        const auto buffer = pedal->getEditBuffer();
+        const auto* bytes = static_cast<const uint8_t*> (buffer.getData());
+        if (! image.decode (std::vector<uint8_t> (bytes, bytes + buffer.getSize())))
+            return false;
+        const int value = image.units[0].params[0];
+        zxnActions->turnKnob (0, 2, value > 0 ? value - 1 : value + 1);
+        return true;
+    }
+};
+} // namespace
+
+TEST_P (KnobOnThePedalWhileAQuestionIsUp, ShowsApplyAndRevertAfterIt)
+{
+    const bool classic = GetParam() == Pedal::b1on;
+    ASSERT_TRUE (classic ? openB1on() : openG3n());
+    if (classic)
+    {
+        ASSERT_TRUE (pressCell (2));
+    }
     pedal->setStoreEditBufferOnLeave (true);
     auto* knob = findKnob();
     ASSERT_NE (knob, nullptr);
@@ -884,18 +913,14 @@ TEST_F (PlayerOnPedal, AKnobTurnedOnThePedalWhileAQuestionIsUpShowsApplyAndRever
     PlimEditorManager::leaveQuestionAsker() = [&] (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
     {
         questions.push_back (q);
-        zxnActions->pressFootswitch (other);
+        if (classic)
+            pedal->pressCell (other);
+        else
+            zxnActions->pressFootswitch (other);
         if (! kz::test::waitUntil ([&] { return device->getCurrentCell() == other; }, 5000) ||
-            ! kz::test::settle (*ports, 300))
+            ! kz::test::settle (*ports, 300) || ! turnAKnobOnThePedal())
             return 3;
 
-        kz::emulator::ZxnPatchImage image;
-        const auto buffer = pedal->getEditBuffer();
-        const auto* bytes = static_cast<const uint8_t*> (buffer.getData());
-        if (! image.decode (std::vector<uint8_t> (bytes, bytes + buffer.getSize())))
-            return 3;
-        const int value = image.units[0].params[0];
-        zxnActions->turnKnob (0, 2, value > 0 ? value - 1 : value + 1);
         turned = kz::test::waitUntil (
             [&]
             {
@@ -923,4 +948,41 @@ TEST_F (PlayerOnPedal, AKnobTurnedOnThePedalWhileAQuestionIsUpShowsApplyAndRever
     EXPECT_EQ (pedal->getEditBuffer(), before[(size_t)other]) << "the patch as stored is played again";
     EXPECT_EQ (pedal->getCellImage (other), before[(size_t)other]);
     EXPECT_FALSE (view->getModified());
+}
+
+INSTANTIATE_TEST_SUITE_P (LeftEdit, KnobOnThePedalWhileAQuestionIsUp, ::testing::Values (Pedal::g3n, Pedal::b1on),
+                          [] (const auto& info) { return std::string (info.param == Pedal::g3n ? "G3n" : "B1on"); });
+
+// A knob turned on a B1on that keeps its edit buffer on leaving, and the player steps to the next patch and straight
+// back: the pedal stored the turn as it left the patch. Once the program has read the patch back, the window shows
+// it as stored, with nothing to apply or revert.
+TEST_F (PlayerOnPedal, AKnobAB1onKeptAsItLeftThePatchIsNoEditOnceThePedalIsBack)
+{
+    ASSERT_TRUE (openB1on());
+    ASSERT_TRUE (pressCell (2));
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    pedal->setStoreEditBufferOnLeave (true);
+    const auto before = memory();
+
+    ASSERT_TRUE (classicProtocol->turnKnob (*pedal, 30));
+    const auto turned = pedal->getEditBuffer();
+    ASSERT_NE (turned, before[2]);
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            const juce::ScopedLock sl (device->getLock());
+            return view->getModified() && bytesOf (device->getCellData (2)) == turned;
+        },
+        5000))
+        << "the window shows the turn made on the pedal as an edit";
+
+    pedal->pressCell (3);
+    pedal->pressCell (2);
+    ASSERT_NO_FATAL_FAILURE (settleShowing (2));
+
+    ASSERT_EQ (pedal->getCellImage (2), turned) << "the pedal kept the turn as it left the patch";
+    expectCopyIsWhatThePedalPlays (2);
+    EXPECT_FALSE (view->getModified()) << "the shown patch is what its cell holds";
+    EXPECT_FALSE (view->getToolbar().getApplyButton()->isVisible());
+    EXPECT_FALSE (view->getToolbar().getRevertButton()->isVisible());
 }

@@ -210,7 +210,9 @@ protected:
         kz::emu::ClassicProtocol::Options options;
         options.factoryCatalogue =
             kz::emu::ClassicFactoryPatches::catalogueFor (setup.familyId, juce::File (KZ_SHIPPED_CATALOGUES));
-        pedal->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (options));
+        auto protocol = std::make_unique<kz::emu::ClassicProtocol> (options);
+        classicProtocol = protocol.get();
+        pedal->addProtocol (std::move (protocol));
         pedals.push_back (std::move (pedal));
         return *pedals.back();
     }
@@ -231,5 +233,7 @@ protected:
     std::shared_ptr<link_test::HeadlessProgressRunner> runner = std::make_shared<link_test::HeadlessProgressRunner>();
     std::shared_ptr<PlimHrdwDeviceManager> manager;
     std::vector<std::unique_ptr<kz::emu::PedalEmulator>> pedals;
+    /** The protocol of the classic pedal plugged in last (the player's knob turns go through it). */
+    kz::emu::ClassicProtocol* classicProtocol = nullptr;
 };
 } // namespace views_test
