@@ -194,6 +194,10 @@ void PlimHrdwDevice::close()
     cellSentTo = -1;
     cellIndexRequestTimes.clear();
     reportsBeforeSelection = 0;
+    {
+        const juce::ScopedLock cl (checkLock);
+        cellQueries.clear();
+    }
     if (currentCell.exchange (-1) != -1)
         noteCellChange();
 }
@@ -291,11 +295,83 @@ void PlimHrdwDevice::noteEditBufferRequest()
 
 void PlimHrdwDevice::noteCellIndexRequest()
 {
+    {
+        const juce::ScopedLock cl (checkLock);
+        forgetUnansweredQueries();
+        cellQueries.push_back ({ getClock().now(), 0 });
+    }
+
     const juce::ScopedLock sl (getLock());
     forgetUnansweredCellIndexRequests();
     cellIndexRequestTimes.push_back (getClock().now());
     while (cellIndexRequestTimes.size() > 16)
         cellIndexRequestTimes.pop_front();
+}
+
+void PlimHrdwDevice::forgetUnansweredQueries()
+{
+    const auto now = getClock().now();
+    while (! cellQueries.empty() &&
+           DeviceClock::elapsed (now, cellQueries.front().sentAt) >= (juce::int32)selectionReportLimitMs)
+        cellQueries.pop_front();
+    while (cellQueries.size() > 16)
+        cellQueries.pop_front();
+}
+
+bool PlimHrdwDevice::confirmPedalIsOn (int cell)
+{
+    juce::uint32 number = 0;
+    {
+        // Noted before it goes, so that an answer that comes at once finds it.
+        const juce::ScopedLock cl (checkLock);
+        forgetUnansweredQueries();
+        number = ++checksSent;
+        cellQueries.push_back ({ getClock().now(), number });
+        checkEvent.reset();
+    }
+
+    sendNow (makeCommand ({ 0x33 }));
+
+    // Bounded in real time too: a virtual clock that nobody moves must not hold the caller for ever.
+    const auto startedAt = juce::Time::getMillisecondCounter();
+    const auto sentAt = getClock().now();
+    for (;;)
+    {
+        {
+            const juce::ScopedLock cl (checkLock);
+            if ((juce::int32) (checkAnswered - number) >= 0)
+                return checkAnswered == number && checkAnswer == cell;
+        }
+
+        if (DeviceClock::elapsed (getClock().now(), sentAt) >= (juce::int32)acknowledgementWaitMs ||
+            juce::Time::getMillisecondCounter() - startedAt >= (juce::uint32)acknowledgementWaitMs)
+            return false;
+
+        checkEvent.wait (5);
+    }
+}
+
+bool PlimHrdwDevice::takeCheckAnswer (const juce::MidiMessage& message)
+{
+    if (! isProgramChange (message))
+        return false;
+
+    // The pedal answers its requests in the order they came; a report that answers none (its footswitch) takes
+    // the place of the oldest, as on the message thread.
+    const juce::ScopedLock cl (checkLock);
+    forgetUnansweredQueries();
+    if (cellQueries.empty())
+        return false;
+
+    const auto query = cellQueries.front();
+    cellQueries.pop_front();
+    if (query.check == 0)
+        return false;
+
+    checkAnswered = query.check;
+    checkAnswer = message.getRawData()[1];
+    checkEvent.signal();
+    return true;
 }
 
 bool PlimHrdwDevice::isCellIndexRequestOpen()
@@ -831,6 +907,9 @@ void PlimHrdwDevice::handleIncomingMidiMessage (MidiInputPort* source, const juc
         ++acknowledgementsReceived;
         responseEvent.signal();
     }
+
+    if (identified.load() && takeCheckAnswer (message))
+        return;
 
     if (! identified.load())
         processResponse (message, false);

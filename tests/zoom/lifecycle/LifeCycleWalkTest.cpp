@@ -983,6 +983,12 @@ const FoundSequence foundSequences[] = {
     { "FileDroppedOnARowOfAB1onThatMissesTheSelection",
       "B1on latency=0 store-on-leave=off: silent-select 0 0 +0; drop-file 3 0 +0; settle 0 0 +0; click 3 0 +0; "
       "settle 0 0 +0" },
+    // Found by the walk of a pedal that misses a selection: on a B1on that stores on leaving, with an edit of the
+    // shown patch, another row renamed in place when the pedal misses the selection of that row. The program asks
+    // the pedal where it is before it writes the row: the pedal names the shown patch, so nothing is written there,
+    // the user is told the rename may be missing, and the row is read back and shown as the pedal holds it.
+    { "RenameOfAnotherRowOnAB1onThatMissesItsSelection",
+      "B1on latency=0 store-on-leave=on: silent-select 0 0 +0; rename-other 1 2 +0; footswitch 7 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1058,12 +1064,6 @@ const std::vector<FoundSequence> openSequences{
     { "KnobOnASlowG3nJustBeforeItsCableIsPulledAfterAClick",
       "zg3n latency=300 store-on-leave=on: click 6 0 +0; pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; "
       "settle 0 0 +0" },
-    // Found by the walk of a pedal that misses a selection: on a B1on that stores on leaving, with an edit of the
-    // shown patch, another row renamed in place when the pedal misses the selection of that row. The pedal keeps,
-    // in the patch it stayed on, a patch that is none of that cell's own for a while; the renamed row never gets
-    // the name, yet the program's copy of it holds the name: 3 of 3.
-    { "RenameOfAnotherRowOnAB1onThatMissesItsSelection",
-      "B1on latency=0 store-on-leave=on: silent-select 0 0 +0; rename-other 1 2 +0; footswitch 7 0 +0" },
     // Found by the walk of the pedal's own store (the store not needed): on a G3n with latency 150 that stores on
     // leaving, edits, pastes, a refused and missed loads, a dropped file, a move, renames, Apply and auto-save end
     // with the program's copy of cell 6 differing from the pedal's memory. 3 of 3; not shrunk further.
