@@ -194,6 +194,8 @@ void PlimHrdwDevice::close()
     cellSentTo = -1;
     cellIndexRequestTimes.clear();
     reportsBeforeSelection = 0;
+    selectionsSinceReport.clear();
+    cellsPassedWhileEdited.clear();
     {
         const juce::ScopedLock cl (checkLock);
         cellQueries.clear();
@@ -415,7 +417,20 @@ void PlimHrdwDevice::selectCell (int cell, bool immediate)
     awaitedSelection = cell;
     awaitedSelectionSince = getClock().now();
     if (immediate)
+    {
         cellSentTo = cell;
+        noteSelectionSent (cell);
+    }
+}
+
+void PlimHrdwDevice::noteSelectionSent (int cell)
+{
+    if (std::find (selectionsSinceReport.begin(), selectionsSinceReport.end(), cell) == selectionsSinceReport.end())
+        selectionsSinceReport.push_back (cell);
+
+    // A pedal that never reports must not grow this without end.
+    if (selectionsSinceReport.size() > 16)
+        selectionsSinceReport.erase (selectionsSinceReport.begin());
 }
 
 bool PlimHrdwDevice::isSelectionRequested() const
@@ -552,6 +567,7 @@ bool PlimHrdwDevice::storeKeptBackEdit()
     {
         const juce::ScopedLock sl (getLock());
         cellSentTo = -1;
+        noteSelectionSent (cell);
     }
     loadPresetToEditBuffer (true, image);
     storeCurrentCell (true);
@@ -829,6 +845,8 @@ void PlimHrdwDevice::timerCallback()
                     noteEditBufferRequest();
                 if (entry.kind == currentCellIndexKind)
                     noteCellIndexRequest();
+                if (entry.kind == programChangeKind && entry.message.isProgramChange())
+                    noteSelectionSent (entry.message.getProgramChangeNumber());
                 if (entry.kind == programChangeKind && entry.message.isProgramChange() &&
                     entry.message.getProgramChangeNumber() != getCurrentCell())
                 {
@@ -1016,6 +1034,7 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
     const int cell = message.getRawData()[1];
     int unsent = -1;
     bool mayPrecedeSelection = false;
+    std::vector<int> passedWhileEdited;
     {
         // The pedal has said where it is: any selection the program sent before is taken or overtaken.
         const juce::ScopedLock sl (getLock());
@@ -1032,12 +1051,23 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
         mayPrecedeSelection = reportsBeforeSelection > 0;
         reportsBeforeSelection = std::max (0, reportsBeforeSelection - 1);
 
+        // Once the pedal has said where it went after the selections sent, the patches it passed through while one
+        // was changed on it are read again, but the one it is on now (its edit buffer is read after the change).
+        if (! mayPrecedeSelection || cell == selectionAwaited)
+        {
+            selectionsSinceReport.clear();
+            passedWhileEdited = std::exchange (cellsPassedWhileEdited, {});
+            passedWhileEdited.erase (std::remove (passedWhileEdited.begin(), passedWhileEdited.end(), cell),
+                                     passedWhileEdited.end());
+        }
+
         if (cell == getCurrentCell() && ! mayPrecedeSelection)
             selectionAwaited = -1;
     }
 
     if (cell == getCurrentCell())
     {
+        readBackCells (passedWhileEdited);
         if (unsent >= 0)
             handleCellDataRequest (unsent, false);
         return;
@@ -1101,6 +1131,7 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
     // The program's copy of the left patch may hold the edit that never reached the pedal: it is read again.
     if (loadDropped)
         handleCellDataRequest (left, false);
+    readBackCells (passedWhileEdited);
 
     postDeviceEvent (currentCellChanged);
 }
@@ -1235,6 +1266,12 @@ void PlimHrdwDevice::handleParameterChange (const juce::MidiMessage&)
         // A selection the program sent that the pedal has not reported yet may have taken it to that patch
         // already, and the knob was turned there: that patch too is read again when the pedal leaves it.
         pedalEditedAheadCell = isSelectionAwaited() ? selectionAwaited : -1;
+        // The selections sent since the pedal last said where it is may have taken it through other patches, one of
+        // which the knob may have been turned on before the pedal left it.
+        for (const int passed : selectionsSinceReport)
+            if (std::find (cellsPassedWhileEdited.begin(), cellsPassedWhileEdited.end(), passed) ==
+                cellsPassedWhileEdited.end())
+                cellsPassedWhileEdited.push_back (passed);
     }
     requestCurrentCellIndex (false);
     requestCurrentCellData (false);

@@ -367,6 +367,13 @@ private:
     // The cell of a selection that was on its way when the patch was changed on the pedal, which the change may
     // have been made to, until the pedal reports a cell it went to; -1: none.
     int pedalEditedAheadCell = -1;
+    // The cells of the selections sent since the pedal last said where it is after them; and those of them a patch
+    // may have been changed on (a parameter-change notice came while they were in flight), read again from the
+    // pedal's memory once it has said where it went: a pedal that keeps its edit buffer on leaving stored the change
+    // in the patch it passed through, which it never reported. Under the device lock.
+    std::vector<int> selectionsSinceReport, cellsPassedWhileEdited;
+    /** Under the lock: notes a selection sent to the pedal. */
+    void noteSelectionSent (int cell);
     // The cell whose queued edit went to a pedal that acknowledges loads, until the acknowledgement comes (-1: none
     // on its way), and when it went. Under the device lock.
     int loadOnItsWayCell = -1;

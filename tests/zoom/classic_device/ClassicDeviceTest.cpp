@@ -285,6 +285,61 @@ INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicKnobTurnedBeforeASelectionIsRepo
                           [] (const ::testing::TestParamInfo<bool>& info)
                           { return std::string (info.param ? "keptOnLeaving" : "droppedOnLeaving"); });
 
+// The program sent a slow B1on that keeps its edit buffer on leaving to one patch, the player turned a knob there, and
+// the program sent it on (to another patch, or back to the one the program is on) before the knob's notice came:
+// the pedal stored the turn in the patch it passed through, which it never reported. Once the pedal has said where
+// it went, the program's copies are what the pedal holds, the patch passed through among them.
+class ClassicKnobOnAPatchPassedThrough : public ClassicPedalKnob
+{
+};
+
+TEST_P (ClassicKnobOnAPatchPassedThrough, IsReadBackOnceThePedalHasSaidWhereItWent)
+{
+    const bool backToTheShownPatch = GetParam();
+    const int passed = 5, last = backToTheShownPatch ? 0 : 7;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (0);
+    pedal->setStoreEditBufferOnLeave (true);
+    const auto stored = bytesOf (pedal->getCellImage (passed));
+
+    device->selectCell (passed, false);
+    runQueue();
+    ASSERT_EQ (pedal->getCurrentCell(), passed);
+    ASSERT_EQ (device->getCurrentCell(), 0) << "the pedal has not reported the selection";
+
+    // The knob's notice takes its time; the next selection goes out before it arrives.
+    pedal->setLatency (300);
+    ASSERT_TRUE (protocol->turnKnob (*pedal, 30));
+    const auto turned = bytesOf (pedal->getEditBuffer());
+    ASSERT_NE (turned, stored);
+    device->selectCell (last, false);
+    runQueue();
+    ASSERT_EQ (pedal->getCurrentCell(), last);
+    ASSERT_EQ (bytesOf (pedal->getCellImage (passed)), turned) << "the pedal kept the turn on leaving";
+    ASSERT_TRUE (std::find (manager.events.begin(), manager.events.end(), PlimDevice::parameterChanged) ==
+                 manager.events.end())
+        << "the notice came before the second selection went out";
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            return std::find (manager.events.begin(), manager.events.end(), PlimDevice::parameterChanged) !=
+                   manager.events.end();
+        },
+        3000));
+    pedal->setLatency (0);
+
+    ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere (last));
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&] { return bytesOf (device->getCellData (passed)) == bytesOf (pedal->getCellImage (passed)); }, 2000))
+        << "the program's copy of the patch passed through differs from the pedal's memory";
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), bytesOf (pedal->getCellImage (cell))) << "cell " << cell;
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicKnobOnAPatchPassedThrough, ::testing::Bool(),
+                          [] (const ::testing::TestParamInfo<bool>& info)
+                          { return std::string (info.param ? "backToTheShownPatch" : "onToAnotherPatch"); });
+
 TEST_F (ClassicDevice, SwapSendsTheSequenceAndExchangesBothCellsAndDescriptions)
 {
     open<zoom::ZoomG1on> (PlimModel::G1on);

@@ -989,6 +989,16 @@ const FoundSequence foundSequences[] = {
     // the user is told the rename may be missing, and the row is read back and shown as the pedal holds it.
     { "RenameOfAnotherRowOnAB1onThatMissesItsSelection",
       "B1on latency=0 store-on-leave=on: silent-select 0 0 +0; rename-other 1 2 +0; footswitch 7 0 +0" },
+    // A row clicked on a slow B1on that stores on leaving, a knob turned on the pedal there, and another row clicked
+    // at once: the pedal stored the turn into the first row when it left it for the second, but never said it had
+    // been on the first row (a B1on answers only the program's questions), and the knob's notice came after the
+    // second selection had gone out. A notice that comes while selections are in flight marks every row selected
+    // since the pedal last said where it is; once it has said where it went, those it passed through are read back
+    // from its memory. Clicking the row the program is on (0) in place of row 7 is alike.
+    { "KnobOnARowASlowB1onPassedThroughBetweenTwoClicks",
+      "B1on latency=300 store-on-leave=on: click 5 0 +150; pedal-knob 10 0 +0; click 7 0 +600; settle 0 0 +0" },
+    { "KnobOnARowASlowB1onPassedThroughBeforeAClickOnTheShownRow",
+      "B1on latency=300 store-on-leave=on: click 5 0 +150; pedal-knob 10 0 +0; click 0 0 +600; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1038,14 +1048,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // A row clicked on a slow B1on that stores on leaving, a knob turned on the pedal there, and another row clicked
-    // at once: the pedal stored the turn into the first row when it left it for the second, but never said it had
-    // been on the first row (a B1on answers only the program's questions), and the knob's notice came after the
-    // second selection had gone out. The notice is counted against the patch the program was on and the selection
-    // on its way, never against the row the pedal passed through: the program's copy of row 5 differs from the
-    // pedal's memory. Clicking the row the program is on (0) in place of row 7 fails alike.
-    { "KnobOnARowASlowB1onPassedThroughBetweenTwoClicks",
-      "B1on latency=300 store-on-leave=on: click 5 0 +150; pedal-knob 10 0 +0; click 7 0 +600; settle 0 0 +0" },
     // A row clicked on a B1on and a knob turned on the pedal before the window came to that row: the edit buffer
     // read after the knob puts the turn into the program's copy, and the window takes that copy for the patch as
     // stored (a classic device keeps no record of what the pedal's memory holds). The shown patch differs from the
