@@ -322,6 +322,13 @@ void PlimHrdwDevice::forgetUnansweredQueries()
 
 bool PlimHrdwDevice::confirmPedalIsOn (int cell)
 {
+    {
+        // Without its port nothing reaches the pedal, a load no more than this question: there is nothing to check.
+        const juce::ScopedLock sl (getLock());
+        if (outputPort == nullptr)
+            return true;
+    }
+
     juce::uint32 number = 0;
     {
         // Noted before it goes, so that an answer that comes at once finds it.

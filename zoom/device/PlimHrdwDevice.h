@@ -258,8 +258,8 @@ protected:
     /** Asks the pedal at once which cell it is on and waits for its answer (at most acknowledgementWaitMs): true
         when it names the cell. A pedal that does not report the program's selections may have missed one, and a
         load written then would land in the patch it stayed on. The answer is taken here and never handled as a
-        report: by then the program may have sent the pedal on. Any thread; never with a lock held that the
-        pedal's answers need. */
+        report: by then the program may have sent the pedal on. True at once without an output port (nothing is
+        written then). Any thread; never with a lock held that the pedal's answers need. */
     bool confirmPedalIsOn (int cell);
     /** Reads the cells again from the pedal: the current one, while the pedal is on it, from its edit buffer (an
         answer asked for before a newer edit is not taken), any other by address. */
