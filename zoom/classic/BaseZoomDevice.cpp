@@ -439,10 +439,20 @@ void BaseZoomDevice::storePresetToCell (int cell)
 
     PlimHrdwDevice::selectCell (cell, true);
     setCurrentCell (cell);
-    loadPresetToEditBuffer (true, image);
-    // The store is the pedal's acknowledgement of the load. The pedal is taken back to the shown patch all the same.
+    // The store is the pedal's acknowledgement of the load, written once the pedal has said it is on the cell: one
+    // that missed the selection would keep the load in the patch it stayed on. The pedal is taken back to the shown
+    // patch all the same.
     std::vector<int> unconfirmed;
-    const bool kept = awaitWriteAcknowledgements (unconfirmed);
+    bool kept = false;
+    if (confirmPedalIsOn (cell))
+    {
+        loadPresetToEditBuffer (true, image);
+        kept = awaitWriteAcknowledgements (unconfirmed);
+    }
+    else
+    {
+        unconfirmed = { cell };
+    }
 
     PlimHrdwDevice::selectCell (current, true);
     setCurrentCell (current);

@@ -197,6 +197,12 @@ void PlimHrdwDevice::close()
     cellSentTo = -1;
     cellIndexRequestTimes.clear();
     reportsBeforeSelection = 0;
+    selectionsSinceReport.clear();
+    cellsPassedWhileEdited.clear();
+    {
+        const juce::ScopedLock cl (checkLock);
+        cellQueries.clear();
+    }
     if (currentCell.exchange (-1) != -1)
         noteCellChange();
 }
@@ -294,11 +300,90 @@ void PlimHrdwDevice::noteEditBufferRequest()
 
 void PlimHrdwDevice::noteCellIndexRequest()
 {
+    {
+        const juce::ScopedLock cl (checkLock);
+        forgetUnansweredQueries();
+        cellQueries.push_back ({ getClock().now(), 0 });
+    }
+
     const juce::ScopedLock sl (getLock());
     forgetUnansweredCellIndexRequests();
     cellIndexRequestTimes.push_back (getClock().now());
     while (cellIndexRequestTimes.size() > 16)
         cellIndexRequestTimes.pop_front();
+}
+
+void PlimHrdwDevice::forgetUnansweredQueries()
+{
+    const auto now = getClock().now();
+    while (! cellQueries.empty() &&
+           DeviceClock::elapsed (now, cellQueries.front().sentAt) >= (juce::int32)selectionReportLimitMs)
+        cellQueries.pop_front();
+    while (cellQueries.size() > 16)
+        cellQueries.pop_front();
+}
+
+bool PlimHrdwDevice::confirmPedalIsOn (int cell)
+{
+    {
+        // Without its port nothing reaches the pedal, a load no more than this question: there is nothing to check.
+        const juce::ScopedLock sl (getLock());
+        if (outputPort == nullptr)
+            return true;
+    }
+
+    juce::uint32 number = 0;
+    {
+        // Noted before it goes, so that an answer that comes at once finds it.
+        const juce::ScopedLock cl (checkLock);
+        forgetUnansweredQueries();
+        number = ++checksSent;
+        cellQueries.push_back ({ getClock().now(), number });
+        checkEvent.reset();
+    }
+
+    sendNow (makeCommand ({ 0x33 }));
+
+    // Bounded in real time too: a virtual clock that nobody moves must not hold the caller for ever.
+    const auto startedAt = juce::Time::getMillisecondCounter();
+    const auto sentAt = getClock().now();
+    for (;;)
+    {
+        {
+            const juce::ScopedLock cl (checkLock);
+            if ((juce::int32) (checkAnswered - number) >= 0)
+                return checkAnswered == number && checkAnswer == cell;
+        }
+
+        if (DeviceClock::elapsed (getClock().now(), sentAt) >= (juce::int32)acknowledgementWaitMs ||
+            juce::Time::getMillisecondCounter() - startedAt >= (juce::uint32)acknowledgementWaitMs)
+            return false;
+
+        checkEvent.wait (5);
+    }
+}
+
+bool PlimHrdwDevice::takeCheckAnswer (const juce::MidiMessage& message)
+{
+    if (! isProgramChange (message))
+        return false;
+
+    // The pedal answers its requests in the order they came; a report that answers none (its footswitch) takes
+    // the place of the oldest, as on the message thread.
+    const juce::ScopedLock cl (checkLock);
+    forgetUnansweredQueries();
+    if (cellQueries.empty())
+        return false;
+
+    const auto query = cellQueries.front();
+    cellQueries.pop_front();
+    if (query.check == 0)
+        return false;
+
+    checkAnswered = query.check;
+    checkAnswer = message.getRawData()[1];
+    checkEvent.signal();
+    return true;
 }
 
 bool PlimHrdwDevice::isCellIndexRequestOpen()
@@ -342,7 +427,20 @@ void PlimHrdwDevice::selectCell (int cell, bool immediate)
     awaitedSelection = cell;
     awaitedSelectionSince = getClock().now();
     if (immediate)
+    {
         cellSentTo = cell;
+        noteSelectionSent (cell);
+    }
+}
+
+void PlimHrdwDevice::noteSelectionSent (int cell)
+{
+    if (std::find (selectionsSinceReport.begin(), selectionsSinceReport.end(), cell) == selectionsSinceReport.end())
+        selectionsSinceReport.push_back (cell);
+
+    // A pedal that never reports must not grow this without end.
+    if (selectionsSinceReport.size() > 16)
+        selectionsSinceReport.erase (selectionsSinceReport.begin());
 }
 
 bool PlimHrdwDevice::isSelectionRequested() const
@@ -479,6 +577,7 @@ bool PlimHrdwDevice::storeKeptBackEdit()
     {
         const juce::ScopedLock sl (getLock());
         cellSentTo = -1;
+        noteSelectionSent (cell);
     }
     loadPresetToEditBuffer (true, image);
     storeCurrentCell (true);
@@ -762,6 +861,8 @@ void PlimHrdwDevice::timerCallback()
                     noteEditBufferRequest();
                 if (entry.kind == currentCellIndexKind)
                     noteCellIndexRequest();
+                if (entry.kind == programChangeKind && entry.message.isProgramChange())
+                    noteSelectionSent (entry.message.getProgramChangeNumber());
                 if (entry.kind == programChangeKind && entry.message.isProgramChange() &&
                     entry.message.getProgramChangeNumber() != getCurrentCell())
                 {
@@ -840,6 +941,9 @@ void PlimHrdwDevice::handleIncomingMidiMessage (MidiInputPort* source, const juc
         ++acknowledgementsReceived;
         responseEvent.signal();
     }
+
+    if (identified.load() && takeCheckAnswer (message))
+        return;
 
     if (! identified.load())
         processResponse (message, false);
@@ -946,6 +1050,7 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
     const int cell = message.getRawData()[1];
     int unsent = -1;
     bool mayPrecedeSelection = false;
+    std::vector<int> passedWhileEdited;
     {
         // The pedal has said where it is: any selection the program sent before is taken or overtaken.
         const juce::ScopedLock sl (getLock());
@@ -962,12 +1067,23 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
         mayPrecedeSelection = reportsBeforeSelection > 0;
         reportsBeforeSelection = std::max (0, reportsBeforeSelection - 1);
 
+        // Once the pedal has said where it went after the selections sent, the patches it passed through while one
+        // was changed on it are read again, but the one it is on now (its edit buffer is read after the change).
+        if (! mayPrecedeSelection || cell == selectionAwaited)
+        {
+            selectionsSinceReport.clear();
+            passedWhileEdited = std::exchange (cellsPassedWhileEdited, {});
+            passedWhileEdited.erase (std::remove (passedWhileEdited.begin(), passedWhileEdited.end(), cell),
+                                     passedWhileEdited.end());
+        }
+
         if (cell == getCurrentCell() && ! mayPrecedeSelection)
             selectionAwaited = -1;
     }
 
     if (cell == getCurrentCell())
     {
+        readBackCells (passedWhileEdited);
         if (unsent >= 0)
             handleCellDataRequest (unsent, false);
         return;
@@ -1031,6 +1147,7 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
     // The program's copy of the left patch may hold the edit that never reached the pedal: it is read again.
     if (loadDropped)
         handleCellDataRequest (left, false);
+    readBackCells (passedWhileEdited);
 
     postDeviceEvent (currentCellChanged);
 }
@@ -1182,6 +1299,12 @@ void PlimHrdwDevice::handleParameterChange (const juce::MidiMessage&)
         // A selection the program sent that the pedal has not reported yet may have taken it to that patch
         // already, and the knob was turned there: that patch too is read again when the pedal leaves it.
         pedalEditedAheadCell = isSelectionAwaited() ? selectionAwaited : -1;
+        // The selections sent since the pedal last said where it is may have taken it through other patches, one of
+        // which the knob may have been turned on before the pedal left it.
+        for (const int passed : selectionsSinceReport)
+            if (std::find (cellsPassedWhileEdited.begin(), cellsPassedWhileEdited.end(), passed) ==
+                cellsPassedWhileEdited.end())
+                cellsPassedWhileEdited.push_back (passed);
     }
     requestCurrentCellIndex (false);
     requestCurrentCellData (false);

@@ -261,6 +261,12 @@ protected:
         are then given in unconfirmed and forgotten here (readBackCells brings the program's copies back to what
         the pedal holds). Any thread; never with a lock held that the pedal's answers need. */
     bool awaitWriteAcknowledgements (std::vector<int>& unconfirmed);
+    /** Asks the pedal at once which cell it is on and waits for its answer (at most acknowledgementWaitMs): true
+        when it names the cell. A pedal that does not report the program's selections may have missed one, and a
+        load written then would land in the patch it stayed on. The answer is taken here and never handled as a
+        report: by then the program may have sent the pedal on. True at once without an output port (nothing is
+        written then). Any thread; never with a lock held that the pedal's answers need. */
+    bool confirmPedalIsOn (int cell);
     /** Reads the cells again from the pedal: the current one, while the pedal is on it, from its edit buffer (an
         answer asked for before a newer edit is not taken), any other by address. */
     void readBackCells (const std::vector<int>& cells);
@@ -309,6 +315,22 @@ private:
     int reportsBeforeSelection = 0;
     void noteCellIndexRequest();
     void forgetUnansweredCellIndexRequests();
+    // The cell-index requests in flight as the input thread pairs them with the pedal's reports, oldest first: when
+    // each went, and for a check (confirmPedalIsOn) its number, whose answer is taken on the input thread; the last
+    // check answered and the cell it named. Under checkLock.
+    struct CellQuery
+    {
+        juce::uint32 sentAt = 0, check = 0;
+    };
+    std::deque<CellQuery> cellQueries;
+    juce::uint32 checksSent = 0, checkAnswered = 0;
+    int checkAnswer = -1;
+    juce::CriticalSection checkLock;
+    juce::WaitableEvent checkEvent;
+    /** Under checkLock: queries the pedal left unanswered as long as a selection may wait for its report are gone. */
+    void forgetUnansweredQueries();
+    /** Input thread: true when the cell report answers a check (it is then taken, not handled as a report). */
+    bool takeCheckAnswer (const juce::MidiMessage& message);
     /** Under the device lock: true when a queued load of a cell's patch would now reach another patch. */
     bool isLoadOvertaken (const QueuedMessage& entry) const;
     std::deque<juce::uint32> editBufferRequestStamps;
@@ -357,6 +379,13 @@ private:
     // The cell of a selection that was on its way when the patch was changed on the pedal, which the change may
     // have been made to, until the pedal reports a cell it went to; -1: none.
     int pedalEditedAheadCell = -1;
+    // The cells of the selections sent since the pedal last said where it is after them; and those of them a patch
+    // may have been changed on (a parameter-change notice came while they were in flight), read again from the
+    // pedal's memory once it has said where it went: a pedal that keeps its edit buffer on leaving stored the change
+    // in the patch it passed through, which it never reported. Under the device lock.
+    std::vector<int> selectionsSinceReport, cellsPassedWhileEdited;
+    /** Under the lock: notes a selection sent to the pedal. */
+    void noteSelectionSent (int cell);
     // The cell whose queued edit went to a pedal that acknowledges loads, until the acknowledgement comes (-1: none
     // on its way), and when it went. Under the device lock.
     int loadOnItsWayCell = -1;

@@ -285,6 +285,61 @@ INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicKnobTurnedBeforeASelectionIsRepo
                           [] (const ::testing::TestParamInfo<bool>& info)
                           { return std::string (info.param ? "keptOnLeaving" : "droppedOnLeaving"); });
 
+// The program sent a slow B1on that keeps its edit buffer on leaving to one patch, the player turned a knob there, and
+// the program sent it on (to another patch, or back to the one the program is on) before the knob's notice came:
+// the pedal stored the turn in the patch it passed through, which it never reported. Once the pedal has said where
+// it went, the program's copies are what the pedal holds, the patch passed through among them.
+class ClassicKnobOnAPatchPassedThrough : public ClassicPedalKnob
+{
+};
+
+TEST_P (ClassicKnobOnAPatchPassedThrough, IsReadBackOnceThePedalHasSaidWhereItWent)
+{
+    const bool backToTheShownPatch = GetParam();
+    const int passed = 5, last = backToTheShownPatch ? 0 : 7;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (0);
+    pedal->setStoreEditBufferOnLeave (true);
+    const auto stored = bytesOf (pedal->getCellImage (passed));
+
+    device->selectCell (passed, false);
+    runQueue();
+    ASSERT_EQ (pedal->getCurrentCell(), passed);
+    ASSERT_EQ (device->getCurrentCell(), 0) << "the pedal has not reported the selection";
+
+    // The knob's notice takes its time; the next selection goes out before it arrives.
+    pedal->setLatency (300);
+    ASSERT_TRUE (protocol->turnKnob (*pedal, 30));
+    const auto turned = bytesOf (pedal->getEditBuffer());
+    ASSERT_NE (turned, stored);
+    device->selectCell (last, false);
+    runQueue();
+    ASSERT_EQ (pedal->getCurrentCell(), last);
+    ASSERT_EQ (bytesOf (pedal->getCellImage (passed)), turned) << "the pedal kept the turn on leaving";
+    ASSERT_TRUE (std::find (manager.events.begin(), manager.events.end(), PlimDevice::parameterChanged) ==
+                 manager.events.end())
+        << "the notice came before the second selection went out";
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            return std::find (manager.events.begin(), manager.events.end(), PlimDevice::parameterChanged) !=
+                   manager.events.end();
+        },
+        3000));
+    pedal->setLatency (0);
+
+    ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere (last));
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&] { return bytesOf (device->getCellData (passed)) == bytesOf (pedal->getCellImage (passed)); }, 2000))
+        << "the program's copy of the patch passed through differs from the pedal's memory";
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), bytesOf (pedal->getCellImage (cell))) << "cell " << cell;
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicKnobOnAPatchPassedThrough, ::testing::Bool(),
+                          [] (const ::testing::TestParamInfo<bool>& info)
+                          { return std::string (info.param ? "backToTheShownPatch" : "onToAnotherPatch"); });
+
 TEST_F (ClassicDevice, SwapSendsTheSequenceAndExchangesBothCellsAndDescriptions)
 {
     open<zoom::ZoomG1on> (PlimModel::G1on);
@@ -661,6 +716,76 @@ TEST_F (ClassicUnansweredWrite, AStoreOfAnotherCellIsAFailedStoreToldAndReadBack
     kz::test::pump (30);
     EXPECT_EQ (boxes->shown.size(), 1);
 }
+
+// Another row stored (renamed in place) on a B1on that keeps its edit buffer on leaving, where the pedal misses the
+// selection of that row or takes it, with the answer to an earlier question of where it is still on its way. A
+// missed selection leaves the pedal on the shown patch: the row's patch is not written there, the store fails, is
+// told, and the row is read back. A taken one is written and the pedal's answers move nothing in the program.
+struct StoreOfAnotherRowCase
+{
+    const char* name;
+    bool selectionMissed;
+    bool questionOnItsWay;
+};
+
+void PrintTo (const StoreOfAnotherRowCase& c, std::ostream* os) { *os << c.name; }
+
+class ClassicStoreOfAnotherRow : public ClassicUnansweredWrite,
+                                 public ::testing::WithParamInterface<StoreOfAnotherRowCase>
+{
+};
+
+TEST_P (ClassicStoreOfAnotherRow, WritesTheRowOnlyWhereThePedalIs)
+{
+    const auto& param = GetParam();
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    pedal->setStoreEditBufferOnLeave (true);
+    makeCurrent (2);
+    std::vector<Bytes> pedalBefore;
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+    const auto shown = bytesOf (device->getCellData (2));
+
+    pedal->setLatency (30);
+    if (param.questionOnItsWay)
+        device->requestCurrentCellIndex (true);
+    if (param.selectionMissed)
+        pedal->ignoreNextSelection();
+    device->setPresetName (5, "Renamed");
+    const auto renamed = bytesOf (device->getCellData (5));
+    device->storePresetToCell (5);
+    EXPECT_EQ (pedal->getIgnoredSelections(), param.selectionMissed ? 1 : 0);
+
+    ASSERT_TRUE (kz::test::settle (*ports, 100));
+    kz::test::pump (100);
+    EXPECT_EQ (pedal->getCurrentCell(), 2);
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), shown);
+    EXPECT_EQ (device->getCurrentCell(), 2) << "the pedal's answers took the program elsewhere";
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+    {
+        const auto expected = cell == 5 && ! param.selectionMissed ? renamed : pedalBefore[(size_t)cell];
+        EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), expected) << "the pedal's cell " << cell;
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), expected) << "the program's copy of cell " << cell;
+    }
+
+    if (param.selectionMissed)
+    {
+        EXPECT_TRUE (device->getLastStoreError().contains (device->getCellLabel (5))) << device->getLastStoreError();
+        ASSERT_EQ (boxes->shown.size(), 1);
+        EXPECT_TRUE (boxes->shown[0].contains (device->getCellLabel (5))) << boxes->shown[0];
+    }
+    else
+    {
+        EXPECT_EQ (device->getLastStoreError(), "");
+        EXPECT_TRUE (boxes->shown.isEmpty()) << boxes->shown.joinIntoString ("\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicStoreOfAnotherRow,
+                          ::testing::Values (StoreOfAnotherRowCase{ "SelectionMissed", true, false },
+                                             StoreOfAnotherRowCase{ "SelectionMissedAfterAQuestion", true, true },
+                                             StoreOfAnotherRowCase{ "SelectionTakenAfterAQuestion", false, true }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 // The exchange of a move, with its first or its second load left unanswered: the exchange ends there, the user is
 // told which patch may be missing from the pedal, and both cells are read back.

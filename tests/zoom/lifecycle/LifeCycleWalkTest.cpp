@@ -1053,6 +1053,22 @@ const FoundSequence foundSequences[] = {
     { "ARowClickedOnAB1onThatMissesTheSelection",
       "B1on latency=0 store-on-leave=off: silent-select 0 0 +0; click 3 0 +0; settle 0 0 +0; click 3 0 +0; "
       "settle 0 0 +0" },
+    // Found by the walk of a pedal that misses a selection: on a B1on that stores on leaving, with an edit of the
+    // shown patch, another row renamed in place when the pedal misses the selection of that row. The program asks
+    // the pedal where it is before it writes the row: the pedal names the shown patch, so nothing is written there,
+    // the user is told the rename may be missing, and the row is read back and shown as the pedal holds it.
+    { "RenameOfAnotherRowOnAB1onThatMissesItsSelection",
+      "B1on latency=0 store-on-leave=on: silent-select 0 0 +0; rename-other 1 2 +0; footswitch 7 0 +0" },
+    // A row clicked on a slow B1on that stores on leaving, a knob turned on the pedal there, and another row clicked
+    // at once: the pedal stored the turn into the first row when it left it for the second, but never said it had
+    // been on the first row (a B1on answers only the program's questions), and the knob's notice came after the
+    // second selection had gone out. A notice that comes while selections are in flight marks every row selected
+    // since the pedal last said where it is; once it has said where it went, those it passed through are read back
+    // from its memory. Clicking the row the program is on (0) in place of row 7 is alike.
+    { "KnobOnARowASlowB1onPassedThroughBetweenTwoClicks",
+      "B1on latency=300 store-on-leave=on: click 5 0 +150; pedal-knob 10 0 +0; click 7 0 +600; settle 0 0 +0" },
+    { "KnobOnARowASlowB1onPassedThroughBeforeAClickOnTheShownRow",
+      "B1on latency=300 store-on-leave=on: click 5 0 +150; pedal-knob 10 0 +0; click 0 0 +600; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1102,14 +1118,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // A row clicked on a slow B1on that stores on leaving, a knob turned on the pedal there, and another row clicked
-    // at once: the pedal stored the turn into the first row when it left it for the second, but never said it had
-    // been on the first row (a B1on answers only the program's questions), and the knob's notice came after the
-    // second selection had gone out. The notice is counted against the patch the program was on and the selection
-    // on its way, never against the row the pedal passed through: the program's copy of row 5 differs from the
-    // pedal's memory. Clicking the row the program is on (0) in place of row 7 fails alike.
-    { "KnobOnARowASlowB1onPassedThroughBetweenTwoClicks",
-      "B1on latency=300 store-on-leave=on: click 5 0 +150; pedal-knob 10 0 +0; click 7 0 +600; settle 0 0 +0" },
     // A knob turned on a slow B1on and its cable pulled before the knob's notice arrived: once plugged in again,
     // the program shows its copy of the patch, while the pedal's edit buffer holds the turn (which it stores on
     // leaving the patch). The program's copy is never brought to what the pedal plays.
@@ -1122,12 +1130,6 @@ const std::vector<FoundSequence> openSequences{
     { "KnobOnASlowG3nJustBeforeItsCableIsPulledAfterAClick",
       "zg3n latency=300 store-on-leave=on: click 6 0 +0; pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; "
       "settle 0 0 +0" },
-    // Found by the walk of a pedal that misses a selection: on a B1on that stores on leaving, with an edit of the
-    // shown patch, another row renamed in place when the pedal misses the selection of that row. The pedal keeps,
-    // in the patch it stayed on, a patch that is none of that cell's own for a while; the renamed row never gets
-    // the name, yet the program's copy of it holds the name: 3 of 3.
-    { "RenameOfAnotherRowOnAB1onThatMissesItsSelection",
-      "B1on latency=0 store-on-leave=on: silent-select 0 0 +0; rename-other 1 2 +0; footswitch 7 0 +0" },
     // Found by the walk of the pedal's own store (the store not needed): on a G3n with latency 150 that stores on
     // leaving, the pedal misses the load of a dropped file, and the program counts it as lost and opens it again.
     // Meanwhile the player chooses cell 6 on the pedal (the program, closed, never hears it) and turns a knob there
