@@ -1069,6 +1069,22 @@ const FoundSequence foundSequences[] = {
       "B1on latency=300 store-on-leave=on: click 5 0 +150; pedal-knob 10 0 +0; click 7 0 +600; settle 0 0 +0" },
     { "KnobOnARowASlowB1onPassedThroughBeforeAClickOnTheShownRow",
       "B1on latency=300 store-on-leave=on: click 5 0 +150; pedal-knob 10 0 +0; click 0 0 +600; settle 0 0 +0" },
+    // A move on a slow B1on whose write goes unanswered (the user is told, both cells are read back), then a knob
+    // turned on the pedal: the device keeps what each cell of the pedal's memory holds apart from the edit buffer
+    // read after the knob, so the window measures the turned patch against the stored one and shows Apply and
+    // Revert.
+    { "AKnobOnTheB1onAfterAnUnansweredWriteOfAMove",
+      "B1on latency=132 store-on-leave=on: drag 4 7 +0; silent-store 0 0 +180; pedal-knob 19 0 +495; settle 0 0 +0" },
+    // On a G3n that stores on leaving, the move's closing load of the old position refused by the pedal: the move
+    // selects the cell the pedal is on again, which takes the edit buffer back from its memory, before it selects
+    // the target; the pedal stores nothing on leaving and every patch is once in its memory.
+    { "AMovesClosingLoadRefusedOnAG3n",
+      "zg3n latency=13 store-on-leave=on: refuse-load 0 0 +354; drag 2 8 +0" },
+    // On a B1on that stores on leaving, a knob turned on the pedal, a row dragged off the list at once (the press
+    // takes the pedal to that row), and a knob turned there as the window comes to it: the window measures the shown
+    // patch against what the pedal's memory holds, and shows Apply and Revert.
+    { "AKnobAsTheWindowComesToARowDraggedOffTheListOnAB1on",
+      "B1on latency=0 store-on-leave=on: pedal-knob 9 0 +0; drag-off 2 0 +336; pedal-knob 12 0 +5500" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1158,23 +1174,12 @@ const std::vector<FoundSequence> openSequences{
     // before, while the program's copy of row 6 holds the patch of row 3, as if the exchange had been done. 3 of 3.
     { "AMoveOnAB1onThatMissesTheSelectionInTheMiddleOfTheExchange",
       "B1on latency=0 store-on-leave=on: footswitch 3 0 +600; silent-select 0 0 +0; drag 3 6 +600; settle 0 0 +0" },
-    // A move on a slow B1on whose write goes unanswered (the user is told, both cells are read back), then a knob
-    // turned on the pedal: the window takes the turned patch for the stored one, and Apply and Revert stay hidden
-    // while the shown patch differs from the pedal's memory. 3 of 3.
-    { "AKnobOnTheB1onAfterAnUnansweredWriteOfAMove",
-      "B1on latency=132 store-on-leave=on: drag 4 7 +0; silent-store 0 0 +180; pedal-knob 19 0 +495; settle 0 0 +0" },
     // On a slow G3n that stores on leaving, the footswitch of a row the move has still to rewrite: the pedal took
     // that row's patch into its edit buffer before the move wrote the row, and misses the load that follows the
     // press. The program gives the pedal up ("connection lost") and the pedal stores the row's old patch back over
     // what the move wrote there: after the move, the patch of row 4 is in rows 4 and 5. 3 of 3.
     { "AFootswitchOfARowTheMoveRewritesLaterThenAMissedLoadOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +0; settle 0 0 +0" },
-    // On a G3n that stores on leaving, the move's closing load of the old position refused by the pedal: the
-    // pedal's edit buffer still holds the moved patch, which it stores back into its old position when the move's
-    // selection of the target takes it away. After the move the patch of row 2 is in rows 2 and 8, the program's
-    // copy of row 2 differs from the pedal, and nobody is told. 3 of 3.
-    { "AMovesClosingLoadRefusedOnAG3n",
-      "zg3n latency=13 store-on-leave=on: refuse-load 0 0 +354; drag 2 8 +0" },
     // On a slow B1on, a knob's load the pedal misses, the footswitch to another row, and another row renamed in
     // place before the program has heard of the press: the rename's write is taken as the missed one's answer, the
     // store fails and is told, but row 6 (the patch the program was on) ends up holding the patch of row 3, where
@@ -1196,12 +1201,6 @@ const std::vector<FoundSequence> openSequences{
     { "AMoveOnAB1onThatFallsSilentAfterRenamesAndAPaste",
       "B1on latency=0 store-on-leave=off: rename-other 0 2 +0; revert 0 0 +25; paste 0 0 +346; drag 5 9 +0; mute 2 0 "
       "+0; answer 3 0 +509; plug-in 0 0 +116" },
-    // On a B1on that stores on leaving, a knob turned on the pedal, a row dragged off the list at once (the press
-    // takes the pedal to that row), and a knob turned there as the window comes to it: once things are quiet the
-    // shown patch differs from its stored one, but Apply and Revert are hidden. 3 of 3 with the last pause; without
-    // it the fault shows or not depending on when the walk looks.
-    { "AKnobAsTheWindowComesToARowDraggedOffTheListOnAB1on",
-      "B1on latency=0 store-on-leave=on: pedal-knob 9 0 +0; drag-off 2 0 +336; pedal-knob 12 0 +5500" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
