@@ -983,6 +983,13 @@ const FoundSequence foundSequences[] = {
     { "FileDroppedOnARowOfAB1onThatMissesTheSelection",
       "B1on latency=0 store-on-leave=off: silent-select 0 0 +0; drop-file 3 0 +0; settle 0 0 +0; click 3 0 +0; "
       "settle 0 0 +0" },
+    // A row clicked on a slow G3n that stores on leaving, a knob turned on the pedal there, and the cable pulled
+    // before the pedal's reports arrived: plugged in again, the program selects the row it last sent the pedal to,
+    // so the pedal does not leave it (storing there a turn the program never heard of); the program's copies equal
+    // the pedal's memory.
+    { "KnobOnASlowG3nJustBeforeItsCableIsPulledAfterAClick",
+      "zg3n latency=300 store-on-leave=on: click 6 0 +0; pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; "
+      "settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1051,13 +1058,6 @@ const std::vector<FoundSequence> openSequences{
     // leaving the patch). The program's copy is never brought to what the pedal plays.
     { "KnobOnASlowB1onJustBeforeItsCableIsPulled",
       "B1on latency=200 store-on-leave=on: pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; settle 0 0 +0" },
-    // A row clicked on a slow G3n that stores on leaving, a knob turned on the pedal there, and the cable pulled
-    // before the pedal's reports arrived: plugged in again, the program sends the pedal back to the patch it was on,
-    // and the pedal stores the turn into the clicked row as it leaves it. The program's copy of row 6 was read
-    // before that and is never read again: it differs from the pedal's memory.
-    { "KnobOnASlowG3nJustBeforeItsCableIsPulledAfterAClick",
-      "zg3n latency=300 store-on-leave=on: click 6 0 +0; pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; "
-      "settle 0 0 +0" },
     // Found by the walk of a pedal that misses a selection: on a B1on that stores on leaving, with an edit of the
     // shown patch, another row renamed in place when the pedal misses the selection of that row. The pedal keeps,
     // in the patch it stayed on, a patch that is none of that cell's own for a while; the renamed row never gets
