@@ -1053,9 +1053,11 @@ const std::vector<FoundSequence> openSequences{
     // pedal's memory while Apply and Revert stay hidden, and nothing can put the stored patch back.
     { "KnobOnAB1onBeforeTheWindowComesToItsRow",
       "B1on latency=0 store-on-leave=off: click 3 0 +100; pedal-knob 20 0 +300; settle 0 0 +0" },
-    // A knob turned on a slow B1on and its cable pulled before the knob's notice arrived: once plugged in again,
-    // the program shows its copy of the patch, while the pedal's edit buffer holds the turn (which it stores on
-    // leaving the patch). The program's copy is never brought to what the pedal plays.
+    // A knob turned on a slow B1on and its cable pulled before the knob's notice arrived, then plugged in again
+    // at once: the scan sees the pedal's new ports and opens it anew, and the window shows the turn the pedal's edit
+    // buffer holds, but takes it for the patch as stored: the device's first poll read the edit buffer into the
+    // copy before the window came to the patch. Apply and Revert stay hidden (the same fault as the row above; see
+    // also ClassicOpenedOnAnEditedPatch, disabled). 1 run of 1.
     { "KnobOnASlowB1onJustBeforeItsCableIsPulled",
       "B1on latency=200 store-on-leave=on: pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; settle 0 0 +0" },
     // Found by the walk of a pedal that misses a selection: on a B1on that stores on leaving, with an edit of the
