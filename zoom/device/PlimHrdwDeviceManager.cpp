@@ -51,7 +51,8 @@ void PlimHrdwDeviceManager::listPorts (std::vector<DevicePort>& list) const
 
         for (int i = 0; i < inputs.size(); ++i)
             if (inputs.getReference (i).name == outName)
-                list.push_back ({ i, o, 0, 0, outName, {} });
+                list.push_back ({ i, o, 0, 0, outName, {},
+                                  outputs.getReference (o).identifier + "/" + inputs.getReference (i).identifier });
     }
 }
 
@@ -112,7 +113,7 @@ juce::String PlimHrdwDeviceManager::checkPort (int outputIndex, int inputIndex)
         name = row->displayName + "(" + juce::String (k) + ")";
     }
 
-    supportedDevices.push_back ({ inputIndex, outputIndex, familyId, subType, name, firmware });
+    supportedDevices.push_back ({ inputIndex, outputIndex, familyId, subType, name, firmware, {} });
     return {};
 }
 

@@ -24,11 +24,14 @@ public:
         int subType = 0;
         juce::String name;
         juce::String firmware;
+        /** The system's identifiers of the output and input ports as listed (empty for a supported device): a pair
+            pulled out and plugged in again comes back under new ones, its earlier ports dead. */
+        juce::String identifiers;
 
         bool operator== (const DevicePort& o) const
         {
             return inputIndex == o.inputIndex && outputIndex == o.outputIndex && familyId == o.familyId &&
-                   subType == o.subType && name == o.name && firmware == o.firmware;
+                   subType == o.subType && name == o.name && firmware == o.firmware && identifiers == o.identifiers;
         }
         bool operator!= (const DevicePort& o) const { return ! operator== (o); }
     };

@@ -637,7 +637,14 @@ void ZxNDevice::close()
         const BusyGuard busy (*this);
         loadDamper.stop();
 
-        const auto cell = getCurrentCell();
+        // The pedal may have taken the last selection sent to it without saying so yet (or the link ended before
+        // it could): that is the patch it is most likely on. It is the one selected again, now and once a pedal
+        // that went is back, so that the pedal does not leave it (one that keeps its edit buffer on leaving would
+        // store there a change the program never heard of, into a patch the program has read before).
+        auto cell = getCurrentCell();
+        if (const auto sentTo = selectionAwaited.load();
+            isSelectionAwaited() && juce::isPositiveAndBelow (sentTo, getPatchCount()))
+            cell = sentTo;
         if (isConnected() && juce::isPositiveAndBelow (cell, getPatchCount()) && getBankGroupSize() > 0)
         {
             sendFullPatchSelect (cell);

@@ -340,6 +340,77 @@ INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicKnobOnAPatchPassedThrough, ::tes
                           [] (const ::testing::TestParamInfo<bool>& info)
                           { return std::string (info.param ? "backToTheShownPatch" : "onToAnotherPatch"); });
 
+/** A manager that notes, when a device is reported open, the cell the device takes the pedal to be on and its copy
+    of that cell: what the window made then first shows. */
+class FirstSightManager : public RecordingManager
+{
+public:
+    void onDeviceOpened (std::shared_ptr<PlimDevice> opened, const juce::String& error) override
+    {
+        if (opened != nullptr)
+        {
+            const juce::ScopedLock sl (opened->getLock());
+            cellAtOpen = opened->getCurrentCell();
+            copyAtOpen = bytesOf (opened->getCellData (cellAtOpen));
+        }
+        RecordingManager::onDeviceOpened (opened, error);
+    }
+
+    int cellAtOpen = -2;
+    Bytes copyAtOpen;
+};
+
+// A B1on opened (plugged in again, say) while its edit buffer holds a knob turned when no program listened. Sound:
+// the device knows the patch the pedal is on, as its memory holds it, before it is reported open, so that the window
+// comes to that patch as stored; the turn is read after, as a change to it. Today the device learns the patch only
+// from its first poll, which reads the edit buffer with it: the window, made before, first comes to the patch with
+// the turn already in the copy and takes it for the patch as stored (no Apply or Revert). Fails 3 of 3.
+using ClassicOpenedOnAnEditedPatch = ClassicTest;
+
+TEST_F (ClassicOpenedOnAnEditedPatch, DISABLED_IsOnThePatchAsStoredWhenReportedOpenAndReadsTheTurnAfter)
+{
+    const auto setup = kz::emu::PedalSetup::forModel (PlimModel::B1on);
+    auto clock = std::make_shared<ManualDeviceClock>();
+    kz::emu::PedalEmulator pedal (*ports, setup, clock);
+    auto owned = std::make_unique<kz::emu::ClassicProtocol> (factoryOptions (setup.familyId));
+    auto* protocol = owned.get();
+    pedal.addProtocol (std::move (owned));
+
+    pedal.setCurrentCell (4);
+    const auto stored = bytesOf (pedal.getCellImage (4));
+    ASSERT_TRUE (protocol->turnKnob (pedal, 30));
+    const auto turned = bytesOf (pedal.getEditBuffer());
+    ASSERT_NE (turned, stored);
+
+    FirstSightManager manager;
+    auto device = std::make_shared<zoom::ZoomB1on> (&manager, PlimModelRecord::get (PlimModel::B1on).displayName);
+    device->setPortSystem (ports);
+    device->setClock (clock);
+    clock->setAutoAdvance (true);
+    ASSERT_EQ (device->open (ports->getOutputNames().indexOf (setup.portName),
+                             ports->getInputNames().indexOf (setup.portName), false),
+               "");
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return manager.openErrors.size() > 0; }, 20000));
+    clock->setAutoAdvance (false);
+    ASSERT_EQ (manager.openErrors[0], "");
+
+    EXPECT_EQ (manager.cellAtOpen, 4) << "the device knew the patch the pedal is on when it was reported open";
+    EXPECT_EQ (manager.copyAtOpen, stored) << "as the pedal's memory holds it";
+
+    // The device's polls then read the edit buffer: the program shows the patch as the pedal plays it.
+    for (int tick = 0; tick < 20 && bytesOf (device->getCellData (4)) != turned; ++tick)
+    {
+        clock->advance (100);
+        device->timerCallback();
+        kz::test::pump (20);
+    }
+    EXPECT_EQ (device->getCurrentCell(), 4);
+    EXPECT_EQ (bytesOf (device->getCellData (4)), turned);
+
+    device->close();
+    kz::test::pump (30);
+}
+
 TEST_F (ClassicDevice, SwapSendsTheSequenceAndExchangesBothCellsAndDescriptions)
 {
     open<zoom::ZoomG1on> (PlimModel::G1on);

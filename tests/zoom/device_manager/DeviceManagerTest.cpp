@@ -16,17 +16,19 @@ namespace
 struct FakePorts : MidiPortSystem
 {
     juce::StringArray inputs, outputs;
+    /** Part of every port's identifier: changed, every port is as if pulled out and plugged in again. */
+    juce::String plugging = "#id";
 
     juce::Array<MidiPortInfo> getInputs() override { return infos (inputs); }
     juce::Array<MidiPortInfo> getOutputs() override { return infos (outputs); }
     std::unique_ptr<MidiInputPort> openInput (int, const juce::String&, MidiInputHandler*) override { return nullptr; }
     std::unique_ptr<MidiOutputPort> openOutput (int, const juce::String&) override { return nullptr; }
 
-    static juce::Array<MidiPortInfo> infos (const juce::StringArray& names)
+    juce::Array<MidiPortInfo> infos (const juce::StringArray& names) const
     {
         juce::Array<MidiPortInfo> result;
         for (auto& n : names)
-            result.add ({ n, n + "#id" });
+            result.add ({ n, n + plugging });
         return result;
     }
 };
@@ -339,6 +341,29 @@ TEST_F (DeviceManager, OpenReplaceLoseAndUnplug)
     EXPECT_FALSE (manager->isDeviceConnected());
     EXPECT_EQ (shownBoxes(), juce::StringArray ("Error: Device \"Zoom G3n\": connection lost."));
     EXPECT_EQ (manager->getDeviceNames(), juce::StringArray ("Zoom MS-50g"));
+}
+
+TEST_F (DeviceManager, APedalPluggedInAgainBetweenTwoScansIsNoLongerTakenForTheOpenOne)
+{
+    plug ("ZOOM G Series", g3n);
+    manager->scanDevices();
+    manager->openDevice (0);
+    manager->onDeviceOpened (manager->getOpeningDevice(), {});
+    ASSERT_TRUE (manager->isDeviceConnected());
+    shownBoxes();
+
+    // A scan that finds the same ports leaves the open device alone.
+    manager->scanDevices();
+    EXPECT_TRUE (manager->isDeviceConnected());
+    EXPECT_TRUE (shownBoxes().isEmpty());
+
+    // Pulled out and plugged in again between two scans: the same name at the same place, but new ports; the
+    // device's own are dead.
+    ports->plugging = "#id2";
+    manager->scanDevices();
+    EXPECT_FALSE (manager->isDeviceConnected());
+    EXPECT_EQ (shownBoxes(), juce::StringArray ("Error: Device \"Zoom G3n\": connection lost."));
+    EXPECT_EQ (manager->getDeviceNames(), juce::StringArray ("Zoom G3n")) << "checked again, ready to be opened";
 }
 
 TEST_F (DeviceManager, FailedOpenKeepsTheCurrentDevice)

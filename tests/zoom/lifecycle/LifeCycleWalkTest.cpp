@@ -1085,6 +1085,13 @@ const FoundSequence foundSequences[] = {
     // patch against what the pedal's memory holds, and shows Apply and Revert.
     { "AKnobAsTheWindowComesToARowDraggedOffTheListOnAB1on",
       "B1on latency=0 store-on-leave=on: pedal-knob 9 0 +0; drag-off 2 0 +336; pedal-knob 12 0 +5500" },
+    // A row clicked on a slow G3n that stores on leaving, a knob turned on the pedal there, and the cable pulled
+    // before the pedal's reports arrived: plugged in again, the program selects the row it last sent the pedal to,
+    // so the pedal does not leave it (storing there a turn the program never heard of); the program's copies equal
+    // the pedal's memory.
+    { "KnobOnASlowG3nJustBeforeItsCableIsPulledAfterAClick",
+      "zg3n latency=300 store-on-leave=on: click 6 0 +0; pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; "
+      "settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1134,18 +1141,13 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // A knob turned on a slow B1on and its cable pulled before the knob's notice arrived: once plugged in again,
-    // the program shows its copy of the patch, while the pedal's edit buffer holds the turn (which it stores on
-    // leaving the patch). The program's copy is never brought to what the pedal plays.
+    // A knob turned on a slow B1on and its cable pulled before the knob's notice arrived, then plugged in again
+    // at once: the scan sees the pedal's new ports and opens it anew, and the window shows the turn the pedal's edit
+    // buffer holds, but takes it for the patch as stored: the device's first poll read the edit buffer into the
+    // copy before the window came to the patch. Apply and Revert stay hidden (the same fault as the row above; see
+    // also ClassicOpenedOnAnEditedPatch, disabled). 1 run of 1.
     { "KnobOnASlowB1onJustBeforeItsCableIsPulled",
       "B1on latency=200 store-on-leave=on: pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; settle 0 0 +0" },
-    // A row clicked on a slow G3n that stores on leaving, a knob turned on the pedal there, and the cable pulled
-    // before the pedal's reports arrived: plugged in again, the program sends the pedal back to the patch it was on,
-    // and the pedal stores the turn into the clicked row as it leaves it. The program's copy of row 6 was read
-    // before that and is never read again: it differs from the pedal's memory.
-    { "KnobOnASlowG3nJustBeforeItsCableIsPulledAfterAClick",
-      "zg3n latency=300 store-on-leave=on: click 6 0 +0; pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; "
-      "settle 0 0 +0" },
     // Found by the walk of the pedal's own store (the store not needed): on a G3n with latency 150 that stores on
     // leaving, the pedal misses the load of a dropped file, and the program counts it as lost and opens it again.
     // Meanwhile the player chooses cell 6 on the pedal (the program, closed, never hears it) and turns a knob there

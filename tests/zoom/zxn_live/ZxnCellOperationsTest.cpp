@@ -445,5 +445,85 @@ namespace
     INSTANTIATE_TEST_SUITE_P (ReachedBy, ZxnKnobWhileASelectionWaits, ::testing::Values (false, true),
                               [] (const ::testing::TestParamInfo<bool>& info)
                               { return info.param ? std::string ("Footswitch") : std::string ("ProgramsSelection"); });
+
+    /** A G3n whose last used cell is kept by the test, as the settings file keeps it from one link to the next. */
+    class RememberingG3n : public ZoomG3n
+    {
+    public:
+        RememberingG3n (PlimDeviceManager* m, int& lastUsedToUse)
+            : ZoomG3n (m, "Test Pedal"),
+              lastUsed (lastUsedToUse)
+        {
+        }
+        int readLastUsedCell() override { return lastUsed; }
+        void writeLastUsedCell (int cell) override { lastUsed = cell; }
+
+    private:
+        int& lastUsed;
+    };
+
+    /** A row clicked on a slow G3n that stores on leaving, a knob turned on the pedal there, and the cable pulled
+        before the pedal's reports came: plugged in again, the program opens the pedal anew. */
+    class ZxnPluggedBackIn : public ZxnCells
+    {
+    protected:
+        void openLink (std::shared_ptr<ZxNDevice> link)
+        {
+            link->setPortSystem (ports);
+            link->setClock (clock);
+            manager->makeCurrent (link);
+            manager->opened.clear();
+
+            const auto in = ports->getInputNames().indexOf (pedal->getSetup().portName);
+            const auto out = ports->getOutputNames().indexOf (pedal->getSetup().portName);
+            ASSERT_EQ (link->open (out, in, false), "");
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return ! manager->opened.empty(); }, 60000));
+            ASSERT_EQ (manager->opened.back().error, "");
+            link->stopTimer();
+            link->activate();
+            link->getLoadDamper().stop();
+            settle (200);
+        }
+
+        int lastUsed = 0;
+    };
+
+    TEST_F (ZxnPluggedBackIn, LeavesThePedalOnThePatchItWasSentToAndTheCopiesAsItsMemoryHoldsThem)
+    {
+        pedal = kz::emulator::makeZxnLivePedal (*ports, ZxnModel::byId ("zg3n"), shippedCatalogue(), clock, &actions,
+                                                &protocol);
+        auto first = std::make_shared<RememberingG3n> (manager.get(), lastUsed);
+        openLink (first);
+        ASSERT_EQ (first->getCurrentCell(), 0);
+        pedal->setStoreEditBufferOnLeave (true);
+        clock->advance (1000);
+
+        // The pedal's reports come long after the cable is pulled.
+        pedal->setLatency (300);
+        first->selectCell (6, false);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getCurrentCell() == 6; }, 2000));
+        ZxnPatchImage image;
+        ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
+        actions->turnKnob (0, 2, image.units[0].params[0] + 1);
+        const auto stored = pedalImage (6);
+        ASSERT_NE (bytesOf (pedal->getEditBuffer()), stored) << "the turn is in the edit buffer only";
+
+        pedal->unplug();
+        EXPECT_EQ (first->getCurrentCell(), 0) << "the pedal's report of the selection never came";
+        first->handleDeviceLost();
+        first->close();
+        settle (400);
+
+        pedal->plugIn();
+        pedal->setLatency (0);
+        device = std::make_shared<RememberingG3n> (manager.get(), lastUsed);
+        openLink (device);
+
+        EXPECT_EQ (device->getCurrentCell(), pedal->getCurrentCell()) << "the program shows the patch the pedal plays";
+        for (const int cell : { 0, 6 })
+            EXPECT_EQ (deviceImage (cell), pedalImage (cell)) << "cell " << cell;
+        EXPECT_EQ (pedalImage (6), stored) << "nothing stored the turn the program never heard of";
+        EXPECT_EQ (deviceImage (device->getCurrentCell()), bytesOf (pedal->getEditBuffer()));
+    }
 } // namespace
 } // namespace zxn_live_test
