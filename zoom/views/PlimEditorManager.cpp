@@ -982,6 +982,7 @@ void PlimEditorManager::revertChanges()
         infoEditor->setChanged (false);
     }
 
+    bool sendToPedal = false;
     {
         const juce::ScopedLock sl (device->getLock());
 
@@ -993,14 +994,20 @@ void PlimEditorManager::revertChanges()
             // The record of the patch is now taken from what was put back: it was taken from a copy that may
             // have held a change made on the pedal.
             takeSnapshot (snapshot.cell);
-
-            if (! device->isSelectionOnItsWay())
-            {
-                device->loadPresetToEditBuffer (true, nullptr);
-                device->storeCurrentCell (true);
-            }
+            sendToPedal = ! device->isSelectionOnItsWay();
         }
+    }
 
+    // The load and the store wait for the pedal, and for the request lock another thread's sequence of requests
+    // may hold (a move of cells) while it takes the device lock: they go without the device lock held.
+    if (sendToPedal)
+    {
+        device->loadPresetToEditBuffer (true, nullptr);
+        device->storeCurrentCell (true);
+    }
+
+    {
+        const juce::ScopedLock sl (device->getLock());
         setModified (false);
         refreshFromDevice();
     }

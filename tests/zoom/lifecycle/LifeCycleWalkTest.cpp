@@ -1024,6 +1024,14 @@ const FoundSequence foundSequences[] = {
     { "ADiscardedEditWhoseReloadAG3nRefuses",
       "zg3n latency=0 store-on-leave=on: knob 0 1 +600; refuse-load 0 0 +0; click 3 0 +0; answer 2 0 +500; settle 0 "
       "0 +0" },
+    // On a slow G3n, a move, renames, an unplug, Apply and the footswitch, then a file dropped on a row and "Discard
+    // changes" while a move of cells is still talking to the pedal: the discard puts the stored patch back on the
+    // pedal once the move's requests are done, without holding the device lock while it waits, and the program goes
+    // on. The walk's shrinking kept all twelve actions (a shorter sequence does not meet the move).
+    { "ADiscardWhileAMoveTalksToASlowG3n",
+      "zg3n latency=227 store-on-leave=off: drag 1 9 +362; answer 1 0 +45; revert 0 0 +64; rename-row 7 0 +0; "
+      "rename 5 0 +552; answer 1 1 +42; auto-save 0 0 +124; unplug 0 0 +91; apply 0 0 +561; footswitch 8 0 +460; "
+      "drop-file 7 0 +594; answer 2 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
