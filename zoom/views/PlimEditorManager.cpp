@@ -982,6 +982,8 @@ void PlimEditorManager::revertChanges()
         infoEditor->setChanged (false);
     }
 
+    bool sendToPedal = false;
+    int restoredCell = -1;
     {
         const juce::ScopedLock sl (device->getLock());
 
@@ -990,17 +992,27 @@ void PlimEditorManager::revertChanges()
         // all there is to put back. A load sent now would go into the patch the pedal went to.
         if (restoreSnapshotToCell())
         {
-            if (! device->isSelectionOnItsWay())
-            {
-                device->loadPresetToEditBuffer (true, nullptr);
-                device->storeCurrentCell (true);
-            }
-
-            // The record of the patch is now taken from what was put back: it was taken from a copy that may
-            // have held a change made on the pedal. Taken once the pedal has it: a pedal that keeps what its edit
-            // buffer receives held the edit until then.
-            takeSnapshot (snapshot.cell);
+            restoredCell = snapshot.cell;
+            sendToPedal = ! device->isSelectionOnItsWay();
         }
+    }
+
+    // The load and the store wait for the pedal, and for the request lock another thread's sequence of requests
+    // may hold (a move of cells) while it takes the device lock: they go without the device lock held.
+    if (sendToPedal)
+    {
+        device->loadPresetToEditBuffer (true, nullptr);
+        device->storeCurrentCell (true);
+    }
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+
+        // The record of the patch is now taken from what was put back: it was taken from a copy that may have held a
+        // change made on the pedal. Taken once the pedal has it: a pedal that keeps what its edit buffer receives
+        // held the edit until then.
+        if (restoredCell >= 0)
+            takeSnapshot (restoredCell);
 
         setModified (false);
         refreshFromDevice();

@@ -1092,6 +1092,14 @@ const FoundSequence foundSequences[] = {
     { "KnobOnASlowG3nJustBeforeItsCableIsPulledAfterAClick",
       "zg3n latency=300 store-on-leave=on: click 6 0 +0; pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; "
       "settle 0 0 +0" },
+    // On a slow G3n, a move, renames, an unplug, Apply and the footswitch, then a file dropped on a row and "Discard
+    // changes" while a move of cells is still talking to the pedal: the discard puts the stored patch back on the
+    // pedal once the move's requests are done, without holding the device lock while it waits, and the program goes
+    // on. The walk's shrinking kept all twelve actions (a shorter sequence does not meet the move).
+    { "ADiscardWhileAMoveTalksToASlowG3n",
+      "zg3n latency=227 store-on-leave=off: drag 1 9 +362; answer 1 0 +45; revert 0 0 +64; rename-row 7 0 +0; "
+      "rename 5 0 +552; answer 1 1 +42; auto-save 0 0 +124; unplug 0 0 +91; apply 0 0 +561; footswitch 8 0 +460; "
+      "drop-file 7 0 +594; answer 2 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1203,6 +1211,12 @@ const std::vector<FoundSequence> openSequences{
     { "AMoveOnAB1onThatFallsSilentAfterRenamesAndAPaste",
       "B1on latency=0 store-on-leave=off: rename-other 0 2 +0; revert 0 0 +25; paste 0 0 +346; drag 5 9 +0; mute 2 0 "
       "+0; answer 3 0 +509; plug-in 0 0 +116" },
+    // Found by a fresh seed on a B1on: a row dragged onto another (2 onto 9), then another row (8) renamed in place.
+    // The pedal ends with a patch of 134 bytes in cell 9, where the move put the patch of row 2, that is neither
+    // that patch nor any patch kept: the moved patch is lost from the pedal. The longer sequence found also reports
+    // the rename writing the shown patch's unsaved edit into cell 0. 3 of 3.
+    { "ARenameOfAnotherRowAfterAMoveOnAB1on",
+      "B1on latency=43 store-on-leave=off: drag 2 9 +404; rename-other 8 0 +343" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
