@@ -65,6 +65,9 @@ public:
     /** How long a pedal that acknowledges its edit-buffer loads may take to acknowledge one; a load still not
         acknowledged then was not kept. */
     static constexpr int acknowledgementWaitMs = 1000;
+    /** How long the loads of a move's exchange may take to be acknowledged: until both are kept, one patch is in
+        the pedal twice and another only in the program, so a pedal that answers late is waited for longer. */
+    static constexpr int exchangeAcknowledgementWaitMs = 3 * acknowledgementWaitMs;
 
     class LoadDeviceDataThread;
 
@@ -250,11 +253,11 @@ protected:
 
     /** For a pedal that acknowledges its edit-buffer loads (each load is kept in the patch it is on only then):
         waits until every load sent has been acknowledged (true at once for other pedals, or with none
-        waiting). False when one is still not acknowledged acknowledgementWaitMs after the last was sent; the
+        waiting). False when one is still not acknowledged waitMs after the last was sent; the
         cells written since the pedal last had acknowledged every load, any of which may lack what it was sent,
         are then given in unconfirmed and forgotten here (readBackCells brings the program's copies back to what
         the pedal holds). Any thread; never with a lock held that the pedal's answers need. */
-    bool awaitWriteAcknowledgements (std::vector<int>& unconfirmed);
+    bool awaitWriteAcknowledgements (std::vector<int>& unconfirmed, int waitMs = acknowledgementWaitMs);
     /** Reads the cells again from the pedal: the current one, while the pedal is on it, from its edit buffer (an
         answer asked for before a newer edit is not taken), any other by address. */
     void readBackCells (const std::vector<int>& cells);
