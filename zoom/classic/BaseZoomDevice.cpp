@@ -513,7 +513,9 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
 
     const int left = getCurrentCell();
 
-    // Each load counts only once the pedal has acknowledged it. One that is not ends the exchange: the patch that
+    // Each load counts only once the pedal has acknowledged it, which a pedal slow to answer is given longer to do
+    // here than for an edit's load: an exchange given up half-way leaves a patch twice in the pedal and another
+    // only in the program. One still not acknowledged then ends the exchange: the patch that
     // was leaving the current cell may then be in the pedal nowhere (its cell written over, the other not yet, or
     // the other not written), which the user is told, and both cells are read again from the pedal.
     std::vector<int> unconfirmed;
@@ -541,7 +543,7 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
     };
 
     loadPresetToEditBuffer (true, copyOfOther);
-    if (! awaitWriteAcknowledgements (unconfirmed))
+    if (! awaitWriteAcknowledgements (unconfirmed, exchangeAcknowledgementWaitMs))
     {
         failed (true);
         return;
@@ -549,7 +551,7 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
 
     selectCell (other, true);
     loadPresetToEditBuffer (true, copyOfCurrent);
-    if (! awaitWriteAcknowledgements (unconfirmed))
+    if (! awaitWriteAcknowledgements (unconfirmed, exchangeAcknowledgementWaitMs))
     {
         failed (false);
         return;

@@ -678,7 +678,7 @@ bool PlimHrdwDevice::isWriteAwaitingAcknowledgement() const
                         [received] (const SentWrite& w) { return (juce::int32) (received - w.number) < 0; });
 }
 
-bool PlimHrdwDevice::awaitWriteAcknowledgements (std::vector<int>& unconfirmed)
+bool PlimHrdwDevice::awaitWriteAcknowledgements (std::vector<int>& unconfirmed, int waitMs)
 {
     unconfirmed.clear();
 
@@ -706,11 +706,11 @@ bool PlimHrdwDevice::awaitWriteAcknowledgements (std::vector<int>& unconfirmed)
             forgetAcknowledgedWrites();
             if (sentWrites.empty())
                 return true;
-            deadline = sentWrites.back().sentAt + (juce::uint32)acknowledgementWaitMs;
+            deadline = sentWrites.back().sentAt + (juce::uint32)waitMs;
         }
 
         if (DeviceClock::elapsed (deadline, getClock().now()) <= 0 ||
-            juce::Time::getMillisecondCounter() - startedAt >= (juce::uint32)acknowledgementWaitMs)
+            juce::Time::getMillisecondCounter() - startedAt >= (juce::uint32)waitMs)
             break;
 
         responseEvent.wait (5);

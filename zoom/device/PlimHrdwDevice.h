@@ -65,6 +65,9 @@ public:
     /** How long a pedal that acknowledges its edit-buffer loads may take to acknowledge one; a load still not
         acknowledged then was not kept. */
     static constexpr int acknowledgementWaitMs = 1000;
+    /** How long the loads of a move's exchange may take to be acknowledged: until both are kept, one patch is in
+        the pedal twice and another only in the program, so a pedal that answers late is waited for longer. */
+    static constexpr int exchangeAcknowledgementWaitMs = 3 * acknowledgementWaitMs;
 
     class LoadDeviceDataThread;
 
@@ -256,11 +259,11 @@ protected:
 
     /** For a pedal that acknowledges its edit-buffer loads (each load is kept in the patch it is on only then):
         waits until every load sent has been acknowledged (true at once for other pedals, or with none
-        waiting). False when one is still not acknowledged acknowledgementWaitMs after the last was sent; the
+        waiting). False when one is still not acknowledged waitMs after the last was sent; the
         cells written since the pedal last had acknowledged every load, any of which may lack what it was sent,
         are then given in unconfirmed and forgotten here (readBackCells brings the program's copies back to what
         the pedal holds). Any thread; never with a lock held that the pedal's answers need. */
-    bool awaitWriteAcknowledgements (std::vector<int>& unconfirmed);
+    bool awaitWriteAcknowledgements (std::vector<int>& unconfirmed, int waitMs = acknowledgementWaitMs);
     /** Asks the pedal at once which cell it is on and waits for its answer (at most acknowledgementWaitMs): true
         when it names the cell. A pedal that does not report the program's selections may have missed one, and a
         load written then would land in the patch it stayed on. The answer is taken here and never handled as a

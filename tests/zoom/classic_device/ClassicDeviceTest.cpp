@@ -1328,11 +1328,10 @@ TEST (ClassicAcknowledgement, OnlyTheSevenByteMessageOfTheOwnFamily)
 
 namespace
 {
-// A move's exchange on a B1on that keeps every load but acknowledges each only after 1.2 s: the exchange gives up
-// after its first load, though the pedal kept it, and reads both cells back. The patch that was in the current
-// cell is then in neither the pedal nor the program (the pedal holds the other patch twice), and the user is told
-// only that it "may be missing".
-TEST_F (ClassicUnansweredWrite, DISABLED_AnExchangeWhoseAcknowledgementsComeLateKeepsEveryPatchOnce)
+// A move's exchange on a B1on that keeps every load but answers everything 1.2 s late, past the limit of a single
+// load's acknowledgement: the exchange waits for it, writes both cells, and every patch is once in the pedal and
+// in the program, with nothing told.
+TEST_F (ClassicUnansweredWrite, AnExchangeWhoseAcknowledgementsComeLateKeepsEveryPatchOnce)
 {
     open<zoom::ZoomB1on> (PlimModel::B1on);
     makeCurrent (3);
@@ -1356,6 +1355,15 @@ TEST_F (ClassicUnansweredWrite, DISABLED_AnExchangeWhoseAcknowledgementsComeLate
     }
     EXPECT_EQ (threes, 1) << "the patch that was in A3";
     EXPECT_EQ (sevens, 1) << "the patch that was in A7";
+    EXPECT_EQ (bytesOf (pedal->getCellImage (3)), seven);
+    EXPECT_EQ (bytesOf (pedal->getCellImage (7)), three);
+    // Asked where it is, the pedal tells (late) that the exchange left it on A7.
+    clock->advance (PlimHrdwDevice::pollIdleMs);
+    device->timerCallback();
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == 7; },
+                                      3 * (PlimHrdwDevice::acknowledgementWaitMs + 200)));
     expectCopiesAsThePedalHoldsThem();
+    EXPECT_EQ (device->getLastStoreError(), "");
+    EXPECT_TRUE (boxes->shown.isEmpty()) << boxes->shown.joinIntoString ("\n");
 }
 } // namespace
