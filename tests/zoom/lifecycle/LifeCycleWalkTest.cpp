@@ -974,6 +974,13 @@ const FoundSequence foundSequences[] = {
     { "RevertAfterTheEditWasStoredOnThePedal",
       "zg3n latency=0 store-on-leave=off: knob 0 1 +600; settle 0 0 +0; pedal-store 0 0 +0; settle 0 0 +0; "
       "revert 0 0 +0; settle 0 0 +0" },
+    // On a slow G3n, the edited patch left with the footswitch, and on the patch reached the player turns a knob and
+    // stores it with the pedal's own store while the program reads back the patch left. The store's patch message
+    // comes during that read's hold; it is kept and applied once the hold ends, so the window measures the patch
+    // against the player's store: Apply and Revert stay hidden, and Revert writes nothing over the store.
+    { "RevertAfterAPedalStoreDuringTheReadBackOfALeftEditOnASlowG3n",
+      "zg3n latency=200 store-on-leave=off: knob 0 1 +600; footswitch 4 0 +100; pedal-knob 20 0 +0; pedal-store 0 0 "
+      "+0; settle 0 0 +0; revert 0 0 +0; settle 0 0 +0" },
     // A patch file dropped on a row of a pedal that misses the selection the drop sends: the pedal stays on the
     // shown patch. The import waits for the row as long as a dropped row's move does, then is called off and the
     // user told; nothing is imported, then or when the user goes to that row later.
@@ -1088,14 +1095,6 @@ const std::vector<FoundSequence> openSequences{
       "zg3n latency=0 store-on-leave=on: click 4 0 +136; click 5 0 +0; drag-off 1 0 +313; answer 1 1 +0; next 0 0 "
       "+455; refuse-all 1 0 +96; drag 7 1 +0; rename-row-open 5 2 +585; answer 1 0 +8; rename-row-open 8 3 +0; "
       "settle 0 0 +121" },
-    // On a slow G3n, the edited patch left with the footswitch, and on the patch reached the player turns a knob and
-    // stores it with the pedal's own store while the program reads back the patch left: the store's patch message
-    // comes during that read's hold and is dropped, so the program still takes the patch as stored before for what
-    // the cell holds. Apply and Revert show though the window shows what the pedal's memory holds, and Revert
-    // writes the patch as it was before back over the player's store. 3 of 3.
-    { "RevertAfterAPedalStoreDuringTheReadBackOfALeftEditOnASlowG3n",
-      "zg3n latency=200 store-on-leave=off: knob 0 1 +600; footswitch 4 0 +100; pedal-knob 20 0 +0; pedal-store 0 0 "
-      "+0; settle 0 0 +0; revert 0 0 +0; settle 0 0 +0" },
     // A row dragged on a B1on that misses the selection in the middle of the exchange: both loads are acknowledged,
     // so both count as kept, but the second went into the cell the pedal stayed on. The pedal holds its patches as
     // before, while the program's copy of row 6 holds the patch of row 3, as if the exchange had been done. 3 of 3.
