@@ -987,6 +987,15 @@ void PlimEditorManager::revertChanges()
     {
         const juce::ScopedLock sl (device->getLock());
 
+        // The player may have stored the patch on the pedal since the record was taken (while a question was up,
+        // say): that store is what its cell holds, and what undoing the edit goes back to.
+        if (const int stores = device->getStoredOnPedalCount(); stores != storesOnPedalSeen)
+        {
+            storesOnPedalSeen = stores;
+            if (snapshot.cell >= 0)
+                takeSnapshotOfStoredPatch (snapshot.cell);
+        }
+
         // While the pedal may already be on the patch chosen next (the program has sent it there and it has not said
         // so yet), the edits made since were kept from it and the patch left holds what it held: the restored copy is
         // all there is to put back. A load sent now would go into the patch the pedal went to.

@@ -302,8 +302,22 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
         return;
 
     if (getControlModeCount() <= 0)
+    {
         handleUnsolicitedMessage (message);
-    else if (readingLeftCell.load() || movingPatches.load())
+        return;
+    }
+
+    // A patch message that answers none of the hold's requests is a store the player made on the pedal: it
+    // changed the cell's memory, and is applied once the hold has ended.
+    if (ZxNLiveDecoder::decode (message, getDeviceId(), getPatchDataSize()).kind == ZxNLiveMessage::Kind::patchDump)
+    {
+        const juce::uint32 writes = patchWritesAnswered.load();
+        const juce::uint32 loads = editBufferLoadsAnswered.load();
+        postToMessageThread ([message, writes, loads] (ZxNDevice& d) { d.handlePatchDump (message, writes, loads); });
+        return;
+    }
+
+    if (readingLeftCell.load() || movingPatches.load())
         noteSelectionDuringReadBack (message);
 }
 
@@ -570,7 +584,14 @@ juce::String ZxNDevice::setPatchTransferMode (bool on)
     return {};
 }
 
-juce::String ZxNDevice::setControlMode (bool on) { return setPatchTransferMode (on); }
+juce::String ZxNDevice::setControlMode (bool on)
+{
+    const auto error = setPatchTransferMode (on);
+    // The pedal's own stores that came during the hold are applied now that it has ended.
+    if (! on)
+        postToMessageThread ([] (ZxNDevice& d) { d.takePatchDumpsHeldBack(); });
+    return error;
+}
 
 void ZxNDevice::setEditMode (bool on)
 {

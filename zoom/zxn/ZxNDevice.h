@@ -256,9 +256,13 @@ public:
         message came, writesAnsweredOnArrival being the count of writes answered then, or it was sent since):
         the cell holds that write. The copy of the current cell stays as it is while a load of the program's
         reached the pedal after the message left it (loadsAnsweredOnArrival) or waits in the damper: the pedal's
-        edit buffer holds that load. */
+        edit buffer holds that load. One that comes, or is applied, under a control-mode hold is kept, with the
+        counts noted on its arrival, and applied once the hold has ended (takePatchDumpsHeldBack). */
     void handlePatchDump (const juce::MidiMessage& message, juce::uint32 writesAnsweredOnArrival,
                           juce::uint32 loadsAnsweredOnArrival);
+    /** Applies the patch messages kept while a control-mode hold was active, in the order they came (message
+        thread); nothing while a hold is still active. */
+    void takePatchDumpsHeldBack();
     /** A parameter change (64 03) made on the pedal, applied to the current cell's patch (message thread).
         False when it addressed nothing. When a load of the program overwrote the change on the pedal, the patch
         is left as it is; a tempo still counts, as the load does not carry it. A change of a chain position the
@@ -598,6 +602,15 @@ private:
     std::atomic<int> cellChosenDuringReadBack{ -1 };
     // The cell the pedal last reported as chosen, followed or not (-1: none yet).
     std::atomic<int> reportedCell{ -1 };
+    // Patch messages of the pedal's own store that came, or were to be applied, under a control-mode hold, with
+    // the counts of writes and loads answered on their arrival: applied once the hold has ended.
+    struct HeldPatchDump
+    {
+        juce::MidiMessage message;
+        juce::uint32 writesAnswered = 0, loadsAnswered = 0;
+    };
+    juce::SpinLock heldPatchDumpLock;
+    std::vector<HeldPatchDump> heldPatchDumps;
     // The same while a move rewrites the cells: the pedal is no longer on the moving patch's old position.
     std::atomic<bool> movingPatches{ false };
     std::atomic<int> cellChosenDuringMove{ -1 };

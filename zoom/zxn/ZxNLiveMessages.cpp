@@ -497,6 +497,14 @@ void ZxNDevice::handlePatchDump (const juce::MidiMessage& message, juce::uint32 
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // The pedal stored the patch whatever the program is doing: under a hold the message waits for its end.
+    if (getControlModeCount() > 0)
+    {
+        const juce::SpinLock::ScopedLockType sl (heldPatchDumpLock);
+        heldPatchDumps.push_back ({ message, writesAnsweredOnArrival, loadsAnsweredOnArrival });
+        return;
+    }
+
     int cell = -1;
     const auto raw = readPatchMessageOfCell (message, cell);
     if (raw == nullptr)
@@ -526,6 +534,22 @@ void ZxNDevice::handlePatchDump (const juce::MidiMessage& message, juce::uint32 
 
     if (storedChanged)
         sendChangeMessage();
+}
+
+void ZxNDevice::takePatchDumpsHeldBack()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (getControlModeCount() > 0)
+        return;
+
+    std::vector<HeldPatchDump> held;
+    {
+        const juce::SpinLock::ScopedLockType sl (heldPatchDumpLock);
+        held.swap (heldPatchDumps);
+    }
+    for (const auto& dump : held)
+        handlePatchDump (dump.message, dump.writesAnswered, dump.loadsAnswered);
 }
 
 void ZxNDevice::takePatchMessage (const juce::MidiMessage& message, bool anyChange)

@@ -1017,6 +1017,13 @@ const FoundSequence foundSequences[] = {
     { "RevertAfterTheEditWasStoredOnThePedal",
       "zg3n latency=0 store-on-leave=off: knob 0 1 +600; settle 0 0 +0; pedal-store 0 0 +0; settle 0 0 +0; "
       "revert 0 0 +0; settle 0 0 +0" },
+    // On a slow G3n, the edited patch left with the footswitch, and on the patch reached the player turns a knob and
+    // stores it with the pedal's own store while the program reads back the patch left. The store's patch message
+    // comes during that read's hold; it is kept and applied once the hold ends, so the window measures the patch
+    // against the player's store: Apply and Revert stay hidden, and Revert writes nothing over the store.
+    { "RevertAfterAPedalStoreDuringTheReadBackOfALeftEditOnASlowG3n",
+      "zg3n latency=200 store-on-leave=off: knob 0 1 +600; footswitch 4 0 +100; pedal-knob 20 0 +0; pedal-store 0 0 "
+      "+0; settle 0 0 +0; revert 0 0 +0; settle 0 0 +0" },
     // A patch file dropped on a row of a pedal that misses the selection the drop sends: the pedal stays on the
     // shown patch. The import waits for the row as long as a dropped row's move does, then is called off and the
     // user told; nothing is imported, then or when the user goes to that row later.

@@ -1617,23 +1617,12 @@ TEST_F (EditorView, AClassicPedalTakesAKnobEditInItsEditBuffer)
 
 namespace
 {
-// An edit of the shown patch, the quit question up, and meanwhile the player stores the edit with the pedal's own
-// store: "Discard changes" then writes the patch as it was before back over what the player stored. The window's
-// record of the stored patch is not retaken while a question is up, and the discard stores that record.
-TEST_F (EditorView, DISABLED_DiscardAfterThePlayerStoredTheEditOnThePedalDuringTheQuestionKeepsTheStore)
+// An edit of the shown patch, the question on leaving it up, and meanwhile the player stores the edit with the
+// pedal's own store: "Discard changes" goes back to what the cell holds now, the player's store, not to the patch as
+// it was when the edit began. Asked on a click of another row, then on quitting.
+TEST_F (EditorView, DiscardAfterThePlayerStoredTheEditOnThePedalDuringTheQuestionKeepsTheStore)
 {
     ASSERT_TRUE (openG3n());
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
-    const int cell = device->getCurrentCell();
-    const auto before = pedal->getCellImage (cell);
-    turn (*knob);
-    ASSERT_TRUE (waitForLoads (1));
-    kz::test::pump (300);
-    ASSERT_TRUE (view->getModified());
-    const auto edited = pedal->getEditBuffer();
-    ASSERT_NE (edited, before);
-
     PlimEditorManager::leaveQuestionAsker() = [&] (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
     {
         questions.push_back (q);
@@ -1642,11 +1631,37 @@ TEST_F (EditorView, DISABLED_DiscardAfterThePlayerStoredTheEditOnThePedalDuringT
         autoSave = false;
         return 2; // "Discard changes"
     };
-    view->canClose (true);
-    ASSERT_TRUE (kz::test::settle (*ports, 500));
 
-    ASSERT_EQ (questions.size(), 1u);
-    EXPECT_TRUE (pedal->getCellImage (cell) == edited) << "the player's own store is written over";
-    EXPECT_TRUE (bytesOf (device->getCellData (cell)) == edited);
+    for (const bool quitting : { false, true })
+    {
+        SCOPED_TRACE (quitting ? "quitting" : "another row clicked");
+        auto* knob = findKnob();
+        ASSERT_NE (knob, nullptr);
+        const int cell = device->getCurrentCell();
+        const auto before = pedal->getCellImage (cell);
+        const int loads = sent (0x28);
+        turn (*knob);
+        ASSERT_TRUE (waitForLoads (loads + 1));
+        kz::test::pump (300);
+        ASSERT_TRUE (view->getModified());
+        const auto edited = pedal->getEditBuffer();
+        ASSERT_NE (edited, before);
+
+        questions.clear();
+        if (quitting)
+            view->canClose (true);
+        else
+            view->getPresetListEditor()->selectRow (cell + 1, true);
+        ASSERT_TRUE (kz::test::settle (*ports, 500));
+
+        ASSERT_EQ (questions.size(), 1u);
+        EXPECT_TRUE (pedal->getCellImage (cell) == edited) << "the player's own store is written over";
+        EXPECT_TRUE (bytesOf (device->getCellData (cell)) == edited);
+        if (! quitting)
+        {
+            ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == cell + 1; }, 3000));
+            kz::test::pump (300);
+        }
+    }
 }
 } // namespace

@@ -1055,22 +1055,47 @@ namespace
         EXPECT_EQ (bytesOf (device->getKnownStoredImage (0)), turned);
     }
 
-    TEST_F (ZxnLive, APatchStoredOnThePedalIsNotTakenDuringAControlModeHold)
+    TEST_F (ZxnLive, APatchStoredOnThePedalDuringAControlModeHoldIsTakenOnceTheHoldEnds)
     {
+        // The store is not applied while the hold lasts, and is not lost either: once the hold ends the cell is
+        // known to hold it, unless a write of the program's reached the pedal after it, inside the same hold.
+        struct Case
+        {
+            const char* name;
+            bool writeAfterStore;
+            int knob;
+        };
         open();
         actions->setEchoSelection (false);
-        const auto before = pedalImage (0);
-        actions->turnKnob (0, 2, 11);
-        settle();
-        const auto stores = device->getStoredOnPedalCount();
+        for (const auto& c : { Case{ "store, then a write of the program", true, 11 }, Case{ "store alone", false, 12 } })
         {
-            const PlimDevice::ControlModeGuard hold (*device);
-            actions->storeEditBuffer();
-            settle (150);
+            SCOPED_TRACE (c.name);
+            const auto before = pedalImage (0);
+            actions->turnKnob (0, 2, c.knob);
+            settle();
+            const auto turned = deviceImage (0);
+            ASSERT_NE (turned, before);
+            const auto stores = device->getStoredOnPedalCount();
+            {
+                const PlimDevice::ControlModeGuard hold (*device);
+                actions->storeEditBuffer();
+                settle (150);
+                ASSERT_EQ (pedalImage (0), turned);
+                EXPECT_EQ (bytesOf (device->getKnownStoredImage (0)), before) << "nothing applied under the hold";
+                EXPECT_EQ (device->getStoredOnPedalCount(), stores);
+                if (c.writeAfterStore)
+                {
+                    ASSERT_EQ (device->storePatchAt (
+                                   0, std::make_shared<PlimRawPresetData> (before.data(), (int)before.size())),
+                               "");
+                }
+            }
+            settle (200);
+            const auto held = c.writeAfterStore ? before : turned;
+            ASSERT_EQ (pedalImage (0), held);
+            EXPECT_EQ (bytesOf (device->getKnownStoredImage (0)), held);
+            EXPECT_EQ (device->getStoredOnPedalCount(), c.writeAfterStore ? stores : stores + 1);
         }
-        settle (150);
-        EXPECT_EQ (bytesOf (device->getKnownStoredImage (0)), before);
-        EXPECT_EQ (device->getStoredOnPedalCount(), stores);
     }
 
     TEST_F (ZxnLive, NothingIsInterpretedWhileAControlModeHoldIsActive)
