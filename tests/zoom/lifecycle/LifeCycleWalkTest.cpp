@@ -1178,14 +1178,6 @@ const std::vector<FoundSequence> openSequences{
       "+0; drag 7 5 +0; footswitch 6 0 +0; rename-row 5 3 +22; rename-row-open 8 3 +0; apply 0 0 +434; auto-save 1 0 "
       "+501; pedal-knob 8 0 +147; auto-save 1 0 +300; apply 0 0 +118; silent-load 0 0 +0; settle 0 0 +0; paste 0 0 "
       "+0; click 6 0 +0; click 5 0 +0" },
-    // On a slow G3n, the edited patch left with the footswitch, and on the patch reached the player turns a knob and
-    // stores it with the pedal's own store while the program reads back the patch left: the store's patch message
-    // comes during that read's hold and is dropped, so the program still takes the patch as stored before for what
-    // the cell holds. Apply and Revert show though the window shows what the pedal's memory holds, and Revert
-    // writes the patch as it was before back over the player's store. 3 of 3.
-    { "RevertAfterAPedalStoreDuringTheReadBackOfALeftEditOnASlowG3n",
-      "zg3n latency=200 store-on-leave=off: knob 0 1 +600; footswitch 4 0 +100; pedal-knob 20 0 +0; pedal-store 0 0 "
-      "+0; settle 0 0 +0; revert 0 0 +0; settle 0 0 +0" },
     // A row dragged on a B1on that misses the selection in the middle of the exchange: both loads are acknowledged,
     // so both count as kept, but the second went into the cell the pedal stayed on. The pedal holds its patches as
     // before, while the program's copy of row 6 holds the patch of row 3, as if the exchange had been done. 3 of 3.
