@@ -1107,6 +1107,11 @@ const FoundSequence foundSequences[] = {
       "zg3n latency=227 store-on-leave=off: drag 1 9 +362; answer 1 0 +45; revert 0 0 +64; rename-row 7 0 +0; "
       "rename 5 0 +552; answer 1 1 +42; auto-save 0 0 +124; unplug 0 0 +91; apply 0 0 +561; footswitch 8 0 +460; "
       "drop-file 7 0 +594; answer 2 0 +0" },
+    // A knob turned on a slow B1on and its cable pulled before the knob's notice arrived, then plugged in again at
+    // once: the scan sees the pedal's new ports and opens it anew, and the window measures the turn the pedal's edit
+    // buffer holds against what the pedal's memory holds, with Apply and Revert shown.
+    { "KnobOnASlowB1onJustBeforeItsCableIsPulled",
+      "B1on latency=200 store-on-leave=on: pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1156,13 +1161,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // A knob turned on a slow B1on and its cable pulled before the knob's notice arrived, then plugged in again
-    // at once: the scan sees the pedal's new ports and opens it anew, and the window shows the turn the pedal's edit
-    // buffer holds, but takes it for the patch as stored: the device's first poll read the edit buffer into the
-    // copy before the window came to the patch. Apply and Revert stay hidden (the same fault as the row above; see
-    // also ClassicOpenedOnAnEditedPatch, disabled). 1 run of 1.
-    { "KnobOnASlowB1onJustBeforeItsCableIsPulled",
-      "B1on latency=200 store-on-leave=on: pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; settle 0 0 +0" },
     // Found by the walk of the pedal's own store (the store not needed): on a G3n with latency 150 that stores on
     // leaving, the pedal misses the load of a dropped file, and the program counts it as lost and opens it again.
     // Meanwhile the player chooses cell 6 on the pedal (the program, closed, never hears it) and turns a knob there
