@@ -112,6 +112,10 @@ protected:
     /** Where the list, the program and the pedal stand, for a failure message. */
     std::string state()
     {
+        // A pedal given up replaces the editor view, and the list with it: say so rather than read the one gone.
+        if (client->getShownPedalEditor() != view)
+            return "; the editor view was replaced (the pedal was given up)";
+
         return (juce::String ("; questions ") + juce::String ((int)questions.size()) + ", row " +
                 juce::String (list->getSelectedRow()) + ", program on " + juce::String (device->getCurrentCell()) +
                 ", pedal on " + juce::String (pedal->getCurrentCell()) + ", shown " +
