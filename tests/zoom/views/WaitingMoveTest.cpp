@@ -152,6 +152,24 @@ protected:
 
 class WaitingMoveOnModel : public WaitingMove, public ::testing::WithParamInterface<Model>
 {
+protected:
+    /** Keeps the first-run guide and the backup reminder from opening: a box up would hold a waiting drop's clock. */
+    static void keepBoxesAway()
+    {
+        auto& settings = PlimMain::getInstance()->getProperties();
+        settings.setValue (PlimSettings::Keys::dontShowQuickStart, true);
+        settings.setValue (PlimSettings::Keys::haveAnyBackup, true);
+    }
+
+    /** Opens the pedal with no box in front of the window, on its first patch; true once it is shown there. */
+    bool openOnTheFirstPatchWithNoBoxUp()
+    {
+        keepBoxesAway();
+        if (! openInClient (GetParam()) || ! pressCell (0))
+            return false;
+        kz::test::pump (600);
+        return true;
+    }
 };
 
 std::string modelName (const ::testing::TestParamInfo<Model>& info) { return nameOf (info.param); }
@@ -325,10 +343,7 @@ TEST_P (WaitingMoveOnModel, TheCloseButtonWhileTheDropWaitsCallsItOff)
 // so; nothing changes in the pedal, and going to that row later imports nothing.
 TEST_P (WaitingMoveOnModel, AFileDroppedOnARowThePedalNeverSwitchesToIsNotImported)
 {
-    // No guide or reminder stands in front of the window: a box up would hold the wait.
-    auto& settings = PlimMain::getInstance()->getProperties();
-    settings.setValue (PlimSettings::Keys::dontShowQuickStart, true);
-    settings.setValue (PlimSettings::Keys::haveAnyBackup, true);
+    keepBoxesAway();
     openWithPatch5InFile (GetParam(), 0);
     ASSERT_FALSE (HasFatalFailure());
     const auto before = memory();
@@ -379,13 +394,7 @@ TEST_P (WaitingMoveOnModel, AFileDroppedOnARowThePedalNeverSwitchesToIsNotImport
 // open, and the name typed in it then goes onto the patch it was typed over.
 TEST_P (WaitingMoveOnModel, ANameEditorLeftOpenDoesNotKeepADropWaitingForAPedalThatNeverSwitches)
 {
-    // No guide or reminder stands in front of the window: a box up would hold the wait.
-    auto& settings = PlimMain::getInstance()->getProperties();
-    settings.setValue (PlimSettings::Keys::dontShowQuickStart, true);
-    settings.setValue (PlimSettings::Keys::haveAnyBackup, true);
-    ASSERT_TRUE (openInClient (GetParam()));
-    ASSERT_TRUE (pressCell (0));
-    kz::test::pump (600);
+    ASSERT_TRUE (openOnTheFirstPatchWithNoBoxUp());
     const auto before = memory();
     const auto runs = runner->runs.size();
     ASSERT_NE (device->getPresetName (4), "Typed");
@@ -440,13 +449,7 @@ TEST_P (WaitingMoveOnModel, ANameEditorLeftOpenDoesNotKeepADropWaitingForAPedalT
 // patch's row again. A second click on the same row then takes the pedal there.
 TEST_P (WaitingMoveOnModel, ARowClickedWhileThePedalMissesTheSelectionIsHighlightedNoLongerThanTheWait)
 {
-    // No guide or reminder stands in front of the window: a box up would hold the wait.
-    auto& settings = PlimMain::getInstance()->getProperties();
-    settings.setValue (PlimSettings::Keys::dontShowQuickStart, true);
-    settings.setValue (PlimSettings::Keys::haveAnyBackup, true);
-    ASSERT_TRUE (openInClient (GetParam()));
-    ASSERT_TRUE (pressCell (0));
-    kz::test::pump (600);
+    ASSERT_TRUE (openOnTheFirstPatchWithNoBoxUp());
     const auto before = memory();
     auto& box = list->getListBox();
 
