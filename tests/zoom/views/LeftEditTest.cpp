@@ -455,6 +455,15 @@ TEST_P (ClassicLeftAtOnce, TheEditNeverReachesThePatchThePedalWentTo)
     ASSERT_TRUE (kz::test::settle (*ports, 300));
     const auto before = memory();
 
+    // The knob is found before the click: finding it runs the message loop, which a slow machine may spend
+    // hearing the pedal's report of the row clicked.
+    PlimParamEditorNum* knob = nullptr;
+    if (param.edit == ClassicEdit::knob)
+    {
+        knob = findKnob();
+        ASSERT_NE (knob, nullptr);
+    }
+
     // The list click goes first: the edit follows while the window still shows the patch left.
     if (param.way == WayBack::listClick)
     {
@@ -466,16 +475,10 @@ TEST_P (ClassicLeftAtOnce, TheEditNeverReachesThePatchThePedalWentTo)
         ASSERT_EQ (view->getShownCell(), 2);
     }
 
-    if (param.edit == ClassicEdit::knob)
-    {
-        auto* knob = findKnob();
-        ASSERT_NE (knob, nullptr);
+    if (knob != nullptr)
         turn (*knob);
-    }
     else
-    {
         view->pasteClipboardPatch();
-    }
 
     std::optional<juce::MemoryBlock> applied;
     if (param.applied)

@@ -186,7 +186,8 @@ TEST_P (PatchMove, TheShownPatchDraggedWithAnEditAsksFirstAndTheMemoryHoldsWhatT
 
     if (param.model == Model::g3n)
     {
-        ASSERT_EQ (runner->runs.size(), runs + 1) << "the move starts";
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return runner->runs.size() == runs + 1; }, 5000))
+            << "the move starts";
         ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
     }
 
