@@ -208,6 +208,10 @@ TEST_P (AlertBoxes, SnapshotOfEachIcon)
         { juce::MessageBoxIconType::WarningIcon, "warning-long", "Error",
           "Device response timeout\n\nThe pedal stopped answering in the middle of the move: patch \"Crunch Lead "
           "Dly\" (B12) may be missing from the pedal now." },
+        // An edit given up that a G3n would not let go of: the player is told what leaving the patch then does.
+        { juce::MessageBoxIconType::WarningIcon, "warning-keep-changes", "Error",
+          "Unable to load a Patch Data to the device memory\n\nThe pedal still plays the changes to patch \"012\": "
+          "should it keep them on leaving it, the stored patch is written back." },
     };
 
     for (auto& kind : kinds)

@@ -303,10 +303,11 @@ TEST (Splash, SnapshotsInBothThemes)
                          .existsAsFile());
 
         // The longest messages in one font, as the program shows them, wrap within the panel: a rename that did not
-        // take, and a dropped patch file whose import was given up.
+        // take, a dropped patch file whose import was given up, and a dropped row whose move a name editor held.
         const std::pair<const char*, const char*> longMessages[] = {
             { "long", "The patch was not renamed: the pedal went to another patch before it took the name." },
             { "import-given-up", "The patch file was not imported: the pedal did not switch to patch 007 in time." },
+            { "move-given-up", "The patch was not moved: a patch name was being edited." },
         };
 
         for (const auto& [name, message] : longMessages)

@@ -126,7 +126,7 @@ TEST_F (ClientOnPedal, TheCellChoosersAnswerSavesTheEffectsSetWithoutApplyingThe
     ASSERT_TRUE (openG3nInClient());
     const auto edit = turnAKnobOfTheShownPatch();
     ASSERT_TRUE (edit.has_value());
-    const auto& [knob, cell, stored, edited] = *edit;
+    const auto& [knob, cell, stored, edited, oldValue] = *edit;
 
     // Cancel does nothing.
     client->userChooseByCellSelector (-1, CommandIDs::saveEffectsSetAsPreset);

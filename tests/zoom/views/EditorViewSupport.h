@@ -220,12 +220,13 @@ protected:
     }
 
     /** A knob of the shown patch turned in the window, once its load has reached the pedal: the knob, the
-        cell, the pedal's stored image of it and the edit buffer the turn left. */
+        cell, the pedal's stored image of it, the edit buffer the turn left and the knob's value before it. */
     struct KnobEdit
     {
         PlimParamEditorNum* knob = nullptr;
         int cell = -1;
         juce::MemoryBlock stored, edited;
+        double oldValue = 0.0;
     };
     std::optional<KnobEdit> turnAKnobOfTheShownPatch()
     {
@@ -234,11 +235,13 @@ protected:
             return std::nullopt;
         const int cell = device->getCurrentCell();
         auto stored = pedal->getCellImage (cell);
-        turn (*knob);
-        if (! waitForLoads (1))
+        // The turn's own load, also after the loads of earlier edits.
+        const int loads = sent (0x28);
+        const double old = turn (*knob);
+        if (! waitForLoads (loads + 1))
             return std::nullopt;
         kz::test::pump (300);
-        return KnobEdit{ knob, cell, std::move (stored), pedal->getEditBuffer() };
+        return KnobEdit{ knob, cell, std::move (stored), pedal->getEditBuffer(), old };
     }
 
     /** Waits until the edit-buffer loads sent reach a count. */

@@ -52,15 +52,10 @@ using EditorView = EditorViewOnPedal;
 TEST_F (EditorView, AKnobEditLoadsTheEditBufferOnlyAndApplyStoresItOnce)
 {
     ASSERT_TRUE (openG3n());
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
-    const int cell = device->getCurrentCell();
-    const auto stored = pedal->getCellImage (cell);
     pedal->getTraffic().clear();
-
-    turn (*knob);
-    ASSERT_TRUE (waitForLoads (1));
-    kz::test::pump (300);
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    const auto& [knob, cell, stored, edited, oldValue] = *edit;
 
     EXPECT_EQ (sent (0x45), 0) << "an edit never writes the pedal's memory";
     EXPECT_EQ (pedal->getCellImage (cell), stored);
@@ -69,7 +64,6 @@ TEST_F (EditorView, AKnobEditLoadsTheEditBufferOnlyAndApplyStoresItOnce)
     EXPECT_TRUE (view->getToolbar().getRevertButton()->isVisible());
     EXPECT_TRUE (view->getToolbar().getApplyButton()->isVisible());
 
-    const auto edited = pedal->getEditBuffer();
     view->applyChanges();
     kz::test::pump (100);
 
@@ -83,13 +77,9 @@ TEST_F (EditorView, AKnobEditLoadsTheEditBufferOnlyAndApplyStoresItOnce)
 TEST_F (EditorView, RevertPutsTheSnapshotBackIntoTheEditBufferAndTheMemory)
 {
     ASSERT_TRUE (openG3n());
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
-    const int cell = device->getCurrentCell();
-    const auto stored = pedal->getCellImage (cell);
-    const double old = turn (*knob);
-    ASSERT_TRUE (waitForLoads (1));
-    kz::test::pump (300);
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    const auto& [knob, cell, stored, edited, old] = *edit;
     ASSERT_NE (pedal->getEditBuffer(), stored);
 
     view->revertChanges();
@@ -150,15 +140,10 @@ TEST_F (EditorView, AKnobTurnedOnThePedalThatTheEditorsCannotShowStillShowsApply
 TEST_F (EditorView, AnEditStoredWithThePedalsOwnStoreIsTheNewSnapshotAndRevertKeepsIt)
 {
     ASSERT_TRUE (openG3n());
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
-    const int cell = device->getCurrentCell();
-    const auto before = pedal->getCellImage (cell);
-    turn (*knob);
-    ASSERT_TRUE (waitForLoads (1));
-    kz::test::pump (300);
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    const auto& [knob, cell, before, edited, oldValue] = *edit;
     ASSERT_TRUE (view->getModified());
-    const auto edited = pedal->getEditBuffer();
     const double editedValue = knob->getKnob().getValue();
 
     // The player stores the edit with the pedal's own store: there is nothing left to apply or revert.
@@ -196,13 +181,9 @@ TEST_F (EditorView, AnEditStoredWithThePedalsOwnStoreIsTheNewSnapshotAndRevertKe
 TEST_F (EditorView, AStoreOnThePedalOvertakenByALaterEditIsMeasuredAgainstWhatItStored)
 {
     ASSERT_TRUE (openG3n());
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
-    const int cell = device->getCurrentCell();
-    turn (*knob);
-    ASSERT_TRUE (waitForLoads (1));
-    kz::test::pump (300);
-    const auto first = pedal->getEditBuffer();
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    const auto& [knob, cell, stored, first, oldValue] = *edit;
     const double firstValue = knob->getKnob().getValue();
 
     // A second turn waits in the damper as the pedal stores the first one.
@@ -229,11 +210,9 @@ TEST_F (EditorView, AStoreOnThePedalOvertakenByALaterEditIsMeasuredAgainstWhatIt
 TEST_F (EditorView, AnEditSetBackToItsOldValueKeepsRevertButAsksNothingOnLeaving)
 {
     ASSERT_TRUE (openG3n());
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
-    const double old = turn (*knob);
-    ASSERT_TRUE (waitForLoads (1));
-    knob->getKnob().setValue (old, PlimParamNumControl::syncNotification);
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    edit->knob->getKnob().setValue (edit->oldValue, PlimParamNumControl::syncNotification);
     kz::test::pump (400);
 
     EXPECT_TRUE (view->getModified());
@@ -245,16 +224,10 @@ TEST_F (EditorView, AnEditSetBackToItsOldValueKeepsRevertButAsksNothingOnLeaving
 TEST_F (EditorView, OnAB1onAKnobTurnedBackAfterApplyIsKeptAndRevertBringsBackTheAppliedEdit)
 {
     ASSERT_TRUE (openB1on());
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
-    const int cell = device->getCurrentCell();
-    const auto stored = pedal->getCellImage (cell);
     pedal->getTraffic().clear();
-
-    const double old = turn (*knob);
-    ASSERT_TRUE (waitForLoads (1));
-    kz::test::pump (300);
-    const auto applied = pedal->getEditBuffer();
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    const auto& [knob, cell, stored, applied, old] = *edit;
     ASSERT_NE (applied, stored);
     EXPECT_EQ (pedal->getCellImage (cell), applied) << "a B1on keeps what its edit buffer receives";
     EXPECT_TRUE (view->applyChanges());
@@ -280,12 +253,9 @@ TEST_F (EditorView, OnAB1onAKnobTurnedBackAfterApplyIsKeptAndRevertBringsBackThe
 TEST_F (EditorView, LeavingAModifiedPatchAsksAndCancelKeepsThePatchAndItsRow)
 {
     ASSERT_TRUE (openG3n());
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
-    const int cell = device->getCurrentCell();
-    turn (*knob);
-    ASSERT_TRUE (waitForLoads (1));
-    kz::test::pump (300);
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    const int cell = edit->cell;
     pedal->getTraffic().clear();
 
     answer = 3;
@@ -318,7 +288,7 @@ TEST_F (EditorView, SaveStoresThePatchAndTheToggleDiscardRevertsIt)
     ASSERT_TRUE (openG3n());
     const auto edit = turnAKnobOfTheShownPatch();
     ASSERT_TRUE (edit.has_value());
-    const auto& [knob, cell, stored, edited] = *edit;
+    const auto& [knob, cell, stored, edited, oldValue] = *edit;
 
     // "Discard changes" does not store the toggle and puts the old patch back.
     answer = 2;
@@ -350,13 +320,9 @@ TEST_F (EditorView, WithAutoSaveTheModifiedPatchIsStoredWithoutAsking)
 {
     PlimMain::getInstance()->getProperties().setValue ("auto.save.changes", true);
     ASSERT_TRUE (openG3n());
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
-    const int cell = device->getCurrentCell();
-    turn (*knob);
-    ASSERT_TRUE (waitForLoads (1));
-    kz::test::pump (300);
-    const auto edited = pedal->getEditBuffer();
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    const auto& [knob, cell, stored, edited, oldValue] = *edit;
 
     view->getPresetListEditor()->selectRow (cell + 1, true);
     ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == cell + 1; }, 10000));
@@ -390,7 +356,7 @@ TEST_P (EditorViewFailedStore, LeavingThePatchKeepsTheEditPendingAndShowsWhy)
     ASSERT_TRUE (openG3n());
     const auto edit = turnAKnobOfTheShownPatch();
     ASSERT_TRUE (edit.has_value());
-    const auto& [knob, cell, stored, edited] = *edit;
+    const auto& [knob, cell, stored, edited, oldValue] = *edit;
     ASSERT_NE (edited, stored);
 
     if (storeCase.silent)
@@ -461,14 +427,7 @@ TEST_P (EditorViewRefusedLoad, IsToldAndTheEditorShowsWhatThePedalPlays)
     const auto stored = pedal->getCellImage (cell);
 
     for (int edit = 0; edit < loadCase.editsTaken; ++edit)
-    {
-        auto* knob = findKnob();
-        ASSERT_NE (knob, nullptr);
-        pedal->getTraffic().clear();
-        turn (*knob);
-        ASSERT_TRUE (waitForLoads (1));
-        kz::test::pump (300);
-    }
+        ASSERT_TRUE (turnAKnobOfTheShownPatch().has_value());
     const auto playing = pedal->getEditBuffer();
     auto* knob = findKnob();
     ASSERT_NE (knob, nullptr);
@@ -540,17 +499,11 @@ TEST_P (EditorViewRefusedReturn, TheEditGivenUpIsNotKeptInThePatchLeft)
 {
     ASSERT_TRUE (openG3n());
     pedal->setStoreEditBufferOnLeave (true); // the pedal's own auto-save
-    const int cell = device->getCurrentCell();
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    const auto& [knob, cell, stored, edited, oldValue] = *edit;
     const int target = cell + 3;
-    const auto stored = pedal->getCellImage (cell);
     const auto storedTarget = pedal->getCellImage (target);
-
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
-    pedal->getTraffic().clear();
-    turn (*knob);
-    ASSERT_TRUE (waitForLoads (1));
-    kz::test::pump (300);
     ASSERT_NE (pedal->getEditBuffer(), stored) << "the pedal plays the edit";
 
     zxnProtocol->failNextLoad (false);
@@ -1604,12 +1557,7 @@ TEST_F (EditorView, WithoutAnEffectTheMenuIsThePatchMenuOfThePedal)
 TEST_F (EditorView, AClassicPedalTakesAKnobEditInItsEditBuffer)
 {
     ASSERT_TRUE (openMs50g());
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
-    pedal->getTraffic().clear();
-
-    turn (*knob);
-    ASSERT_TRUE (waitForLoads (1));
+    ASSERT_TRUE (turnAKnobOfTheShownPatch().has_value());
     EXPECT_TRUE (view->getModified());
     EXPECT_TRUE (view->isPatchModified());
     EXPECT_EQ (bytesOf (device->getCellData (device->getCurrentCell())), pedal->getEditBuffer());
@@ -1635,16 +1583,10 @@ TEST_F (EditorView, DiscardAfterThePlayerStoredTheEditOnThePedalDuringTheQuestio
     for (const bool quitting : { false, true })
     {
         SCOPED_TRACE (quitting ? "quitting" : "another row clicked");
-        auto* knob = findKnob();
-        ASSERT_NE (knob, nullptr);
-        const int cell = device->getCurrentCell();
-        const auto before = pedal->getCellImage (cell);
-        const int loads = sent (0x28);
-        turn (*knob);
-        ASSERT_TRUE (waitForLoads (loads + 1));
-        kz::test::pump (300);
+        const auto edit = turnAKnobOfTheShownPatch();
+        ASSERT_TRUE (edit.has_value());
+        const auto& [knob, cell, before, edited, oldValue] = *edit;
         ASSERT_TRUE (view->getModified());
-        const auto edited = pedal->getEditBuffer();
         ASSERT_NE (edited, before);
 
         questions.clear();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -331,6 +332,51 @@ namespace
                 old.push_back (pedalImage (c));
         }
 
+        // Moves the current patch to "to" as a drop on its row does and waits for the move to end; the pedal's
+        // writes are then no longer watched.
+        void moveTo (int to)
+        {
+            const auto runs = runner->runs.size();
+            device->insertCellToCurrentCellPos (to);
+            ASSERT_EQ (runner->runs.size(), runs + 1);
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+            pedal->setCellWrittenCallback (nullptr);
+        }
+
+        // Runs an operation that exchanges the current patch at "from" with the one at "to", the player pressing the
+        // footswitch of "pressed" at its first write: the program follows the pedal there, where the chosen patch
+        // plays as stored. Once the player steps on to "later", each patch is once in the pedal's memory, the two
+        // exchanged, and the program's copies and record say the same.
+        void exchangeWithAPressAtTheFirstWrite (int from, int to, int pressed, int later,
+                                                const std::function<void()>& operation)
+        {
+            std::atomic<bool> stepped{ false };
+            pedal->setCellWrittenCallback (
+                [this, pressed, &stepped] (int)
+                {
+                    if (! stepped.exchange (true))
+                        actions->pressFootswitch (pressed);
+                });
+
+            operation();
+            pedal->setCellWrittenCallback (nullptr);
+            ASSERT_FALSE (HasFatalFailure());
+            ASSERT_TRUE (stepped.load());
+
+            EXPECT_TRUE (kz::test::waitUntil ([this, pressed] { return device->getCurrentCell() == pressed; }, 5000))
+                << "the program follows the pedal to the patch the player chose";
+            settle (200);
+            EXPECT_EQ (pedal->getCurrentCell(), pressed);
+            EXPECT_EQ (bytesOf (pedal->getEditBuffer()), old[(size_t)pressed]) << "the chosen patch plays as stored";
+
+            stepOnTo (later);
+            ASSERT_FALSE (HasFatalFailure());
+
+            std::vector<Bytes> expected = old;
+            std::swap (expected[(size_t)from], expected[(size_t)to]);
+            expectEachCellHolds (expected, true);
+        }
+
         // Expects each checked cell of the pedal's memory to hold the expected old patch and, with copies, the
         // program's copy and record of it to be the same.
         void expectEachCellHolds (const std::vector<Bytes>& expected, bool withCopies)
@@ -359,44 +405,13 @@ namespace
         startOn (from);
         ASSERT_FALSE (HasFatalFailure());
 
-        // At the move's first write, before the pedal answers it.
-        std::atomic<bool> stepped{ false };
-        pedal->setCellWrittenCallback (
-            [this, &stepped] (int)
-            {
-                if (! stepped.exchange (true))
-                    actions->pressFootswitch (pressed);
-            });
-
-        const auto runs = runner->runs.size();
-        device->insertCellToCurrentCellPos (to);
-        ASSERT_EQ (runner->runs.size(), runs + 1);
-        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
-        pedal->setCellWrittenCallback (nullptr);
-        EXPECT_TRUE (stepped.load());
-        EXPECT_EQ (device->getLastMoveError(), "");
-
-        EXPECT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == pressed; }, 5000))
-            << "the program follows the pedal to the patch the player chose";
-        settle (200);
-        EXPECT_EQ (pedal->getCurrentCell(), pressed);
-        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), old[(size_t)pressed]) << "the chosen patch plays as stored";
-
-        stepOnTo (later);
-        ASSERT_FALSE (HasFatalFailure());
-
-        std::vector<int> source;
-        for (int cell = 0; cell < cellsChecked; ++cell)
-            source.push_back (cell);
-        std::swap (source[(size_t)from], source[(size_t)to]);
-        for (int cell = 0; cell < cellsChecked; ++cell)
-        {
-            SCOPED_TRACE ("cell " + std::to_string (cell));
-            EXPECT_EQ (pedalImage (cell), old[(size_t)source[(size_t)cell]])
-                << "the pedal holds old patch "
-                << std::distance (old.begin(), std::find (old.begin(), old.end(), pedalImage (cell)));
-            EXPECT_EQ (copyOf (cell), pedalImage (cell)) << "the program's copy";
-        }
+        // At the move's first write, before the pedal answers it. A move onto the next row exchanges the two.
+        exchangeWithAPressAtTheFirstWrite (from, to, pressed, later,
+                                           [this]
+                                           {
+                                               moveTo (to);
+                                               EXPECT_EQ (device->getLastMoveError(), "");
+                                           });
     }
 
     // Two presses while the move writes: the player steps on to a patch the move has still to rewrite, then on
@@ -437,9 +452,8 @@ namespace
                 }
             });
 
-        device->insertCellToCurrentCellPos (to);
-        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
-        pedal->setCellWrittenCallback (nullptr);
+        moveTo (to);
+        ASSERT_FALSE (HasFatalFailure());
         EXPECT_EQ (presses.load(), 2);
         EXPECT_EQ (device->getLastMoveError(), "");
         settle (200);
@@ -448,18 +462,9 @@ namespace
         ASSERT_FALSE (HasFatalFailure());
 
         // The patch at "from" goes to "to"; the ones between move up by one.
-        std::vector<int> source;
-        for (int cell = 0; cell < cellsChecked; ++cell)
-            source.push_back (cell);
-        std::rotate (source.begin() + from, source.begin() + from + 1, source.begin() + to + 1);
-        for (int cell = 0; cell < cellsChecked; ++cell)
-        {
-            SCOPED_TRACE ("cell " + std::to_string (cell));
-            EXPECT_EQ (pedalImage (cell), old[(size_t)source[(size_t)cell]])
-                << "the pedal holds old patch "
-                << std::distance (old.begin(), std::find (old.begin(), old.end(), pedalImage (cell)));
-            EXPECT_EQ (copyOf (cell), pedalImage (cell)) << "the program's copy";
-        }
+        std::vector<Bytes> expected = old;
+        std::rotate (expected.begin() + from, expected.begin() + from + 1, expected.begin() + to + 1);
+        expectEachCellHolds (expected, true);
     }
 
     // The player steps on to a patch outside the move while it writes, renames it on the pedal and steps on
@@ -497,9 +502,8 @@ namespace
                 inside = false;
             });
 
-        device->insertCellToCurrentCellPos (to);
-        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
-        pedal->setCellWrittenCallback (nullptr);
+        moveTo (to);
+        ASSERT_FALSE (HasFatalFailure());
         EXPECT_EQ (presses.load(), 2);
         EXPECT_EQ (device->getLastMoveError(), "");
         ASSERT_NE (renamed, old[(size_t)first]);
@@ -554,9 +558,8 @@ namespace
                 inside = false;
             });
 
-        device->insertCellToCurrentCellPos (to);
-        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
-        pedal->setCellWrittenCallback (nullptr);
+        moveTo (to);
+        ASSERT_FALSE (HasFatalFailure());
         EXPECT_EQ (device->getLastMoveError(), "");
         ASSERT_EQ (storedOnLeaving, old[(size_t)from + 1]) << "the pedal stored the move's load on leaving";
         EXPECT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == second; }, 5000));
@@ -597,9 +600,8 @@ namespace
                 inside = false;
             });
 
-        device->insertCellToCurrentCellPos (to);
-        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
-        pedal->setCellWrittenCallback (nullptr);
+        moveTo (to);
+        ASSERT_FALSE (HasFatalFailure());
         settle (200);
         ASSERT_GT (writes.load(), moveWrites) << "the press was followed";
         ASSERT_EQ (protocol->getFailedLoads(), 1) << "the pedal missed a load";
@@ -694,30 +696,12 @@ namespace
         ASSERT_FALSE (HasFatalFailure());
 
         // At the exchange's first write.
-        std::atomic<bool> stepped{ false };
-        pedal->setCellWrittenCallback (
-            [this, &stepped] (int)
-            {
-                if (! stepped.exchange (true))
-                    actions->pressFootswitch (pressed);
-            });
-
-        device->swapCurrentCellWith (to);
-        settle (200);
-        pedal->setCellWrittenCallback (nullptr);
-        ASSERT_TRUE (stepped.load());
-        EXPECT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == pressed; }, 5000))
-            << "the program follows the pedal to the patch the player chose";
-        settle (200);
-        EXPECT_EQ (pedal->getCurrentCell(), pressed);
-        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), old[(size_t)pressed]) << "the chosen patch plays as stored";
-
-        stepOnTo (later);
-        ASSERT_FALSE (HasFatalFailure());
-
-        std::vector<Bytes> expected = old;
-        std::swap (expected[(size_t)from], expected[(size_t)to]);
-        expectEachCellHolds (expected, true);
+        exchangeWithAPressAtTheFirstWrite (from, to, pressed, later,
+                                           [this]
+                                           {
+                                               device->swapCurrentCellWith (to);
+                                               settle (200);
+                                           });
     }
 
     // The pedal leaves a store of the move unanswered: it counts as lost, and nothing more is written. Cut inside
