@@ -366,7 +366,8 @@ void ZxNDevice::editBufferLoadRefused (int cell, const juce::String& error, cons
         if (auto* services = cmn::AppServices::get())
             services->showErrorMessage (error + "\n\nThe pedal still plays the changes to patch \"" +
                                         getCellLabel (cell) +
-                                        "\": should it keep them on leaving it, the stored patch is written back.");
+                                        "\". If it keeps them when it leaves the patch, the stored patch is "
+                                        "written back.");
         return;
     }
 

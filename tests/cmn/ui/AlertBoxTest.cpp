@@ -210,8 +210,8 @@ TEST_P (AlertBoxes, SnapshotOfEachIcon)
           "Dly\" (B12) may be missing from the pedal now." },
         // An edit given up that a G3n would not let go of: the player is told what leaving the patch then does.
         { juce::MessageBoxIconType::WarningIcon, "warning-keep-changes", "Error",
-          "Unable to load a Patch Data to the device memory\n\nThe pedal still plays the changes to patch \"012\": "
-          "should it keep them on leaving it, the stored patch is written back." },
+          "Unable to load a Patch Data to the device memory\n\nThe pedal still plays the changes to patch \"012\". "
+          "If it keeps them when it leaves the patch, the stored patch is written back." },
     };
 
     for (auto& kind : kinds)
