@@ -233,10 +233,12 @@ TEST (LifeCycleSequence, ManySeedsDrawEveryActionAndEveryPedal)
         b1on = b1on || sequence.setup.model == "B1on";
         g3n = g3n || sequence.setup.model == "zg3n";
     }
-    // A pedal that refuses every store (drawn rarely) and one that misses a selection are drawn after a seed's other
-    // actions, so the few seeds may draw neither; the table of found sequences walks each on every run.
+    // A pedal that refuses every store (drawn rarely), one that misses a selection and a late acknowledgement are
+    // drawn after a seed's other actions, so the few seeds may draw none of them; the table of found sequences walks
+    // each on every run.
     for (auto& name : kindNames())
-        if (name != nameOf (Kind::refuseAll) && name != nameOf (Kind::silentSelect))
+        if (name != nameOf (Kind::refuseAll) && name != nameOf (Kind::silentSelect) &&
+            name != nameOf (Kind::lateAck))
         {
             EXPECT_GT (fixed.drawn[name], 0) << name << " in the fixed seeds";
         }
