@@ -67,6 +67,8 @@ bool ClassicProtocol::handleMessage (PedalEmulator& pedal, const juce::MidiMessa
     if (size == 6 && pedal.isOwnCommand (message, 0x33))
     {
         pedal.reply (juce::MidiMessage::programChange (1, pedal.getCurrentCell()));
+        if (const int pressed = pressAfterQuestion.exchange (-1); pressed >= 0)
+            pedal.pressCell (pressed);
         return true;
     }
 
@@ -97,8 +99,20 @@ bool ClassicProtocol::handleMessage (PedalEmulator& pedal, const juce::MidiMessa
         pedal.setEditBuffer (toBlock (message));
         if (options.storeEditBufferWrites)
             pedal.setCellImage (pedal.getCurrentCell(), toBlock (message));
-        if (options.acknowledgeWrites)
-            pedal.reply ({ 0xF0, 0x52, 0x00, (juce::uint8)pedal.getSetup().familyId, 0x00, 0x00, 0xF7 });
+        if (! options.acknowledgeWrites)
+            return true;
+
+        int extraMs = 0;
+        if (const int before = writesBeforeLateAck.load(); before >= 0)
+        {
+            writesBeforeLateAck = before - 1;
+            if (before == 0)
+                extraMs = lateAckMs.load();
+        }
+
+        const juce::uint8 ack[] = { 0xF0, 0x52, 0x00, (juce::uint8)pedal.getSetup().familyId, 0x00, 0x00, 0xF7 };
+        if (extraMs >= 0)
+            pedal.reply (juce::MidiMessage (ack, (int)sizeof (ack)), extraMs);
         return true;
     }
 
@@ -136,6 +150,14 @@ bool ClassicProtocol::turnKnob (PedalEmulator& pedal, int value)
 void ClassicProtocol::failNextStore() { failNext = true; }
 
 void ClassicProtocol::setIgnoreEveryStore (bool on) { ignoreEvery = on; }
+
+void ClassicProtocol::pressAfterNextQuestion (int cell) { pressAfterQuestion = cell; }
+
+void ClassicProtocol::delayAcknowledgement (int ms, int writesBefore)
+{
+    lateAckMs = ms;
+    writesBeforeLateAck = juce::jmax (0, writesBefore);
+}
 
 int ClassicProtocol::getFailedStores() const { return failedStores.load(); }
 

@@ -74,6 +74,13 @@ public:
     void setIgnoreEveryStore (bool on);
     /** The number of edit-buffer writes failNextStore and setIgnoreEveryStore have failed so far. */
     int getFailedStores() const;
+    /** Right after answering the next question of which cell it is on, the player presses the cell's footswitch
+        (PedalEmulator::pressCell): the program hears the answer first, then the press. -1 forgets one waiting. */
+    void pressAfterNextQuestion (int cell);
+    /** The acknowledgement of an edit-buffer write, the one after the next `writesBefore` writes, goes out ms later
+        than the pedal's other answers (ms < 0: never); the write itself is taken as usual. Answers sent meanwhile,
+        acknowledgements of later writes too, are not held back by it. */
+    void delayAcknowledgement (int ms, int writesBefore = 0);
 
     /** A patch of the family's real size for a cell: the pedal's empty patch named "Patch <cell>",
         as the whole edit-buffer message F0 52 00 id 28 … F7. */
@@ -89,5 +96,8 @@ private:
     Options options;
     std::atomic<bool> failNext{ false }, ignoreEvery{ false };
     std::atomic<int> failedStores{ 0 };
+    // The writes still to pass before the acknowledgement that is delayed (-1: none armed), and its delay.
+    std::atomic<int> writesBeforeLateAck{ -1 }, lateAckMs{ 0 };
+    std::atomic<int> pressAfterQuestion{ -1 };
 };
 } // namespace kz::emu

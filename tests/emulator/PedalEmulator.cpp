@@ -258,12 +258,14 @@ int PedalEmulator::getNumReceived() const
     return received;
 }
 
-void PedalEmulator::reply (const juce::MidiMessage& message)
+void PedalEmulator::reply (const juce::MidiMessage& message) { reply (message, 0); }
+
+void PedalEmulator::reply (const juce::MidiMessage& message, int extraMs)
 {
     int delay;
     {
         const juce::ScopedLock sl (lock);
-        delay = latencyMs;
+        delay = latencyMs + juce::jmax (0, extraMs);
     }
     traffic.add (clock->now(), TrafficLog::Direction::fromPedal, message);
     pair->sendToHost (message, delay);

@@ -162,6 +162,8 @@ public:
 
     /** Sends a message to the program (logged, delayed by the latency). Protocols answer with it. */
     void reply (const juce::MidiMessage& message);
+    /** The same, extraMs later than the latency: answers sent after it may arrive first. */
+    void reply (const juce::MidiMessage& message, int extraMs);
     /** Sends a message built from bytes to the program. */
     void reply (std::initializer_list<juce::uint8> bytes);
 

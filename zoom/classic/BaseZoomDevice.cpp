@@ -512,13 +512,45 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
     }
 
     const int left = getCurrentCell();
+    const auto named = "\"" + leavingName.trim() + "\" (" + getCellLabel (left) + ")";
+    const auto tell = [this] (const juce::String& error, const juce::String& more)
+    {
+        setLastStoreError (error);
+        if (auto* services = cmn::AppServices::get())
+            services->showErrorMessage (error + more);
+    };
+    // The exchange given up before it changed anything in the pedal: the program's copies are as they were.
+    const auto putCopiesBack = [&]
+    {
+        const juce::ScopedLock sl (getLock());
+        setCellData (left, copyOfCurrent);
+        setCellData (other, copyOfOther);
+        setPresetDescription (left, currentDescription);
+        setPresetDescription (other, otherDescription);
+        noteLocalEdit (left);
+    };
 
-    // Each load counts only once the pedal has acknowledged it, which a pedal slow to answer is given longer to do
-    // here than for an edit's load: an exchange given up half-way leaves a patch twice in the pedal and another
-    // only in the program. One still not acknowledged then ends the exchange: the patch that
-    // was leaving the current cell may then be in the pedal nowhere (its cell written over, the other not yet, or
-    // the other not written), which the user is told, and both cells are read again from the pedal.
+    // A classic acknowledgement does not say which patch took a load: before each, the pedal is asked where it is,
+    // and a load goes only where the pedal says it is. A load still not acknowledged after the exchange's wait may
+    // or may not be in the patch; it is written once more, the same patch to the same cell, once the pedal has said
+    // it is still there, so that an acknowledgement of either says the cell holds it.
     std::vector<int> unconfirmed;
+    bool wroteAgain = false;
+    const auto load = [&] (int cell, const std::shared_ptr<PlimRawPresetData>& image)
+    {
+        loadPresetToEditBuffer (true, image);
+        if (awaitWriteAcknowledgements (unconfirmed, exchangeAcknowledgementWaitMs))
+            return true;
+        if (! confirmPedalIsOn (cell, exchangeAcknowledgementWaitMs, nullptr))
+            return false;
+        wroteAgain = true;
+        loadPresetToEditBuffer (true, image);
+        return awaitWriteAcknowledgements (unconfirmed, exchangeAcknowledgementWaitMs);
+    };
+
+    // A load that could not be counted as kept ends the exchange: the patch that was leaving the current cell may
+    // then be in the pedal nowhere (its cell written over, the other not), which the user is told, and both cells
+    // are read again from the pedal.
     const auto failed = [&] (bool first)
     {
         // Not yet written over, as far as the program can tell, the other cell keeps its description.
@@ -534,28 +566,68 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
                 unconfirmed.push_back (cell);
         readBackCells (unconfirmed);
 
-        const auto error =
-            "The pedal did not confirm that it kept a patch written in the middle of the move: patch \"" +
-            leavingName.trim() + "\" (" + getCellLabel (left) + ") may be missing from the pedal now.";
-        setLastStoreError (error);
-        if (auto* services = cmn::AppServices::get())
-            services->showErrorMessage (error + " The program now shows the patches as the pedal holds them.");
+        tell ("The pedal did not confirm that it kept a patch written in the middle of the move: patch " + named +
+                  " may be missing from the pedal now.",
+              " The program now shows the patches as the pedal holds them.");
     };
 
-    loadPresetToEditBuffer (true, copyOfOther);
-    if (! awaitWriteAcknowledgements (unconfirmed, exchangeAcknowledgementWaitMs))
+    // The pedal on the current patch, where the first load goes. One the player took elsewhere (its footswitch
+    // pressed as the move began) writes nothing: the move is called off, as a move still waiting for the pedal is
+    // when another patch is chosen, and the program follows the pedal as for the report of the press (which may have
+    // been taken for the answer here).
+    int found = -1;
+    if (! confirmPedalIsOn (left, exchangeAcknowledgementWaitMs, &found))
+    {
+        putCopiesBack();
+        if (found >= 0)
+            handleDeviceResponseAsync (juce::MidiMessage::programChange (1, found), true);
+        tell (found < 0 ? "The patch was not moved: the pedal did not say which patch it is on."
+                        : "The patch was not moved: the pedal was on patch " + getCellLabel (found) +
+                              ", not on patch " + named + ", when the move began.",
+              " Nothing was written to the pedal.");
+        return;
+    }
+
+    if (! load (left, copyOfOther))
     {
         failed (true);
         return;
     }
 
     selectCell (other, true);
-    loadPresetToEditBuffer (true, copyOfCurrent);
-    if (! awaitWriteAcknowledgements (unconfirmed, exchangeAcknowledgementWaitMs))
+    if (! confirmPedalIsOn (other, exchangeAcknowledgementWaitMs, &found))
+    {
+        // The pedal missed the selection (or the player took it elsewhere): the current patch, written over with
+        // the other one, is written back where it was, and the pedal is left where the player chose.
+        notePedalSentTo (left, found != left);
+        if ((found != left && ! confirmPedalIsOn (left, exchangeAcknowledgementWaitMs, nullptr)) ||
+            ! load (left, copyOfCurrent))
+        {
+            failed (false);
+            return;
+        }
+
+        putCopiesBack();
+        readBackCells ({ left, other });
+        if (found >= 0 && found != left)
+            PlimHrdwDevice::selectCell (found, false);
+        const auto error = "The patch was not moved: the pedal did not go to patch " + getCellLabel (other) +
+                           " in the middle of the move, and patch " + named + " was written back where it was.";
+        tell (error, " The pedal holds both patches as before.");
+        return;
+    }
+
+    if (! load (other, copyOfCurrent))
     {
         failed (false);
         return;
     }
+
+    // Written again and then confirmed, the move is done; the user saw it take long and is told why.
+    if (wroteAgain)
+        if (auto* services = cmn::AppServices::get())
+            services->showErrorMessage ("The pedal was slow to confirm a patch written in the middle of the move: it "
+                                        "was written again, and the pedal confirmed it. The patches were moved.");
 
     // The pedal reports its footswitch only after its latency: a patch chosen there just before these messages
     // arrived is told only once they are sent. That report is watched for.

@@ -323,8 +323,29 @@ void PlimHrdwDevice::forgetUnansweredQueries()
         cellQueries.pop_front();
 }
 
-bool PlimHrdwDevice::confirmPedalIsOn (int cell)
+bool PlimHrdwDevice::confirmPedalIsOn (int cell) { return confirmPedalIsOn (cell, acknowledgementWaitMs, nullptr); }
+
+void PlimHrdwDevice::notePedalSentTo (int cell, bool send)
 {
+    if (! juce::isPositiveAndBelow (cell, getNumCells()))
+        return;
+
+    if (send)
+        sendNow (juce::MidiMessage::programChange (1, cell & 0x7F));
+
+    const juce::ScopedLock sl (getLock());
+    awaitedSelection = cell;
+    awaitedSelectionSince = getClock().now();
+    cellSentTo = cell == getCurrentCell() ? -1 : cell;
+    if (send)
+        noteSelectionSent (cell);
+}
+
+bool PlimHrdwDevice::confirmPedalIsOn (int cell, int waitMs, int* found)
+{
+    if (found != nullptr)
+        *found = -1;
+
     {
         // Without its port nothing reaches the pedal, a load no more than this question: there is nothing to check.
         const juce::ScopedLock sl (getLock());
@@ -352,11 +373,17 @@ bool PlimHrdwDevice::confirmPedalIsOn (int cell)
         {
             const juce::ScopedLock cl (checkLock);
             if ((juce::int32) (checkAnswered - number) >= 0)
-                return checkAnswered == number && checkAnswer == cell;
+            {
+                if (checkAnswered != number)
+                    return false;
+                if (found != nullptr)
+                    *found = checkAnswer;
+                return checkAnswer == cell;
+            }
         }
 
-        if (DeviceClock::elapsed (getClock().now(), sentAt) >= (juce::int32)acknowledgementWaitMs ||
-            juce::Time::getMillisecondCounter() - startedAt >= (juce::uint32)acknowledgementWaitMs)
+        if (DeviceClock::elapsed (getClock().now(), sentAt) >= (juce::int32)waitMs ||
+            juce::Time::getMillisecondCounter() - startedAt >= (juce::uint32)waitMs)
             return false;
 
         checkEvent.wait (5);

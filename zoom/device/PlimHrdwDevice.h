@@ -270,6 +270,12 @@ protected:
         report: by then the program may have sent the pedal on. True at once without an output port (nothing is
         written then). Any thread; never with a lock held that the pedal's answers need. */
     bool confirmPedalIsOn (int cell);
+    /** The same, waiting for the answer at most waitMs; found: the cell the pedal named (-1: no answer). */
+    bool confirmPedalIsOn (int cell, int waitMs, int* found);
+    /** Takes the pedal to the cell at once (send true), the current cell too, which the pedal may have left
+        unreported; or, with send false, notes that the pedal is on it (a check said so). Either way a load written
+        next goes to the cell's patch, and the device awaits no selection of another cell. */
+    void notePedalSentTo (int cell, bool send);
     /** Reads the cells again from the pedal: the current one, while the pedal is on it, from its edit buffer (an
         answer asked for before a newer edit is not taken), any other by address. */
     void readBackCells (const std::vector<int>& cells);

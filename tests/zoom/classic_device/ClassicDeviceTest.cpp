@@ -429,10 +429,12 @@ TEST_F (ClassicDevice, SwapSendsTheSequenceAndExchangesBothCellsAndDescriptions)
 
     device->swapCurrentCellWith (7);
 
+    // Each load only once the pedal has said it is on the patch the load is for.
     const auto programChange = bytesOf (juce::MidiMessage::programChange (1, 7));
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return received().size() >= 3; }, 3000));
+    const Bytes where{ 0xF0, 0x52, 0x00, (juce::uint8)device->getDeviceId(), 0x33, 0xF7 };
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return received().size() >= 5; }, 3000));
     kz::test::pump (20);
-    EXPECT_EQ (received(), (std::vector<Bytes>{ seven, programChange, three }));
+    EXPECT_EQ (received(), (std::vector<Bytes>{ where, seven, programChange, where, three }));
 
     // Both cells changed together here, store entry and patch record alike.
     EXPECT_EQ (bytesOf (device->getCellData (3)), seven);
@@ -457,12 +459,19 @@ TEST_F (ClassicDevice, SwapSendsTheSequenceAndExchangesBothCellsAndDescriptions)
     EXPECT_EQ (decodeOnPedalSide (0x63, bytesOf (device->getCellData (3))).name, "Swapped");
 }
 
-// The footswitch pressed on a slow pedal just before the exchange's messages reach it: the pedal is on another
-// patch when they come, and keeps there what its edit buffer receives. Its report of the press arrives only after
-// the exchange was sent. Each patch ends up once in the pedal's memory, as the program holds it, and both are on
-// the pressed patch.
-TEST_F (ClassicDevice, AFootswitchPressedAsAnExchangeIsSentLeavesEachPatchOnceOnThePressedPatch)
+// The footswitch pressed as an exchange begins. Pressed before the pedal answers where it is, the move is called off
+// with nothing written, as a move waiting for the pedal is when another patch is chosen. Pressed on a slow pedal
+// just after it answered, before the exchange's messages reach it: the pedal is on another patch when they come, and
+// keeps there what its edit buffer receives; its report of the press arrives only after the exchange was sent, and
+// the cells are written again. Either way each patch ends up once in the pedal's memory, as the program holds it,
+// and both are on the pressed patch.
+class ClassicFootswitchAsAnExchangeBegins : public ClassicDevice, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P (ClassicFootswitchAsAnExchangeBegins, LeavesEachPatchOnceOnThePressedPatch)
+{
+    const bool beforeTheAnswer = GetParam();
     open<zoom::ZoomG1on> (PlimModel::G1on);
     makeCurrent (3);
     device->setPresetName (7, "Seventh");
@@ -477,28 +486,36 @@ TEST_F (ClassicDevice, AFootswitchPressedAsAnExchangeIsSentLeavesEachPatchOnceOn
     ASSERT_NE (eight, seven);
 
     // The press is handled by the pedal at once; its report reaches the program's message loop after the exchange.
-    pedal->pressCell (8);
+    if (beforeTheAnswer)
+        pedal->pressCell (8);
+    else
+        protocol->pressAfterNextQuestion (8);
     device->swapCurrentCellWith (7);
 
     ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 8; }, 3000));
     ASSERT_TRUE (kz::test::settle (*ports, 30));
     kz::test::pump (30);
 
-    EXPECT_EQ (bytesOf (pedal->getCellImage (3)), seven);
-    EXPECT_EQ (bytesOf (pedal->getCellImage (7)), three);
+    EXPECT_EQ (bytesOf (pedal->getCellImage (3)), beforeTheAnswer ? three : seven);
+    EXPECT_EQ (bytesOf (pedal->getCellImage (7)), beforeTheAnswer ? seven : three);
     EXPECT_EQ (bytesOf (pedal->getCellImage (8)), eight);
     for (int cell = 0; cell < device->getNumCells(); ++cell)
         EXPECT_EQ (bytesOf (device->getCellData (cell)), bytesOf (pedal->getCellImage (cell))) << "cell " << cell;
     EXPECT_EQ (pedal->getCurrentCell(), 8);
     EXPECT_EQ (device->getCurrentCell(), 8);
     EXPECT_EQ (bytesOf (pedal->getEditBuffer()), eight);
+    EXPECT_EQ (device->getLastStoreError().contains ("not moved"), beforeTheAnswer) << device->getLastStoreError();
 }
 
-// The press, made just before the exchange's messages reach the pedal, is to the very patch the exchange goes to:
-// the pedal is already there when they come and keeps the first load there in place of the cell it left. Its report
-// names the cell the program expects, and that cell holds what it should; the cell the exchange left must still be
-// written, or the patch that was to go there is in the pedal's memory nowhere. With a cell-index request asked
-// just after the press, the pedal's two reports of that cell come in either order to the program.
+INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicFootswitchAsAnExchangeBegins, ::testing::Bool(),
+                          [] (const auto& info)
+                          { return info.param ? "BeforeThePedalSaysWhereItIs" : "AfterThePedalSaidWhereItIs"; });
+
+// The press, made just after the pedal said where it is and before the exchange's messages reach it, is to the very
+// patch the exchange goes to: the pedal is already there when they come and keeps the first load there in place of
+// the cell it left. Its report names the cell the program expects, and that cell holds what it should; the cell the
+// exchange left must still be written, or the patch that was to go there is in the pedal's memory nowhere. With a
+// cell-index request asked as the exchange ends, the pedal's two reports of that cell reach the program together.
 class ClassicExchangeToThePressedCell : public ClassicDevice, public ::testing::WithParamInterface<bool>
 {
 };
@@ -511,10 +528,10 @@ TEST_P (ClassicExchangeToThePressedCell, StillWritesTheCellTheExchangeLeft)
     const auto seven = bytesOf (device->getCellData (7));
     ASSERT_NE (three, seven);
 
-    pedal->pressCell (7);
+    protocol->pressAfterNextQuestion (7);
+    device->swapCurrentCellWith (7);
     if (GetParam())
         device->requestCurrentCellIndex (true);
-    device->swapCurrentCellWith (7);
 
     ASSERT_TRUE (kz::test::settle (*ports, 30));
     kz::test::pump (30);
@@ -530,7 +547,7 @@ TEST_P (ClassicExchangeToThePressedCell, StillWritesTheCellTheExchangeLeft)
 }
 
 INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicExchangeToThePressedCell, ::testing::Bool(),
-                          [] (const auto& info) { return info.param ? "AskedAfterThePress" : "NothingAsked"; });
+                          [] (const auto& info) { return info.param ? "AskedAsTheExchangeEnds" : "NothingAsked"; });
 
 // With no press, the exchange stays as it was: a later report of the cell it went to changes nothing.
 TEST_F (ClassicDevice, AReportOfTheExchangedCellAfterAnExchangeWritesNothingMore)
@@ -858,8 +875,8 @@ INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicStoreOfAnotherRow,
                                              StoreOfAnotherRowCase{ "SelectionTakenAfterAQuestion", false, true }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-// The exchange of a move, with its first or its second load left unanswered: the exchange ends there, the user is
-// told which patch may be missing from the pedal, and both cells are read back.
+// The exchange of a move, with its first or its second load left unanswered, and again when written once more: the
+// exchange ends there, the user is told which patch may be missing from the pedal, and both cells are read back.
 class ClassicExchangeWithAnUnansweredWrite : public ClassicUnansweredWrite, public ::testing::WithParamInterface<bool>
 {
 };
@@ -875,12 +892,15 @@ TEST_P (ClassicExchangeWithAnUnansweredWrite, EndsTheExchangeTellsWhatMayBeMissi
     ASSERT_NE (three, seven);
     pedal->getTraffic().clear();
 
+    // From the first load on, or once the first is kept, the pedal keeps no load.
     if (second)
-        pedal->setMuteAfter (2, 1); // the load, the program change, then the second load missed
+        pedal->setCellWrittenCallback ([this] (int) { protocol->setIgnoreEveryStore (true); });
     else
-        protocol->failNextStore();
+        protocol->setIgnoreEveryStore (true);
 
     device->swapCurrentCellWith (7);
+    pedal->setCellWrittenCallback ({});
+    protocol->setIgnoreEveryStore (false);
 
     EXPECT_EQ (bytesOf (pedal->getCellImage (3)), second ? seven : three);
     EXPECT_EQ (bytesOf (pedal->getCellImage (7)), seven);
@@ -888,7 +908,7 @@ TEST_P (ClassicExchangeWithAnUnansweredWrite, EndsTheExchangeTellsWhatMayBeMissi
     size_t loadsAndSelections = 0;
     for (const auto& m : received())
         loadsAndSelections += (m.size() == 2 && m[0] == 0xC0) || (m.size() > 5 && m[4] == 0x28) ? 1 : 0;
-    EXPECT_EQ (loadsAndSelections, second ? 3u : 1u) << "nothing is written after the load left unanswered";
+    EXPECT_EQ (loadsAndSelections, second ? 4u : 2u) << "nothing is written after the load left unanswered twice";
     expectCopiesAsThePedalHoldsThem();
     EXPECT_NE (device->getLastStoreError(), "");
     ASSERT_EQ (boxes->shown.size(), 1) << boxes->shown.joinIntoString ("\n");
@@ -1328,21 +1348,41 @@ TEST (ClassicAcknowledgement, OnlyTheSevenByteMessageOfTheOwnFamily)
 
 namespace
 {
-// A move's exchange on a B1on that keeps every load but answers everything 1.2 s late, past the limit of a single
-// load's acknowledgement: the exchange waits for it, writes both cells, and every patch is once in the pedal and
-// in the program, with nothing told.
-TEST_F (ClassicUnansweredWrite, AnExchangeWhoseAcknowledgementsComeLateKeepsEveryPatchOnce)
+// A move's exchange on a B1on that keeps every load but acknowledges one late: every answer 1.2 s late (past the
+// limit of a single load's acknowledgement, within the exchange's), or the acknowledgement of one of the two loads
+// 4 s late or never. The exchange writes both cells, a load it could not count as kept written again once the pedal
+// has said it is still on the cell; every patch is once in the pedal and in the program, and nothing is left as an
+// error. A load written again is told.
+struct LateExchangeCase
 {
+    const char* name;
+    int latencyMs;
+    int ackDelayMs;  // the acknowledgement of one load this much later (-1: never; 0: none held back)
+    int loadsBefore; // the loads of the exchange before the one held back
+    bool told;
+};
+
+void PrintTo (const LateExchangeCase& c, std::ostream* os) { *os << c.name; }
+
+class ClassicLateExchange : public ClassicUnansweredWrite, public ::testing::WithParamInterface<LateExchangeCase>
+{
+};
+
+TEST_P (ClassicLateExchange, KeepsEveryPatchOnce)
+{
+    const auto& param = GetParam();
     open<zoom::ZoomB1on> (PlimModel::B1on);
     makeCurrent (3);
     const auto three = bytesOf (device->getCellData (3));
     const auto seven = bytesOf (device->getCellData (7));
     ASSERT_NE (three, seven);
-    pedal->setLatency (PlimHrdwDevice::acknowledgementWaitMs + 200);
+    pedal->setLatency (param.latencyMs);
+    if (param.ackDelayMs != 0)
+        protocol->delayAcknowledgement (param.ackDelayMs, param.loadsBefore);
 
     device->swapCurrentCellWith (7);
     // Every late answer and the read-backs arrive.
-    juce::Thread::sleep (3 * (PlimHrdwDevice::acknowledgementWaitMs + 200));
+    juce::Thread::sleep (juce::jmax (3 * param.latencyMs, param.ackDelayMs > 0 ? param.ackDelayMs / 2 : 0));
     kz::test::pump (300);
     ASSERT_TRUE (kz::test::settle (*ports, 30));
     kz::test::pump (300);
@@ -1357,13 +1397,91 @@ TEST_F (ClassicUnansweredWrite, AnExchangeWhoseAcknowledgementsComeLateKeepsEver
     EXPECT_EQ (sevens, 1) << "the patch that was in A7";
     EXPECT_EQ (bytesOf (pedal->getCellImage (3)), seven);
     EXPECT_EQ (bytesOf (pedal->getCellImage (7)), three);
-    // Asked where it is, the pedal tells (late) that the exchange left it on A7.
+    // Asked where it is, the pedal tells that the exchange left it on A7.
     clock->advance (PlimHrdwDevice::pollIdleMs);
     device->timerCallback();
-    EXPECT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == 7; },
-                                      3 * (PlimHrdwDevice::acknowledgementWaitMs + 200)));
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == 7; }, 3 * param.latencyMs + 2000));
     expectCopiesAsThePedalHoldsThem();
     EXPECT_EQ (device->getLastStoreError(), "");
-    EXPECT_TRUE (boxes->shown.isEmpty()) << boxes->shown.joinIntoString ("\n");
+    if (param.told)
+    {
+        ASSERT_EQ (boxes->shown.size(), 1) << boxes->shown.joinIntoString ("\n");
+        EXPECT_TRUE (boxes->shown[0].contains ("written again")) << boxes->shown[0];
+        EXPECT_FALSE (boxes->shown[0].contains ("missing")) << boxes->shown[0];
+    }
+    else
+    {
+        EXPECT_TRUE (boxes->shown.isEmpty()) << boxes->shown.joinIntoString ("\n");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P (
+    ClassicUnansweredWrite, ClassicLateExchange,
+    ::testing::Values (LateExchangeCase{ "EveryAnswerLate", PlimHrdwDevice::acknowledgementWaitMs + 200, 0, 0, false },
+                       LateExchangeCase{ "FirstLoadAcknowledgedAfterFourSeconds", 0, 4000, 0, true },
+                       LateExchangeCase{ "SecondLoadAcknowledgedAfterFourSeconds", 0, 4000, 1, true },
+                       LateExchangeCase{ "FirstLoadNeverAcknowledged", 0, -1, 0, true },
+                       LateExchangeCase{ "SecondLoadNeverAcknowledged", 0, -1, 1, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// An exchange on a B1on that is not on the patch the exchange means to load: it missed the selection of the other
+// patch in the middle of the exchange, or the player took it elsewhere before the exchange unheard. A classic
+// acknowledgement does not say which patch took the load, so the program asks where the pedal is before each load.
+// Where it is not on the patch meant, no load goes there: the exchange is undone (the patch already written over is
+// written back) or never begun, each patch stays once in the pedal where it was, the program's copies are what the
+// pedal holds, the program follows the pedal, and the user is told.
+struct MissedPlaceCase
+{
+    const char* name;
+    bool selectionMissed;
+    int elsewhere; // the cell the player took the pedal to before the exchange, unheard (-1: none)
+};
+
+void PrintTo (const MissedPlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class ClassicExchangeOffItsPatch : public ClassicUnansweredWrite, public ::testing::WithParamInterface<MissedPlaceCase>
+{
+};
+
+TEST_P (ClassicExchangeOffItsPatch, WritesNothingWhereThePedalIsNot)
+{
+    const auto& param = GetParam();
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    pedal->setStoreEditBufferOnLeave (true);
+    makeCurrent (3);
+    std::vector<Bytes> pedalBefore;
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+    const auto nameOfThree = device->getPresetName (3).trim();
+    ASSERT_NE (pedalBefore[3], pedalBefore[7]);
+
+    if (param.elsewhere >= 0)
+        pedal->setCurrentCell (param.elsewhere);
+    if (param.selectionMissed)
+        pedal->ignoreNextSelection();
+
+    device->swapCurrentCellWith (7);
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (100);
+
+    EXPECT_EQ (pedal->getIgnoredSelections(), param.selectionMissed ? 1 : 0);
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+    {
+        EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), pedalBefore[(size_t)cell]) << "the pedal's cell " << cell;
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), pedalBefore[(size_t)cell]) << "the program's copy of " << cell;
+    }
+    const int on = param.elsewhere >= 0 ? param.elsewhere : 3;
+    EXPECT_EQ (pedal->getCurrentCell(), on);
+    EXPECT_EQ (device->getCurrentCell(), on);
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), pedalBefore[(size_t)on]);
+    EXPECT_NE (device->getLastStoreError(), "");
+    ASSERT_EQ (boxes->shown.size(), 1) << boxes->shown.joinIntoString ("\n");
+    EXPECT_TRUE (boxes->shown[0].contains ("not moved")) << boxes->shown[0];
+    EXPECT_TRUE (boxes->shown[0].contains ("\"" + nameOfThree + "\"")) << boxes->shown[0];
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicExchangeOffItsPatch,
+                          ::testing::Values (MissedPlaceCase{ "MissesTheOtherPatchsSelection", true, -1 },
+                                             MissedPlaceCase{ "TakenElsewhereUnheard", false, 5 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

@@ -1379,6 +1379,12 @@ private:
                 pedal().ignoreNextSelection();
             break;
 
+        case Kind::lateAck:
+            // Past the wait of a move's load (3 s), well past an edit's or a store's (1 s).
+            if (auto* classic = classicPedal(); classic != nullptr && pedal().isPluggedIn())
+                classic->delayAcknowledgement (3500);
+            break;
+
         case Kind::refuseStore:
         case Kind::silentStore:
             if (failedStores() >= 0)

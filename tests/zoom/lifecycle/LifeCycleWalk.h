@@ -52,8 +52,9 @@ enum class Kind
     mute,       // the pedal answers a further messages, then leaves b unanswered (b 0: all, until plugged in again)
     refuseLoad, // the pedal refuses the next load of its edit buffer
     silentLoad, // the pedal misses the next load of its edit buffer: it neither takes nor answers it
-    pedalStore,  // the player stores the edit buffer in the current cell with the pedal's own store (none on a B1on)
-    silentSelect // the pedal misses the next selection of a patch: it stays where it is and says nothing
+    pedalStore, // the player stores the edit buffer in the current cell with the pedal's own store (none on a B1on)
+    silentSelect, // the pedal misses the next selection of a patch: it stays where it is and says nothing
+    lateAck       // a B1on takes the next load as usual but acknowledges it ~3.5 s late; its other answers stay prompt
 };
 
 /** The name of each kind in sequence texts, in the order of the enumeration. */
@@ -64,7 +65,7 @@ inline const std::vector<std::string>& kindNames()
         "prev",       "next",        "drag",         "drag-off",        "drop-file",      "apply",        "revert",
         "copy",       "paste",       "answer",       "close",           "sigterm",        "auto-save",    "settle",
         "footswitch", "pedal-knob",  "refuse-store", "silent-store",    "unplug",         "plug-in",      "refuse-all",
-        "mute",       "refuse-load", "silent-load",  "pedal-store", "silent-select"
+        "mute",       "refuse-load", "silent-load",  "pedal-store", "silent-select",  "late-ack"
     };
     return names;
 }
@@ -205,12 +206,12 @@ private:
 
 /** How often each kind is drawn, in the order of the enumeration. The quitting ones are not drawn here: a quit
     ends the program, so each sequence gets at most one, late in it (see drawSequence). Nor are a pedal that
-    refuses every store, the pedal's own store and one that misses a selection: they are drawn last, in that
-    order, so that a seed draws the same other actions with them. */
+    refuses every store, the pedal's own store, one that misses a selection and a late acknowledgement: they are
+    drawn last, in that order, so that a seed draws the same other actions with them. */
 inline const std::vector<int>& kindWeights()
 {
     static const std::vector<int> weights{ 12, 3, 3, 3, 3, 3, 10, 5, 5, 6, 3, 3, 6, 4, 3, 3,
-                                           14, 0, 0, 3, 6, 8, 4,  3, 1, 2, 3, 0, 2, 2, 2, 0 };
+                                           14, 0, 0, 3, 6, 8, 4,  3, 1, 2, 3, 0, 2, 2, 2, 0, 0 };
     return weights;
 }
 
@@ -361,6 +362,14 @@ inline Sequence drawSequence (std::uint64_t seed, int length)
             missed.waitMs = 0;
         }
         sequence.actions.insert (sequence.actions.begin() + (long)at, missed);
+    }
+
+    // Now and then a B1on acknowledges one load later than the program waits for it, anywhere in the sequence: an
+    // edit's load, a store, or a load in the middle of a move. A G3n answers its writes otherwise.
+    if (sequence.setup.model == "B1on" && draw.chance (30))
+    {
+        const auto at = draw.between (0, (int)sequence.actions.size());
+        sequence.actions.insert (sequence.actions.begin() + at, drawAction (draw, Kind::lateAck));
     }
 
     return sequence;

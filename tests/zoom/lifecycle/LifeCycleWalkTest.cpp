@@ -233,10 +233,12 @@ TEST (LifeCycleSequence, ManySeedsDrawEveryActionAndEveryPedal)
         b1on = b1on || sequence.setup.model == "B1on";
         g3n = g3n || sequence.setup.model == "zg3n";
     }
-    // A pedal that refuses every store (drawn rarely) and one that misses a selection are drawn after a seed's other
-    // actions, so the few seeds may draw neither; the table of found sequences walks each on every run.
+    // A pedal that refuses every store (drawn rarely), one that misses a selection and a late acknowledgement are
+    // drawn after a seed's other actions, so the few seeds may draw none of them; the table of found sequences walks
+    // each on every run.
     for (auto& name : kindNames())
-        if (name != nameOf (Kind::refuseAll) && name != nameOf (Kind::silentSelect))
+        if (name != nameOf (Kind::refuseAll) && name != nameOf (Kind::silentSelect) &&
+            name != nameOf (Kind::lateAck))
         {
             EXPECT_GT (fixed.drawn[name], 0) << name << " in the fixed seeds";
         }
@@ -1066,6 +1068,12 @@ const FoundSequence foundSequences[] = {
     // the user is told the rename may be missing, and the row is read back and shown as the pedal holds it.
     { "RenameOfAnotherRowOnAB1onThatMissesItsSelection",
       "B1on latency=0 store-on-leave=on: silent-select 0 0 +0; rename-other 1 2 +0; footswitch 7 0 +0" },
+    // A row dragged on a B1on that misses the selection in the middle of the exchange: an acknowledgement does not say
+    // which patch took a load, so the program asks the pedal where it is before each load. The pedal names the row
+    // it stayed on, the patch written over there is written back, the user is told the patch was not moved, and the
+    // pedal and the program hold every patch where it was.
+    { "AMoveOnAB1onThatMissesTheSelectionInTheMiddleOfTheExchange",
+      "B1on latency=0 store-on-leave=on: footswitch 3 0 +600; silent-select 0 0 +0; drag 3 6 +600; settle 0 0 +0" },
     // A row clicked on a slow B1on that stores on leaving, a knob turned on the pedal there, and another row clicked
     // at once: the pedal stored the turn into the first row when it left it for the second, but never said it had
     // been on the first row (a B1on answers only the program's questions), and the knob's notice came after the
@@ -1176,11 +1184,6 @@ const std::vector<FoundSequence> openSequences{
       "+0; drag 7 5 +0; footswitch 6 0 +0; rename-row 5 3 +22; rename-row-open 8 3 +0; apply 0 0 +434; auto-save 1 0 "
       "+501; pedal-knob 8 0 +147; auto-save 1 0 +300; apply 0 0 +118; silent-load 0 0 +0; settle 0 0 +0; paste 0 0 "
       "+0; click 6 0 +0; click 5 0 +0" },
-    // A row dragged on a B1on that misses the selection in the middle of the exchange: both loads are acknowledged,
-    // so both count as kept, but the second went into the cell the pedal stayed on. The pedal holds its patches as
-    // before, while the program's copy of row 6 holds the patch of row 3, as if the exchange had been done. 3 of 3.
-    { "AMoveOnAB1onThatMissesTheSelectionInTheMiddleOfTheExchange",
-      "B1on latency=0 store-on-leave=on: footswitch 3 0 +600; silent-select 0 0 +0; drag 3 6 +600; settle 0 0 +0" },
     // On a slow G3n that stores on leaving, the footswitch of a row the move has still to rewrite: the pedal took
     // that row's patch into its edit buffer before the move wrote the row, and misses the load that follows the
     // press. The program gives the pedal up ("connection lost") and the pedal stores the row's old patch back over
