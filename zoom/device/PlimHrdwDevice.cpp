@@ -332,6 +332,17 @@ bool PlimHrdwDevice::confirmPedalIsOn (int cell)
             return true;
     }
 
+    return askWhichCellPedalIsOn() == cell;
+}
+
+int PlimHrdwDevice::askWhichCellPedalIsOn()
+{
+    {
+        const juce::ScopedLock sl (getLock());
+        if (outputPort == nullptr)
+            return -1;
+    }
+
     juce::uint32 number = 0;
     {
         // Noted before it goes, so that an answer that comes at once finds it.
@@ -352,12 +363,12 @@ bool PlimHrdwDevice::confirmPedalIsOn (int cell)
         {
             const juce::ScopedLock cl (checkLock);
             if ((juce::int32) (checkAnswered - number) >= 0)
-                return checkAnswered == number && checkAnswer == cell;
+                return checkAnswered == number ? checkAnswer : -1;
         }
 
         if (DeviceClock::elapsed (getClock().now(), sentAt) >= (juce::int32)acknowledgementWaitMs ||
             juce::Time::getMillisecondCounter() - startedAt >= (juce::uint32)acknowledgementWaitMs)
-            return false;
+            return -1;
 
         checkEvent.wait (5);
     }

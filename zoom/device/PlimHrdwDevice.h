@@ -139,6 +139,11 @@ public:
     virtual void handleIdentityResponse (const juce::MidiMessage& message);
     /** Reads family-specific device information after identification; no error by default. */
     virtual juce::String queryDeviceInfo();
+    /** Once every cell is read and edit mode is on again, just before the device is reported open: learns which cell
+        the pedal is on. Nothing by default (the first poll tells it). Message thread. Not asked while the cells
+        load: the end of loading switches edit mode off and on, and a family that first takes the pedal away from
+        its current patch (the 1on nudge) would drop an unsaved change the pedal holds there. */
+    virtual void findCurrentCellOnOpen() {}
     /** Sends edit mode on (F0 52 00 id 50 F7) or off (51), at once or queued. */
     virtual void sendEditMode (bool on, bool immediate);
     /** A family's own reply taken before all others; none by default. */
@@ -270,6 +275,11 @@ protected:
         report: by then the program may have sent the pedal on. True at once without an output port (nothing is
         written then). Any thread; never with a lock held that the pedal's answers need. */
     bool confirmPedalIsOn (int cell);
+    /** Asks the pedal at once which cell it is on and waits for its answer (at most acknowledgementWaitMs): the
+        cell it names, or -1 when it does not answer in time or without an output port. The answer is taken as
+        confirmPedalIsOn takes it, never handled as a report. Any thread; never with a lock held that the pedal's
+        answers need. */
+    int askWhichCellPedalIsOn();
     /** Reads the cells again from the pedal: the current one, while the pedal is on it, from its edit buffer (an
         answer asked for before a newer edit is not taken), any other by address. */
     void readBackCells (const std::vector<int>& cells);

@@ -360,14 +360,14 @@ public:
     Bytes copyAtOpen;
 };
 
-// A B1on opened (plugged in again, say) while its edit buffer holds a knob turned when no program listened. Sound:
-// the device knows the patch the pedal is on, as its memory holds it, before it is reported open, so that the window
-// comes to that patch as stored; the turn is read after, as a change to it. Today the device learns the patch only
-// from its first poll, which reads the edit buffer with it: the window, made before, first comes to the patch with
-// the turn already in the copy and takes it for the patch as stored (no Apply or Revert). Fails 3 of 3.
+// A B1on opened (plugged in again, say) while its edit buffer holds a knob turned when no program listened. The
+// device knows the patch the pedal is on, as its memory holds it, before it is reported open, so that the window
+// comes to that patch as stored; the turn is read after, as a change to it. Learnt only from the first poll, which
+// reads the edit buffer with it, the turn would already be in the copy the window first shows, taken for the patch
+// as stored (no Apply or Revert).
 using ClassicOpenedOnAnEditedPatch = ClassicTest;
 
-TEST_F (ClassicOpenedOnAnEditedPatch, DISABLED_IsOnThePatchAsStoredWhenReportedOpenAndReadsTheTurnAfter)
+TEST_F (ClassicOpenedOnAnEditedPatch, IsOnThePatchAsStoredWhenReportedOpenAndReadsTheTurnAfter)
 {
     const auto setup = kz::emu::PedalSetup::forModel (PlimModel::B1on);
     auto clock = std::make_shared<ManualDeviceClock>();
@@ -406,6 +406,7 @@ TEST_F (ClassicOpenedOnAnEditedPatch, DISABLED_IsOnThePatchAsStoredWhenReportedO
     }
     EXPECT_EQ (device->getCurrentCell(), 4);
     EXPECT_EQ (bytesOf (device->getCellData (4)), turned);
+    EXPECT_EQ (bytesOf (device->getStoredCellImage (4)), stored) << "the turn is measured against the stored patch";
 
     device->close();
     kz::test::pump (30);
