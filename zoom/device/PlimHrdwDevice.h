@@ -281,7 +281,8 @@ protected:
         answers need. */
     int askWhichCellPedalIsOn();
     /** Reads the cells again from the pedal: the current one, while the pedal is on it, from its edit buffer (an
-        answer asked for before a newer edit is not taken), any other by address. */
+        answer asked for before a newer edit is not taken; the polls read it again), any other by address, asked
+        again by the device timer until the pedal answers. */
     void readBackCells (const std::vector<int>& cells);
     /** Loads sent to the cells were not acknowledged in time (seen by the device timer) and the cells have been
         asked for again: the user is told which patches may not hold their changes. Message thread. */
@@ -376,8 +377,20 @@ private:
     void noteImageInMemory (int cell, const void* data, size_t size);
     /** Under the lock: the cells written since the pedal last acknowledged every load, and forgets them. */
     std::vector<int> takeUnconfirmedWrites();
-    // The cells read again after a write was not acknowledged, until their data comes: the views are told then.
-    std::vector<int> cellsReadBack;
+    // The cells read again by address after a write was not acknowledged, until their data comes (the views are
+    // told then), and when each was last asked for. Under the device lock.
+    struct ReadBack
+    {
+        int cell = -1;
+        juce::uint32 askedAt = 0;
+    };
+    std::vector<ReadBack> cellsReadBack;
+    // When the pedal was last heard: any message on the listened port.
+    std::atomic<juce::uint32> lastHeardAt{ 0 };
+    /** A read-back left unanswered for acknowledgementWaitMs while the pedal has been heard since it was asked is
+        asked again (a pedal that falls silent for a while misses the question and never answers it), unless the
+        pedal is on that cell by now: the polls read its edit buffer. */
+    void askAgainForUnansweredReadBacks();
     // Callers waiting in awaitWriteAcknowledgements: the device timer leaves the writes to them meanwhile.
     std::atomic<int> writeWaiters{ 0 };
     // The cell the program last sent (or queued) the pedal to, until the pedal reports a cell (-1: none), and

@@ -901,6 +901,50 @@ TEST_P (ClassicExchangeWithAnUnansweredWrite, EndsTheExchangeTellsWhatMayBeMissi
 INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicExchangeWithAnUnansweredWrite, ::testing::Bool(),
                           [] (const auto& info) { return info.param ? "SecondLoad" : "FirstLoad"; });
 
+// The exchange of a move on a pedal that falls silent from its first load on: the load and the read-backs after it
+// go unanswered. While the pedal stays silent nothing is asked again; once it is heard again, the cell read by
+// address that it never answered for is asked for again (the current one comes with the polls), and the program's
+// copies are the pedal's memory. One answer is enough: the cell is not asked for a third time.
+TEST_F (ClassicUnansweredWrite, AReadBackAPedalFallenSilentNeverAnsweredIsAskedAgainOnceItIsHeard)
+{
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (3);
+    ASSERT_NE (bytesOf (device->getCellData (3)), bytesOf (device->getCellData (7)));
+    pedal->getTraffic().clear();
+    const auto asksForSeven = [this]
+    {
+        const auto sent = received();
+        return std::count_if (sent.begin(), sent.end(),
+                              [] (const Bytes& m) { return m.size() == 9 && m[4] == 0x09 && m[7] == 7; });
+    };
+    const auto tick = [this] (int times)
+    {
+        for (int i = 0; i < times; ++i)
+        {
+            clock->advance (device->getTimerInterval());
+            device->timerCallback();
+            kz::test::pump (10);
+        }
+    };
+
+    pedal->setMuteAfter (0, 0);
+    device->swapCurrentCellWith (7);
+    ASSERT_NE (device->getLastStoreError(), "");
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return asksForSeven() == 1; }, 2000));
+
+    tick (20);
+    EXPECT_EQ (asksForSeven(), 1) << "asked again while the pedal is silent";
+    ASSERT_NE (bytesOf (device->getCellData (7)), bytesOf (pedal->getCellImage (7)));
+
+    pedal->setMuteFrom (0);
+    for (int i = 0; i < 30 && asksForSeven() < 2; ++i)
+        tick (1);
+    EXPECT_EQ (asksForSeven(), 2);
+    tick (20);
+    expectCopiesAsThePedalHoldsThem();
+    EXPECT_EQ (asksForSeven(), 2) << "asked again once answered";
+}
+
 // An edit of the shown patch whose load, sent from the queue, the pedal misses: it neither takes nor acknowledges
 // it. Once the pedal's response time has passed, the user is told and the program's copy is what the pedal plays.
 TEST_F (ClassicUnansweredWrite, AMissedLoadOfAnEditIsToldOnceItsTimeHasPassedAndReadBack)
