@@ -710,6 +710,12 @@ void BaseZoomDevice::rewriteAfterPressDuringExchange (int left, int entered, int
     }
 }
 
+void BaseZoomDevice::findCurrentCellOnOpen()
+{
+    if (const int cell = askWhichCellPedalIsOn(); juce::isPositiveAndBelow (cell, getNumCells()))
+        setCurrentCell (cell);
+}
+
 bool BaseZoomDevice::isAcknowledgement (const juce::MidiMessage& message, int familyId)
 {
     const auto* raw = message.getRawData();

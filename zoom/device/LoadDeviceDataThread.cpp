@@ -157,6 +157,7 @@ PlimHrdwDevice::LoadDeviceDataThread::makeStandardCompletion (const juce::String
         else if (! failed)
         {
             device->setEditMode (true);
+            device->findCurrentCellOnOpen();
             if (! device->isTimerRunning())
                 device->startTimer (device->getTimerInterval());
             device->reportDeviceOpened (device, {});

@@ -46,8 +46,9 @@ public:
     /** Starts the loader on the runner; the runner keeps it until its completion has run. */
     static void launch (std::shared_ptr<LoadDeviceDataThread> loader, ProgressRunner& runner);
 
-    /** The standard completion: on success edit mode on, the timer started and an empty text to the
-        manager; on cancel or failure the device closed and the matching text to the manager. */
+    /** The standard completion: on success edit mode on, the pedal's current cell learnt
+        (findCurrentCellOnOpen), the timer started and an empty text to the manager; on cancel or failure the
+        device closed and the matching text to the manager. */
     static Completion makeStandardCompletion (const juce::String& name, std::shared_ptr<PlimHrdwDevice> device);
 
 private:

@@ -353,6 +353,20 @@ bool PlimHrdwDevice::confirmPedalIsOn (int cell, int waitMs, int* found)
             return true;
     }
 
+    const int named = askWhichCellPedalIsOn (waitMs);
+    if (found != nullptr)
+        *found = named;
+    return named == cell;
+}
+
+int PlimHrdwDevice::askWhichCellPedalIsOn (int waitMs)
+{
+    {
+        const juce::ScopedLock sl (getLock());
+        if (outputPort == nullptr)
+            return -1;
+    }
+
     juce::uint32 number = 0;
     {
         // Noted before it goes, so that an answer that comes at once finds it.
@@ -373,18 +387,12 @@ bool PlimHrdwDevice::confirmPedalIsOn (int cell, int waitMs, int* found)
         {
             const juce::ScopedLock cl (checkLock);
             if ((juce::int32) (checkAnswered - number) >= 0)
-            {
-                if (checkAnswered != number)
-                    return false;
-                if (found != nullptr)
-                    *found = checkAnswer;
-                return checkAnswer == cell;
-            }
+                return checkAnswered == number ? checkAnswer : -1;
         }
 
         if (DeviceClock::elapsed (getClock().now(), sentAt) >= (juce::int32)waitMs ||
             juce::Time::getMillisecondCounter() - startedAt >= (juce::uint32)waitMs)
-            return false;
+            return -1;
 
         checkEvent.wait (5);
     }
@@ -772,14 +780,53 @@ void PlimHrdwDevice::readBackCells (const std::vector<int>& cellsToRead)
             }
 
             byAddress.push_back (cell);
-            if (std::find (cellsReadBack.begin(), cellsReadBack.end(), cell) == cellsReadBack.end())
-                cellsReadBack.push_back (cell);
+            const auto now = getClock().now();
+            const auto found = std::find_if (cellsReadBack.begin(), cellsReadBack.end(),
+                                             [cell] (const ReadBack& r) { return r.cell == cell; });
+            if (found == cellsReadBack.end())
+                cellsReadBack.push_back ({ cell, now });
+            else
+                found->askedAt = now;
         }
     }
 
     if (editBuffer)
         requestCurrentCellData (true);
     for (auto cell : byAddress)
+        handleCellDataRequest (cell, true);
+}
+
+void PlimHrdwDevice::askAgainForUnansweredReadBacks()
+{
+    std::vector<int> again;
+    {
+        const juce::ScopedLock sl (getLock());
+        const auto now = getClock().now();
+        const auto heardAt = lastHeardAt.load();
+        // A cell the pedal is on by now is not asked again: its polls read the edit buffer, and the patch's memory
+        // read now would come back over an edit the program may have made to it since.
+        const bool onCurrent = cellSentTo < 0 && ! isSelectionRequested();
+        for (auto it = cellsReadBack.begin(); it != cellsReadBack.end();)
+        {
+            if (DeviceClock::elapsed (now, it->askedAt) < (juce::int32)acknowledgementWaitMs ||
+                DeviceClock::elapsed (heardAt, it->askedAt) <= 0)
+            {
+                ++it;
+            }
+            else if (onCurrent && it->cell == getCurrentCell())
+            {
+                it = cellsReadBack.erase (it);
+            }
+            else
+            {
+                again.push_back (it->cell);
+                it->askedAt = now;
+                ++it;
+            }
+        }
+    }
+
+    for (auto cell : again)
         handleCellDataRequest (cell, true);
 }
 
@@ -866,6 +913,8 @@ void PlimHrdwDevice::timerCallback()
             writesUnconfirmed (unconfirmed);
         }
     }
+
+    askAgainForUnansweredReadBacks();
 
     {
         const juce::ScopedLock sl (getLock());
@@ -959,6 +1008,7 @@ void PlimHrdwDevice::handleIncomingMidiMessage (MidiInputPort* source, const juc
         return;
 
     setLastActivityTime (getClock().now());
+    lastHeardAt.store (getClock().now());
 
     if (! listening.load())
         return;
@@ -1228,7 +1278,8 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
             renameUndone = getPresetName (cell) != undoneEditName;
         }
 
-        if (const auto found = std::find (cellsReadBack.begin(), cellsReadBack.end(), cell);
+        if (const auto found = std::find_if (cellsReadBack.begin(), cellsReadBack.end(),
+                                             [cell] (const ReadBack& r) { return r.cell == cell; });
             found != cellsReadBack.end())
         {
             cellsReadBack.erase (found);

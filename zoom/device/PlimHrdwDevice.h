@@ -139,6 +139,11 @@ public:
     virtual void handleIdentityResponse (const juce::MidiMessage& message);
     /** Reads family-specific device information after identification; no error by default. */
     virtual juce::String queryDeviceInfo();
+    /** Once every cell is read and edit mode is on again, just before the device is reported open: learns which cell
+        the pedal is on. Nothing by default (the first poll tells it). Message thread. Not asked while the cells
+        load: the end of loading switches edit mode off and on, and a family that first takes the pedal away from
+        its current patch (the 1on nudge) would drop an unsaved change the pedal holds there. */
+    virtual void findCurrentCellOnOpen() {}
     /** Sends edit mode on (F0 52 00 id 50 F7) or off (51), at once or queued. */
     virtual void sendEditMode (bool on, bool immediate);
     /** A family's own reply taken before all others; none by default. */
@@ -276,8 +281,14 @@ protected:
         unreported; or, with send false, notes that the pedal is on it (a check said so). Either way a load written
         next goes to the cell's patch, and the device awaits no selection of another cell. */
     void notePedalSentTo (int cell, bool send);
+    /** Asks the pedal at once which cell it is on and waits for its answer (at most waitMs): the
+        cell it names, or -1 when it does not answer in time or without an output port. The answer is taken as
+        confirmPedalIsOn takes it, never handled as a report. Any thread; never with a lock held that the pedal's
+        answers need. */
+    int askWhichCellPedalIsOn (int waitMs = acknowledgementWaitMs);
     /** Reads the cells again from the pedal: the current one, while the pedal is on it, from its edit buffer (an
-        answer asked for before a newer edit is not taken), any other by address. */
+        answer asked for before a newer edit is not taken; the polls read it again), any other by address, asked
+        again by the device timer until the pedal answers. */
     void readBackCells (const std::vector<int>& cells);
     /** Loads sent to the cells were not acknowledged in time (seen by the device timer) and the cells have been
         asked for again: the user is told which patches may not hold their changes. Message thread. */
@@ -372,8 +383,20 @@ private:
     void noteImageInMemory (int cell, const void* data, size_t size);
     /** Under the lock: the cells written since the pedal last acknowledged every load, and forgets them. */
     std::vector<int> takeUnconfirmedWrites();
-    // The cells read again after a write was not acknowledged, until their data comes: the views are told then.
-    std::vector<int> cellsReadBack;
+    // The cells read again by address after a write was not acknowledged, until their data comes (the views are
+    // told then), and when each was last asked for. Under the device lock.
+    struct ReadBack
+    {
+        int cell = -1;
+        juce::uint32 askedAt = 0;
+    };
+    std::vector<ReadBack> cellsReadBack;
+    // When the pedal was last heard: any message on the listened port.
+    std::atomic<juce::uint32> lastHeardAt{ 0 };
+    /** A read-back left unanswered for acknowledgementWaitMs while the pedal has been heard since it was asked is
+        asked again (a pedal that falls silent for a while misses the question and never answers it), unless the
+        pedal is on that cell by now: the polls read its edit buffer. */
+    void askAgainForUnansweredReadBacks();
     // Callers waiting in awaitWriteAcknowledgements: the device timer leaves the writes to them meanwhile.
     std::atomic<int> writeWaiters{ 0 };
     // The cell the program last sent (or queued) the pedal to, until the pedal reports a cell (-1: none), and

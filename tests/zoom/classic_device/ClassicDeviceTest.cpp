@@ -360,14 +360,14 @@ public:
     Bytes copyAtOpen;
 };
 
-// A B1on opened (plugged in again, say) while its edit buffer holds a knob turned when no program listened. Sound:
-// the device knows the patch the pedal is on, as its memory holds it, before it is reported open, so that the window
-// comes to that patch as stored; the turn is read after, as a change to it. Today the device learns the patch only
-// from its first poll, which reads the edit buffer with it: the window, made before, first comes to the patch with
-// the turn already in the copy and takes it for the patch as stored (no Apply or Revert). Fails 3 of 3.
+// A B1on opened (plugged in again, say) while its edit buffer holds a knob turned when no program listened. The
+// device knows the patch the pedal is on, as its memory holds it, before it is reported open, so that the window
+// comes to that patch as stored; the turn is read after, as a change to it. Learnt only from the first poll, which
+// reads the edit buffer with it, the turn would already be in the copy the window first shows, taken for the patch
+// as stored (no Apply or Revert).
 using ClassicOpenedOnAnEditedPatch = ClassicTest;
 
-TEST_F (ClassicOpenedOnAnEditedPatch, DISABLED_IsOnThePatchAsStoredWhenReportedOpenAndReadsTheTurnAfter)
+TEST_F (ClassicOpenedOnAnEditedPatch, IsOnThePatchAsStoredWhenReportedOpenAndReadsTheTurnAfter)
 {
     const auto setup = kz::emu::PedalSetup::forModel (PlimModel::B1on);
     auto clock = std::make_shared<ManualDeviceClock>();
@@ -406,6 +406,7 @@ TEST_F (ClassicOpenedOnAnEditedPatch, DISABLED_IsOnThePatchAsStoredWhenReportedO
     }
     EXPECT_EQ (device->getCurrentCell(), 4);
     EXPECT_EQ (bytesOf (device->getCellData (4)), turned);
+    EXPECT_EQ (bytesOf (device->getStoredCellImage (4)), stored) << "the turn is measured against the stored patch";
 
     device->close();
     kz::test::pump (30);
@@ -919,6 +920,50 @@ TEST_P (ClassicExchangeWithAnUnansweredWrite, EndsTheExchangeTellsWhatMayBeMissi
 
 INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicExchangeWithAnUnansweredWrite, ::testing::Bool(),
                           [] (const auto& info) { return info.param ? "SecondLoad" : "FirstLoad"; });
+
+// The exchange of a move on a pedal that falls silent from its first load on: the load and the read-backs after it
+// go unanswered. While the pedal stays silent nothing is asked again; once it is heard again, the cell read by
+// address that it never answered for is asked for again (the current one comes with the polls), and the program's
+// copies are the pedal's memory. One answer is enough: the cell is not asked for a third time.
+TEST_F (ClassicUnansweredWrite, AReadBackAPedalFallenSilentNeverAnsweredIsAskedAgainOnceItIsHeard)
+{
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (3);
+    ASSERT_NE (bytesOf (device->getCellData (3)), bytesOf (device->getCellData (7)));
+    pedal->getTraffic().clear();
+    const auto asksForSeven = [this]
+    {
+        const auto sent = received();
+        return std::count_if (sent.begin(), sent.end(),
+                              [] (const Bytes& m) { return m.size() == 9 && m[4] == 0x09 && m[7] == 7; });
+    };
+    const auto tick = [this] (int times)
+    {
+        for (int i = 0; i < times; ++i)
+        {
+            clock->advance (device->getTimerInterval());
+            device->timerCallback();
+            kz::test::pump (10);
+        }
+    };
+
+    pedal->setMuteAfter (0, 0);
+    device->swapCurrentCellWith (7);
+    ASSERT_NE (device->getLastStoreError(), "");
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return asksForSeven() == 1; }, 2000));
+
+    tick (20);
+    EXPECT_EQ (asksForSeven(), 1) << "asked again while the pedal is silent";
+    ASSERT_NE (bytesOf (device->getCellData (7)), bytesOf (pedal->getCellImage (7)));
+
+    pedal->setMuteFrom (0);
+    for (int i = 0; i < 30 && asksForSeven() < 2; ++i)
+        tick (1);
+    EXPECT_EQ (asksForSeven(), 2);
+    tick (20);
+    expectCopiesAsThePedalHoldsThem();
+    EXPECT_EQ (asksForSeven(), 2) << "asked again once answered";
+}
 
 // An edit of the shown patch whose load, sent from the queue, the pedal misses: it neither takes nor acknowledges
 // it. Once the pedal's response time has passed, the user is told and the program's copy is what the pedal plays.

@@ -1120,6 +1120,14 @@ const FoundSequence foundSequences[] = {
     // buffer holds against what the pedal's memory holds, with Apply and Revert shown.
     { "KnobOnASlowB1onJustBeforeItsCableIsPulled",
       "B1on latency=200 store-on-leave=on: pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; settle 0 0 +0" },
+    // On a B1on: renames, Revert and a paste, then a move during which the pedal falls silent until its cable is
+    // pulled and plugged in again. A write of the move the pedal leaves unanswered is told ("may be missing") and
+    // its cells are read back; the pedal misses those questions too, and the program asks them again once it hears
+    // the pedal again, or reads every cell once it opens the pedal anew: the program's copies equal the pedal's
+    // memory.
+    { "AMoveOnAB1onThatFallsSilentAfterRenamesAndAPaste",
+      "B1on latency=0 store-on-leave=off: rename-other 0 2 +0; revert 0 0 +25; paste 0 0 +346; drag 5 9 +0; mute 2 0 "
+      "+0; answer 3 0 +509; plug-in 0 0 +116" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1203,14 +1211,6 @@ const std::vector<FoundSequence> openSequences{
     // leaves, which it cannot for a turn made on the pedal. 3 of 3.
     { "ARenameOfAnotherRowAfterAPedalKnobOnAB1onThatStoresOnLeaving",
       "B1on latency=0 store-on-leave=on: pedal-knob 34 0 +0; settle 0 0 +302; rename-other 7 0 +510" },
-    // Found by a fresh seed on a B1on: renames, Revert and a paste, then a move during which the pedal falls silent
-    // until its cable is pulled and plugged in again. The move's unanswered write is told ("may be missing") and
-    // its cells are asked for again, but those questions go to the silent pedal; once it answers again nothing asks
-    // again, and the program's copy of row 9 and the shown patch (row 5) differ from the pedal. 3 of 3; shorter
-    // sequences (the move and the silence alone) pass.
-    { "AMoveOnAB1onThatFallsSilentAfterRenamesAndAPaste",
-      "B1on latency=0 store-on-leave=off: rename-other 0 2 +0; revert 0 0 +25; paste 0 0 +346; drag 5 9 +0; mute 2 0 "
-      "+0; answer 3 0 +509; plug-in 0 0 +116" },
     // Found by a fresh seed on a B1on: a row dragged onto another (2 onto 9), then another row (8) renamed in place.
     // The pedal ends with a patch of 134 bytes in cell 9, where the move put the patch of row 2, that is neither
     // that patch nor any patch kept: the moved patch is lost from the pedal. The longer sequence found also reports
