@@ -85,7 +85,9 @@ public:
     /** A classic move is an exchange. */
     void insertCellToCurrentCellPos (int cell) override;
     /** Shows the cell on the pedal, loads its image, and comes back to the shown cell with the image
-        it had: the pedal keeps what its edit buffer receives in the program it shows. */
+        it had: the pedal keeps what its edit buffer receives in the program it shows. A change of the shown
+        patch its memory does not hold (a knob turned on the pedal) would be stored on the way: the patch as
+        stored is put back first and comes back with it, and the user is told the change is undone. */
     void storePresetToCell (int cell) override;
     /** True exactly for the acknowledgement F0 52 00 <family id> 00 00 F7. */
     bool isAwaitedResponse (const juce::MidiMessage& message) override;

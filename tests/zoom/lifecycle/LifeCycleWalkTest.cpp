@@ -1118,6 +1118,12 @@ const FoundSequence foundSequences[] = {
     // That edit is the user's own, of the patch shown as it was made.
     { "ARenameOfAnotherRowAfterAMoveOnAB1on",
       "B1on latency=43 store-on-leave=off: drag 2 9 +404; rename-other 8 0 +343" },
+    // On a B1on that stores on leaving, a knob turned on the pedal, then another row renamed in place: the rename
+    // takes the pedal away from the shown patch. The program puts the patch as stored into the edit buffer before it
+    // leaves and comes back to it, so the turn nobody saved is stored nowhere; the window shows the patch as the pedal
+    // plays it, and the user is told the turn is undone.
+    { "ARenameOfAnotherRowAfterAPedalKnobOnAB1onThatStoresOnLeaving",
+      "B1on latency=0 store-on-leave=on: pedal-knob 34 0 +0; settle 0 0 +302; rename-other 7 0 +510" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1200,12 +1206,6 @@ const std::vector<FoundSequence> openSequences{
     { "ARenameOfAnotherRowAfterAMissedLoadAndAFootswitchOnASlowB1on",
       "B1on latency=234 store-on-leave=off: footswitch 6 0 +0; silent-load 0 0 +437; knob 2 0 +123; footswitch 3 0 "
       "+0; rename-other 5 2 +147" },
-    // On a B1on that stores on leaving, a knob turned on the pedal, then another row renamed in place: the rename
-    // takes the pedal away from the shown patch, which stores the player's unsaved turn into it. Nobody asked to keep
-    // it. The same with the knob turned in the window passes: the program puts the patch as stored back before it
-    // leaves, which it cannot for a turn made on the pedal. 3 of 3.
-    { "ARenameOfAnotherRowAfterAPedalKnobOnAB1onThatStoresOnLeaving",
-      "B1on latency=0 store-on-leave=on: pedal-knob 34 0 +0; settle 0 0 +302; rename-other 7 0 +510" },
     // Found by a fresh seed on a B1on: renames, Revert and a paste, then a move during which the pedal falls silent
     // until its cable is pulled and plugged in again. The move's unanswered write is told ("may be missing") and
     // its cells are asked for again, but those questions go to the silent pedal; once it answers again nothing asks
