@@ -410,6 +410,16 @@ void BaseZoomDevice::storePresetToCell (int cell)
         ! juce::isPositiveAndBelow (current, getNumCells()))
         return;
 
+    // The pedal acknowledges the loads it takes, in order, and says nothing of one it missed: while an earlier load
+    // waits, the acknowledgement of the row's load would be taken for it. Earlier loads are settled first; one left
+    // unanswered in its time was not kept, which is told and read back as the device timer does.
+    std::vector<int> missed;
+    if (! awaitWriteAcknowledgements (missed))
+    {
+        readBackCells (missed);
+        writesUnconfirmed (missed);
+    }
+
     std::shared_ptr<PlimRawPresetData> image, shown;
     {
         const juce::ScopedLock sl (getLock());
@@ -473,7 +483,8 @@ void BaseZoomDevice::storePresetToCell (int cell)
     if (! editKeptBack)
         loadPresetToEditBuffer (true, stored != nullptr ? stored : shown);
 
-    // The unsaved change is gone from the pedal: the program shows the patch as the pedal now plays it, and says so.
+    // The unsaved change is gone from the pedal: the program shows the patch as the pedal now plays it, and says so
+    // unless the change was a missed load, told above.
     if (stored != nullptr && ! editKeptBack)
     {
         juce::String name;
@@ -484,7 +495,7 @@ void BaseZoomDevice::storePresetToCell (int cell)
         }
         sendChangeMessage();
 
-        if (! isRestoring())
+        if (std::find (missed.begin(), missed.end(), current) == missed.end() && ! isRestoring())
             if (auto* services = cmn::AppServices::get())
                 services->showErrorMessage ("The changes to patch \"" + name + "\" (" + getCellLabel (current) +
                                             ") that were not saved are undone: the pedal had to leave the patch to "

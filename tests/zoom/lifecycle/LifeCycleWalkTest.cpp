@@ -1124,6 +1124,14 @@ const FoundSequence foundSequences[] = {
     // plays it, and the user is told the turn is undone.
     { "ARenameOfAnotherRowAfterAPedalKnobOnAB1onThatStoresOnLeaving",
       "B1on latency=0 store-on-leave=on: pedal-knob 34 0 +0; settle 0 0 +302; rename-other 7 0 +510" },
+    // On a slow B1on, a knob's load the pedal misses, the footswitch to another row, and another row renamed in
+    // place before the program has heard of the press. The rename first waits out the missed load (told, its patch
+    // read back), so the acknowledgement of the row's write is the row's own, and a report of the press coming after
+    // the load was given up writes nothing anywhere: row 6 keeps its patch. The fault depended on timing (it failed
+    // three runs in four).
+    { "ARenameOfAnotherRowAfterAMissedLoadAndAFootswitchOnASlowB1on",
+      "B1on latency=234 store-on-leave=off: footswitch 6 0 +0; silent-load 0 0 +437; knob 2 0 +123; footswitch 3 0 "
+      "+0; rename-other 5 2 +147" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1199,13 +1207,6 @@ const std::vector<FoundSequence> openSequences{
     // what the move wrote there: after the move, the patch of row 4 is in rows 4 and 5. 3 of 3.
     { "AFootswitchOfARowTheMoveRewritesLaterThenAMissedLoadOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +0; settle 0 0 +0" },
-    // On a slow B1on, a knob's load the pedal misses, the footswitch to another row, and another row renamed in
-    // place before the program has heard of the press: the rename's write is taken as the missed one's answer, the
-    // store fails and is told, but row 6 (the patch the program was on) ends up holding the patch of row 3, where
-    // the pedal had gone. 3 of 3 on the first run (the fault depends on timing: the shrinking's run passed once).
-    { "ARenameOfAnotherRowAfterAMissedLoadAndAFootswitchOnASlowB1on",
-      "B1on latency=234 store-on-leave=off: footswitch 6 0 +0; silent-load 0 0 +437; knob 2 0 +123; footswitch 3 0 "
-      "+0; rename-other 5 2 +147" },
     // Found by a fresh seed on a B1on: renames, Revert and a paste, then a move during which the pedal falls silent
     // until its cable is pulled and plugged in again. The move's unanswered write is told ("may be missing") and
     // its cells are asked for again, but those questions go to the silent pedal; once it answers again nothing asks
