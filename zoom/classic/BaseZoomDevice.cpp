@@ -410,6 +410,16 @@ void BaseZoomDevice::storePresetToCell (int cell)
         ! juce::isPositiveAndBelow (current, getNumCells()))
         return;
 
+    // The pedal acknowledges the loads it takes, in order, and says nothing of one it missed: while an earlier load
+    // waits, the acknowledgement of the row's load would be taken for it. Earlier loads are settled first; one left
+    // unanswered in its time was not kept, which is told and read back as the device timer does.
+    std::vector<int> missed;
+    if (! awaitWriteAcknowledgements (missed))
+    {
+        readBackCells (missed);
+        writesUnconfirmed (missed);
+    }
+
     std::shared_ptr<PlimRawPresetData> image, shown;
     {
         const juce::ScopedLock sl (getLock());
@@ -422,6 +432,15 @@ void BaseZoomDevice::storePresetToCell (int cell)
         image = heldImage->copy();
         shown = heldShown->copy();
     }
+
+    // A change the shown copy holds beyond what the pedal's memory holds was never stored (a knob turned on the
+    // pedal, or a load the pedal missed). It must not reach the patch's memory as a side effect: a pedal that keeps
+    // its edit buffer on leaving would store it as it goes to the row, and any would keep it if loaded on the way
+    // back. The patch as stored goes into the edit buffer before the pedal leaves, and is what it comes back to.
+    auto stored = getStoredCellImage (current);
+    if (stored != nullptr &&
+        (stored->getSize() == 0 || shown->equals (juce::MidiMessage (stored->getData(), stored->getSize()))))
+        stored.reset();
 
     const ControlModeGuard hold (*this);
 
@@ -436,6 +455,11 @@ void BaseZoomDevice::storePresetToCell (int cell)
     // A select or an edit-buffer load still waiting was meant for the cells as they are now; sent
     // in the middle of this it would land in the wrong program.
     dropQueued ({ programChangeKind, editBufferLoadKind });
+
+    // Loaded only where the pedal says it is: after a footswitch it has not reported yet, the load would land in the
+    // patch the player went to.
+    if (stored != nullptr && ! editKeptBack && confirmPedalIsOn (current))
+        loadPresetToEditBuffer (true, stored);
 
     PlimHrdwDevice::selectCell (cell, true);
     setCurrentCell (cell);
@@ -457,7 +481,27 @@ void BaseZoomDevice::storePresetToCell (int cell)
     PlimHrdwDevice::selectCell (current, true);
     setCurrentCell (current);
     if (! editKeptBack)
-        loadPresetToEditBuffer (true, shown);
+        loadPresetToEditBuffer (true, stored != nullptr ? stored : shown);
+
+    // The unsaved change is gone from the pedal: the program shows the patch as the pedal now plays it, and says so
+    // unless the change was a missed load, told above.
+    if (stored != nullptr && ! editKeptBack)
+    {
+        juce::String name;
+        {
+            const juce::ScopedLock sl (getLock());
+            setCellData (current, stored->copy());
+            name = getPresetName (current).trim();
+        }
+        sendChangeMessage();
+
+        if (std::find (missed.begin(), missed.end(), current) == missed.end() && ! isRestoring())
+            if (auto* services = cmn::AppServices::get())
+                services->showErrorMessage ("The changes to patch \"" + name + "\" (" + getCellLabel (current) +
+                                            ") that were not saved are undone: the pedal had to leave the patch to "
+                                            "write another one, and would have stored them. It now plays the patch "
+                                            "as stored.");
+    }
 
     if (chosen >= 0 && chosen != current)
         PlimHrdwDevice::selectCell (chosen, false);

@@ -90,7 +90,9 @@ public:
     /** A classic move is an exchange. */
     void insertCellToCurrentCellPos (int cell) override;
     /** Shows the cell on the pedal, loads its image, and comes back to the shown cell with the image
-        it had: the pedal keeps what its edit buffer receives in the program it shows. */
+        it had: the pedal keeps what its edit buffer receives in the program it shows. A change of the shown
+        patch its memory does not hold (a knob turned on the pedal) would be stored on the way: the patch as
+        stored is put back first and comes back with it, and the user is told the change is undone. */
     void storePresetToCell (int cell) override;
     /** Asks the pedal which patch it is on and makes that cell current: the device is reported open on that patch
         as the pedal's memory holds it (every cell has been read by address), and the first poll reads the edit

@@ -702,6 +702,8 @@ std::vector<int> PlimHrdwDevice::takeUnconfirmedWrites()
     auto taken = std::exchange (unconfirmedCells, {});
     sentWrites.clear();
     writesSent = acknowledgementsReceived.load();
+    // A load given up on went into no patch: a report of another cell coming after it tells nothing of where it went.
+    loadOnItsWayCell = -1;
     return taken;
 }
 

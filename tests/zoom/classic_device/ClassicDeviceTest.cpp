@@ -965,6 +965,123 @@ TEST_F (ClassicUnansweredWrite, AReadBackAPedalFallenSilentNeverAnsweredIsAskedA
     EXPECT_EQ (asksForSeven(), 2) << "asked again once answered";
 }
 
+// A knob turned on the pedal and not saved, then another row stored (renamed in place): the pedal has to leave the
+// shown patch to write the row. Whether it keeps its edit buffer on leaving or drops it, the turn never lands in the
+// shown patch's memory (a classic pedal also keeps what its edit buffer receives on the way back): the patch as
+// stored is put back before the pedal leaves and is what it plays on its return, the program shows it so, and the
+// user is told the turn is gone.
+class ClassicStoreOfAnotherRowAfterAKnobOnThePedal : public ClassicUnansweredWrite,
+                                                     public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ClassicStoreOfAnotherRowAfterAKnobOnThePedal, NeverStoresTheTurnInTheShownPatch)
+{
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    pedal->setStoreEditBufferOnLeave (GetParam());
+    makeCurrent (2);
+    std::vector<Bytes> pedalBefore;
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+
+    // The turn reaches the program as the pedal's notice has it read: the edit buffer, asked for by the device timer.
+    ASSERT_TRUE (protocol->turnKnob (*pedal, 30));
+    const auto turned = bytesOf (pedal->getEditBuffer());
+    ASSERT_NE (turned, pedalBefore[2]);
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            clock->advance (20);
+            device->timerCallback();
+            return bytesOf (device->getCellData (2)) == turned;
+        },
+        3000));
+    ASSERT_EQ (bytesOf (device->getStoredCellImage (2)), pedalBefore[2]);
+
+    device->setPresetName (5, "Renamed");
+    const auto renamed = bytesOf (device->getCellData (5));
+    device->storePresetToCell (5);
+    ASSERT_TRUE (kz::test::settle (*ports, 100));
+    kz::test::pump (100);
+
+    EXPECT_EQ (device->getLastStoreError(), "");
+    EXPECT_EQ (pedal->getCurrentCell(), 2);
+    EXPECT_EQ (device->getCurrentCell(), 2);
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), pedalBefore[2]) << "the pedal plays the shown patch as stored";
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+    {
+        const auto expected = cell == 5 ? renamed : pedalBefore[(size_t)cell];
+        EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), expected) << "the pedal's cell " << cell;
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), expected) << "the program's copy of cell " << cell;
+    }
+    ASSERT_EQ (boxes->shown.size(), 1) << boxes->shown.joinIntoString ("\n");
+    EXPECT_TRUE (boxes->shown[0].contains (device->getCellLabel (2))) << boxes->shown[0];
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicStoreOfAnotherRowAfterAKnobOnThePedal, ::testing::Bool(),
+                          [] (const auto& info) { return info.param ? "KeptOnLeaving" : "DroppedOnLeaving"; });
+
+// An edit of the shown patch whose load the pedal misses, then another row stored before the load's time is out (and
+// in one case the player's footswitch just before, reported only after the pedal's latency). The pedal answers the
+// loads it takes, in order, and says nothing of one it missed: the missed load is given up first (told, and its
+// patch read back), so that the row's acknowledgement is taken for the row's own write. The row is renamed, no other
+// patch takes anything, and the program's copies follow the pedal once it has said where it is.
+class ClassicStoreOfAnotherRowAfterAMissedLoad : public ClassicUnansweredWrite,
+                                                 public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ClassicStoreOfAnotherRowAfterAMissedLoad, IsConfirmedByItsOwnAcknowledgement)
+{
+    const bool footswitch = GetParam();
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (6);
+    std::vector<Bytes> pedalBefore;
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+
+    // The edit's load goes out from the queue, as the device timer sends it, and the pedal misses it.
+    device->setPresetName (6, "Missed");
+    device->loadPresetToEditBuffer (false, nullptr);
+    pedal->ignoreNextCommand (0x28);
+    device->timerCallback();
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getIgnoredCommands() == 1; }, 2000));
+
+    if (footswitch)
+    {
+        pedal->setLatency (150);
+        pedal->pressCell (3);
+    }
+    device->setPresetName (5, "Renamed");
+    const auto renamed = bytesOf (device->getCellData (5));
+    device->storePresetToCell (5);
+    EXPECT_EQ (device->getLastStoreError(), "") << "the row's write was acknowledged";
+
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    kz::test::pump (300);
+    pedal->setLatency (0);
+    device->requestCurrentCellIndex (true);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == pedal->getCurrentCell(); }, 3000));
+    ASSERT_TRUE (kz::test::settle (*ports, 100));
+    kz::test::pump (100);
+
+    EXPECT_EQ (pedal->getCurrentCell(), 6) << "the pedal is taken back to the shown patch";
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+    {
+        const auto expected = cell == 5 ? renamed : pedalBefore[(size_t)cell];
+        EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), expected) << "the pedal's cell " << cell;
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), expected) << "the program's copy of cell " << cell;
+        EXPECT_EQ (bytesOf (device->getStoredCellImage (cell)), expected) << "the record of the pedal's cell " << cell;
+    }
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), pedalBefore[6]);
+    ASSERT_EQ (boxes->shown.size(), 1) << boxes->shown.joinIntoString ("\n");
+    EXPECT_TRUE (boxes->shown[0].contains (device->getCellLabel (6))) << boxes->shown[0];
+    EXPECT_FALSE (boxes->shown[0].contains (device->getCellLabel (5))) << boxes->shown[0];
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicStoreOfAnotherRowAfterAMissedLoad, ::testing::Bool(),
+                          [] (const auto& info) { return info.param ? "AfterAFootswitch" : "Alone"; });
+
 // An edit of the shown patch whose load, sent from the queue, the pedal misses: it neither takes nor acknowledges
 // it. Once the pedal's response time has passed, the user is told and the program's copy is what the pedal plays.
 TEST_F (ClassicUnansweredWrite, AMissedLoadOfAnEditIsToldOnceItsTimeHasPassedAndReadBack)

@@ -1519,14 +1519,17 @@ private:
     void renameAnotherRow (PlimEditorManager& v, const Action& action, const juce::String& name, size_t index)
     {
         auto* list = patchList (&v);
-        const int shown = v.getShownCell();
+        int shown = v.getShownCell();
         if (list == nullptr || shown < 0)
             return;
         endNameEditorByAClickElsewhere();
         const bool hadEdit = v.getModified();
         const auto toldBeforeEdit = toldCount();
+        // The window may come to another patch while the edit is tried (the pedal reporting where a move took it):
+        // each try edits, and is noted for, the patch shown as it is made.
         for (int which = 0; which < 4 && view() == &v && ! v.getModified() && ! isQuestionUp(); ++which)
         {
+            shown = v.getShownCell();
             turnKnob (v, action.a + which, true);
             kz::test::waitUntil ([&] { return view() != &v || v.getModified(); }, 500);
             noteWindowEdit (shown);
@@ -1534,6 +1537,7 @@ private:
         if (view() == &v && ! v.getModified() && ! isQuestionUp())
         {
             // A patch without knobs: its name is edited instead.
+            shown = v.getShownCell();
             typeShownName (v, name == "Lead" ? "Walked" : "Lead");
             kz::test::waitUntil ([&] { return view() != &v || v.getModified(); }, 500);
             noteWindowEdit (shown);

@@ -1128,6 +1128,26 @@ const FoundSequence foundSequences[] = {
     { "AMoveOnAB1onThatFallsSilentAfterRenamesAndAPaste",
       "B1on latency=0 store-on-leave=off: rename-other 0 2 +0; revert 0 0 +25; paste 0 0 +346; drag 5 9 +0; mute 2 0 "
       "+0; answer 3 0 +509; plug-in 0 0 +116" },
+    // A row dragged onto another on a B1on (2 onto 9), then another row renamed in place with an edit of the shown
+    // patch made first. The window comes to cell 9, where the pedal's report of the move puts it, while the edit is
+    // tried: the moved patch has no knobs, so its name is edited, in cell 9, which a B1on keeps as it takes the load.
+    // That edit is the user's own, of the patch shown as it was made.
+    { "ARenameOfAnotherRowAfterAMoveOnAB1on",
+      "B1on latency=43 store-on-leave=off: drag 2 9 +404; rename-other 8 0 +343" },
+    // On a B1on that stores on leaving, a knob turned on the pedal, then another row renamed in place: the rename
+    // takes the pedal away from the shown patch. The program puts the patch as stored into the edit buffer before it
+    // leaves and comes back to it, so the turn nobody saved is stored nowhere; the window shows the patch as the pedal
+    // plays it, and the user is told the turn is undone.
+    { "ARenameOfAnotherRowAfterAPedalKnobOnAB1onThatStoresOnLeaving",
+      "B1on latency=0 store-on-leave=on: pedal-knob 34 0 +0; settle 0 0 +302; rename-other 7 0 +510" },
+    // On a slow B1on, a knob's load the pedal misses, the footswitch to another row, and another row renamed in
+    // place before the program has heard of the press. The rename first waits out the missed load (told, its patch
+    // read back), so the acknowledgement of the row's write is the row's own, and a report of the press coming after
+    // the load was given up writes nothing anywhere: row 6 keeps its patch. The fault depended on timing (it failed
+    // three runs in four).
+    { "ARenameOfAnotherRowAfterAMissedLoadAndAFootswitchOnASlowB1on",
+      "B1on latency=234 store-on-leave=off: footswitch 6 0 +0; silent-load 0 0 +437; knob 2 0 +123; footswitch 3 0 "
+      "+0; rename-other 5 2 +147" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1198,25 +1218,6 @@ const std::vector<FoundSequence> openSequences{
     // what the move wrote there: after the move, the patch of row 4 is in rows 4 and 5. 3 of 3.
     { "AFootswitchOfARowTheMoveRewritesLaterThenAMissedLoadOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +0; settle 0 0 +0" },
-    // On a slow B1on, a knob's load the pedal misses, the footswitch to another row, and another row renamed in
-    // place before the program has heard of the press: the rename's write is taken as the missed one's answer, the
-    // store fails and is told, but row 6 (the patch the program was on) ends up holding the patch of row 3, where
-    // the pedal had gone. 3 of 3 on the first run (the fault depends on timing: the shrinking's run passed once).
-    { "ARenameOfAnotherRowAfterAMissedLoadAndAFootswitchOnASlowB1on",
-      "B1on latency=234 store-on-leave=off: footswitch 6 0 +0; silent-load 0 0 +437; knob 2 0 +123; footswitch 3 0 "
-      "+0; rename-other 5 2 +147" },
-    // On a B1on that stores on leaving, a knob turned on the pedal, then another row renamed in place: the rename
-    // takes the pedal away from the shown patch, which stores the player's unsaved turn into it. Nobody asked to keep
-    // it. The same with the knob turned in the window passes: the program puts the patch as stored back before it
-    // leaves, which it cannot for a turn made on the pedal. 3 of 3.
-    { "ARenameOfAnotherRowAfterAPedalKnobOnAB1onThatStoresOnLeaving",
-      "B1on latency=0 store-on-leave=on: pedal-knob 34 0 +0; settle 0 0 +302; rename-other 7 0 +510" },
-    // Found by a fresh seed on a B1on: a row dragged onto another (2 onto 9), then another row (8) renamed in place.
-    // The pedal ends with a patch of 134 bytes in cell 9, where the move put the patch of row 2, that is neither
-    // that patch nor any patch kept: the moved patch is lost from the pedal. The longer sequence found also reports
-    // the rename writing the shown patch's unsaved edit into cell 0. 3 of 3.
-    { "ARenameOfAnotherRowAfterAMoveOnAB1on",
-      "B1on latency=43 store-on-leave=off: drag 2 9 +404; rename-other 8 0 +343" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
