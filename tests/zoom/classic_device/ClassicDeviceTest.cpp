@@ -1647,3 +1647,56 @@ INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicExchangeOffItsPatch,
                                              MissedPlaceCase{ "TakenElsewhereUnheard", false, 5 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
+
+// Open: another row renamed in place on a slow B1on, and the player presses the footswitch for a third row after the
+// pedal has answered the program's question of where it is (on the renamed row) but before the load of the renamed
+// patch reaches it. The pedal takes the load into the third row, whose patch is lost, and acknowledges it; the program
+// counts the rename as kept, tells nothing, and its copies of both rows differ from the pedal's memory.
+TEST_F (ClassicUnansweredWrite, DISABLED_AFootswitchBetweenTheCheckOfWhereThePedalIsAndTheLoadOfAnotherRow)
+{
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (2);
+    std::vector<Bytes> pedalBefore;
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+
+    // The player presses the footswitch for row 7 just after the pedal has answered the question of where it is.
+    pedal->setLatency (150);
+    pedal->getTraffic().clear();
+    std::atomic<bool> pressed{ false };
+    std::thread player (
+        [&]
+        {
+            const auto until = juce::Time::getMillisecondCounter() + 3000;
+            while (juce::Time::getMillisecondCounter() < until)
+            {
+                bool asked = false;
+                for (const auto& e : pedal->getTraffic().getEntries())
+                {
+                    if (e.direction == Direction::toPedal && e.message.isSysEx() && e.message.getSysExDataSize() >= 4 &&
+                        e.message.getSysExData()[3] == 0x33)
+                        asked = true;
+                    else if (asked && e.direction == Direction::fromPedal && e.message.isProgramChange())
+                    {
+                        pedal->pressCell (7);
+                        pressed = true;
+                        return;
+                    }
+                }
+                juce::Thread::sleep (1);
+            }
+        });
+    device->setPresetName (5, "Renamed");
+    device->storePresetToCell (5);
+    player.join();
+    ASSERT_TRUE (pressed.load());
+
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    kz::test::pump (500);
+    EXPECT_EQ (bytesOf (pedal->getCellImage (7)), pedalBefore[7]) << "the pedal's row 7 took the renamed patch";
+    const bool renamedOnPedal = bytesOf (pedal->getCellImage (5)) != pedalBefore[5];
+    EXPECT_TRUE (renamedOnPedal || ! boxes->shown.isEmpty()) << "the rename is missing from the pedal, untold";
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), bytesOf (pedal->getCellImage (cell)))
+            << "the program's copy of cell " << cell;
+}

@@ -1218,6 +1218,24 @@ const std::vector<FoundSequence> openSequences{
     // what the move wrote there: after the move, the patch of row 4 is in rows 4 and 5. 3 of 3.
     { "AFootswitchOfARowTheMoveRewritesLaterThenAMissedLoadOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +0; settle 0 0 +0" },
+    // Found by a review: on a G3n that stores on leaving, the pedal misses the selection of a clicked row and stays on
+    // the shown patch, the player turns a knob there and the cable is pulled and plugged in again. Closing within the
+    // five seconds a selection is awaited (3 s after the click fails alike), the program takes the row it last sent
+    // the pedal to for the one the pedal is on; opened again, it selects that row, and the pedal, which never got
+    // there, leaves the patch it is on and stores the turn into it. The program's copy of cell 0, read before,
+    // differs from the pedal's memory. Passes when the device closes on its current cell. 3 of 3.
+    { "AKnobOnAG3nThatMissedAClickedRowThenItsCablePulled",
+      "zg3n latency=0 store-on-leave=on: silent-select 0 0 +0; click 3 0 +0; pedal-knob 20 0 +0; unplug 0 0 +300; "
+      "plug-in 0 0 +2000; settle 0 0 +0" },
+    // Found by a review: a B1on leaves one of the program's routine questions of where it is unanswered. From then on
+    // each answer is paired with the question before it, so the answer to the check made before another row is
+    // written is taken for the older question: the check waits its whole second and fails although the pedal named
+    // the row (8 s after the silence alike). The rename is not written, the user is told the pedal did not confirm
+    // it, and the program's copy of row 3 ends holding the patch of row 0, which the pedal does not hold there.
+    // 3 of 3.
+    { "ARenameOfAnotherRowAfterAnUnansweredQuestionOnAB1on",
+      "B1on latency=0 store-on-leave=off: knob 1 1 +600; settle 0 0 +0; mute 2 1 +0; rename-other 3 0 +0; settle 0 "
+      "0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
