@@ -239,7 +239,7 @@ void ZxNDevice::noteSelectionDuringReadBack (const juce::MidiMessage& message)
     {
         const int cell =
             receivedBankGroup.load() * getBankGroupSize() + receivedBank.load() * getPatchesPerBank() + live.value;
-        reportedCell.store (juce::isPositiveAndBelow (cell, getPatchCount()) ? cell : -1);
+        noteReportedCell (cell);
         if (movingPatches.load())
             noteCellChosenDuringMove (cell);
         else
@@ -252,6 +252,13 @@ void ZxNDevice::noteSelectionDuringReadBack (const juce::MidiMessage& message)
         if (const auto cell = reportedCell.load(); cell >= 0)
             postToMessageThread ([cell] (ZxNDevice& d) { d.noteChangeDuringReadBack (cell); });
     }
+}
+
+void ZxNDevice::noteReportedCell (int cell)
+{
+    const auto reported = juce::isPositiveAndBelow (cell, getPatchCount()) ? cell : -1;
+    reportedCell.store (reported);
+    reportedSinceSelection.store (reported);
 }
 
 void ZxNDevice::noteCellChosenDuringMove (int cell)
@@ -659,13 +666,20 @@ void ZxNDevice::close()
         loadDamper.stop();
 
         // The pedal may have taken the last selection sent to it without saying so yet (or the link ended before
-        // it could): that is the patch it is most likely on. It is the one selected again, now and once a pedal
-        // that went is back, so that the pedal does not leave it (one that keeps its edit buffer on leaving would
-        // store there a change the program never heard of, into a patch the program has read before).
+        // it could): that is the patch it is most likely on. Else it is on the patch it reported since the program
+        // last selected one, which the program may not have followed yet (a press during a move or a read-back,
+        // or one whose report still waits on the message thread). That patch is the one selected again, now and
+        // once a pedal that went is back, so that the pedal does not leave it: one that keeps its edit buffer on
+        // leaving would store there a change the program never heard of, or a patch a move has rewritten since
+        // the pedal loaded it, into a patch the program has read before. Selected again, the pedal takes the patch
+        // from its memory.
         auto cell = getCurrentCell();
         if (const auto sentTo = selectionAwaited.load();
             isSelectionAwaited() && juce::isPositiveAndBelow (sentTo, getPatchCount()))
             cell = sentTo;
+        else if (const auto reported = reportedSinceSelection.load();
+                 juce::isPositiveAndBelow (reported, getPatchCount()))
+            cell = reported;
         if (isConnected() && juce::isPositiveAndBelow (cell, getPatchCount()) && getBankGroupSize() > 0)
         {
             sendFullPatchSelect (cell);

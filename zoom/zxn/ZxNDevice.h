@@ -349,8 +349,9 @@ public:
     std::shared_ptr<PlimEffectFactory> createEffectFactory() override;
     /** A ZxNDescManager: the patches carry their own comment, so no description file is kept. */
     std::shared_ptr<PlimDescManager> createDescManager() override;
-    /** Re-selects the current patch on the pedal, remembers it as the last used cell, edit mode off, then
-        the base close. */
+    /** Re-selects the patch the pedal is on (the one a selection still awaited went to, else the one it reported
+        since the program's last selection, else the current one), remembers it as the last used cell, edit mode
+        off, then the base close. */
     void close() override;
     /** Reads the memory figures, starts the damper and selects the last used cell. */
     void activate() override;
@@ -602,6 +603,9 @@ private:
     std::atomic<int> cellChosenDuringReadBack{ -1 };
     // The cell the pedal last reported as chosen, followed or not (-1: none yet).
     std::atomic<int> reportedCell{ -1 };
+    // The same, reported since the program last sent a selection of its own (-1: none since).
+    std::atomic<int> reportedSinceSelection{ -1 };
+    void noteReportedCell (int cell);
     // Patch messages of the pedal's own store that came, or were to be applied, under a control-mode hold, with
     // the counts of writes and loads answered on their arrival: applied once the hold has ended.
     struct HeldPatchDump
@@ -656,6 +660,8 @@ private:
     std::atomic<int> storeAwaitedCell{ -1 }, chosenBeforeStoreCell{ -1 };
     std::unique_ptr<ChangeCurrCellDempher> debouncer;
     juce::uint32 lastSelectionTime = 0;
+    // Held while the messages of one selection go out (sendPatchSelect, sendFullPatchSelect).
+    juce::CriticalSection selectSendLock;
     mutable juce::CriticalSection moveErrorLock;
     juce::String lastMoveError;
     // The cell the pedal showed when a backup restore began (-1: none), and whether the restore has loaded a

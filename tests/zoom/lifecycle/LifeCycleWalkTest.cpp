@@ -1112,6 +1112,13 @@ const FoundSequence foundSequences[] = {
     // buffer holds against what the pedal's memory holds, with Apply and Revert shown.
     { "KnobOnASlowB1onJustBeforeItsCableIsPulled",
       "B1on latency=200 store-on-leave=on: pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; settle 0 0 +0" },
+    // On a slow G3n that stores on leaving, the footswitch of a row the move has still to rewrite, and the pedal
+    // misses the load that follows the press: its edit buffer still holds the row's patch as it was before the move.
+    // The move selects that row again, and closing the link the program selects the patch the pedal last reported
+    // rather than the one it shows: the pedal takes the row from its memory and stores nothing, so that every patch
+    // is once in its memory after the move.
+    { "AFootswitchOfARowTheMoveRewritesLaterThenAMissedLoadOnASlowG3n",
+      "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1181,12 +1188,6 @@ const std::vector<FoundSequence> openSequences{
     // before, while the program's copy of row 6 holds the patch of row 3, as if the exchange had been done. 3 of 3.
     { "AMoveOnAB1onThatMissesTheSelectionInTheMiddleOfTheExchange",
       "B1on latency=0 store-on-leave=on: footswitch 3 0 +600; silent-select 0 0 +0; drag 3 6 +600; settle 0 0 +0" },
-    // On a slow G3n that stores on leaving, the footswitch of a row the move has still to rewrite: the pedal took
-    // that row's patch into its edit buffer before the move wrote the row, and misses the load that follows the
-    // press. The program gives the pedal up ("connection lost") and the pedal stores the row's old patch back over
-    // what the move wrote there: after the move, the patch of row 4 is in rows 4 and 5. 3 of 3.
-    { "AFootswitchOfARowTheMoveRewritesLaterThenAMissedLoadOnASlowG3n",
-      "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +0; settle 0 0 +0" },
     // On a slow B1on, a knob's load the pedal misses, the footswitch to another row, and another row renamed in
     // place before the program has heard of the press: the rename's write is taken as the missed one's answer, the
     // store fails and is told, but row 6 (the patch the program was on) ends up holding the patch of row 3, where
