@@ -9,6 +9,7 @@
 #include "zoom/zxn/ZxNUtils.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -305,6 +306,20 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
     if (storeAwaitedCell.load() >= 0 && channel.isWaiting() && ZxNReplyPattern::status().matches (message, zxnFamilyId))
         storeAwaitedCell.store (-1);
 
+    // The answer to askCurrentCell names the patch the pedal is on; the bank selects before it took the usual
+    // way and are noted there.
+    if (currentCellAsked.load() && message.isProgramChange())
+    {
+        const auto cell = heardBankGroup.load() * getBankGroupSize() + heardBank.load() * getPatchesPerBank() +
+                          message.getProgramChangeNumber();
+        const auto answer = juce::isPositiveAndBelow (cell, getPatchCount()) ? cell : -1;
+        noteReportedCell (answer);
+        currentCellAnswer.store (answer);
+        currentCellAsked.store (false);
+        currentCellAnswered.signal();
+        return;
+    }
+
     if (channel.offer (message))
         return;
 
@@ -529,6 +544,24 @@ juce::String ZxNDevice::queryDeviceInfo()
     return {};
 }
 
+int ZxNDevice::askCurrentCell()
+{
+    const RequestScope requests (getRequestLock());
+    const BusyGuard busy (*this);
+
+    if (! isConnected() || getFailureCount() != 0 || getBankGroupSize() <= 0)
+        return -1;
+
+    currentCellAnswer.store (-1);
+    currentCellAnswered.reset();
+    currentCellAsked.store (true);
+    sendNow (makeCommand ({ 0x33 }));
+    getClock().wait (currentCellAnswered, currentCellWaitMs);
+    // An answer later than this is taken as the pedal's own report of the patch.
+    currentCellAsked.store (false);
+    return currentCellAnswer.load();
+}
+
 //==============================================================================
 juce::String ZxNDevice::sendEditModeCommand (bool on)
 {
@@ -654,7 +687,48 @@ void ZxNDevice::activate()
         postDeviceEvent (currentCellChanged);
     }
 
+    if (takeChangeFoundOnPedal())
+        return;
+
     selectCell (juce::jlimit (0, count - 1, getCurrentCell()), true);
+}
+
+bool ZxNDevice::takeChangeFoundOnPedal()
+{
+    const auto cell = askCurrentCell();
+    PatchAddress address;
+    if (cell < 0 || ! getPatchAddress (cell, address))
+        return false;
+
+    const auto stored = getKnownStoredImage (cell);
+    if (stored.isEmpty())
+        return false;
+
+    juce::MidiMessage dump;
+    if (sendAndWait (makeCommand ({ 0x64, 0x13 }), dump, ZxNReplyPattern::command ({ 0x64, 0x12 })).isNotEmpty() ||
+        ! ZxNLiveDecoder::isFrame (dump, { 0x64, 0x12 }, getDeviceId()) ||
+        ! isDumpLengthValid (dump, ZxNLiveDecoder::editBufferDumpHeaderSize))
+        return false;
+
+    PatchAddress parsed;
+    const auto image = parsePatchMessage (makeCommand (ZxNLiveDecoder::patchBodyFromEditBufferDump (
+                                              dump, address.bankGroup, address.bank, address.patch)),
+                                          parsed);
+    if (image == nullptr || ((size_t)image->getSize() == stored.getSize() &&
+                             std::memcmp (image->getData(), stored.getData(), stored.getSize()) == 0))
+        return false;
+
+    {
+        const juce::ScopedLock sl (getLock());
+        auto patch = std::make_shared<ZxNPatchData> (this);
+        patch->setRawData (image);
+        setPatchDataAt (cell, patch);
+        setCurrentCell (cell);
+    }
+
+    postDeviceEvent (currentCellChanged);
+    sendChangeMessage();
+    return true;
 }
 
 void ZxNDevice::onEditorAttached() { sendChangeMessage(); }
