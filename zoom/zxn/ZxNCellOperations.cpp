@@ -135,6 +135,9 @@ void ZxNDevice::sendPatchSelect (int cell)
     PatchAddress current;
     const bool sameGroup = getPatchAddress (leaving, current) && current.bankGroup == address.bankGroup;
 
+    const juce::ScopedLock sl (selectSendLock);
+    // Until the pedal reports again, the patch it is on is the one the program sent it to.
+    reportedSinceSelection.store (-1);
     if (! sameGroup)
         sendNow (juce::MidiMessage::controllerEvent (1, 0, address.bankGroup & 0x7F));
     sendNow (juce::MidiMessage::controllerEvent (1, 32, address.bank & 0x7F));
@@ -147,6 +150,9 @@ void ZxNDevice::sendFullPatchSelect (int cell)
     if (! getPatchAddress (cell, address))
         return;
 
+    // A worker and the message thread may both select a patch: the bank selects of one must not come between
+    // the other's and its program change.
+    const juce::ScopedLock sl (selectSendLock);
     sendNow (juce::MidiMessage::controllerEvent (1, 0, address.bankGroup & 0x7F));
     sendNow (juce::MidiMessage::controllerEvent (1, 32, address.bank & 0x7F));
     sendNow (juce::MidiMessage::programChange (1, address.patch & 0x7F));
@@ -446,8 +452,10 @@ private:
 
         followed = pressed;
         store (owner, from, owner.getPatchSlot (from));
-        if (owner.getPatchSlot (pressed) != nullptr)
-            loadEditBuffer (owner, pressed);
+        // A pedal that refused or missed the load still holds what the patch held when the player chose it:
+        // selected again on it, it takes the patch from its memory and stores nothing, whatever it is left for.
+        if (owner.getPatchSlot (pressed) != nullptr && loadEditBuffer (owner, pressed).isNotEmpty())
+            owner.sendFullPatchSelect (pressed);
     }
 
     // A patch the move did not write, left by the player: the program's copy becomes what the pedal stores there.

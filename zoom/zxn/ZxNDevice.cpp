@@ -9,6 +9,7 @@
 #include "zoom/zxn/ZxNUtils.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -239,7 +240,7 @@ void ZxNDevice::noteSelectionDuringReadBack (const juce::MidiMessage& message)
     {
         const int cell =
             receivedBankGroup.load() * getBankGroupSize() + receivedBank.load() * getPatchesPerBank() + live.value;
-        reportedCell.store (juce::isPositiveAndBelow (cell, getPatchCount()) ? cell : -1);
+        noteReportedCell (cell);
         if (movingPatches.load())
             noteCellChosenDuringMove (cell);
         else
@@ -252,6 +253,13 @@ void ZxNDevice::noteSelectionDuringReadBack (const juce::MidiMessage& message)
         if (const auto cell = reportedCell.load(); cell >= 0)
             postToMessageThread ([cell] (ZxNDevice& d) { d.noteChangeDuringReadBack (cell); });
     }
+}
+
+void ZxNDevice::noteReportedCell (int cell)
+{
+    const auto reported = juce::isPositiveAndBelow (cell, getPatchCount()) ? cell : -1;
+    reportedCell.store (reported);
+    reportedSinceSelection.store (reported);
 }
 
 void ZxNDevice::noteCellChosenDuringMove (int cell)
@@ -297,6 +305,20 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
     // took the write.
     if (storeAwaitedCell.load() >= 0 && channel.isWaiting() && ZxNReplyPattern::status().matches (message, zxnFamilyId))
         storeAwaitedCell.store (-1);
+
+    // The answer to askCurrentCell names the patch the pedal is on; the bank selects before it took the usual
+    // way and are noted there.
+    if (currentCellAsked.load() && message.isProgramChange())
+    {
+        const auto cell = heardBankGroup.load() * getBankGroupSize() + heardBank.load() * getPatchesPerBank() +
+                          message.getProgramChangeNumber();
+        const auto answer = juce::isPositiveAndBelow (cell, getPatchCount()) ? cell : -1;
+        noteReportedCell (answer);
+        currentCellAnswer.store (answer);
+        currentCellAsked.store (false);
+        currentCellAnswered.signal();
+        return;
+    }
 
     if (channel.offer (message))
         return;
@@ -522,6 +544,24 @@ juce::String ZxNDevice::queryDeviceInfo()
     return {};
 }
 
+int ZxNDevice::askCurrentCell()
+{
+    const RequestScope requests (getRequestLock());
+    const BusyGuard busy (*this);
+
+    if (! isConnected() || getFailureCount() != 0 || getBankGroupSize() <= 0)
+        return -1;
+
+    currentCellAnswer.store (-1);
+    currentCellAnswered.reset();
+    currentCellAsked.store (true);
+    sendNow (makeCommand ({ 0x33 }));
+    getClock().wait (currentCellAnswered, currentCellWaitMs);
+    // An answer later than this is taken as the pedal's own report of the patch.
+    currentCellAsked.store (false);
+    return currentCellAnswer.load();
+}
+
 //==============================================================================
 juce::String ZxNDevice::sendEditModeCommand (bool on)
 {
@@ -647,7 +687,48 @@ void ZxNDevice::activate()
         postDeviceEvent (currentCellChanged);
     }
 
+    if (takeChangeFoundOnPedal())
+        return;
+
     selectCell (juce::jlimit (0, count - 1, getCurrentCell()), true);
+}
+
+bool ZxNDevice::takeChangeFoundOnPedal()
+{
+    const auto cell = askCurrentCell();
+    PatchAddress address;
+    if (cell < 0 || ! getPatchAddress (cell, address))
+        return false;
+
+    const auto stored = getKnownStoredImage (cell);
+    if (stored.isEmpty())
+        return false;
+
+    juce::MidiMessage dump;
+    if (sendAndWait (makeCommand ({ 0x64, 0x13 }), dump, ZxNReplyPattern::command ({ 0x64, 0x12 })).isNotEmpty() ||
+        ! ZxNLiveDecoder::isFrame (dump, { 0x64, 0x12 }, getDeviceId()) ||
+        ! isDumpLengthValid (dump, ZxNLiveDecoder::editBufferDumpHeaderSize))
+        return false;
+
+    PatchAddress parsed;
+    const auto image = parsePatchMessage (makeCommand (ZxNLiveDecoder::patchBodyFromEditBufferDump (
+                                              dump, address.bankGroup, address.bank, address.patch)),
+                                          parsed);
+    if (image == nullptr || ((size_t)image->getSize() == stored.getSize() &&
+                             std::memcmp (image->getData(), stored.getData(), stored.getSize()) == 0))
+        return false;
+
+    {
+        const juce::ScopedLock sl (getLock());
+        auto patch = std::make_shared<ZxNPatchData> (this);
+        patch->setRawData (image);
+        setPatchDataAt (cell, patch);
+        setCurrentCell (cell);
+    }
+
+    postDeviceEvent (currentCellChanged);
+    sendChangeMessage();
+    return true;
 }
 
 void ZxNDevice::onEditorAttached() { sendChangeMessage(); }
@@ -659,13 +740,20 @@ void ZxNDevice::close()
         loadDamper.stop();
 
         // The pedal may have taken the last selection sent to it without saying so yet (or the link ended before
-        // it could): that is the patch it is most likely on. It is the one selected again, now and once a pedal
-        // that went is back, so that the pedal does not leave it (one that keeps its edit buffer on leaving would
-        // store there a change the program never heard of, into a patch the program has read before).
+        // it could): that is the patch it is most likely on. Else it is on the patch it reported since the program
+        // last selected one, which the program may not have followed yet (a press during a move or a read-back,
+        // or one whose report still waits on the message thread). That patch is the one selected again, now and
+        // once a pedal that went is back, so that the pedal does not leave it: one that keeps its edit buffer on
+        // leaving would store there a change the program never heard of, or a patch a move has rewritten since
+        // the pedal loaded it, into a patch the program has read before. Selected again, the pedal takes the patch
+        // from its memory.
         auto cell = getCurrentCell();
         if (const auto sentTo = selectionAwaited.load();
             isSelectionAwaited() && juce::isPositiveAndBelow (sentTo, getPatchCount()))
             cell = sentTo;
+        else if (const auto reported = reportedSinceSelection.load();
+                 juce::isPositiveAndBelow (reported, getPatchCount()))
+            cell = reported;
         if (isConnected() && juce::isPositiveAndBelow (cell, getPatchCount()) && getBankGroupSize() > 0)
         {
             sendFullPatchSelect (cell);

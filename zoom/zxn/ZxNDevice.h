@@ -152,6 +152,12 @@ public:
     /** Makes the pedal take the changed file list (60 09). */
     juce::String flushFileList();
 
+    /** How long the question for the patch the pedal is on waits for its answer. */
+    static constexpr int currentCellWaitMs = 1000;
+    /** Asks the pedal for the patch it is on (33): the cell named by the bank select and program change it
+        answers with, or -1 when no answer comes within currentCellWaitMs. Any thread but the MIDI input thread. */
+    int askCurrentCell();
+
     /** Edit mode on (50, then the tempo query) or off (51); skipped after a failure of the link or a read,
         or when the state is the one last sent. */
     [[nodiscard]] juce::String sendEditModeCommand (bool on);
@@ -349,10 +355,13 @@ public:
     std::shared_ptr<PlimEffectFactory> createEffectFactory() override;
     /** A ZxNDescManager: the patches carry their own comment, so no description file is kept. */
     std::shared_ptr<PlimDescManager> createDescManager() override;
-    /** Re-selects the current patch on the pedal, remembers it as the last used cell, edit mode off, then
-        the base close. */
+    /** Re-selects the patch the pedal is on (the one a selection still awaited went to, else the one it reported
+        since the program's last selection, else the current one), remembers it as the last used cell, edit mode
+        off, then the base close. */
     void close() override;
-    /** Reads the memory figures, starts the damper and selects the last used cell. */
+    /** Reads the memory figures, starts the damper and selects the last used cell; or, when the pedal is found
+        holding a change of the patch it is on, makes that patch current with the change as its unsaved edit
+        (takeChangeFoundOnPedal). */
     void activate() override;
     /** Notes the cell the pedal shows: a restore writes the cells without moving the pedal. */
     void onRestoreStarted() override;
@@ -483,6 +492,12 @@ private:
 
     void postToMessageThread (std::function<void (ZxNDevice&)> call);
     void patchSelectedOnPedal (int cell);
+    /** On opening: when the pedal's edit buffer differs from what its memory holds for the patch it is on, the
+        player changed that patch while the program was not listening. The patch becomes the current cell without
+        a selection (which would have the pedal drop the change, or store it into the patch on leaving), and the
+        change its copy, unsaved, measured against the patch as stored. False, with nothing changed, when the
+        pedal holds no such change or does not tell (message thread). */
+    bool takeChangeFoundOnPedal();
     /** Notes the image a cell of the pedal's memory holds, as read from it or written into it. */
     void noteStoredImage (int cell, const PlimRawPresetData& image);
     /** True when the program's copy of a cell differs from the image last noted as stored there; false while
@@ -602,6 +617,14 @@ private:
     std::atomic<int> cellChosenDuringReadBack{ -1 };
     // The cell the pedal last reported as chosen, followed or not (-1: none yet).
     std::atomic<int> reportedCell{ -1 };
+    // The same, reported since the program last sent a selection of its own (-1: none since).
+    std::atomic<int> reportedSinceSelection{ -1 };
+    void noteReportedCell (int cell);
+    // While askCurrentCell waits, the pedal's program change answers it rather than reports a choice of the
+    // player's; the cell it named (-1: none yet).
+    std::atomic<bool> currentCellAsked{ false };
+    std::atomic<int> currentCellAnswer{ -1 };
+    juce::WaitableEvent currentCellAnswered;
     // Patch messages of the pedal's own store that came, or were to be applied, under a control-mode hold, with
     // the counts of writes and loads answered on their arrival: applied once the hold has ended.
     struct HeldPatchDump
@@ -656,6 +679,8 @@ private:
     std::atomic<int> storeAwaitedCell{ -1 }, chosenBeforeStoreCell{ -1 };
     std::unique_ptr<ChangeCurrCellDempher> debouncer;
     juce::uint32 lastSelectionTime = 0;
+    // Held while the messages of one selection go out (sendPatchSelect, sendFullPatchSelect).
+    juce::CriticalSection selectSendLock;
     mutable juce::CriticalSection moveErrorLock;
     juce::String lastMoveError;
     // The cell the pedal showed when a backup restore began (-1: none), and whether the restore has loaded a

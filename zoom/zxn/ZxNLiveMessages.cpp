@@ -100,7 +100,7 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
     {
         const auto heard =
             heardBankGroup.load() * getBankGroupSize() + heardBank.load() * getPatchesPerBank() + live.value;
-        reportedCell.store (juce::isPositiveAndBelow (heard, getPatchCount()) ? heard : -1);
+        noteReportedCell (heard);
         // Chosen before the pedal took a write of the patch: its edit buffer holds the patch as it was before.
         if (heard >= 0 && heard == storeAwaitedCell.load())
             chosenBeforeStoreCell.store (heard);

@@ -384,6 +384,21 @@ bool ZxnProtocol::handleMessage (kz::emu::PedalEmulator& p, const juce::MidiMess
 
     switch (bytes[4])
     {
+    case 0x33:
+    {
+        // The patch the pedal is on, told as a patch chosen on it is told: bank select and program change. A
+        // reply replaced by no bytes drops the program change, which is what names the patch.
+        const auto cell = p.getCurrentCell();
+        if (size != 6 || ! juce::isPositiveAndBelow (cell, layout.patchCount))
+            return true;
+        const auto within = cell % layout.bankGroupSize;
+        sendMessage (juce::MidiMessage::controllerEvent (1, 0, cell / layout.bankGroupSize));
+        sendMessage (juce::MidiMessage::controllerEvent (1, 32, within / layout.patchesPerBank));
+        const auto change = juce::MidiMessage::programChange (1, within % layout.patchesPerBank);
+        answer (message, bytesOf (change));
+        return true;
+    }
+
     case 0x50:
     case 0x51:
     {

@@ -1148,6 +1148,26 @@ const FoundSequence foundSequences[] = {
     { "ARenameOfAnotherRowAfterAMissedLoadAndAFootswitchOnASlowB1on",
       "B1on latency=234 store-on-leave=off: footswitch 6 0 +0; silent-load 0 0 +437; knob 2 0 +123; footswitch 3 0 "
       "+0; rename-other 5 2 +147" },
+    // On a G3n with latency 150 that stores on leaving, the pedal misses the load of a dropped file, and the program
+    // gives it up and opens it again; meanwhile the player chooses cell 6 on the pedal and turns a knob there. Once
+    // open, the program asks the pedal which patch it is on and reads its edit buffer: it differs from cell 6 as
+    // stored, so the program shows cell 6 with the turn as an unsaved edit (Apply and Revert) and sends no
+    // selection that would have the pedal store the turn on leaving. The shorter "zg3n latency=150
+    // store-on-leave=on: silent-load 0 0 +0; drop-file 9 0 +534; footswitch 6 0 +0; pedal-knob 8 0 +147" meets the
+    // same.
+    { "EditsPastesAndMissedLoadsAroundAMoveOnASlowG3n",
+      "zg3n latency=150 store-on-leave=on: knob 0 0 +446; paste 0 0 +0; footswitch 0 0 +0; answer 1 0 +278; "
+      "silent-load 0 0 +0; pedal-knob 25 0 +124; drop-file 9 0 +534; next 0 0 +509; refuse-load 0 0 +0; revert 0 0 "
+      "+0; drag 7 5 +0; footswitch 6 0 +0; rename-row 5 3 +22; rename-row-open 8 3 +0; apply 0 0 +434; auto-save 1 0 "
+      "+501; pedal-knob 8 0 +147; auto-save 1 0 +300; apply 0 0 +118; silent-load 0 0 +0; settle 0 0 +0; paste 0 0 "
+      "+0; click 6 0 +0; click 5 0 +0" },
+    // On a slow G3n that stores on leaving, the footswitch of a row the move has still to rewrite, and the pedal
+    // misses the load that follows the press: its edit buffer still holds the row's patch as it was before the move.
+    // The move selects that row again, and closing the link the program selects the patch the pedal last reported
+    // rather than the one it shows: the pedal takes the row from its memory and stores nothing, so that every patch
+    // is once in its memory after the move.
+    { "AFootswitchOfARowTheMoveRewritesLaterThenAMissedLoadOnASlowG3n",
+      "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1197,27 +1217,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Found by the walk of the pedal's own store (the store not needed): on a G3n with latency 150 that stores on
-    // leaving, the pedal misses the load of a dropped file, and the program counts it as lost and opens it again.
-    // Meanwhile the player chooses cell 6 on the pedal (the program, closed, never hears it) and turns a knob there
-    // before the program has read the patches again (heard during the reads, it is dropped). Once open, the program
-    // selects the patch it was on, and the pedal stores the turn into cell 6 as it leaves it; the copy of cell 6 read
-    // before is never read again and differs from the pedal's memory. No move is involved. 3 of 3, as is the shorter
-    // "zg3n latency=150 store-on-leave=on: silent-load 0 0 +0; drop-file 9 0 +534; footswitch 6 0 +0; pedal-knob 8 0
-    // +147". The cause is the one of the knobs before a cable is pulled: on opening, the program knows neither the
-    // patch the pedal is on nor that its edit buffer holds a change.
-    { "EditsPastesAndMissedLoadsAroundAMoveOnASlowG3n",
-      "zg3n latency=150 store-on-leave=on: knob 0 0 +446; paste 0 0 +0; footswitch 0 0 +0; answer 1 0 +278; "
-      "silent-load 0 0 +0; pedal-knob 25 0 +124; drop-file 9 0 +534; next 0 0 +509; refuse-load 0 0 +0; revert 0 0 "
-      "+0; drag 7 5 +0; footswitch 6 0 +0; rename-row 5 3 +22; rename-row-open 8 3 +0; apply 0 0 +434; auto-save 1 0 "
-      "+501; pedal-knob 8 0 +147; auto-save 1 0 +300; apply 0 0 +118; silent-load 0 0 +0; settle 0 0 +0; paste 0 0 "
-      "+0; click 6 0 +0; click 5 0 +0" },
-    // On a slow G3n that stores on leaving, the footswitch of a row the move has still to rewrite: the pedal took
-    // that row's patch into its edit buffer before the move wrote the row, and misses the load that follows the
-    // press. The program gives the pedal up ("connection lost") and the pedal stores the row's old patch back over
-    // what the move wrote there: after the move, the patch of row 4 is in rows 4 and 5. 3 of 3.
-    { "AFootswitchOfARowTheMoveRewritesLaterThenAMissedLoadOnASlowG3n",
-      "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +0; settle 0 0 +0" },
     // Found by a review: on a G3n that stores on leaving, the pedal misses the selection of a clicked row and stays on
     // the shown patch, the player turns a knob there and the cable is pulled and plugged in again. Closing within the
     // five seconds a selection is awaited (3 s after the click fails alike), the program takes the row it last sent

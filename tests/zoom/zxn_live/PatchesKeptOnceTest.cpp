@@ -575,20 +575,52 @@ namespace
     // The player steps on to another patch while the move writes, and the pedal then misses the load meant to
     // give its edit buffer that patch again (it neither takes nor answers it, and counts as lost). The edit
     // buffer of the patch the player is on must still hold that patch as stored, never one the move wrote
-    // elsewhere: stepping on, the pedal stores it back into the patch it leaves.
-    TEST_F (MoveWithAPressOnThePedal, LeavesTheChosenPatchInTheEditBufferWhenThePedalMissesALoad)
+    // elsewhere, nor what a row the move rewrote after the press held before: stepping on, the pedal stores it
+    // back into the patch it leaves.
+    // closedOnLoss: the program closes the link as soon as it gives the pedal up, before the move has ended; else
+    // the link stays as it is.
+    struct MissedLoadCase
     {
-        constexpr int from = 2, to = 1, pressed = 0, later = 8;
-        constexpr int moveWrites = 2 * (from - to);
+        const char* name;
+        int from, to, pressed;
+        bool closedOnLoss;
+    };
+
+    void PrintTo (const MissedLoadCase& c, std::ostream* out) { *out << c.name; }
+
+    /** Closes its device as soon as it is lost, as the program's manager does. */
+    class ClosingOnLossManager : public RecordingManager
+    {
+    public:
+        void onDeviceLost() override
+        {
+            RecordingManager::onDeviceLost();
+            if (currentDevice != nullptr)
+                currentDevice->close();
+        }
+    };
+
+    class MoveWithAPressAndAMissedLoad : public MoveWithAPressOnThePedal,
+                                         public ::testing::WithParamInterface<MissedLoadCase>
+    {
+    };
+
+    TEST_P (MoveWithAPressAndAMissedLoad, LeavesTheChosenPatchInTheEditBuffer)
+    {
+        const auto [name, from, to, pressed, closedOnLoss] = GetParam();
+        constexpr int later = 8;
+        const int moveWrites = 2 * (from - to);
+        if (closedOnLoss)
+            manager = std::make_shared<ClosingOnLossManager>();
         startOn (from);
         ASSERT_FALSE (HasFatalFailure());
 
         // The press at the move's first write; the next load is missed once the move has written the moving
-        // patch's old position again for the press (its write after the exchange).
+        // patch's old position again for the press (its write after the exchanges).
         std::atomic<int> writes{ 0 };
         std::atomic<bool> inside{ false };
         pedal->setCellWrittenCallback (
-            [&] (int)
+            [&, pressed = pressed, moveWrites] (int)
             {
                 if (inside.exchange (true))
                     return;
@@ -606,17 +638,26 @@ namespace
         ASSERT_GT (writes.load(), moveWrites) << "the press was followed";
         ASSERT_EQ (protocol->getFailedLoads(), 1) << "the pedal missed a load";
         ASSERT_EQ (pedal->getCurrentCell(), pressed);
-        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), old[(size_t)pressed])
+
+        // The patch at "from" goes to "to"; the ones between move down by one.
+        std::vector<Bytes> expected = old;
+        std::rotate (expected.begin() + to, expected.begin() + from, expected.begin() + from + 1);
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), expected[(size_t)pressed])
             << "the edit buffer holds old patch "
             << std::distance (old.begin(), std::find (old.begin(), old.end(), bytesOf (pedal->getEditBuffer())));
 
         // The player steps on, on the pedal the program has given up.
         actions->pressFootswitch (later);
-
-        std::vector<Bytes> expected = old;
-        std::swap (expected[(size_t)from], expected[(size_t)to]);
         expectEachCellHolds (expected, false);
     }
+
+    INSTANTIATE_TEST_SUITE_P (PressedOn, MoveWithAPressAndAMissedLoad,
+                              ::testing::Values (MissedLoadCase{ "APatchOutsideTheMove", 2, 1, 0, false },
+                                                 MissedLoadCase{ "ARowTheMoveRewritesLater", 6, 2, 4, false },
+                                                 MissedLoadCase{ "ARowTheMoveRewritesLaterWithTheLinkClosed", 6, 2, 4,
+                                                                 true }),
+                              [] (const ::testing::TestParamInfo<MissedLoadCase>& info)
+                              { return std::string (info.param.name); });
 
     // The pedal misses (neither takes nor answers, and counts as lost) or refuses the load that ends a move or an
     // exchange, the one meant to give its edit buffer the patch now at the position it is on. The edit buffer still

@@ -488,7 +488,7 @@ namespace
         int lastUsed = 0;
     };
 
-    TEST_F (ZxnPluggedBackIn, LeavesThePedalOnThePatchItWasSentToAndTheCopiesAsItsMemoryHoldsThem)
+    TEST_F (ZxnPluggedBackIn, LeavesThePedalOnThePatchItWasSentToAndShowsTheTurnUnsaved)
     {
         pedal = kz::emulator::makeZxnLivePedal (*ports, ZxnModel::byId ("zg3n"), shippedCatalogue(), clock, &actions,
                                                 &protocol);
@@ -519,11 +519,92 @@ namespace
         device = std::make_shared<RememberingG3n> (manager.get(), lastUsed);
         openLink (device);
 
-        EXPECT_EQ (device->getCurrentCell(), pedal->getCurrentCell()) << "the program shows the patch the pedal plays";
-        for (const int cell : { 0, 6 })
-            EXPECT_EQ (deviceImage (cell), pedalImage (cell)) << "cell " << cell;
+        EXPECT_EQ (device->getCurrentCell(), 6) << "the program shows the patch the pedal plays";
+        EXPECT_EQ (pedal->getCurrentCell(), 6);
+        EXPECT_EQ (deviceImage (0), pedalImage (0));
         EXPECT_EQ (pedalImage (6), stored) << "nothing stored the turn the program never heard of";
-        EXPECT_EQ (deviceImage (device->getCurrentCell()), bytesOf (pedal->getEditBuffer()));
+        EXPECT_EQ (bytesOf (device->getStoredCellImage (6)), stored);
+        EXPECT_EQ (deviceImage (6), bytesOf (pedal->getEditBuffer())) << "the turn, shown as an unsaved edit";
+        EXPECT_NE (deviceImage (6), stored);
     }
+
+    /** The program gave the pedal up on cell 0 and opens it again; meanwhile the player chose cell 6 on the pedal
+        and, in some cases, turned a knob there. */
+    struct ChangedWhileClosed
+    {
+        const char* name;
+        bool turned;
+        bool answersWhereItIs;
+        int shownAfter;
+    };
+
+    void PrintTo (const ChangedWhileClosed& c, std::ostream* out) { *out << c.name; }
+
+    class ZxnOpenedOnAChangedPatch : public ZxnPluggedBackIn, public ::testing::WithParamInterface<ChangedWhileClosed>
+    {
+    };
+
+    TEST_P (ZxnOpenedOnAChangedPatch, ShowsTheChangeUnsavedAndLeavesThePedalWhereItIs)
+    {
+        const auto& param = GetParam();
+        constexpr int chosen = 6;
+        pedal = kz::emulator::makeZxnLivePedal (*ports, ZxnModel::byId ("zg3n"), shippedCatalogue(), clock, &actions,
+                                                &protocol);
+        auto first = std::make_shared<RememberingG3n> (manager.get(), lastUsed);
+        openLink (first);
+        ASSERT_EQ (first->getCurrentCell(), 0);
+        pedal->setStoreEditBufferOnLeave (true);
+        first->handleDeviceLost();
+        first->close();
+        settle (200);
+        ASSERT_EQ (lastUsed, 0);
+
+        const auto stored = pedalImage (chosen);
+        clock->advance (1000);
+        actions->pressFootswitch (chosen);
+        if (param.turned)
+        {
+            ZxnPatchImage image;
+            ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
+            actions->turnKnob (0, 2, image.units[0].params[0] + 1);
+        }
+        const auto playing = bytesOf (pedal->getEditBuffer());
+        ASSERT_EQ (playing != stored, param.turned);
+        if (! param.answersWhereItIs)
+            protocol->replaceReplies (0x33, {});
+
+        device = std::make_shared<RememberingG3n> (manager.get(), lastUsed);
+        openLink (device);
+        ASSERT_FALSE (HasFatalFailure());
+
+        EXPECT_EQ (device->getFailures(), 0) << "an unanswered question for the patch is no lost pedal";
+        EXPECT_EQ (device->getCurrentCell(), param.shownAfter);
+        EXPECT_EQ (pedal->getCurrentCell(), param.shownAfter) << "the program shows the patch the pedal plays";
+        if (param.turned && param.answersWhereItIs)
+        {
+            EXPECT_EQ (pedalImage (chosen), stored) << "nothing stored the turn";
+            EXPECT_EQ (bytesOf (pedal->getEditBuffer()), playing) << "the pedal still plays the turn";
+            EXPECT_EQ (deviceImage (chosen), playing) << "the program's copy holds the turn, as an edit";
+            EXPECT_EQ (bytesOf (device->getStoredCellImage (chosen)), stored)
+                << "measured against the patch as stored: Apply and Revert are offered";
+
+            // Stepping on, the pedal stores the turn as it would have, had the program never been away.
+            actions->pressFootswitch (chosen + 1);
+            settle (200);
+            EXPECT_EQ (pedalImage (chosen), playing);
+        }
+        else
+        {
+            EXPECT_EQ (pedalImage (chosen), stored);
+            EXPECT_EQ (deviceImage (chosen), stored);
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (PlayerOnPedal, ZxnOpenedOnAChangedPatch,
+                              ::testing::Values (ChangedWhileClosed{ "AKnobTurned", true, true, 6 },
+                                                 ChangedWhileClosed{ "NothingChanged", false, true, 0 },
+                                                 ChangedWhileClosed{ "NoAnswerWhereItIs", false, false, 0 }),
+                              [] (const ::testing::TestParamInfo<ChangedWhileClosed>& info)
+                              { return std::string (info.param.name); });
 } // namespace
 } // namespace zxn_live_test
