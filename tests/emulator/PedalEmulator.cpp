@@ -184,6 +184,13 @@ void PedalEmulator::setMuteAfter (int answered, int count)
     muteUntil = count > 0 ? muteFrom + count : 0;
 }
 
+bool PedalEmulator::isSilenceAhead() const
+{
+    const juce::ScopedLock sl (lock);
+    // Message number n goes unanswered when muteFrom <= n < muteUntil (no end while muteUntil is 0).
+    return muteFrom > 0 && (muteUntil == 0 || received + 1 < muteUntil);
+}
+
 void PedalEmulator::ignoreNextCommand (int command)
 {
     const juce::ScopedLock sl (lock);

@@ -129,6 +129,9 @@ public:
         nothing, as after setMuteFrom) and answers again from the one after; count 0 stays silent until
         setMuteFrom (0). */
     void setMuteAfter (int answered, int count);
+    /** True while a message the pedal receives next would go unanswered by one of the silences above, or will
+        once the messages it is still to answer have come (setMuteOnCommand waiting for its command aside). */
+    bool isSilenceAhead() const;
     /** The next message of the pedal's own frame with the command is logged and does nothing: it is not
         handled and not answered, as a message the pedal missed. -1 forgets one still waiting. */
     void ignoreNextCommand (int command);

@@ -1045,10 +1045,16 @@ bool PlimEditorManager::applyChanges()
             editorChanged (infoEditor.get());
     }
 
-    const juce::ScopedLock sl (device->getLock());
-
-    if (device->isConnected() && isSnapshotCellValid())
+    bool storing = false;
     {
+        const juce::ScopedLock sl (device->getLock());
+        storing = device->isConnected() && isSnapshotCellValid();
+    }
+
+    if (storing)
+    {
+        // The store waits for the pedal, and for the request lock another thread's sequence of requests may hold
+        // (a move of cells) while it takes the device lock: it goes without the device lock held.
         // An edit the device kept from the pedal (another patch was chosen and the pedal has not yet said it
         // went there) is stored in the patch it was made to; any other is stored from the edit buffer.
         if (! device->storeKeptBackEdit())
@@ -1062,6 +1068,7 @@ bool PlimEditorManager::applyChanges()
             return false;
         }
 
+        const juce::ScopedLock sl (device->getLock());
         takeSnapshot (device->getCurrentCell());
     }
 
@@ -1198,6 +1205,7 @@ bool PlimEditorManager::askAboutLeaving (bool quitting, const juce::String& stor
         // The pedal may have left the patch and come back meanwhile, or had its footswitch of the patch pressed
         // and reloaded it as stored: what it now holds is put back to the edit. A pedal that stores its edit
         // buffer into the patch it leaves would otherwise store the reloaded patch over the saved edit.
+        bool putBack = false;
         {
             const juce::ScopedLock sl (device->getLock());
             const bool reloaded = device->getReselectionCount() != subject.reselections;
@@ -1207,9 +1215,13 @@ bool PlimEditorManager::askAboutLeaving (bool quitting, const juce::String& stor
             {
                 device->setCellData (subject.cell, subject.edited->copy());
                 device->setPresetDescription (subject.cell, subject.description);
-                device->loadPresetToEditBuffer (true, nullptr);
+                putBack = true;
             }
         }
+
+        // The load waits for the pedal, as the store after it does: without the device lock held.
+        if (putBack)
+            device->loadPresetToEditBuffer (true, nullptr);
 
         // The user stays with the edit still to be saved and the pedal's answer on screen.
         if (! applyChanges())

@@ -402,11 +402,17 @@ TEST_F (ClassicPedalFixture, MutedFromTheThirdMessageOn)
 TEST_F (ClassicPedalFixture, SilentForSomeMessagesThenAnswersAgain)
 {
     const std::initializer_list<juce::uint8> identity{ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 };
+    EXPECT_FALSE (pedal->isSilenceAhead());
     pedal->setMuteAfter (1, 2);
+    // The silence is ahead from the moment it is set until its last message has come, however long the wait.
+    EXPECT_TRUE (pedal->isSilenceAhead()) << "the silence is still to come";
     EXPECT_TRUE (answers (identity));
+    EXPECT_TRUE (pedal->isSilenceAhead());
     EXPECT_FALSE (answers (identity));
+    EXPECT_TRUE (pedal->isSilenceAhead()) << "one message is still to go unanswered";
     host.send ({ 0xC0, 4 });
     ASSERT_TRUE (handled (3));
+    EXPECT_FALSE (pedal->isSilenceAhead()) << "the silence has run out";
     EXPECT_EQ (pedal->getCurrentCell(), 0) << "a message the silent pedal received did something";
     EXPECT_TRUE (answers (identity));
     host.send ({ 0xC0, 5 });
@@ -417,7 +423,9 @@ TEST_F (ClassicPedalFixture, SilentForSomeMessagesThenAnswersAgain)
     pedal->setMuteAfter (0, 0);
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE (answers (identity));
+    EXPECT_TRUE (pedal->isSilenceAhead());
     pedal->setMuteFrom (0);
+    EXPECT_FALSE (pedal->isSilenceAhead());
     EXPECT_TRUE (answers (identity));
 }
 

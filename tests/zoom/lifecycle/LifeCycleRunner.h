@@ -776,7 +776,10 @@ private:
         extra.assign (settled.size(), {});
         keptImages.clear();
         unpluggedSinceCheck = false;
-        mutedSinceCheck = false;
+        // A silence set to begin after some more messages may not have come yet (few went to the pedal since, or
+        // none while its link was down): it still lies ahead, and what the pedal misses in it belongs to the next
+        // check, the end of edit mode at quit among them.
+        mutedSinceCheck = pedal().isSilenceAhead();
         boxesAtCheck = boxes->texts.size();
     }
 
@@ -1660,7 +1663,8 @@ private:
     std::vector<Image> keptImages;
     int dragsSinceCheck = 0;
     bool unpluggedSinceCheck = false;
-    /** The pedal was made to fall silent since the last check; it stays silent until plugged in again. */
+    /** The pedal was made to fall silent since the last check, or a silence set before it is still ahead (some of
+        its messages not yet met); mutedUntilPlugIn: it stays silent until plugged in again. */
     bool mutedSinceCheck = false, mutedUntilPlugIn = false;
     OwnPatches<Image> ownPatches;
     /** The loads of the edit buffer lost so far; the times told when the last was lost and after it (-1: none). */

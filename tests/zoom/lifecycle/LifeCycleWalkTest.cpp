@@ -740,6 +740,12 @@ const FoundSequence foundSequences[] = {
     { "QuitRightAfterAB1onIsPluggedBackIn",
       "B1on latency=0 store-on-leave=on: unplug 0 0 +559; prev 0 0 +492; plug-in 0 0 +0; revert 0 0 +0; close 0 0 "
       "+78" },
+    // A G3n set to fall silent for a few messages once it has answered some more, a check of the memory before the
+    // silence has come, a click and SIGTERM: the program's end of edit mode at quit falls into the silence. The
+    // program told the pedal to leave edit mode; the pedal missed it, which is noted, not blamed on the program.
+    { "APedalStillToFallSilentMissesTheEndOfEditModeAtQuit",
+      "zg3n latency=155 store-on-leave=off: mute 7 4 +0; copy 0 0 +406; settle 0 0 +302; click 5 0 +4; sigterm 0 0 "
+      "+244" },
     // A pedal that refuses every store, with auto-save on: leaving an edit asks why with Save again, Discard
     // changes and Cancel; Cancel stays, Discard leaves, and the close button's question is ended by Discard.
     { "EveryStoreRefusedWithAutoSaveStillLeavesAWayOut",

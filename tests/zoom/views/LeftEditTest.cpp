@@ -1041,3 +1041,151 @@ TEST_F (PlayerOnPedal, RevertWaitsForTheRequestLockWithoutHoldingTheDeviceLock)
     EXPECT_EQ (pedal->getCellImage (edit->cell), edit->stored);
     EXPECT_FALSE (view->getModified());
 }
+
+namespace
+{
+/** Another thread in a sequence of requests to a ZxN pedal (a move of cells in its progress window): it holds the
+    request lock a while, then looks for some seconds whether the device lock is free. A thread that holds the device
+    lock while it waits its turn at the pedal keeps it from it: each would wait for the other's lock for ever. */
+class RequestSequenceOnAnotherThread
+{
+public:
+    explicit RequestSequenceOnAnotherThread (ZxNDevice& d)
+        : device (d)
+    {
+    }
+
+    ~RequestSequenceOnAnotherThread()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+
+    /** Returns once the other thread holds the request lock. */
+    void start()
+    {
+        worker = std::thread (
+            [this]
+            {
+                const ZxNDevice::RequestScope requests (device.getRequestLock());
+                requesting = true;
+                // The thread on the pedal reaches it meanwhile and waits for this sequence.
+                std::this_thread::sleep_for (std::chrono::milliseconds (500));
+                for (int tries = 0; tries < 300 && ! gotDeviceLock; ++tries)
+                {
+                    if (device.getLock().tryEnter())
+                    {
+                        gotDeviceLock = true;
+                        device.getLock().exit();
+                    }
+                    else
+                    {
+                        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+                    }
+                }
+            });
+        while (! requesting)
+            std::this_thread::yield();
+    }
+
+    bool wasStarted() const { return worker.joinable() || requesting; }
+
+    /** Whether the other thread got the device lock while it held the request lock; waits for it to end. */
+    bool tookTheDeviceLock()
+    {
+        if (worker.joinable())
+            worker.join();
+        return gotDeviceLock;
+    }
+
+private:
+    ZxNDevice& device;
+    std::thread worker;
+    std::atomic<bool> requesting{ false }, gotDeviceLock{ false };
+};
+
+enum class StoreWay
+{
+    apply,                      // the Apply button's command
+    save,                       // "Save" to the question on leaving for another row
+    saveAfterThePedalReloadedIt // the same, after the player stepped on the patch's own footswitch meanwhile
+};
+
+struct StoreWhileRequestsCase
+{
+    const char* name;
+    StoreWay way;
+};
+
+void PrintTo (const StoreWhileRequestsCase& c, std::ostream* os) { *os << c.name; }
+
+class StoreWhileAnotherThreadTalksToThePedal : public PlayerOnPedal,
+                                               public ::testing::WithParamInterface<StoreWhileRequestsCase>
+{
+};
+} // namespace
+
+// A store of the shown patch waits for the pedal, and for the request lock a move's thread may hold while it takes
+// the device lock: the store, and the load that puts the edit back into the edit buffer before it, go without the
+// device lock held. The edit is then stored in its own patch.
+TEST_P (StoreWhileAnotherThreadTalksToThePedal, WaitsForTheRequestLockWithoutHoldingTheDeviceLock)
+{
+    const auto way = GetParam().way;
+    ASSERT_TRUE (openG3n());
+    auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
+    ASSERT_NE (zxn, nullptr);
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    ASSERT_TRUE (view->getModified());
+    ASSERT_NE (edit->edited, edit->stored);
+
+    RequestSequenceOnAnotherThread requests (*zxn);
+
+    if (way == StoreWay::apply)
+    {
+        requests.start();
+        EXPECT_TRUE (view->applyChanges()) << "the pedal took the store";
+    }
+    else
+    {
+        bool reloaded = way != StoreWay::saveAfterThePedalReloadedIt;
+        PlimEditorManager::leaveQuestionAsker() = [&] (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
+        {
+            questions.push_back (q);
+            if (way == StoreWay::saveAfterThePedalReloadedIt)
+            {
+                zxnActions->pressFootswitch (edit->cell);
+                reloaded = kz::test::waitUntil ([&] { return pedal->getEditBuffer() == edit->stored; }, 2000);
+                kz::test::pump (300); // the pedal's report reaches the program while the question is up
+            }
+            requests.start();
+            autoSave = false;
+            return 1; // Save
+        };
+
+        const int next = edit->cell + 2;
+        clickRow (next);
+        ASSERT_TRUE (waitForShown (next));
+        ASSERT_TRUE (reloaded) << "the footswitch put the stored patch back into the edit buffer";
+        ASSERT_EQ (questions.size(), 1u);
+    }
+
+    ASSERT_TRUE (requests.wasStarted());
+    EXPECT_TRUE (requests.tookTheDeviceLock()) << "the store held the device lock while it waited for the pedal";
+    kz::test::pump (300);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    EXPECT_EQ (pedal->getCellImage (edit->cell), edit->edited) << "the edit is stored in its own patch";
+    {
+        const juce::ScopedLock sl (device->getLock());
+        EXPECT_EQ (bytesOf (device->getCellData (edit->cell)), edit->edited) << "the program's copy is what it stored";
+    }
+    EXPECT_FALSE (view->getModified());
+}
+
+INSTANTIATE_TEST_SUITE_P (LeftEdit, StoreWhileAnotherThreadTalksToThePedal,
+                          ::testing::Values (StoreWhileRequestsCase{ "Apply", StoreWay::apply },
+                                             StoreWhileRequestsCase{ "Save", StoreWay::save },
+                                             StoreWhileRequestsCase{ "SaveAfterThePedalReloadedThePatch",
+                                                                     StoreWay::saveAfterThePedalReloadedIt }),
+                          [] (const auto& info) { return std::string (info.param.name); });
