@@ -142,6 +142,9 @@ public:
         patchFile = juce::File (opened->getDevice()->getFileManager()->writePatchToTempFile (patchFileCell));
         patchFileImage = kz::test::bytesOf (pedal().getCellImage (patchFileCell));
 
+        for (int cell = 0; cell < pedal().getNumCells(); ++cell)
+            cellLabels.push_back (opened->getDevice()->getCellLabel (cell).toStdString());
+
         settled = memory();
         extra.assign (settled.size(), {});
         ownPatches.reset (settled);
@@ -752,14 +755,23 @@ private:
 
             // A pedal unplugged in the middle of a move keeps what was written up to then. So does one that left a
             // store of the move unanswered: the program counts it as lost and can finish nothing, but it must say
-            // which patch may be missing.
-            bool toldMissing = false;
+            // which patch may be missing. The write left unanswered put its patch into the cell named there, over
+            // the one missing now: a patch twice is excused only when one of its copies is in a cell named so.
+            std::vector<int> toldMissing;
             for (int i = boxesAtCheck; i < boxes->texts.size(); ++i)
-                toldMissing = toldMissing || boxes->texts[i].contains ("may be missing from the pedal");
+                for (const int cell : cellsToldMissing (boxes->texts[i].toStdString(), cellLabels))
+                    toldMissing.push_back (cell);
+            const auto inCellToldMissing = [&] (const Image& image)
+            {
+                for (const int cell : toldMissing)
+                    if (juce::isPositiveAndBelow (cell, (int)now.size()) && now[(size_t)cell] == image)
+                        return true;
+                return false;
+            };
             for (auto& [image, count] : counts)
                 if (pool.count (image) == 0)
                     fail (where, "after a move a cell holds " + imageName (settled, image) + ", a patch nobody kept");
-                else if (count > pool[image] && ! unpluggedSinceCheck && ! toldMissing)
+                else if (count > pool[image] && ! unpluggedSinceCheck && ! inCellToldMissing (image))
                 {
                     fail (where, "after a move " + imageName (settled, image) + " is in " + juce::String (count) +
                                      " cells, before in " + juce::String (pool[image]));
@@ -767,7 +779,13 @@ private:
                     for (size_t cell = 0; cell < now.size(); ++cell)
                         if (now[cell] == image)
                             cells.add (juce::String ((int)cell));
-                    note ("  it is in cells " + cells.joinIntoString (", "));
+                    juce::StringArray named;
+                    for (const int cell : toldMissing)
+                        named.add (juce::String (cell));
+                    note ("  it is in cells " + cells.joinIntoString (", ") +
+                          (named.isEmpty() ? juce::String()
+                                           : "; the user was told a patch of cell " + named.joinIntoString (", ") +
+                                                 " may be missing"));
                 }
         }
 
@@ -1644,6 +1662,8 @@ private:
     int questionDepth = 0;
     /** The row whose name editor the user opened last. */
     int nameEditorRow = -1;
+    /** The label the program gives each cell of the pedal, as its boxes name the cell. */
+    std::vector<std::string> cellLabels;
     std::vector<Image> settled;
     std::vector<std::vector<Image>> extra;
     std::vector<Keep> keeps;

@@ -554,6 +554,69 @@ TEST (LifeCycleRenameName, IsTheNameTypedCutToThePedalsLength)
     EXPECT_FALSE (holdsTypedName ("Kept", "Walked"));
 }
 
+/** A box's text, the labels of the pedal's cells ("letters": A0…J9, else 01…100), and the cells it names as perhaps
+    missing a patch. */
+struct MissingStory
+{
+    const char* name;
+    bool letters;
+    const char* text;
+    std::vector<int> cells;
+};
+
+void PrintTo (const MissingStory& story, std::ostream* out) { *out << story.name; }
+
+class LifeCycleToldMissing : public ::testing::TestWithParam<MissingStory>
+{
+};
+
+TEST_P (LifeCycleToldMissing, NamesOnlyTheCellsOfTheSentenceThatSaysSo)
+{
+    std::vector<std::string> labels;
+    for (int cell = 0; cell < 100; ++cell)
+    {
+        const auto number = std::to_string (cell + 1);
+        labels.push_back (GetParam().letters ? std::string (1, (char)('A' + cell / 10)) + std::to_string (cell % 10)
+                                             : (number.size() < 2 ? "0" + number : number));
+    }
+    EXPECT_EQ (cellsToldMissing (GetParam().text, labels), GetParam().cells);
+}
+
+const MissingStory missingStories[] = {
+    // A patch name that looks like a label is no cell.
+    { "UnansweredMoveOnAZxnPedal",
+      true,
+      "Could not store patch B3: no answer.\n\nThe pedal stopped answering in the middle of the move: patch \"A1 "
+      "Lead\" (B3) may be missing from the pedal now.",
+      { 13 } },
+    { "UnconfirmedExchangeOnAClassicPedal",
+      false,
+      "The pedal did not confirm that it kept a patch written in the middle of the move: patch \"Solo 05\" (07) may "
+      "be missing from the pedal now. The program now shows the patches as the pedal holds them.",
+      { 6 } },
+    { "UnconfirmedStoreOfTwoCells",
+      false,
+      "The pedal did not confirm that it kept the patch written to 03 and 10: its changes may be missing from the "
+      "pedal. The program now shows the patch as the pedal holds it.",
+      { 2, 9 } },
+    { "UnconfirmedWritesOfThreeCells",
+      false,
+      "The pedal did not confirm that it kept the changes written to patch 02, 04 and 100: they may be missing from "
+      "the pedal. The program now shows the patch as the pedal holds it.",
+      { 1, 3, 99 } },
+    // The cells of another sentence, or of a box that says nothing is missing, are not named so.
+    { "OnlyTheSentenceThatSaysSo",
+      false,
+      "Patch 04 was stored. The pedal did not confirm that it kept a patch written in the middle of the move: patch "
+      "\"X\" (08) may be missing from the pedal now.",
+      { 7 } },
+    { "ARefusedStore", true, "Could not store patch B3: Flash Write Error Defect", {} },
+};
+
+INSTANTIATE_TEST_SUITE_P (Boxes, LifeCycleToldMissing, ::testing::ValuesIn (missingStories),
+                          [] (const ::testing::TestParamInfo<MissingStory>& info)
+                          { return std::string (info.param.name); });
+
 //==============================================================================
 // The walk
 
