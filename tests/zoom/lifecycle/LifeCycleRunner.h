@@ -745,8 +745,11 @@ private:
                 for (auto& image : images)
                     if (pool.count (image) == 0)
                         pool[image] = 1;
-            // A patch the user stored again (a paste applied, say) may be in one cell more.
+            // A patch the user stored again (a paste applied, say) may be in one cell more, and so may one pasted
+            // that the pedal may keep unsaved.
             for (auto& image : keptImages)
+                ++pool[image];
+            for (auto& image : pastedImages)
                 ++pool[image];
 
             std::map<Image, int> counts;
@@ -793,6 +796,7 @@ private:
         settled = now;
         extra.assign (settled.size(), {});
         keptImages.clear();
+        pastedImages.clear();
         unpluggedSinceCheck = false;
         mutedSinceCheck = false;
         boxesAtCheck = boxes->texts.size();
@@ -1472,7 +1476,21 @@ private:
         sampleShownEdit();
         if (windowEdit)
             noteWindowEdit (editedCell);
+        if (action.kind == Kind::paste)
+            notePaste (editedCell);
         sampleEditBuffer();
+    }
+
+    /** A patch pasted over the shown one is a copy more of it once the pedal keeps it, which an unsaved paste may
+        be: a classic pedal keeps each load of its edit buffer at once, and a pedal that stores on leaving, or
+        auto-save, keeps it as the patch is left. A move since the last look may then find it in one cell more. */
+    void notePaste (int cell)
+    {
+        auto* v = view();
+        if (v == nullptr || cell < 0 || v->getShownCell() != cell)
+            return;
+        if (application->getZxnProtocol (0) == nullptr || sequence.setup.storeOnLeave || autoSaveOn())
+            pastedImages.push_back (kz::test::bytesOf (v->getDevice()->getCellData (cell)));
     }
 
     /** Types a name into the shown patch's name field and keeps it with Return. */
@@ -1668,6 +1686,8 @@ private:
     std::vector<std::vector<Image>> extra;
     std::vector<Keep> keeps;
     std::vector<Image> keptImages;
+    /** The patches pasted since the last look that the pedal may keep unsaved. */
+    std::vector<Image> pastedImages;
     int dragsSinceCheck = 0;
     bool unpluggedSinceCheck = false;
     /** The pedal was made to fall silent since the last check; it stays silent until plugged in again. */

@@ -1175,6 +1175,13 @@ const FoundSequence foundSequences[] = {
     // buffer holds against what the pedal's memory holds, with Apply and Revert shown.
     { "KnobOnASlowB1onJustBeforeItsCableIsPulled",
       "B1on latency=200 store-on-leave=on: pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; settle 0 0 +0" },
+    // Found by the seed 8067790624931282744 on a B1on: row 4 dragged onto row 6, then Copy just after the exchange,
+    // while the window is still on row 4 (which holds the patch of row 6 now), and Paste once it has followed the
+    // moved patch to row 6. The pedal keeps the pasted patch in row 6 at once, as a B1on keeps each load of its edit
+    // buffer: the patch of row 6 is then in rows 4 and 6 by the user's own paste, and the walk counts a patch
+    // pasted since its last look as one that may be there once more.
+    { "ACopyAndPasteJustAfterAMoveOnAB1on",
+      "B1on latency=0 store-on-leave=on: drag 4 6 +0; knob 3 1 +296; copy 0 0 +582; paste 0 0 +53" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
