@@ -148,6 +148,7 @@ public:
         settled = memory();
         extra.assign (settled.size(), {});
         ownPatches.reset (settled);
+        editedSinceClean.assign (settled.size(), false);
         failedStoresSeen = juce::jmax (0, failedStores());
         toldSeen = toldCount();
 
@@ -564,7 +565,17 @@ private:
     void noteWindowEdit (int cell)
     {
         if (auto* v = view(); v != nullptr && cell >= 0 && v->getShownCell() == cell)
+        {
             ownPatches.edit (cell, kz::test::bytesOf (v->getDevice()->getCellData (cell)));
+            noteEdited (cell);
+        }
+    }
+
+    /** The user or the player edited the patch of the cell: the window may show it modified from now on. */
+    void noteEdited (int cell)
+    {
+        if (juce::isPositiveAndBelow (cell, (int)editedSinceClean.size()))
+            editedSinceClean[(size_t)cell] = true;
     }
 
     /** Whether a cell may take the image by the user's doing: the cell's own patch (OwnPatches), one the walk
@@ -932,15 +943,25 @@ private:
         }
 
         // 3. Revert and Apply show when the shown patch differs from its stored one, and only while it is modified.
+        // They may show with the patch as stored too: an edit turned back keeps them, and a classic pedal keeps
+        // each load of its edit buffer in its memory at once, while Revert still puts back the patch as it was
+        // before the edit. Not without an edit, though: a patch the window showed unmodified at a look, and that
+        // nobody edited since, shows neither.
         const bool differs = shownImage != settled[(size_t)shown];
         auto* apply = v->getToolbar().getApplyButton();
         auto* revert = v->getToolbar().getRevertButton();
         if (apply != nullptr && revert != nullptr)
         {
+            const bool showing = apply->isVisible() || revert->isVisible();
             if (differs && ! (apply->isVisible() && revert->isVisible()))
                 fail (where, "the shown patch differs from its stored one but Apply or Revert is hidden");
-            if (! v->getModified() && (apply->isVisible() || revert->isVisible()))
+            if (! v->getModified() && showing)
                 fail (where, "Apply or Revert shows for a patch that is not modified");
+            if (showing && ! differs && ! editedSinceClean[(size_t)shown])
+                fail (where, "Apply or Revert shows for the patch of cell " + juce::String (shown) +
+                                 ", as stored, which nobody edited since the window showed it unmodified");
+            if (! showing && ! v->getModified())
+                editedSinceClean[(size_t)shown] = false;
         }
 
         // 5. The list highlights the row of the patch the window shows.
@@ -1255,7 +1276,11 @@ private:
                         kz::test::PointerInput::move (window(), from + (to - from) * step / 8);
                     kz::test::PointerInput::release (window(), to);
                     if (action.kind == Kind::dragRow)
+                    {
                         ++dragsSinceCheck;
+                        // An edit goes with its patch wherever the move takes it.
+                        editedSinceClean.assign (editedSinceClean.size(), true);
+                    }
                 }
             break;
 
@@ -1275,6 +1300,7 @@ private:
                     keptImages.push_back (patchFileImage);
                     // And an edit of the user's in that cell: unsaved, it may be stored there later, by the pedal.
                     ownPatches.edit (action.a, patchFileImage);
+                    noteEdited (action.a);
                     list->fileDragEnter ({ patchFile.getFullPathName() }, at.x, at.y);
                     list->fileDragMove ({ patchFile.getFullPathName() }, at.x, at.y);
                     list->filesDropped ({ patchFile.getFullPathName() }, at.x, at.y);
@@ -1349,6 +1375,7 @@ private:
                 classic->turnKnob (pedal(), action.a);
             // The player edited the patch the pedal is on, whatever the window shows.
             ownPatches.edit (pedal().getCurrentCell(), kz::test::bytesOf (pedal().getEditBuffer()));
+            noteEdited (pedal().getCurrentCell());
             break;
 
         case Kind::pedalStore:
@@ -1683,6 +1710,8 @@ private:
     /** The label the program gives each cell of the pedal, as its boxes name the cell. */
     std::vector<std::string> cellLabels;
     std::vector<Image> settled;
+    /** Per cell: the user or the player may have edited its patch since a look saw it shown unmodified. */
+    std::vector<bool> editedSinceClean;
     std::vector<std::vector<Image>> extra;
     std::vector<Keep> keeps;
     std::vector<Image> keptImages;
