@@ -1284,6 +1284,14 @@ const std::vector<FoundSequence> openSequences{
     // the rename writing the shown patch's unsaved edit into cell 0. 3 of 3.
     { "ARenameOfAnotherRowAfterAMoveOnAB1on",
       "B1on latency=43 store-on-leave=off: drag 2 9 +404; rename-other 8 0 +343" },
+    // Found by a fresh seed on a slow B1on that stores on leaving: a patch file dropped on row 6, then the pedal
+    // leaves four messages unanswered a little later, Apply, a click on row 4, the shown patch renamed and the
+    // footswitch to row 5. The pedal misses the selection of row 4 and is still on row 6 when the footswitch takes
+    // it to row 5; once it answers again, the program's copy of row 6 is not what the pedal holds, and the user is
+    // told nothing. 3 of 3 (the longer sequence the seed drew: 2 of 3).
+    { "ARowClickedWhileASlowB1onIsSilentAfterAnImport",
+      "B1on latency=78 store-on-leave=on: drop-file 6 0 +552; mute 12 4 +156; settle 0 0 +0; answer 1 0 +594; apply 0 "
+      "0 +0; click 4 0 +175; rename 8 2 +0; footswitch 5 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
