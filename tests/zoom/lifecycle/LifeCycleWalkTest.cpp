@@ -1175,6 +1175,11 @@ const FoundSequence foundSequences[] = {
     // buffer holds against what the pedal's memory holds, with Apply and Revert shown.
     { "KnobOnASlowB1onJustBeforeItsCableIsPulled",
       "B1on latency=200 store-on-leave=on: pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; settle 0 0 +0" },
+    // The shown patch renamed on a B1on: the pedal keeps the renamed patch in its memory at once, as it keeps each
+    // load of its edit buffer, and the window shows Apply and Revert all the same. The walk's look at Apply and
+    // Revert takes them for an edit the user made there, not for a patch that differs from the pedal's memory.
+    { "TheShownPatchRenamedOnAB1onShowsApplyAndRevert",
+      "B1on latency=0 store-on-leave=off: rename 0 1 +600; settle 0 0 +0" },
     // Found by the seed 8067790624931282744 on a B1on: row 4 dragged onto row 6, then Copy just after the exchange,
     // while the window is still on row 4 (which holds the patch of row 6 now), and Paste once it has followed the
     // moved patch to row 6. The pedal keeps the pasted patch in row 6 at once, as a B1on keeps each load of its edit
