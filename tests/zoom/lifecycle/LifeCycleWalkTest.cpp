@@ -1297,6 +1297,23 @@ const std::vector<FoundSequence> openSequences{
     { "ARowClickedWhileASlowB1onIsSilentAfterAnImport",
       "B1on latency=78 store-on-leave=on: drop-file 6 0 +552; mute 12 4 +156; settle 0 0 +0; answer 1 0 +594; apply 0 "
       "0 +0; click 4 0 +175; rename 8 2 +0; footswitch 5 0 +0" },
+    // Found by a fresh seed on a B1on that stores on leaving: a selection the pedal misses, another row renamed with
+    // an unsaved edit of row 0, a knob, a click on row 4 and "Discard changes" while the pedal misses two loads. The
+    // load that should put row 0's stored patch back is missed: row 0 ends holding the edit the user discarded in
+    // place of its stored patch, and the user is told only that a write to row 0 was not confirmed ("its changes
+    // may be missing from the pedal"), not that the discarded edit stayed. 3 of 3.
+    { "ADiscardWhoseReloadASilentB1onMisses",
+      "B1on latency=0 store-on-leave=on: silent-select 0 0 +0; rename-other 3 0 +226; knob 1 0 +0; click 4 0 +402; "
+      "silent-load 0 0 +334; silent-load 0 0 +441; answer 2 0 +0; rename-row-open 5 1 +184; rename-row-end 0 0 +408" },
+    // Found by a fresh seed on a slow G3n that stores on leaving: knobs on row 0, Next, and while its question is up
+    // the pedal is set to miss the next load and refuse the next store; "Discard changes", then Copy, the footswitch
+    // and the close button. At quit row 0 holds the edit the user discarded in place of its stored patch. 3 of 3
+    // (not yet looked into further).
+    { "ADiscardOnASlowG3nThatMissesTheReloadAndRefusesAStore",
+      "zg3n latency=68 store-on-leave=on: knob 0 0 +0; knob 3 0 +236; next 0 0 +66; drag 3 1 +0; silent-load 0 0 +0; "
+      "settle 0 0 +492; refuse-store 0 0 +583; knob 0 0 +113; click 0 0 +33; knob 2 0 +531; click 4 0 +208; answer 2 "
+      "0 +177; copy 0 0 +438; footswitch 2 0 +248; close 0 0 +577; paste 0 0 +0; footswitch 9 0 +0; answer 3 0 +400; "
+      "footswitch 1 0 +47" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
