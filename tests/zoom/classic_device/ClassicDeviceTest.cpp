@@ -947,7 +947,8 @@ TEST_F (ClassicUnansweredWrite, AReadBackAPedalFallenSilentNeverAnsweredIsAskedA
         }
     };
 
-    pedal->setMuteAfter (0, 0);
+    // Silent from the exchange's first load on (its question of where the pedal is was answered).
+    pedal->setMuteOnCommand (0x28);
     device->swapCurrentCellWith (7);
     ASSERT_NE (device->getLastStoreError(), "");
     ASSERT_TRUE (kz::test::waitUntil ([&] { return asksForSeven() == 1; }, 2000));
