@@ -378,6 +378,37 @@ void BaseZoomDevice::storeCurrentCell (bool)
 
     std::vector<int> unconfirmed;
     if (! awaitWriteAcknowledgements (unconfirmed))
+    {
+        storeFailed (unconfirmed);
+        return;
+    }
+
+    // The pedal keeps what its edit buffer receives, so the program's own edits are stored as they are loaded. A knob
+    // turned on the pedal changed only its edit buffer, which the program read into its copy of the patch: that copy
+    // is written now, so that the patch keeps the turn. While a selection is on its way the pedal may be on another
+    // patch already, and the copy is not sent into it.
+    std::shared_ptr<PlimRawPresetData> copy;
+    {
+        const juce::ScopedLock sl (getLock());
+        const int cell = getCurrentCell();
+        if (isEditBufferOnly() || isSelectionOnItsWay() || ! juce::isPositiveAndBelow (cell, getNumCells()))
+            return;
+
+        const auto& data = getCellData (cell);
+        if (data == nullptr || data->getSize() == 0)
+            return;
+
+        const auto stored = getStoredCellImage (cell);
+        if (stored != nullptr && stored->getSize() == data->getSize() &&
+            std::memcmp (stored->getData(), data->getData(), (size_t)data->getSize()) == 0)
+            return;
+
+        copy = data->copy();
+    }
+
+    loadPresetToEditBuffer (true, copy);
+
+    if (! awaitWriteAcknowledgements (unconfirmed))
         storeFailed (unconfirmed);
 }
 

@@ -340,6 +340,57 @@ INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicKnobOnAPatchPassedThrough, ::tes
                           [] (const ::testing::TestParamInfo<bool>& info)
                           { return std::string (info.param ? "backToTheShownPatch" : "onToAnotherPatch"); });
 
+using ClassicStoreOfAKnobTurnedOnThePedal = ClassicPedalKnob;
+
+// A knob turned on a B1on changes only its edit buffer, which the program reads into its copy of the patch. Storing
+// the current patch then writes that copy into the pedal's memory, whether or not the pedal keeps its edit buffer on
+// leaving: the turn stays in the patch once the pedal leaves it, and the program knows the patch stored. A second
+// store, with nothing new in the copy, writes nothing.
+TEST_P (ClassicStoreOfAKnobTurnedOnThePedal, KeepsTheTurnInThePatch)
+{
+    const bool keptOnLeaving = GetParam();
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (3);
+    pedal->setStoreEditBufferOnLeave (keptOnLeaving);
+    const auto stored = bytesOf (pedal->getCellImage (3));
+
+    Bytes turned;
+    ASSERT_NO_FATAL_FAILURE (turnKnobOnThePedal (stored, turned));
+    ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere (3));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (3)) == turned; }, 2000));
+    ASSERT_EQ (bytesOf (pedal->getCellImage (3)), stored);
+
+    const auto loadsSent = [this]
+    {
+        int loads = 0;
+        for (const auto& m : received())
+            if (m.size() > 4 && m[4] == 0x28)
+                ++loads;
+        return loads;
+    };
+
+    pedal->getTraffic().clear();
+    device->storeCurrentCell (true);
+    EXPECT_EQ (device->getLastStoreError(), "");
+    EXPECT_EQ (bytesOf (pedal->getCellImage (3)), turned) << "the store left the turn out of the pedal's memory";
+    EXPECT_EQ (bytesOf (device->getStoredCellImage (3)), turned) << "the program does not know the patch stored";
+    EXPECT_EQ (loadsSent(), 1);
+
+    pedal->getTraffic().clear();
+    device->storeCurrentCell (true);
+    EXPECT_EQ (device->getLastStoreError(), "");
+    EXPECT_EQ (loadsSent(), 0) << "a store with nothing new wrote the patch again";
+
+    device->selectCell (0, false);
+    ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere (0));
+    EXPECT_EQ (bytesOf (pedal->getCellImage (3)), turned) << "the turn was lost as the pedal left the patch";
+    EXPECT_EQ (bytesOf (device->getCellData (3)), turned);
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicStoreOfAKnobTurnedOnThePedal, ::testing::Bool(),
+                          [] (const ::testing::TestParamInfo<bool>& info)
+                          { return std::string (info.param ? "keptOnLeaving" : "droppedOnLeaving"); });
+
 /** A manager that notes, when a device is reported open, the cell the device takes the pedal to be on and its copy
     of that cell: what the window made then first shows. */
 class FirstSightManager : public RecordingManager

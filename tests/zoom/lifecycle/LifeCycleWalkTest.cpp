@@ -751,6 +751,12 @@ const FoundSequence foundSequences[] = {
     { "AKnobTurnedOnThePedalShowsApply", "zg3n latency=0 store-on-leave=on: pedal-knob 6 0 +300; settle 0 0 +0" },
     // One knob turned on the pedal: the window shows what the pedal's edit buffer holds.
     { "OneKnobTurnedOnThePedal", "zg3n latency=0 store-on-leave=on: pedal-knob 21 0 +588" },
+    // A knob turned on a B1on, then Apply: the program writes its copy of the patch, which holds the turn, into the
+    // pedal's memory, and the window shows the patch stored, whether or not the pedal keeps its edit buffer on leaving.
+    { "ApplyOfAKnobTurnedOnAB1on",
+      "B1on latency=0 store-on-leave=off: pedal-knob 34 0 +0; settle 0 0 +302; apply 0 0 +300" },
+    { "ApplyOfAKnobTurnedOnAB1onThatStoresOnLeaving",
+      "B1on latency=0 store-on-leave=on: pedal-knob 34 0 +0; settle 0 0 +302; apply 0 0 +300" },
     // A renamed patch saved on leaving, then the press of a drag on another row and a rename of the patch still
     // shown before the B1on reports the patch chosen: the rename never lands in the chosen patch (a B1on keeps
     // what its edit buffer receives), and the program's copies follow the pedal.
