@@ -142,9 +142,13 @@ public:
         patchFile = juce::File (opened->getDevice()->getFileManager()->writePatchToTempFile (patchFileCell));
         patchFileImage = kz::test::bytesOf (pedal().getCellImage (patchFileCell));
 
+        for (int cell = 0; cell < pedal().getNumCells(); ++cell)
+            cellLabels.push_back (opened->getDevice()->getCellLabel (cell).toStdString());
+
         settled = memory();
         extra.assign (settled.size(), {});
         ownPatches.reset (settled);
+        editedSinceClean.assign (settled.size(), false);
         failedStoresSeen = juce::jmax (0, failedStores());
         toldSeen = toldCount();
 
@@ -561,7 +565,17 @@ private:
     void noteWindowEdit (int cell)
     {
         if (auto* v = view(); v != nullptr && cell >= 0 && v->getShownCell() == cell)
+        {
             ownPatches.edit (cell, kz::test::bytesOf (v->getDevice()->getCellData (cell)));
+            noteEdited (cell);
+        }
+    }
+
+    /** The user or the player edited the patch of the cell: the window may show it modified from now on. */
+    void noteEdited (int cell)
+    {
+        if (juce::isPositiveAndBelow (cell, (int)editedSinceClean.size()))
+            editedSinceClean[(size_t)cell] = true;
     }
 
     /** Whether a cell may take the image by the user's doing: the cell's own patch (OwnPatches), one the walk
@@ -742,8 +756,11 @@ private:
                 for (auto& image : images)
                     if (pool.count (image) == 0)
                         pool[image] = 1;
-            // A patch the user stored again (a paste applied, say) may be in one cell more.
+            // A patch the user stored again (a paste applied, say) may be in one cell more, and so may one pasted
+            // that the pedal may keep unsaved.
             for (auto& image : keptImages)
+                ++pool[image];
+            for (auto& image : pastedImages)
                 ++pool[image];
 
             std::map<Image, int> counts;
@@ -752,14 +769,23 @@ private:
 
             // A pedal unplugged in the middle of a move keeps what was written up to then. So does one that left a
             // store of the move unanswered: the program counts it as lost and can finish nothing, but it must say
-            // which patch may be missing.
-            bool toldMissing = false;
+            // which patch may be missing. The write left unanswered put its patch into the cell named there, over
+            // the one missing now: a patch twice is excused only when one of its copies is in a cell named so.
+            std::vector<int> toldMissing;
             for (int i = boxesAtCheck; i < boxes->texts.size(); ++i)
-                toldMissing = toldMissing || boxes->texts[i].contains ("may be missing from the pedal");
+                for (const int cell : cellsToldMissing (boxes->texts[i].toStdString(), cellLabels))
+                    toldMissing.push_back (cell);
+            const auto inCellToldMissing = [&] (const Image& image)
+            {
+                for (const int cell : toldMissing)
+                    if (juce::isPositiveAndBelow (cell, (int)now.size()) && now[(size_t)cell] == image)
+                        return true;
+                return false;
+            };
             for (auto& [image, count] : counts)
                 if (pool.count (image) == 0)
                     fail (where, "after a move a cell holds " + imageName (settled, image) + ", a patch nobody kept");
-                else if (count > pool[image] && ! unpluggedSinceCheck && ! toldMissing)
+                else if (count > pool[image] && ! unpluggedSinceCheck && ! inCellToldMissing (image))
                 {
                     fail (where, "after a move " + imageName (settled, image) + " is in " + juce::String (count) +
                                      " cells, before in " + juce::String (pool[image]));
@@ -767,7 +793,13 @@ private:
                     for (size_t cell = 0; cell < now.size(); ++cell)
                         if (now[cell] == image)
                             cells.add (juce::String ((int)cell));
-                    note ("  it is in cells " + cells.joinIntoString (", "));
+                    juce::StringArray named;
+                    for (const int cell : toldMissing)
+                        named.add (juce::String (cell));
+                    note ("  it is in cells " + cells.joinIntoString (", ") +
+                          (named.isEmpty() ? juce::String()
+                                           : "; the user was told a patch of cell " + named.joinIntoString (", ") +
+                                                 " may be missing"));
                 }
         }
 
@@ -775,6 +807,7 @@ private:
         settled = now;
         extra.assign (settled.size(), {});
         keptImages.clear();
+        pastedImages.clear();
         unpluggedSinceCheck = false;
         // A silence set to begin after some more messages may not have come yet (few went to the pedal since, or
         // none while its link was down): it still lies ahead, and what the pedal misses in it belongs to the next
@@ -913,15 +946,25 @@ private:
         }
 
         // 3. Revert and Apply show when the shown patch differs from its stored one, and only while it is modified.
+        // They may show with the patch as stored too: an edit turned back keeps them, and a classic pedal keeps
+        // each load of its edit buffer in its memory at once, while Revert still puts back the patch as it was
+        // before the edit. Not without an edit, though: a patch the window showed unmodified at a look, and that
+        // nobody edited since, shows neither.
         const bool differs = shownImage != settled[(size_t)shown];
         auto* apply = v->getToolbar().getApplyButton();
         auto* revert = v->getToolbar().getRevertButton();
         if (apply != nullptr && revert != nullptr)
         {
+            const bool showing = apply->isVisible() || revert->isVisible();
             if (differs && ! (apply->isVisible() && revert->isVisible()))
                 fail (where, "the shown patch differs from its stored one but Apply or Revert is hidden");
-            if (! v->getModified() && (apply->isVisible() || revert->isVisible()))
+            if (! v->getModified() && showing)
                 fail (where, "Apply or Revert shows for a patch that is not modified");
+            if (showing && ! differs && ! editedSinceClean[(size_t)shown])
+                fail (where, "Apply or Revert shows for the patch of cell " + juce::String (shown) +
+                                 ", as stored, which nobody edited since the window showed it unmodified");
+            if (! showing && ! v->getModified())
+                editedSinceClean[(size_t)shown] = false;
         }
 
         // 5. The list highlights the row of the patch the window shows.
@@ -1236,7 +1279,11 @@ private:
                         kz::test::PointerInput::move (window(), from + (to - from) * step / 8);
                     kz::test::PointerInput::release (window(), to);
                     if (action.kind == Kind::dragRow)
+                    {
                         ++dragsSinceCheck;
+                        // An edit goes with its patch wherever the move takes it.
+                        editedSinceClean.assign (editedSinceClean.size(), true);
+                    }
                 }
             break;
 
@@ -1256,6 +1303,7 @@ private:
                     keptImages.push_back (patchFileImage);
                     // And an edit of the user's in that cell: unsaved, it may be stored there later, by the pedal.
                     ownPatches.edit (action.a, patchFileImage);
+                    noteEdited (action.a);
                     list->fileDragEnter ({ patchFile.getFullPathName() }, at.x, at.y);
                     list->fileDragMove ({ patchFile.getFullPathName() }, at.x, at.y);
                     list->filesDropped ({ patchFile.getFullPathName() }, at.x, at.y);
@@ -1330,6 +1378,7 @@ private:
                 classic->turnKnob (pedal(), action.a);
             // The player edited the patch the pedal is on, whatever the window shows.
             ownPatches.edit (pedal().getCurrentCell(), kz::test::bytesOf (pedal().getEditBuffer()));
+            noteEdited (pedal().getCurrentCell());
             break;
 
         case Kind::pedalStore:
@@ -1463,7 +1512,21 @@ private:
         sampleShownEdit();
         if (windowEdit)
             noteWindowEdit (editedCell);
+        if (action.kind == Kind::paste)
+            notePaste (editedCell);
         sampleEditBuffer();
+    }
+
+    /** A patch pasted over the shown one is a copy more of it once the pedal keeps it, which an unsaved paste may
+        be: a classic pedal keeps each load of its edit buffer at once, and a pedal that stores on leaving, or
+        auto-save, keeps it as the patch is left. A move since the last look may then find it in one cell more. */
+    void notePaste (int cell)
+    {
+        auto* v = view();
+        if (v == nullptr || cell < 0 || v->getShownCell() != cell)
+            return;
+        if (application->getZxnProtocol (0) == nullptr || sequence.setup.storeOnLeave || autoSaveOn())
+            pastedImages.push_back (kz::test::bytesOf (v->getDevice()->getCellData (cell)));
     }
 
     /** Types a name into the shown patch's name field and keeps it with Return. */
@@ -1657,10 +1720,16 @@ private:
     int questionDepth = 0;
     /** The row whose name editor the user opened last. */
     int nameEditorRow = -1;
+    /** The label the program gives each cell of the pedal, as its boxes name the cell. */
+    std::vector<std::string> cellLabels;
     std::vector<Image> settled;
+    /** Per cell: the user or the player may have edited its patch since a look saw it shown unmodified. */
+    std::vector<bool> editedSinceClean;
     std::vector<std::vector<Image>> extra;
     std::vector<Keep> keeps;
     std::vector<Image> keptImages;
+    /** The patches pasted since the last look that the pedal may keep unsaved. */
+    std::vector<Image> pastedImages;
     int dragsSinceCheck = 0;
     bool unpluggedSinceCheck = false;
     /** The pedal was made to fall silent since the last check, or a silence set before it is still ahead (some of

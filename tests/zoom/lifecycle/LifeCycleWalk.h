@@ -671,6 +671,52 @@ std::vector<int> cellsThatTookName (const std::vector<NamedPatch<Image>>& before
     return cells;
 }
 
+/** The cells a box names in the sentence that says a patch "may be missing from the pedal": the patch's cell after
+    an unanswered write of a move ("patch "Lead" (A3) may be missing …"), or the cells whose write went unconfirmed
+    ("… written to patch 05 and 07: they may be missing …"). labels: the label of each cell, at its index. A quoted
+    patch name is no label, whatever it holds; a box that says nothing of the kind names no cell. */
+inline std::vector<int> cellsToldMissing (const std::string& text, const std::vector<std::string>& labels)
+{
+    static const std::string missing = "may be missing from the pedal";
+    std::vector<int> cells;
+    for (auto at = text.find (missing); at != std::string::npos; at = text.find (missing, at + missing.size()))
+    {
+        // The sentence that says it: from the end of the one before (a full stop and a space, or a line break).
+        size_t begin = 0;
+        for (size_t i = at; i > 0; --i)
+            if (text[i - 1] == '\n' || (text[i - 1] == ' ' && i >= 2 && text[i - 2] == '.'))
+            {
+                begin = i;
+                break;
+            }
+
+        std::string word;
+        bool quoted = false;
+        const auto take = [&]
+        {
+            for (size_t cell = 0; cell < labels.size() && ! word.empty(); ++cell)
+                if (labels[cell] == word && std::find (cells.begin(), cells.end(), (int)cell) == cells.end())
+                    cells.push_back ((int)cell);
+            word.clear();
+        };
+        for (size_t i = begin; i < at; ++i)
+        {
+            const auto c = text[i];
+            if (c == '"')
+            {
+                word.clear();
+                quoted = ! quoted;
+            }
+            else if (! quoted && std::isalnum ((unsigned char)c))
+                word += c;
+            else if (! quoted)
+                take();
+        }
+        take();
+    }
+    return cells;
+}
+
 /** Makes a failing sequence shorter by leaving out runs of actions (halves, quarters, … single ones) while it
     still fails, until no run can go or the time is up. fails runs a sequence; a run that no longer fails keeps
     the actions. */

@@ -556,6 +556,69 @@ TEST (LifeCycleRenameName, IsTheNameTypedCutToThePedalsLength)
     EXPECT_FALSE (holdsTypedName ("Kept", "Walked"));
 }
 
+/** A box's text, the labels of the pedal's cells ("letters": A0…J9, else 01…100), and the cells it names as perhaps
+    missing a patch. */
+struct MissingStory
+{
+    const char* name;
+    bool letters;
+    const char* text;
+    std::vector<int> cells;
+};
+
+void PrintTo (const MissingStory& story, std::ostream* out) { *out << story.name; }
+
+class LifeCycleToldMissing : public ::testing::TestWithParam<MissingStory>
+{
+};
+
+TEST_P (LifeCycleToldMissing, NamesOnlyTheCellsOfTheSentenceThatSaysSo)
+{
+    std::vector<std::string> labels;
+    for (int cell = 0; cell < 100; ++cell)
+    {
+        const auto number = std::to_string (cell + 1);
+        labels.push_back (GetParam().letters ? std::string (1, (char)('A' + cell / 10)) + std::to_string (cell % 10)
+                                             : (number.size() < 2 ? "0" + number : number));
+    }
+    EXPECT_EQ (cellsToldMissing (GetParam().text, labels), GetParam().cells);
+}
+
+const MissingStory missingStories[] = {
+    // A patch name that looks like a label is no cell.
+    { "UnansweredMoveOnAZxnPedal",
+      true,
+      "Could not store patch B3: no answer.\n\nThe pedal stopped answering in the middle of the move: patch \"A1 "
+      "Lead\" (B3) may be missing from the pedal now.",
+      { 13 } },
+    { "UnconfirmedExchangeOnAClassicPedal",
+      false,
+      "The pedal did not confirm that it kept a patch written in the middle of the move: patch \"Solo 05\" (07) may "
+      "be missing from the pedal now. The program now shows the patches as the pedal holds them.",
+      { 6 } },
+    { "UnconfirmedStoreOfTwoCells",
+      false,
+      "The pedal did not confirm that it kept the patch written to 03 and 10: its changes may be missing from the "
+      "pedal. The program now shows the patch as the pedal holds it.",
+      { 2, 9 } },
+    { "UnconfirmedWritesOfThreeCells",
+      false,
+      "The pedal did not confirm that it kept the changes written to patch 02, 04 and 100: they may be missing from "
+      "the pedal. The program now shows the patch as the pedal holds it.",
+      { 1, 3, 99 } },
+    // The cells of another sentence, or of a box that says nothing is missing, are not named so.
+    { "OnlyTheSentenceThatSaysSo",
+      false,
+      "Patch 04 was stored. The pedal did not confirm that it kept a patch written in the middle of the move: patch "
+      "\"X\" (08) may be missing from the pedal now.",
+      { 7 } },
+    { "ARefusedStore", true, "Could not store patch B3: Flash Write Error Defect", {} },
+};
+
+INSTANTIATE_TEST_SUITE_P (Boxes, LifeCycleToldMissing, ::testing::ValuesIn (missingStories),
+                          [] (const ::testing::TestParamInfo<MissingStory>& info)
+                          { return std::string (info.param.name); });
+
 //==============================================================================
 // The walk
 
@@ -1174,6 +1237,18 @@ const FoundSequence foundSequences[] = {
     // is once in its memory after the move.
     { "AFootswitchOfARowTheMoveRewritesLaterThenAMissedLoadOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +0; settle 0 0 +0" },
+    // The shown patch renamed on a B1on: the pedal keeps the renamed patch in its memory at once, as it keeps each
+    // load of its edit buffer, and the window shows Apply and Revert all the same. The walk's look at Apply and
+    // Revert takes them for an edit the user made there, not for a patch that differs from the pedal's memory.
+    { "TheShownPatchRenamedOnAB1onShowsApplyAndRevert",
+      "B1on latency=0 store-on-leave=off: rename 0 1 +600; settle 0 0 +0" },
+    // Found by the seed 8067790624931282744 on a B1on: row 4 dragged onto row 6, then Copy just after the exchange,
+    // while the window is still on row 4 (which holds the patch of row 6 now), and Paste once it has followed the
+    // moved patch to row 6. The pedal keeps the pasted patch in row 6 at once, as a B1on keeps each load of its edit
+    // buffer: the patch of row 6 is then in rows 4 and 6 by the user's own paste, and the walk counts a patch
+    // pasted since its last look as one that may be there once more.
+    { "ACopyAndPasteJustAfterAMoveOnAB1on",
+      "B1on latency=0 store-on-leave=on: drag 4 6 +0; knob 3 1 +296; copy 0 0 +582; paste 0 0 +53" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1241,6 +1316,31 @@ const std::vector<FoundSequence> openSequences{
     { "ARenameOfAnotherRowAfterAnUnansweredQuestionOnAB1on",
       "B1on latency=0 store-on-leave=off: knob 1 1 +600; settle 0 0 +0; mute 2 1 +0; rename-other 3 0 +0; settle 0 "
       "0 +0" },
+    // Found by a fresh seed on a slow B1on that stores on leaving: a patch file dropped on row 6, then the pedal
+    // leaves four messages unanswered a little later, Apply, a click on row 4, the shown patch renamed and the
+    // footswitch to row 5. The pedal misses the selection of row 4 and is still on row 6 when the footswitch takes
+    // it to row 5; once it answers again, the program's copy of row 6 is not what the pedal holds, and the user is
+    // told nothing. 3 of 3 (the longer sequence the seed drew: 2 of 3).
+    { "ARowClickedWhileASlowB1onIsSilentAfterAnImport",
+      "B1on latency=78 store-on-leave=on: drop-file 6 0 +552; mute 12 4 +156; settle 0 0 +0; answer 1 0 +594; apply 0 "
+      "0 +0; click 4 0 +175; rename 8 2 +0; footswitch 5 0 +0" },
+    // Found by a fresh seed on a B1on that stores on leaving: a selection the pedal misses, another row renamed with
+    // an unsaved edit of row 0, a knob, a click on row 4 and "Discard changes" while the pedal misses two loads. The
+    // load that should put row 0's stored patch back is missed: row 0 ends holding the edit the user discarded in
+    // place of its stored patch, and the user is told only that a write to row 0 was not confirmed ("its changes
+    // may be missing from the pedal"), not that the discarded edit stayed. 3 of 3.
+    { "ADiscardWhoseReloadASilentB1onMisses",
+      "B1on latency=0 store-on-leave=on: silent-select 0 0 +0; rename-other 3 0 +226; knob 1 0 +0; click 4 0 +402; "
+      "silent-load 0 0 +334; silent-load 0 0 +441; answer 2 0 +0; rename-row-open 5 1 +184; rename-row-end 0 0 +408" },
+    // Found by a fresh seed on a slow G3n that stores on leaving: knobs on row 0, Next, and while its question is up
+    // the pedal is set to miss the next load and refuse the next store; "Discard changes", then Copy, the footswitch
+    // and the close button. At quit row 0 holds the edit the user discarded in place of its stored patch. 3 of 3
+    // (not yet looked into further).
+    { "ADiscardOnASlowG3nThatMissesTheReloadAndRefusesAStore",
+      "zg3n latency=68 store-on-leave=on: knob 0 0 +0; knob 3 0 +236; next 0 0 +66; drag 3 1 +0; silent-load 0 0 +0; "
+      "settle 0 0 +492; refuse-store 0 0 +583; knob 0 0 +113; click 0 0 +33; knob 2 0 +531; click 4 0 +208; answer 2 "
+      "0 +177; copy 0 0 +438; footswitch 2 0 +248; close 0 0 +577; paste 0 0 +0; footswitch 9 0 +0; answer 3 0 +400; "
+      "footswitch 1 0 +47" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
