@@ -1399,13 +1399,10 @@ void PlimEditorManager::restoreFinished (int previousCell)
     snapshot.selected = 0;
     shownCell = -1;
 
-    if (device != nullptr)
-    {
-        const juce::ScopedLock sl (device->getLock());
-
-        if (juce::isPositiveAndBelow (previousCell, device->getNumCells()))
-            device->selectCell (previousCell, false);
-    }
+    // The selection is sent without the device lock: on some pedals it first sends an edit that is still
+    // waiting, which needs the request lock, and a move on another thread may hold that and want this one.
+    if (device != nullptr && juce::isPositiveAndBelow (previousCell, device->getNumCells()))
+        device->selectCell (previousCell, false);
 
     refreshSuspended = false;
 

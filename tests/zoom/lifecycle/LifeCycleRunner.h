@@ -1040,6 +1040,8 @@ private:
                 auto last = q.buttons.size();
                 if (q.quitting && q.buttons.contains ("Discard changes"))
                     last = q.buttons.indexOf ("Discard changes") + 1;
+                if (q.buttons[last - 1] == "Discard changes")
+                    noteDiscard (cell, edit);
                 if (auto* button = walk::findButton (*box, q.buttons[last - 1]))
                     walk::clickOn (*button);
                 kz::test::waitUntil ([&] { return result >= 0; }, 2000);
@@ -1061,7 +1063,7 @@ private:
                 const bool save = chosen == 1;
                 if (save && cell >= 0)
                     keep (cell, edit, "\"" + q.buttons[0] + "\"");
-                if (q.buttons[chosen - 1] == "Discard changes" && ! q.quitting)
+                if (q.buttons[chosen - 1] == "Discard changes")
                     noteDiscard (cell, edit);
                 if (auto* button = walk::findButton (*box, q.buttons[chosen - 1]))
                     walk::clickOn (*button);

@@ -1347,6 +1347,14 @@ const std::vector<FoundSequence> openSequences{
       "settle 0 0 +492; refuse-store 0 0 +583; knob 0 0 +113; click 0 0 +33; knob 2 0 +531; click 4 0 +208; answer 2 "
       "0 +177; copy 0 0 +438; footswitch 2 0 +248; close 0 0 +577; paste 0 0 +0; footswitch 9 0 +0; answer 3 0 +400; "
       "footswitch 1 0 +47" },
+    // Found by a fresh seed on a B1on that does not store on leaving: a knob dragged on row 2, row 0 clicked, other
+    // rows renamed, the pedal set to refuse the next store, then SIGTERM while the leave question is up. The finder
+    // saw row 0 keep the knob edit at quit, 3 of 3: the revert's load that puts the stored patch back seemed to be
+    // ignored with the refused store armed. Here it has passed 9 of 9 (and its seed 1 of 1); kept open until the
+    // traffic of a failing run is traced.
+    { "ASigtermDuringTheLeaveQuestionWithARefusedStoreArmedOnAB1on",
+      "B1on latency=247 store-on-leave=off: drag-off 2 0 +458; click 0 0 +367; rename-other 8 2 +0; click 1 0 +267; "
+      "refuse-store 0 0 +0; rename-other 9 0 +317; sigterm 0 0 +38" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
