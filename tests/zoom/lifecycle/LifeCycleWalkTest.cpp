@@ -1182,6 +1182,14 @@ const FoundSequence foundSequences[] = {
     { "KnobOnASlowG3nJustBeforeItsCableIsPulledAfterAClick",
       "zg3n latency=300 store-on-leave=on: click 6 0 +0; pedal-knob 20 0 +0; unplug 0 0 +300; plug-in 0 0 +2000; "
       "settle 0 0 +0" },
+    // On a G3n that stores on leaving, the pedal misses the selection of a clicked row and stays on the shown patch,
+    // the player turns a knob there and the cable is pulled within the five seconds the selection is awaited, then
+    // plugged in again. Once open, the program asks the pedal which patch it is on and reads its edit buffer: it
+    // differs from cell 0 as stored, so the program shows cell 0 with the turn as an unsaved edit rather than
+    // selecting the row it last sent the pedal to, and the pedal does not leave cell 0 to store the turn there.
+    { "AKnobOnAG3nThatMissedAClickedRowThenItsCablePulled",
+      "zg3n latency=0 store-on-leave=on: silent-select 0 0 +0; click 3 0 +0; pedal-knob 20 0 +0; unplug 0 0 +300; "
+      "plug-in 0 0 +2000; settle 0 0 +0" },
     // On a slow G3n, a move, renames, an unplug, Apply and the footswitch, then a file dropped on a row and "Discard
     // changes" while a move of cells is still talking to the pedal: the discard puts the stored patch back on the
     // pedal once the move's requests are done, without holding the device lock while it waits, and the program goes
@@ -1304,15 +1312,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Found by a review: on a G3n that stores on leaving, the pedal misses the selection of a clicked row and stays on
-    // the shown patch, the player turns a knob there and the cable is pulled and plugged in again. Closing within the
-    // five seconds a selection is awaited (3 s after the click fails alike), the program takes the row it last sent
-    // the pedal to for the one the pedal is on; opened again, it selects that row, and the pedal, which never got
-    // there, leaves the patch it is on and stores the turn into it. The program's copy of cell 0, read before,
-    // differs from the pedal's memory. Passes when the device closes on its current cell. 3 of 3.
-    { "AKnobOnAG3nThatMissedAClickedRowThenItsCablePulled",
-      "zg3n latency=0 store-on-leave=on: silent-select 0 0 +0; click 3 0 +0; pedal-knob 20 0 +0; unplug 0 0 +300; "
-      "plug-in 0 0 +2000; settle 0 0 +0" },
     // Found by a review: a B1on leaves one of the program's routine questions of where it is unanswered. From then on
     // each answer is paired with the question before it, so the answer to the check made before another row is
     // written is taken for the older question: the check waits its whole second and fails although the pedal named

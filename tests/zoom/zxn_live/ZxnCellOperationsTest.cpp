@@ -528,6 +528,48 @@ namespace
         EXPECT_NE (deviceImage (6), stored);
     }
 
+    TEST_F (ZxnPluggedBackIn, AfterAMissedSelectionLeavesThePedalOnThePatchItStayedOn)
+    {
+        pedal = kz::emulator::makeZxnLivePedal (*ports, ZxnModel::byId ("zg3n"), shippedCatalogue(), clock, &actions,
+                                                &protocol);
+        auto first = std::make_shared<RememberingG3n> (manager.get(), lastUsed);
+        openLink (first);
+        ASSERT_EQ (first->getCurrentCell(), 0);
+        pedal->setStoreEditBufferOnLeave (true);
+        clock->advance (1000);
+
+        // The pedal misses the selection and stays on cell 0, where the player turns a knob; the cable is pulled
+        // while the program still waits for the selection's report.
+        pedal->ignoreNextSelection();
+        first->selectCell (3, false);
+        settle (200);
+        ASSERT_EQ (pedal->getCurrentCell(), 0);
+        ZxnPatchImage image;
+        ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
+        actions->turnKnob (0, 2, image.units[0].params[0] + 1);
+        settle (100);
+        const auto stored = pedalImage (0);
+        const auto playing = bytesOf (pedal->getEditBuffer());
+        ASSERT_NE (playing, stored) << "the turn is in the edit buffer only";
+
+        pedal->unplug();
+        first->handleDeviceLost();
+        first->close();
+        settle (400);
+
+        pedal->plugIn();
+        device = std::make_shared<RememberingG3n> (manager.get(), lastUsed);
+        openLink (device);
+        ASSERT_FALSE (HasFatalFailure());
+
+        EXPECT_EQ (pedal->getCurrentCell(), 0) << "the pedal never reached the row it was sent to";
+        EXPECT_EQ (device->getCurrentCell(), 0) << "the program shows the patch the pedal plays";
+        EXPECT_EQ (pedalImage (0), stored) << "nothing stored the turn the program never heard of";
+        EXPECT_EQ (bytesOf (device->getStoredCellImage (0)), stored);
+        EXPECT_EQ (deviceImage (0), playing) << "the turn, shown as an unsaved edit";
+        EXPECT_EQ (deviceImage (3), pedalImage (3));
+    }
+
     /** The program gave the pedal up on cell 0 and opens it again; meanwhile the player chose cell 6 on the pedal
         and, in some cases, turned a knob there. */
     struct ChangedWhileClosed
