@@ -1173,7 +1173,13 @@ const FoundSequence foundSequences[] = {
     // rather than the one it shows: the pedal takes the row from its memory and stores nothing, so that every patch
     // is once in its memory after the move.
     { "AFootswitchOfARowTheMoveRewritesLaterThenAMissedLoadOnASlowG3n",
-      "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +0; settle 0 0 +0" },
+      "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +0; settle 0 0 +0" },    // A B1on leaves one of the program's routine questions of where it is unanswered, and answers the next ones in
+    // their order. The check made before another row is written takes the cell the pedal named after the check went
+    // out, and forgets the questions behind their time, so that the next answers pair with their own: the rename is
+    // written to the pedal's row 3, and the program's copy of every row is the pedal's memory.
+    { "ARenameOfAnotherRowAfterAnUnansweredQuestionOnAB1on",
+      "B1on latency=0 store-on-leave=off: knob 1 1 +600; settle 0 0 +0; mute 2 1 +0; rename-other 3 0 +0; settle 0 "
+      "0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1232,15 +1238,6 @@ const std::vector<FoundSequence> openSequences{
     { "AKnobOnAG3nThatMissedAClickedRowThenItsCablePulled",
       "zg3n latency=0 store-on-leave=on: silent-select 0 0 +0; click 3 0 +0; pedal-knob 20 0 +0; unplug 0 0 +300; "
       "plug-in 0 0 +2000; settle 0 0 +0" },
-    // Found by a review: a B1on leaves one of the program's routine questions of where it is unanswered. From then on
-    // each answer is paired with the question before it, so the answer to the check made before another row is
-    // written is taken for the older question: the check waits its whole second and fails although the pedal named
-    // the row (8 s after the silence alike). The rename is not written, the user is told the pedal did not confirm
-    // it, and the program's copy of row 3 ends holding the patch of row 0, which the pedal does not hold there.
-    // 3 of 3.
-    { "ARenameOfAnotherRowAfterAnUnansweredQuestionOnAB1on",
-      "B1on latency=0 store-on-leave=off: knob 1 1 +600; settle 0 0 +0; mute 2 1 +0; rename-other 3 0 +0; settle 0 "
-      "0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
