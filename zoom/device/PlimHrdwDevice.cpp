@@ -367,12 +367,13 @@ int PlimHrdwDevice::askWhichCellPedalIsOn (int waitMs)
             return -1;
     }
 
-    juce::uint32 number = 0;
+    juce::uint32 number = 0, answersBefore = 0;
     {
         // Noted before it goes, so that an answer that comes at once finds it.
         const juce::ScopedLock cl (checkLock);
         forgetUnansweredQueries();
         number = ++checksSent;
+        answersBefore = answersTaken;
         cellQueries.push_back ({ getClock().now(), number });
         checkEvent.reset();
     }
@@ -392,10 +393,29 @@ int PlimHrdwDevice::askWhichCellPedalIsOn (int waitMs)
 
         if (DeviceClock::elapsed (getClock().now(), sentAt) >= (juce::int32)waitMs ||
             juce::Time::getMillisecondCounter() - startedAt >= (juce::uint32)waitMs)
-            return -1;
+            return takeLateCheck (number, answersBefore);
 
         checkEvent.wait (5);
     }
+}
+
+int PlimHrdwDevice::takeLateCheck (juce::uint32 number, juce::uint32 answersBefore)
+{
+    const juce::ScopedLock cl (checkLock);
+    if (checkAnswered == number)
+        return checkAnswer;
+
+    // A pedal that left an earlier question unanswered gives each later answer to the question before it: this
+    // check's answer was taken for an older one, and every question up to it is behind its time now. They are
+    // forgotten, so that the next answers pair with their own questions again; and a cell the pedal named since
+    // this check went out, the newest, says where it is now all the same (a footswitch it reported too).
+    const auto own = std::find_if (cellQueries.begin(), cellQueries.end(),
+                                   [number] (const CellQuery& q) { return q.check == number; });
+    if (own == cellQueries.end())
+        return -1;
+
+    cellQueries.erase (cellQueries.begin(), std::next (own));
+    return answersTaken != answersBefore ? newestAnswer : -1;
 }
 
 bool PlimHrdwDevice::takeCheckAnswer (const juce::MidiMessage& message)
@@ -406,6 +426,8 @@ bool PlimHrdwDevice::takeCheckAnswer (const juce::MidiMessage& message)
     // The pedal answers its requests in the order they came; a report that answers none (its footswitch) takes
     // the place of the oldest, as on the message thread.
     const juce::ScopedLock cl (checkLock);
+    ++answersTaken;
+    newestAnswer = message.getRawData()[1];
     forgetUnansweredQueries();
     if (cellQueries.empty())
         return false;
@@ -413,7 +435,13 @@ bool PlimHrdwDevice::takeCheckAnswer (const juce::MidiMessage& message)
     const auto query = cellQueries.front();
     cellQueries.pop_front();
     if (query.check == 0)
-        return false;
+    {
+        // With a check waiting behind it, the answer is where the pedal was just before the check: the check's own
+        // answer (or, should the pedal give it to this older question, the newest one taken above) has the last
+        // word, and the caller of the check moves the pedal on at once. Handled as a report after that, it would
+        // take the program where the pedal no longer is.
+        return std::any_of (cellQueries.begin(), cellQueries.end(), [] (const CellQuery& q) { return q.check != 0; });
+    }
 
     checkAnswered = query.check;
     checkAnswer = message.getRawData()[1];

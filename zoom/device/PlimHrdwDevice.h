@@ -345,12 +345,19 @@ private:
     std::deque<CellQuery> cellQueries;
     juce::uint32 checksSent = 0, checkAnswered = 0;
     int checkAnswer = -1;
+    // Every cell the pedal has named, counted, and the last one. Under checkLock.
+    juce::uint32 answersTaken = 0;
+    int newestAnswer = -1;
     juce::CriticalSection checkLock;
     juce::WaitableEvent checkEvent;
     /** Under checkLock: queries the pedal left unanswered as long as a selection may wait for its report are gone. */
     void forgetUnansweredQueries();
-    /** Input thread: true when the cell report answers a check (it is then taken, not handled as a report). */
+    /** Input thread: true when the cell report answers a check, or an older question with a check waiting behind
+        it (it is then taken, not handled as a report). */
     bool takeCheckAnswer (const juce::MidiMessage& message);
+    /** A check whose own answer did not come in time: the cell the pedal named since it went out (answersBefore:
+        the count of answers then), -1 when none; the questions up to it are forgotten. */
+    int takeLateCheck (juce::uint32 number, juce::uint32 answersBefore);
     /** Under the device lock: true when a queued load of a cell's patch would now reach another patch. */
     bool isLoadOvertaken (const QueuedMessage& entry) const;
     std::deque<juce::uint32> editBufferRequestStamps;

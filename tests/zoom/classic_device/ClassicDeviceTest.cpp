@@ -857,6 +857,34 @@ TEST_F (ClassicUnansweredWrite, AStoreOfAnotherCellIsAFailedStoreToldAndReadBack
     EXPECT_EQ (boxes->shown.size(), 1);
 }
 
+// The pedal leaves one question of where it is unanswered and answers the next: the check made before another row
+// is written still finds the pedal on it, the row is written, and nothing is told.
+TEST_F (ClassicUnansweredWrite, AStoreOfAnotherRowAfterAQuestionThePedalLeftUnanswered)
+{
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (2);
+    pedal->ignoreNextCommand (0x33);
+    device->requestCurrentCellIndex (true);
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    ASSERT_EQ (pedal->getIgnoredCommands(), 1);
+    device->requestCurrentCellIndex (true);
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (30);
+
+    for (const int row : { 5, 6 })
+    {
+        device->setPresetName (row, "Renamed");
+        const auto renamed = bytesOf (device->getCellData (row));
+        device->storePresetToCell (row);
+        EXPECT_EQ (device->getLastStoreError(), "") << "row " << row;
+        EXPECT_EQ (bytesOf (pedal->getCellImage (row)), renamed) << "row " << row;
+    }
+    expectCopiesAsThePedalHoldsThem();
+    EXPECT_EQ (device->getCurrentCell(), 2);
+    EXPECT_EQ (pedal->getCurrentCell(), 2);
+    EXPECT_TRUE (boxes->shown.isEmpty()) << boxes->shown.joinIntoString ("\n");
+}
+
 // Another row stored (renamed in place) on a B1on that keeps its edit buffer on leaving, where the pedal misses the
 // selection of that row or takes it, with the answer to an earlier question of where it is still on its way. A
 // missed selection leaves the pedal on the shown patch: the row's patch is not written there, the store fails, is

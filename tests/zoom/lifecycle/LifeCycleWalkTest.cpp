@@ -1263,6 +1263,13 @@ const FoundSequence foundSequences[] = {
     // pasted since its last look as one that may be there once more.
     { "ACopyAndPasteJustAfterAMoveOnAB1on",
       "B1on latency=0 store-on-leave=on: drag 4 6 +0; knob 3 1 +296; copy 0 0 +582; paste 0 0 +53" },
+    // A B1on leaves one of the program's routine questions of where it is unanswered, and answers the next ones in
+    // their order. The check made before another row is written takes the cell the pedal named after the check went
+    // out, and forgets the questions behind their time, so that the next answers pair with their own: the rename is
+    // written to the pedal's row 3, and the program's copy of every row is the pedal's memory.
+    { "ARenameOfAnotherRowAfterAnUnansweredQuestionOnAB1on",
+      "B1on latency=0 store-on-leave=off: knob 1 1 +600; settle 0 0 +0; mute 2 1 +0; rename-other 3 0 +0; settle 0 "
+      "0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1312,15 +1319,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Found by a review: a B1on leaves one of the program's routine questions of where it is unanswered. From then on
-    // each answer is paired with the question before it, so the answer to the check made before another row is
-    // written is taken for the older question: the check waits its whole second and fails although the pedal named
-    // the row (8 s after the silence alike). The rename is not written, the user is told the pedal did not confirm
-    // it, and the program's copy of row 3 ends holding the patch of row 0, which the pedal does not hold there.
-    // 3 of 3.
-    { "ARenameOfAnotherRowAfterAnUnansweredQuestionOnAB1on",
-      "B1on latency=0 store-on-leave=off: knob 1 1 +600; settle 0 0 +0; mute 2 1 +0; rename-other 3 0 +0; settle 0 "
-      "0 +0" },
     // Found by a fresh seed on a slow B1on that stores on leaving: a patch file dropped on row 6, then the pedal
     // leaves four messages unanswered a little later, Apply, a click on row 4, the shown patch renamed and the
     // footswitch to row 5. The pedal misses the selection of row 4 and is still on row 6 when the footswitch takes
