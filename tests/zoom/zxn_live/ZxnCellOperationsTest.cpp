@@ -485,26 +485,42 @@ namespace
             settle (200);
         }
 
+        /** An emulated G3n that stores its edit buffer on leaving a patch, opened on cell 0. */
+        void openAG3nThatStoresOnLeaving (std::shared_ptr<RememberingG3n>& first)
+        {
+            pedal = kz::emulator::makeZxnLivePedal (*ports, ZxnModel::byId ("zg3n"), shippedCatalogue(), clock,
+                                                    &actions, &protocol);
+            first = std::make_shared<RememberingG3n> (manager.get(), lastUsed);
+            openLink (first);
+            ASSERT_EQ (first->getCurrentCell(), 0);
+            pedal->setStoreEditBufferOnLeave (true);
+            clock->advance (1000);
+        }
+
+        /** A knob of the patch the pedal plays turned on the pedal, as the player does. */
+        void turnAKnobOnThePedal()
+        {
+            ZxnPatchImage image;
+            if (image.decode (bytesOf (pedal->getEditBuffer())))
+                actions->turnKnob (0, 2, image.units[0].params[0] + 1);
+            else
+                ADD_FAILURE() << "the pedal's edit buffer does not decode";
+        }
+
         int lastUsed = 0;
     };
 
     TEST_F (ZxnPluggedBackIn, LeavesThePedalOnThePatchItWasSentToAndShowsTheTurnUnsaved)
     {
-        pedal = kz::emulator::makeZxnLivePedal (*ports, ZxnModel::byId ("zg3n"), shippedCatalogue(), clock, &actions,
-                                                &protocol);
-        auto first = std::make_shared<RememberingG3n> (manager.get(), lastUsed);
-        openLink (first);
-        ASSERT_EQ (first->getCurrentCell(), 0);
-        pedal->setStoreEditBufferOnLeave (true);
-        clock->advance (1000);
+        std::shared_ptr<RememberingG3n> first;
+        openAG3nThatStoresOnLeaving (first);
+        ASSERT_FALSE (HasFatalFailure());
 
         // The pedal's reports come long after the cable is pulled.
         pedal->setLatency (300);
         first->selectCell (6, false);
         ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getCurrentCell() == 6; }, 2000));
-        ZxnPatchImage image;
-        ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
-        actions->turnKnob (0, 2, image.units[0].params[0] + 1);
+        turnAKnobOnThePedal();
         const auto stored = pedalImage (6);
         ASSERT_NE (bytesOf (pedal->getEditBuffer()), stored) << "the turn is in the edit buffer only";
 
@@ -530,13 +546,9 @@ namespace
 
     TEST_F (ZxnPluggedBackIn, AfterAMissedSelectionLeavesThePedalOnThePatchItStayedOn)
     {
-        pedal = kz::emulator::makeZxnLivePedal (*ports, ZxnModel::byId ("zg3n"), shippedCatalogue(), clock, &actions,
-                                                &protocol);
-        auto first = std::make_shared<RememberingG3n> (manager.get(), lastUsed);
-        openLink (first);
-        ASSERT_EQ (first->getCurrentCell(), 0);
-        pedal->setStoreEditBufferOnLeave (true);
-        clock->advance (1000);
+        std::shared_ptr<RememberingG3n> first;
+        openAG3nThatStoresOnLeaving (first);
+        ASSERT_FALSE (HasFatalFailure());
 
         // The pedal misses the selection and stays on cell 0, where the player turns a knob; the cable is pulled
         // while the program still waits for the selection's report.
@@ -544,9 +556,7 @@ namespace
         first->selectCell (3, false);
         settle (200);
         ASSERT_EQ (pedal->getCurrentCell(), 0);
-        ZxnPatchImage image;
-        ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
-        actions->turnKnob (0, 2, image.units[0].params[0] + 1);
+        turnAKnobOnThePedal();
         settle (100);
         const auto stored = pedalImage (0);
         const auto playing = bytesOf (pedal->getEditBuffer());
