@@ -994,54 +994,6 @@ TEST_F (PlayerOnPedal, AKnobAB1onKeptAsItLeftThePatchIsNoEditOnceThePedalIsBack)
     EXPECT_FALSE (view->getToolbar().getRevertButton()->isVisible());
 }
 
-// Revert sends the stored patch to the pedal while another thread may be in a sequence of requests (a move of
-// cells in its progress window) that checks the link under the device lock. The revert must not hold the device
-// lock while it waits its turn for the pedal, or each thread waits for the other's lock for ever.
-TEST_F (PlayerOnPedal, RevertWaitsForTheRequestLockWithoutHoldingTheDeviceLock)
-{
-    ASSERT_TRUE (openG3n());
-    auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
-    ASSERT_NE (zxn, nullptr);
-    const auto edit = turnAKnobOfTheShownPatch();
-    ASSERT_TRUE (edit.has_value());
-    ASSERT_TRUE (view->getModified());
-
-    std::atomic<bool> requesting { false }, gotDeviceLock { false };
-    std::thread worker (
-        [&]
-        {
-            const ZxNDevice::RequestScope requests (zxn->getRequestLock());
-            requesting = true;
-            // The revert on the message thread reaches the pedal meanwhile and waits for this sequence.
-            std::this_thread::sleep_for (std::chrono::milliseconds (500));
-            // A device lock still not free after seconds is held by a thread waiting for this one.
-            for (int tries = 0; tries < 300 && ! gotDeviceLock; ++tries)
-            {
-                if (device->getLock().tryEnter())
-                {
-                    gotDeviceLock = true;
-                    device->getLock().exit();
-                }
-                else
-                {
-                    std::this_thread::sleep_for (std::chrono::milliseconds (10));
-                }
-            }
-        });
-    while (! requesting)
-        std::this_thread::yield();
-
-    view->revertChanges(); // what the Revert button's command runs
-    worker.join();
-    kz::test::pump (300);
-    ASSERT_TRUE (kz::test::settle (*ports, 300));
-
-    EXPECT_TRUE (gotDeviceLock) << "the revert held the device lock while it waited for the pedal";
-    EXPECT_EQ (pedal->getEditBuffer(), edit->stored) << "the patch as stored is played again";
-    EXPECT_EQ (pedal->getCellImage (edit->cell), edit->stored);
-    EXPECT_FALSE (view->getModified());
-}
-
 namespace
 {
 /** Another thread in a sequence of requests to a ZxN pedal (a move of cells in its progress window): it holds the
@@ -1104,6 +1056,36 @@ private:
     std::atomic<bool> requesting{ false }, gotDeviceLock{ false };
 };
 
+} // namespace
+
+// Revert sends the stored patch to the pedal while another thread may be in a sequence of requests (a move of
+// cells in its progress window) that checks the link under the device lock. The revert must not hold the device
+// lock while it waits its turn for the pedal, or each thread waits for the other's lock for ever.
+TEST_F (PlayerOnPedal, RevertWaitsForTheRequestLockWithoutHoldingTheDeviceLock)
+{
+    ASSERT_TRUE (openG3n());
+    auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
+    ASSERT_NE (zxn, nullptr);
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    ASSERT_TRUE (view->getModified());
+
+    RequestSequenceOnAnotherThread requests (*zxn);
+    requests.start();
+
+    view->revertChanges(); // what the Revert button's command runs
+    const bool gotDeviceLock = requests.tookTheDeviceLock();
+    kz::test::pump (300);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    EXPECT_TRUE (gotDeviceLock) << "the revert held the device lock while it waited for the pedal";
+    EXPECT_EQ (pedal->getEditBuffer(), edit->stored) << "the patch as stored is played again";
+    EXPECT_EQ (pedal->getCellImage (edit->cell), edit->stored);
+    EXPECT_FALSE (view->getModified());
+}
+
+namespace
+{
 enum class StoreWay
 {
     apply,                      // the Apply button's command
