@@ -526,12 +526,13 @@ void BaseZoomDevice::storePresetToCell (int cell)
         }
         sendChangeMessage();
 
+        // Nothing failed: the program gave the changes up on purpose, which is a warning, not an error.
         if (std::find (missed.begin(), missed.end(), current) == missed.end() && ! isRestoring())
             if (auto* services = cmn::AppServices::get())
-                services->showErrorMessage ("The changes to patch \"" + name + "\" (" + getCellLabel (current) +
-                                            ") that were not saved are undone: the pedal had to leave the patch to "
-                                            "write another one, and would have stored them. It now plays the patch "
-                                            "as stored.");
+                services->showWarningMessage ("The unsaved changes to patch \"" + name + "\" (" +
+                                              getCellLabel (current) +
+                                              ") were undone: the pedal had to leave the patch to write another one, "
+                                              "which would have saved them. The pedal now plays the patch as saved.");
     }
 
     if (chosen >= 0 && chosen != current)
@@ -686,8 +687,8 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
         readBackCells ({ left, other });
         if (found >= 0 && found != left)
             PlimHrdwDevice::selectCell (found, false);
-        const auto error = "The patch was not moved: the pedal did not go to patch " + getCellLabel (other) +
-                           " in the middle of the move, and patch " + named + " was written back where it was.";
+        const auto error = "The patch was not moved: the pedal did not switch to patch " + getCellLabel (other) +
+                           " during the move, so patch " + named + " was written back where it was.";
         tell (error, " The pedal holds both patches as before.");
         return;
     }
@@ -698,11 +699,12 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
         return;
     }
 
-    // Written again and then confirmed, the move is done; the user saw it take long and is told why.
+    // Written again and then confirmed, the move is done; the user saw it take long and is told why, as news
+    // rather than as an error, the outcome first.
     if (wroteAgain)
         if (auto* services = cmn::AppServices::get())
-            services->showErrorMessage ("The pedal was slow to confirm a patch written in the middle of the move: it "
-                                        "was written again, and the pedal confirmed it. The patches were moved.");
+            services->showInfoMessage ("The patches were moved. The pedal was slow to confirm one of the patches "
+                                       "written during the move: it was written again, and the pedal confirmed it.");
 
     // The pedal reports its footswitch only after its latency: a patch chosen there just before these messages
     // arrived is told only once they are sent. That report is watched for.

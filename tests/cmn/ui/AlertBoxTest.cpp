@@ -204,7 +204,7 @@ TEST_P (AlertBoxes, SnapshotOfEachIcon)
           "Do you want to save changes to patch \"A0\"?" },
         { juce::MessageBoxIconType::WarningIcon, "warning", "Error", "Device \"Zoom G3n\": connection lost." },
         { juce::MessageBoxIconType::InfoIcon, "info", "Warning", "The pedal's memory is almost full." },
-        // The longest error the program shows: a move cut by a pedal that stopped answering.
+        // A long error: a move cut by a pedal that stopped answering.
         { juce::MessageBoxIconType::WarningIcon, "warning-long", "Error",
           "Device response timeout\n\nThe pedal stopped answering in the middle of the move: patch \"Crunch Lead "
           "Dly\" (B12) may be missing from the pedal now." },
