@@ -1251,6 +1251,14 @@ const FoundSequence foundSequences[] = {
     // is once in its memory after the move.
     { "AFootswitchOfARowTheMoveRewritesLaterThenAMissedLoadOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +0; settle 0 0 +0" },
+    // Found by a fresh seed on a slow B1on that stores on leaving: a patch file dropped on row 6, then the pedal
+    // leaves four messages unanswered a little later, Apply, a click on row 4, the shown patch renamed and the
+    // footswitch to row 5. The pedal misses the selection of row 4, so the rename of row 6 is kept from it; when the
+    // footswitch takes it to row 5 the program reads row 6 again, and the pedal misses that question too. The
+    // program asks again once the pedal is heard, and its copy of every row is what the pedal holds.
+    { "ARowClickedWhileASlowB1onIsSilentAfterAnImport",
+      "B1on latency=78 store-on-leave=on: drop-file 6 0 +552; mute 12 4 +156; settle 0 0 +0; answer 1 0 +594; apply 0 "
+      "0 +0; click 4 0 +175; rename 8 2 +0; footswitch 5 0 +0" },
     // Found by a fresh seed on a B1on that stores on leaving: a selection the pedal misses, another row renamed with
     // an unsaved edit of row 0, a knob, a click on row 4 and "Discard changes" while the pedal is set to miss the
     // next load. The B1on kept the edit as its edit buffer received it, and misses the load that puts row 0's stored
@@ -1327,14 +1335,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Found by a fresh seed on a slow B1on that stores on leaving: a patch file dropped on row 6, then the pedal
-    // leaves four messages unanswered a little later, Apply, a click on row 4, the shown patch renamed and the
-    // footswitch to row 5. The pedal misses the selection of row 4 and is still on row 6 when the footswitch takes
-    // it to row 5; once it answers again, the program's copy of row 6 is not what the pedal holds, and the user is
-    // told nothing. 3 of 3 (the longer sequence the seed drew: 2 of 3).
-    { "ARowClickedWhileASlowB1onIsSilentAfterAnImport",
-      "B1on latency=78 store-on-leave=on: drop-file 6 0 +552; mute 12 4 +156; settle 0 0 +0; answer 1 0 +594; apply 0 "
-      "0 +0; click 4 0 +175; rename 8 2 +0; footswitch 5 0 +0" },
     // Found by a fresh seed on a slow G3n that stores on leaving: knobs on row 0, Next, and while its question is up
     // the pedal is set to miss the next load and refuse the next store; "Discard changes", then Copy, the footswitch
     // and the close button. At quit row 0 holds the edit the user discarded in place of its stored patch. 3 of 3
