@@ -425,6 +425,58 @@ void BaseZoomDevice::storeFailed (const std::vector<int>& unconfirmed)
             services->showErrorMessage (error + " The program now shows the patch as the pedal holds it.");
 }
 
+void BaseZoomDevice::reloadCurrentCell()
+{
+    setLastStoreError ({});
+
+    // The pedal acknowledges the loads it takes, in order, and says nothing of one it missed: an earlier load still
+    // waiting would take the reload's acknowledgement for its own. It is settled first, as the device timer does.
+    std::vector<int> unconfirmed;
+    if (! awaitWriteAcknowledgements (unconfirmed))
+    {
+        readBackCells (unconfirmed);
+        writesUnconfirmed (unconfirmed);
+    }
+
+    const int cell = getCurrentCell();
+    loadPresetToEditBuffer (true, nullptr);
+    if (awaitWriteAcknowledgements (unconfirmed))
+        return;
+
+    // The pedal kept the edit as its edit buffer received it, so a reload it missed leaves the discarded edit in the
+    // patch. The same patch is written once more where the pedal says it still is: either acknowledgement then says
+    // the patch holds it.
+    bool kept = false;
+    if (cell == getCurrentCell() && confirmPedalIsOn (cell))
+    {
+        std::vector<int> again;
+        loadPresetToEditBuffer (true, nullptr);
+        kept = awaitWriteAcknowledgements (again);
+        for (const int written : again)
+            if (std::find (unconfirmed.begin(), unconfirmed.end(), written) == unconfirmed.end())
+                unconfirmed.push_back (written);
+    }
+
+    const auto named = "\"" + getPresetName (cell).trim() + "\" (" + getCellLabel (cell) + ")";
+    auto* services = isRestoring() ? nullptr : cmn::AppServices::get();
+    if (kept)
+    {
+        // The user waited for it, and a load the pedal left unanswered is never passed over in silence.
+        if (services != nullptr)
+            services->showErrorMessage ("The pedal was slow to confirm that it took patch " + named +
+                                        " back as stored: it was written again, and the pedal confirmed it. The "
+                                        "changes were discarded.");
+        return;
+    }
+
+    readBackCells (unconfirmed);
+    const auto error = "The pedal did not confirm that it took patch " + named +
+                       " back as stored: the patch may still hold the changes that were discarded.";
+    setLastStoreError (error);
+    if (services != nullptr)
+        services->showErrorMessage (error + " The program now shows the patch as the pedal holds it.");
+}
+
 void BaseZoomDevice::storePresetToCell (int cell)
 {
     const auto current = getCurrentCell();

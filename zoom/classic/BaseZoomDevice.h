@@ -75,8 +75,13 @@ public:
         acknowledge the loads sent. One not acknowledged in time was not kept: its cells are read again from the
         pedal, the error is kept (getLastStoreError) and, outside a backup restore, shown. */
     void storeCurrentCell (bool immediate) override;
-    /** The error of the last store (storeCurrentCell, storePresetToCell, an exchange), empty when the pedal
-        acknowledged it. */
+    /** Loads the program's copy of the current cell to undo an edit the pedal has kept already, once earlier loads
+        are settled. A load not acknowledged in time is written once more where the pedal says it still is (told,
+        as it took long); one still not acknowledged may have left the discarded edit in the patch: the cell is read
+        again, the error kept and the user told so. */
+    void reloadCurrentCell() override;
+    /** The error of the last store (storeCurrentCell, storePresetToCell, reloadCurrentCell, an exchange), empty
+        when the pedal acknowledged it. */
     juce::String getLastStoreError() const override;
     /** Exchanges the current cell's patch and description with the cell's, on the pedal and here. Before each of
         the two loads the pedal is asked where it is: a pedal found elsewhere before the first is taken back once, and

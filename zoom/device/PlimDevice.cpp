@@ -276,6 +276,12 @@ juce::String PlimDevice::setControlMode (bool on)
 
 void PlimDevice::markBulkTransfer (bool) {}
 void PlimDevice::storeCurrentCell (bool) {}
+
+void PlimDevice::reloadCurrentCell()
+{
+    loadPresetToEditBuffer (true, nullptr);
+    storeCurrentCell (true);
+}
 bool PlimDevice::storeKeptBackEdit() { return false; }
 void PlimDevice::storePresetToCell (int) {}
 void PlimDevice::swapCurrentCellWith (int) {}

@@ -265,6 +265,9 @@ public:
     virtual void loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawPresetData> data) = 0;
     /** Stores the edit buffer into the current cell; nothing by default. */
     virtual void storeCurrentCell (bool immediate);
+    /** Puts the program's copy of the current cell back into the pedal as the patch to keep, undoing an edit:
+        loads it into the edit buffer and stores it (loadPresetToEditBuffer, then storeCurrentCell) by default. */
+    virtual void reloadCurrentCell();
     /** Stores an edit of the current cell that was kept from the pedal because a selection of another cell was
         on its way: the pedal is taken back to the cell, given the edit and sent on to the cell selected. True
         when there was one; false (nothing sent) otherwise, and by default. */

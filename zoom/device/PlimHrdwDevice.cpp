@@ -743,6 +743,12 @@ bool PlimHrdwDevice::isWriteAwaitingAcknowledgement() const
                         [received] (const SentWrite& w) { return (juce::int32) (received - w.number) < 0; });
 }
 
+bool PlimHrdwDevice::isReadBackAwaited() const
+{
+    const juce::ScopedLock sl (getLock());
+    return ! cellsReadBack.empty();
+}
+
 bool PlimHrdwDevice::awaitWriteAcknowledgements (std::vector<int>& unconfirmed, int waitMs)
 {
     unconfirmed.clear();
@@ -810,13 +816,7 @@ void PlimHrdwDevice::readBackCells (const std::vector<int>& cellsToRead)
             }
 
             byAddress.push_back (cell);
-            const auto now = getClock().now();
-            const auto found = std::find_if (cellsReadBack.begin(), cellsReadBack.end(),
-                                             [cell] (const ReadBack& r) { return r.cell == cell; });
-            if (found == cellsReadBack.end())
-                cellsReadBack.push_back ({ cell, now });
-            else
-                found->askedAt = now;
+            noteReadBack (cell);
         }
     }
 
@@ -824,6 +824,29 @@ void PlimHrdwDevice::readBackCells (const std::vector<int>& cellsToRead)
         requestCurrentCellData (true);
     for (auto cell : byAddress)
         handleCellDataRequest (cell, true);
+}
+
+void PlimHrdwDevice::noteReadBack (int cell)
+{
+    const auto now = getClock().now();
+    const auto found = std::find_if (cellsReadBack.begin(), cellsReadBack.end(),
+                                     [cell] (const ReadBack& r) { return r.cell == cell; });
+    if (found == cellsReadBack.end())
+        cellsReadBack.push_back ({ cell, now });
+    else
+        found->askedAt = now;
+}
+
+void PlimHrdwDevice::readCellAgain (int cell)
+{
+    {
+        const juce::ScopedLock sl (getLock());
+        if (! juce::isPositiveAndBelow (cell, (int)cells.size()))
+            return;
+        noteReadBack (cell);
+    }
+
+    handleCellDataRequest (cell, true);
 }
 
 void PlimHrdwDevice::askAgainForUnansweredReadBacks()
@@ -959,7 +982,7 @@ void PlimHrdwDevice::timerCallback()
                 // it elsewhere: loaded now, the edit would replace the patch the pedal is on (which a pedal that
                 // keeps what its edit buffer receives would lose). It goes nowhere, and the program's copy of
                 // its patch, which holds it, is read back from the pedal's memory instead.
-                handleCellDataRequest (entry.cell, true);
+                readCellAgain (entry.cell);
             }
             else
             {
@@ -1192,7 +1215,7 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
     {
         readBackCells (passedWhileEdited);
         if (unsent >= 0)
-            handleCellDataRequest (unsent, false);
+            readCellAgain (unsent);
         return;
     }
 
@@ -1251,9 +1274,10 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
     if (enteredImage != nullptr && isConnected())
         loadPresetToEditBuffer (true, enteredImage);
 
-    // The program's copy of the left patch may hold the edit that never reached the pedal: it is read again.
+    // The program's copy of the left patch may hold the edit that never reached the pedal: it is read again, and
+    // asked for again should the pedal leave the question unanswered.
     if (loadDropped)
-        handleCellDataRequest (left, false);
+        readCellAgain (left);
     readBackCells (passedWhileEdited);
 
     postDeviceEvent (currentCellChanged);

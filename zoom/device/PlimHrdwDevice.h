@@ -209,6 +209,9 @@ public:
     /** True while a patch written to the edit buffer of a pedal that acknowledges its loads waits for the
         acknowledgement (for at most acknowledgementWaitMs). */
     bool isWriteAwaitingAcknowledgement() const;
+    /** True while a cell read again by address (after a write the pedal did not confirm, or an edit that never
+        reached it) waits for the pedal's answer; the device timer asks again once the pedal is heard. */
+    bool isReadBackAwaited() const;
 
     /** The device timer: gives up on writes left unacknowledged for acknowledgementWaitMs (writesUnconfirmed),
         sends one due queue entry, else polls an idle pedal and declares a silent one lost (then stops). */
@@ -400,6 +403,11 @@ private:
     std::vector<ReadBack> cellsReadBack;
     // When the pedal was last heard: any message on the listened port.
     std::atomic<juce::uint32> lastHeardAt{ 0 };
+    /** Under the lock: notes that the cell was asked for by address, to be asked again while unanswered. */
+    void noteReadBack (int cell);
+    /** Reads a cell again by address at once, asked again by the device timer until the pedal answers (a copy that
+        may hold what the pedal never took, whichever cell the pedal is on). */
+    void readCellAgain (int cell);
     /** A read-back left unanswered for acknowledgementWaitMs while the pedal has been heard since it was asked is
         asked again (a pedal that falls silent for a while misses the question and never answers it), unless the
         pedal is on that cell by now: the polls read its edit buffer. */

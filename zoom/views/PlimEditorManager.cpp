@@ -1009,10 +1009,7 @@ void PlimEditorManager::revertChanges()
     // The load and the store wait for the pedal, and for the request lock another thread's sequence of requests
     // may hold (a move of cells) while it takes the device lock: they go without the device lock held.
     if (sendToPedal)
-    {
-        device->loadPresetToEditBuffer (true, nullptr);
-        device->storeCurrentCell (true);
-    }
+        device->reloadCurrentCell();
 
     {
         const juce::ScopedLock sl (device->getLock());

@@ -1045,6 +1045,45 @@ TEST_F (ClassicUnansweredWrite, AReadBackAPedalFallenSilentNeverAnsweredIsAskedA
     EXPECT_EQ (asksForSeven(), 2) << "asked again once answered";
 }
 
+// A row chosen on a B1on that keeps its edit buffer on leaving: the pedal misses the selection, and the shown patch
+// renamed meanwhile is kept from it (the pedal may be on the row already). The player then steps on the footswitch:
+// the renamed copy never reached the pedal, so the patch it left is read again from its memory, and the pedal leaves
+// that question unanswered in a short silence. Once it is heard again the question is asked again, and the program's
+// copy of every patch is the pedal's memory.
+TEST_F (ClassicUnansweredWrite, AnEditKeptBackIsReadAgainOnceThePedalAnswersAfterAFootswitch)
+{
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    pedal->setStoreEditBufferOnLeave (true);
+    makeCurrent (6);
+    const auto tick = [this] (int times)
+    {
+        for (int i = 0; i < times; ++i)
+        {
+            clock->advance (device->getTimerInterval());
+            device->timerCallback();
+            kz::test::pump (10);
+        }
+    };
+
+    pedal->ignoreNextSelection();
+    device->selectCell (4, false);
+    tick (2);
+    ASSERT_EQ (pedal->getIgnoredSelections(), 1);
+    ASSERT_EQ (pedal->getCurrentCell(), 6);
+
+    device->setPresetName (6, "Take two");
+    device->loadPresetToEditBuffer (false, nullptr);
+    ASSERT_NE (bytesOf (device->getCellData (6)), bytesOf (pedal->getCellImage (6)));
+
+    pedal->setMuteAfter (0, 1);
+    pedal->pressCell (5);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 5; }, 2000));
+    tick (40);
+
+    EXPECT_EQ (pedal->getCurrentCell(), 5);
+    expectCopiesAsThePedalHoldsThem();
+}
+
 // A knob turned on the pedal and not saved, then another row stored (renamed in place): the pedal has to leave the
 // shown patch to write the row. Whether it keeps its edit buffer on leaving or drops it, the turn never lands in the
 // shown patch's memory (a classic pedal also keeps what its edit buffer receives on the way back): the patch as

@@ -297,8 +297,9 @@ private:
 
     /** What the program still holds back for its timers: an edit in a ZxN pedal's memory-load damper, a load or
         selection in a classic pedal's paced queue or a load it sent that the pedal has not acknowledged yet (a
-        classic pedal's store), a dropped row waiting for its move or a dropped patch file for its row, a row the
-        user chose that the pedal has not reached, or a move under way. Each goes on only once the message thread
+        classic pedal's store), a patch it reads again whose answer the pedal owes (asked again once the pedal is
+        heard), a dropped row waiting for its move or a dropped patch file for its row, a row the user chose that
+        the pedal has not reached, or a move under way. Each goes on only once the message thread
         runs its timer, which in a slow program (the sanitizers' build, a loaded machine) can be well after the usual
         quiet wait with no traffic at all meanwhile; until then the window shows an edit the pedal does not hold yet,
         or the cells before a move the user asked for. */
@@ -315,6 +316,8 @@ private:
                     return "a load or selection waiting in the queue";
             if (hardware->isWriteAwaitingAcknowledgement())
                 return "a load waiting for the pedal's acknowledgement";
+            if (hardware->isReadBackAwaited())
+                return "a patch read again from the pedal waiting for its answer";
         }
         if (auto* list = v.getPresetListEditor(); list != nullptr && list->isMoveWaiting())
             return "a dropped row waiting for its move";

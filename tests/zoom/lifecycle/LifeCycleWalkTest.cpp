@@ -1251,6 +1251,22 @@ const FoundSequence foundSequences[] = {
     // is once in its memory after the move.
     { "AFootswitchOfARowTheMoveRewritesLaterThenAMissedLoadOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +0; settle 0 0 +0" },
+    // Found by a fresh seed on a slow B1on that stores on leaving: a patch file dropped on row 6, then the pedal
+    // leaves four messages unanswered a little later, Apply, a click on row 4, the shown patch renamed and the
+    // footswitch to row 5. The pedal misses the selection of row 4, so the rename of row 6 is kept from it; when the
+    // footswitch takes it to row 5 the program reads row 6 again, and the pedal misses that question too. The
+    // program asks again once the pedal is heard, and its copy of every row is what the pedal holds.
+    { "ARowClickedWhileASlowB1onIsSilentAfterAnImport",
+      "B1on latency=78 store-on-leave=on: drop-file 6 0 +552; mute 12 4 +156; settle 0 0 +0; answer 1 0 +594; apply 0 "
+      "0 +0; click 4 0 +175; rename 8 2 +0; footswitch 5 0 +0" },
+    // Found by a fresh seed on a B1on that stores on leaving: a selection the pedal misses, another row renamed with
+    // an unsaved edit of row 0, a knob, a click on row 4 and "Discard changes" while the pedal is set to miss the
+    // next load. The B1on kept the edit as its edit buffer received it, and misses the load that puts row 0's stored
+    // patch back: the program asks where the pedal is, writes the stored patch once more, and tells the user the
+    // pedal was slow to take it back. Row 0 holds its stored patch when the pedal goes on to row 4.
+    { "ADiscardWhoseReloadASilentB1onMisses",
+      "B1on latency=0 store-on-leave=on: silent-select 0 0 +0; rename-other 3 0 +226; knob 1 0 +0; click 4 0 +402; "
+      "silent-load 0 0 +334; silent-load 0 0 +441; answer 2 0 +0; rename-row-open 5 1 +184; rename-row-end 0 0 +408" },
     // The shown patch renamed on a B1on: the pedal keeps the renamed patch in its memory at once, as it keeps each
     // load of its edit buffer, and the window shows Apply and Revert all the same. The walk's look at Apply and
     // Revert takes them for an edit the user made there, not for a patch that differs from the pedal's memory.
@@ -1319,22 +1335,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Found by a fresh seed on a slow B1on that stores on leaving: a patch file dropped on row 6, then the pedal
-    // leaves four messages unanswered a little later, Apply, a click on row 4, the shown patch renamed and the
-    // footswitch to row 5. The pedal misses the selection of row 4 and is still on row 6 when the footswitch takes
-    // it to row 5; once it answers again, the program's copy of row 6 is not what the pedal holds, and the user is
-    // told nothing. 3 of 3 (the longer sequence the seed drew: 2 of 3).
-    { "ARowClickedWhileASlowB1onIsSilentAfterAnImport",
-      "B1on latency=78 store-on-leave=on: drop-file 6 0 +552; mute 12 4 +156; settle 0 0 +0; answer 1 0 +594; apply 0 "
-      "0 +0; click 4 0 +175; rename 8 2 +0; footswitch 5 0 +0" },
-    // Found by a fresh seed on a B1on that stores on leaving: a selection the pedal misses, another row renamed with
-    // an unsaved edit of row 0, a knob, a click on row 4 and "Discard changes" while the pedal misses two loads. The
-    // load that should put row 0's stored patch back is missed: row 0 ends holding the edit the user discarded in
-    // place of its stored patch, and the user is told only that a write to row 0 was not confirmed ("its changes
-    // may be missing from the pedal"), not that the discarded edit stayed. 3 of 3.
-    { "ADiscardWhoseReloadASilentB1onMisses",
-      "B1on latency=0 store-on-leave=on: silent-select 0 0 +0; rename-other 3 0 +226; knob 1 0 +0; click 4 0 +402; "
-      "silent-load 0 0 +334; silent-load 0 0 +441; answer 2 0 +0; rename-row-open 5 1 +184; rename-row-end 0 0 +408" },
     // Found by a fresh seed on a slow G3n that stores on leaving: knobs on row 0, Next, and while its question is up
     // the pedal is set to miss the next load and refuse the next store; "Discard changes", then Copy, the footswitch
     // and the close button. At quit row 0 holds the edit the user discarded in place of its stored patch. 3 of 3

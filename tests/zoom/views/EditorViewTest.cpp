@@ -250,6 +250,60 @@ TEST_F (EditorView, OnAB1onAKnobTurnedBackAfterApplyIsKeptAndRevertBringsBackThe
     EXPECT_FALSE (view->getModified());
 }
 
+// Revert on a B1on, which keeps each load of its edit buffer in the patch at once: the load that puts the patch back
+// as stored is missed. A pedal that answers again right after is given the patch once more and keeps it, and the user
+// is told it took two tries; one that stays silent may still hold the discarded edit, and the user is told that
+// plainly. Either way the program's copy is what the pedal holds once it answers.
+struct MissedRevertCase
+{
+    const char* name;
+    bool staysSilent;
+};
+
+void PrintTo (const MissedRevertCase& c, std::ostream* os) { *os << c.name; }
+
+class RevertOnAB1onThatMissesTheReload : public EditorView, public ::testing::WithParamInterface<MissedRevertCase>
+{
+};
+
+TEST_P (RevertOnAB1onThatMissesTheReload, NeverLeavesTheDiscardedEditUntold)
+{
+    const bool silent = GetParam().staysSilent;
+    ASSERT_TRUE (openB1on());
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    const auto& [knob, cell, stored, edited, old] = *edit;
+    ASSERT_EQ (pedal->getCellImage (cell), edited) << "a B1on keeps what its edit buffer receives";
+    const auto label = device->getCellLabel (cell);
+
+    if (silent)
+        pedal->setMuteAfter (0, 0);
+    else
+        pedal->ignoreNextCommand (0x28);
+    view->revertChanges();
+    if (silent)
+        pedal->setMuteFrom (0);
+
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! boxes->texts.isEmpty(); }, 5000)) << "nothing was told";
+    ASSERT_EQ (boxes->texts.size(), 1) << boxes->texts.joinIntoString ("\n");
+    EXPECT_TRUE (boxes->texts[0].contains (label)) << boxes->texts[0];
+    EXPECT_EQ (pedal->getCellImage (cell), silent ? edited : stored);
+    if (silent)
+        EXPECT_TRUE (boxes->texts[0].contains ("discarded")) << boxes->texts[0];
+    else
+        EXPECT_EQ (pedal->getEditBuffer(), stored);
+
+    EXPECT_TRUE (
+        kz::test::waitUntil ([&] { return bytesOf (device->getCellData (cell)) == pedal->getCellImage (cell); }, 5000))
+        << "the program's copy is not what the pedal holds";
+    EXPECT_EQ (view->getModified(), silent);
+}
+
+INSTANTIATE_TEST_SUITE_P (EditorView, RevertOnAB1onThatMissesTheReload,
+                          ::testing::Values (MissedRevertCase{ "MissedOnce", false },
+                                             MissedRevertCase{ "SilentFromTheReload", true }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 TEST_F (EditorView, LeavingAModifiedPatchAsksAndCancelKeepsThePatchAndItsRow)
 {
     ASSERT_TRUE (openG3n());
