@@ -1121,6 +1121,13 @@ const FoundSequence foundSequences[] = {
     { "ADiscardedEditWhoseReloadAG3nRefuses",
       "zg3n latency=0 store-on-leave=on: knob 0 1 +600; refuse-load 0 0 +0; click 3 0 +0; answer 2 0 +500; settle 0 "
       "0 +0" },
+    // On a slow G3n that stores on leaving, knobs on row 0, Next, and while its question is up the pedal is set to
+    // miss the next load; "Discard changes": the load that takes the patch back as stored goes unanswered, the
+    // program counts the pedal as lost and says so, and selects the patch again before the pedal is sent on, so
+    // that the pedal plays it from its memory and keeps no discarded edit in it.
+    { "ADiscardOnASlowG3nThatMissesTheReload",
+      "zg3n latency=68 store-on-leave=on: knob 0 0 +0; knob 3 0 +236; next 0 0 +66; silent-load 0 0 +583; answer 2 0 "
+      "+615" },
     // A dropped row's move waits while a row's name editor is open, which holds the move but no longer stops the
     // clock of the wait: a name editor left open lets the move be given up in time, with the user told, and the
     // move never waits for ever.
@@ -1335,15 +1342,6 @@ const std::vector<FoundSequence> openSequences{
     { "ADiscardWhoseReloadASilentB1onMisses",
       "B1on latency=0 store-on-leave=on: silent-select 0 0 +0; rename-other 3 0 +226; knob 1 0 +0; click 4 0 +402; "
       "silent-load 0 0 +334; silent-load 0 0 +441; answer 2 0 +0; rename-row-open 5 1 +184; rename-row-end 0 0 +408" },
-    // Found by a fresh seed on a slow G3n that stores on leaving: knobs on row 0, Next, and while its question is up
-    // the pedal is set to miss the next load and refuse the next store; "Discard changes", then Copy, the footswitch
-    // and the close button. At quit row 0 holds the edit the user discarded in place of its stored patch. 3 of 3
-    // (not yet looked into further).
-    { "ADiscardOnASlowG3nThatMissesTheReloadAndRefusesAStore",
-      "zg3n latency=68 store-on-leave=on: knob 0 0 +0; knob 3 0 +236; next 0 0 +66; drag 3 1 +0; silent-load 0 0 +0; "
-      "settle 0 0 +492; refuse-store 0 0 +583; knob 0 0 +113; click 0 0 +33; knob 2 0 +531; click 4 0 +208; answer 2 "
-      "0 +177; copy 0 0 +438; footswitch 2 0 +248; close 0 0 +577; paste 0 0 +0; footswitch 9 0 +0; answer 3 0 +400; "
-      "footswitch 1 0 +47" },
     // Found by a fresh seed on a B1on that does not store on leaving: a knob dragged on row 2, row 0 clicked, other
     // rows renamed, the pedal set to refuse the next store, then SIGTERM while the leave question is up. The finder
     // saw row 0 keep the knob edit at quit, 3 of 3: the revert's load that puts the stored patch back seemed to be
