@@ -1128,6 +1128,12 @@ const FoundSequence foundSequences[] = {
     { "ADiscardOnASlowG3nThatMissesTheReload",
       "zg3n latency=68 store-on-leave=on: knob 0 0 +0; knob 3 0 +236; next 0 0 +66; silent-load 0 0 +583; answer 2 0 "
       "+615" },
+    // On a slow B1on, a name typed into the shown patch and taken with Return, a knob turned on the pedal and at once
+    // another row renamed in place: the name's load reaches the pedal, which keeps it in the shown patch as it keeps
+    // every load, as the rename begins. The rename writes the row and comes back to the shown patch with the name,
+    // and changes nothing else.
+    { "ARenameOfAnotherRowJustAfterANameTypedAndAPedalKnobOnASlowB1on",
+      "B1on latency=84 store-on-leave=off: rename 2 1 +0; pedal-knob 7 0 +0; rename-other 6 2 +0" },
     // A dropped row's move waits while a row's name editor is open, which holds the move but no longer stops the
     // clock of the wait: a name editor left open lets the move be given up in time, with the user told, and the
     // move never waits for ever.
