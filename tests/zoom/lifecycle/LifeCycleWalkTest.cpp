@@ -1128,6 +1128,13 @@ const FoundSequence foundSequences[] = {
     { "ADiscardOnASlowG3nThatMissesTheReload",
       "zg3n latency=68 store-on-leave=on: knob 0 0 +0; knob 3 0 +236; next 0 0 +66; silent-load 0 0 +583; answer 2 0 "
       "+615" },
+    // On a slow B1on that does not store on leaving, a knob dragged on row 2, row 0 clicked, another row renamed
+    // with an unsaved edit of row 0, row 1 clicked and, while its question is up, the pedal set to refuse the next
+    // store and SIGTERM: nobody is there to answer, so the edit is given up, and row 0 holds its stored patch at
+    // quit.
+    { "ASigtermDuringTheLeaveQuestionWithARefusedStoreArmedOnAB1on",
+      "B1on latency=247 store-on-leave=off: drag-off 2 0 +458; click 0 0 +367; rename-other 8 2 +0; click 1 0 +267; "
+      "refuse-store 0 0 +0; rename-other 9 0 +317; sigterm 0 0 +38" },
     // On a slow B1on, a name typed into the shown patch and taken with Return, a knob turned on the pedal and at once
     // another row renamed in place: the name's load reaches the pedal, which keeps it in the shown patch as it keeps
     // every load, as the rename begins. The rename writes the row and comes back to the shown patch with the name,
@@ -1348,14 +1355,6 @@ const std::vector<FoundSequence> openSequences{
     { "ADiscardWhoseReloadASilentB1onMisses",
       "B1on latency=0 store-on-leave=on: silent-select 0 0 +0; rename-other 3 0 +226; knob 1 0 +0; click 4 0 +402; "
       "silent-load 0 0 +334; silent-load 0 0 +441; answer 2 0 +0; rename-row-open 5 1 +184; rename-row-end 0 0 +408" },
-    // Found by a fresh seed on a B1on that does not store on leaving: a knob dragged on row 2, row 0 clicked, other
-    // rows renamed, the pedal set to refuse the next store, then SIGTERM while the leave question is up. The finder
-    // saw row 0 keep the knob edit at quit, 3 of 3: the revert's load that puts the stored patch back seemed to be
-    // ignored with the refused store armed. Here it has passed 9 of 9 (and its seed 1 of 1); kept open until the
-    // traffic of a failing run is traced.
-    { "ASigtermDuringTheLeaveQuestionWithARefusedStoreArmedOnAB1on",
-      "B1on latency=247 store-on-leave=off: drag-off 2 0 +458; click 0 0 +367; rename-other 8 2 +0; click 1 0 +267; "
-      "refuse-store 0 0 +0; rename-other 9 0 +317; sigterm 0 0 +38" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
