@@ -543,6 +543,9 @@ private:
         first) and the program's copy of the current patch becomes what the pedal plays. A refused load of the
         patch as stored marks the cell to be written back as stored once the pedal has left it. */
     void editBufferLoadRefused (int cell, const juce::String& error, const PlimRawPresetData& image);
+    /** The pedal left a load of a cell into its edit buffer unanswered (image: what was loaded): a load of the
+        patch as stored has the pedal select the patch again, so that it plays it from its memory. */
+    void editBufferLoadUnanswered (int cell, const PlimRawPresetData& image);
     /** An edit-buffer dump of the cell that was current when it came, with the count of loads the pedal had
         answered by then. */
     void takeEditBufferDump (const juce::MidiMessage& message, int cell, juce::uint32 loadsAnsweredOnArrival);

@@ -313,7 +313,10 @@ juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
     editBufferLoadsAnswered.store (load);
 
     if (error.isNotEmpty())
+    {
+        editBufferLoadUnanswered (cell, *image);
         return error;
+    }
 
     if (checkDeviceStatus (reply).isNotEmpty())
     {
@@ -330,6 +333,22 @@ juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
     auto reloaded = cell;
     chosenBeforeStoreCell.compare_exchange_strong (reloaded, -1);
     return {};
+}
+
+void ZxNDevice::editBufferLoadUnanswered (int cell, const PlimRawPresetData& image)
+{
+    if (getControlModeCount() > 0 || isRestoring() || cell != getCurrentCell() || ! isConnected())
+        return;
+
+    // The load was to bring back the patch as stored, and the pedal said nothing: it may still play the changes
+    // given up. The program counts it as lost now, but it may only have missed this one message, and it is sent
+    // on (to the patch the user chose, or as the link closes): a pedal that stores its edit buffer on leaving
+    // would keep those changes in the patch. Selected again, it takes the patch from its memory; that changes
+    // nothing for a pedal that did take the load.
+    const auto stored = getKnownStoredImage (cell);
+    if (! stored.isEmpty() && stored.getSize() == (size_t)image.getSize() &&
+        std::memcmp (stored.getData(), image.getData(), stored.getSize()) == 0)
+        sendFullPatchSelect (cell);
 }
 
 void ZxNDevice::editBufferLoadRefused (int cell, const juce::String& error, const PlimRawPresetData& image)

@@ -1625,6 +1625,21 @@ private:
             noteWindowEdit (shown);
             sampleEditBuffer();
         }
+        else
+        {
+            // The edit made before may still wait for its load (a name typed and taken with Return, the action
+            // just before): a pedal that keeps what its edit buffer receives takes it into the patch when it
+            // goes, rename or not. It is let reach the pedal first, so that the rename is measured by what it
+            // changes itself.
+            kz::test::waitUntil (
+                [&]
+                {
+                    return view() != &v || ! pedal().isPluggedIn() ||
+                           kz::test::bytesOf (pedal().getEditBuffer()) ==
+                               kz::test::bytesOf (v.getDevice()->getCellData (v.getShownCell()));
+                },
+                1000);
+        }
         if (view() != &v || v.getShownCell() != shown || isQuestionUp())
             return;
 

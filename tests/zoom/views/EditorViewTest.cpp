@@ -598,6 +598,57 @@ INSTANTIATE_TEST_SUITE_P (Ways, EditorViewRefusedReturn,
                                          : std::string ("revertedThenLeftOnThePedal");
                           });
 
+class EditorViewMissedReturn : public EditorViewOnPedal, public ::testing::WithParamInterface<GivenUp>
+{
+};
+
+// As above, with the load that puts the stored patch back never answered: the program counts the pedal as lost,
+// yet the pedal is still there and is sent on (to the patch clicked, the patch chosen, or at the close) with the
+// edit given up in its edit buffer.
+TEST_P (EditorViewMissedReturn, TheEditGivenUpIsNotKeptInThePatchLeft)
+{
+    ASSERT_TRUE (openG3n());
+    pedal->setStoreEditBufferOnLeave (true); // the pedal's own auto-save
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    const auto& [knob, cell, stored, edited, oldValue] = *edit;
+    const int target = cell + 3;
+    ASSERT_NE (pedal->getEditBuffer(), stored) << "the pedal plays the edit";
+
+    zxnProtocol->failNextLoad (true);
+    const int loads = sent (0x28);
+    if (GetParam() == GivenUp::discardedOnLeaving)
+    {
+        answer = 2; // "Discard changes"
+        auto& box = view->getPresetListEditor()->getListBox();
+        kz::test::PeerInput input;
+        input.click (box, box.getRowPosition (target, true).getCentre());
+    }
+    else
+    {
+        view->revertChanges();
+    }
+    ASSERT_TRUE (waitForLoads (loads + 1));
+    // The pedal's silence lasts the request's time-out; the program then counts it as lost and lets it go.
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! pedal->isEditMode(); }, 15000)) << "the link was ended";
+    if (GetParam() == GivenUp::revertedThenLeftOnThePedal)
+        pedal->pressCell (target);
+    kz::test::pump (300);
+
+    EXPECT_EQ (zxnProtocol->getFailedLoads(), 1) << "the load of the stored patch was missed";
+    EXPECT_FALSE (boxes->texts.isEmpty()) << "the user is told the pedal did not answer";
+    EXPECT_EQ (pedal->getCellImage (cell), stored) << "the edit given up is not kept in the patch left";
+}
+
+INSTANTIATE_TEST_SUITE_P (Ways, EditorViewMissedReturn,
+                          ::testing::Values (GivenUp::discardedOnLeaving, GivenUp::revertedThenLeftOnThePedal),
+                          [] (const ::testing::TestParamInfo<GivenUp>& info)
+                          {
+                              return info.param == GivenUp::discardedOnLeaving
+                                         ? std::string ("discardedOnLeaving")
+                                         : std::string ("revertedThenLeftOnThePedal");
+                          });
+
 TEST_F (EditorView, AnEditStillWaitingWhenAnotherPatchIsClickedStaysWithItsOwnPatch)
 {
     ASSERT_TRUE (openG3n());
