@@ -1270,6 +1270,13 @@ const FoundSequence foundSequences[] = {
     { "ARenameOfAnotherRowAfterAnUnansweredQuestionOnAB1on",
       "B1on latency=0 store-on-leave=off: knob 1 1 +600; settle 0 0 +0; mute 2 1 +0; rename-other 3 0 +0; settle 0 "
       "0 +0" },
+    // A knob turned on a slow B1on, the footswitch to row 5 and Apply at once, before the program has asked the pedal
+    // where it is: the program asks before it writes the turned patch, the pedal names row 5, and nothing is written
+    // (a B1on keeps whatever its edit buffer receives, in the patch it is on). The user is told the patch was not
+    // saved, and the program follows the pedal to row 5, which keeps its patch.
+    { "AnApplyOnASlowB1onJustAfterTheFootswitch",
+      "B1on latency=300 store-on-leave=off: pedal-knob 20 0 +0; settle 0 0 +300; footswitch 5 0 +0; apply 0 0 +0; "
+      "settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
