@@ -1277,6 +1277,12 @@ const FoundSequence foundSequences[] = {
     { "AnApplyOnASlowB1onJustAfterTheFootswitch",
       "B1on latency=300 store-on-leave=off: pedal-knob 20 0 +0; settle 0 0 +300; footswitch 5 0 +0; apply 0 0 +0; "
       "settle 0 0 +0" },
+    // The same on a B1on without latency: the program has heard the pedal go to row 5 when Apply is clicked, but the
+    // window, whose change message still waits, shows row 0 and its turn. Apply stores the turned patch into row 0 by
+    // itself, as a save answered after the pedal left a patch does, and the window then shows row 5 as stored.
+    { "AnApplyOnAB1onOnceTheProgramFollowedTheFootswitch",
+      "B1on latency=0 store-on-leave=off: pedal-knob 20 0 +0; settle 0 0 +300; footswitch 5 0 +0; apply 0 0 +0; "
+      "settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
