@@ -1365,6 +1365,15 @@ const std::vector<FoundSequence> openSequences{
     { "ASigtermDuringTheLeaveQuestionWithARefusedStoreArmedOnAB1on",
       "B1on latency=247 store-on-leave=off: drag-off 2 0 +458; click 0 0 +367; rename-other 8 2 +0; click 1 0 +267; "
       "refuse-store 0 0 +0; rename-other 9 0 +317; sigterm 0 0 +38" },
+    // Found by review on a slow G3n that stores on leaving: row 6 dragged onto row 2, the footswitch to row 4 while the
+    // move runs (the pedal loads row 4 as it was before the move), the pedal misses the load with which the move then
+    // gives row 4's edit buffer what the move wrote there, and within the 5 s the program waits for that load the
+    // player steps on to row 8. Leaving row 4 the pedal stores its stale edit buffer there: the patch of row 4 is then
+    // in rows 4 and 5 and the one the move put in row 4 is gone. The unanswered load counts the link as lost, so the
+    // end of the move writes nothing again, and the user is told only that the connection was lost. 3 of 3.
+    { "ASecondFootswitchWhileAMovesLoadWaitsOnASlowG3n",
+      "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +3000; footswitch 8 0 "
+      "+0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
