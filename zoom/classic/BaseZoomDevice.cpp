@@ -388,9 +388,11 @@ void BaseZoomDevice::storeCurrentCell (bool)
     // is written now, so that the patch keeps the turn. While a selection is on its way the pedal may be on another
     // patch already, and the copy is not sent into it.
     std::shared_ptr<PlimRawPresetData> copy;
+    int cell = -1;
+    juce::String name;
     {
         const juce::ScopedLock sl (getLock());
-        const int cell = getCurrentCell();
+        cell = getCurrentCell();
         if (isEditBufferOnly() || isSelectionOnItsWay() || ! juce::isPositiveAndBelow (cell, getNumCells()))
             return;
 
@@ -404,6 +406,24 @@ void BaseZoomDevice::storeCurrentCell (bool)
             return;
 
         copy = data->copy();
+        name = getPresetName (cell).trim();
+    }
+
+    // Loaded only where the pedal says it is: after a footswitch it has not reported yet (it tells where it is only
+    // when asked), the copy would be kept in the patch the player went to. The patch is then not saved, the user is
+    // told, and the program follows the pedal as for the report of the press, which leaving the patch reads it back.
+    int found = -1;
+    if (! confirmPedalIsOn (cell, acknowledgementWaitMs, &found))
+    {
+        const auto error = "Patch \"" + name + "\" (" + getCellLabel (cell) + ") was not saved: " +
+                           (found < 0 ? juce::String ("the pedal did not say which patch it is on.")
+                                      : "the pedal is on patch " + getCellLabel (found) + " now.");
+        setLastStoreError (error);
+        if (found >= 0)
+            handleDeviceResponseAsync (juce::MidiMessage::programChange (1, found), true);
+        if (auto* services = cmn::AppServices::get())
+            services->showErrorMessage (error + " Nothing was written to the pedal.");
+        return;
     }
 
     loadPresetToEditBuffer (true, copy);

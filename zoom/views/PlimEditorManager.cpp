@@ -1042,11 +1042,20 @@ bool PlimEditorManager::applyChanges()
             editorChanged (infoEditor.get());
     }
 
-    bool storing = false;
+    bool storing = false, overtaken = false;
+    bool edited = false;
     {
         const juce::ScopedLock sl (device->getLock());
         storing = device->isConnected() && isSnapshotCellValid();
+        // The pedal went to another patch (its footswitch) and the window has not followed it yet: the edit shown
+        // is of the patch the pedal left, which a store of the current cell would not reach.
+        overtaken = storing && juce::isPositiveAndBelow (shownCell, device->getNumCells()) &&
+                    device->getCurrentCell() != shownCell;
+        edited = overtaken && ! sameBytes (device->getCellData (shownCell), snapshot.data);
     }
+
+    if (overtaken)
+        return storeEditOfLeftPatch (edited);
 
     if (storing)
     {
@@ -1070,6 +1079,30 @@ bool PlimEditorManager::applyChanges()
     }
 
     setModified (false);
+    return true;
+}
+
+bool PlimEditorManager::storeEditOfLeftPatch (bool edited)
+{
+    const auto cell = shownCell;
+    const auto label = snapshot.label;
+
+    // The edit is written into its patch by itself, as a save answered after the pedal left it is, and the pedal
+    // stays where the player took it. An edit the program's copy no longer holds (read back from the pedal's memory
+    // as the pedal left the patch) cannot be, nor one the pedal refused: the user is told.
+    if (edited)
+        device->storePresetToCell (cell);
+
+    if (! edited || device->getLastStoreError().isNotEmpty())
+        tellNotSaved (label);
+
+    // The pedal's own choice is shown now.
+    {
+        const juce::ScopedLock sl (device->getLock());
+        shownCell = -1;
+        refreshFromDevice();
+    }
+    repaint();
     return true;
 }
 

@@ -283,6 +283,10 @@ private:
     bool answerOvertakenQuestion (const LeaveSubject& subject, int result, bool autoSave);
     /** Writes the edited image into its cell, leaving the cell the pedal is on; false when the pedal refused. */
     bool storeLeftEdit (const LeaveSubject& subject);
+    /** applyChanges when the pedal left the shown patch before the window followed it: the edit (when the copy
+        still holds one) is stored into that patch by itself, or the user is told it was not saved; the pedal's
+        patch is shown. */
+    bool storeEditOfLeftPatch (bool edited);
     /** Tells the user that the edit of a patch was not stored. */
     static void tellNotSaved (const juce::String& label);
     /** True when the editors show a patch that differs from the snapshot, read from the editors alone. */

@@ -454,7 +454,10 @@ private:
         store (owner, from, owner.getPatchSlot (from));
         // A pedal that refused or missed the load still holds what the patch held when the player chose it:
         // selected again on it, it takes the patch from its memory and stores nothing, whatever it is left for.
-        if (owner.getPatchSlot (pressed) != nullptr && loadEditBuffer (owner, pressed).isNotEmpty())
+        // A player who stepped on again meanwhile (the pedal has reported another patch since) left it already, and
+        // is not taken back.
+        if (owner.getPatchSlot (pressed) != nullptr && loadEditBuffer (owner, pressed).isNotEmpty() &&
+            owner.reportedCell.load() == pressed)
             owner.sendFullPatchSelect (pressed);
     }
 

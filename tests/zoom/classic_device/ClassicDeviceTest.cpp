@@ -391,6 +391,47 @@ INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicStoreOfAKnobTurnedOnThePedal, ::
                           [] (const ::testing::TestParamInfo<bool>& info)
                           { return std::string (info.param ? "keptOnLeaving" : "droppedOnLeaving"); });
 
+using ClassicStoreAfterTheFootswitch = ClassicPedalKnob;
+
+// A knob turned on a B1on, read into the program's copy, then the player steps on to another patch and the user
+// stores before the program has heard of it (a B1on tells where it is only when asked). The copy goes nowhere: loaded
+// now it would be kept in the patch the player went to. The user is told the patch was not saved, and the program
+// follows the pedal.
+TEST_P (ClassicStoreAfterTheFootswitch, WritesNothingIntoThePatchThePlayerWentTo)
+{
+    const bool keptOnLeaving = GetParam();
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (3);
+    pedal->setStoreEditBufferOnLeave (keptOnLeaving);
+    const auto stored = bytesOf (pedal->getCellImage (3));
+    const auto other = bytesOf (pedal->getCellImage (5));
+    ASSERT_NE (stored, other);
+
+    Bytes turned;
+    ASSERT_NO_FATAL_FAILURE (turnKnobOnThePedal (stored, turned));
+    ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere (3));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (3)) == turned; }, 2000));
+
+    pedal->pressCell (5);
+    device->storeCurrentCell (true);
+
+    EXPECT_EQ (bytesOf (pedal->getCellImage (5)), other) << "the patch the player went to took the stored copy";
+    EXPECT_EQ (bytesOf (pedal->getCellImage (3)), keptOnLeaving ? turned : stored);
+    EXPECT_NE (device->getLastStoreError(), "") << "the user is not told the patch was not saved";
+
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == 5; }, 2000))
+        << "the program does not follow the pedal";
+    runQueue();
+    ASSERT_TRUE (kz::test::settle (*ports, 50));
+    kz::test::pump (50);
+    EXPECT_EQ (bytesOf (device->getCellData (5)), other);
+    EXPECT_EQ (bytesOf (pedal->getCellImage (5)), other);
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicStoreAfterTheFootswitch, ::testing::Bool(),
+                          [] (const ::testing::TestParamInfo<bool>& info)
+                          { return std::string (info.param ? "keptOnLeaving" : "droppedOnLeaving"); });
+
 /** A manager that notes, when a device is reported open, the cell the device takes the pedal to be on and its copy
     of that cell: what the window made then first shows. */
 class FirstSightManager : public RecordingManager

@@ -1306,6 +1306,19 @@ const FoundSequence foundSequences[] = {
     { "ARenameOfAnotherRowAfterAnUnansweredQuestionOnAB1on",
       "B1on latency=0 store-on-leave=off: knob 1 1 +600; settle 0 0 +0; mute 2 1 +0; rename-other 3 0 +0; settle 0 "
       "0 +0" },
+    // A knob turned on a slow B1on, the footswitch to row 5 and Apply at once, before the program has asked the pedal
+    // where it is: the program asks before it writes the turned patch, the pedal names row 5, and nothing is written
+    // (a B1on keeps whatever its edit buffer receives, in the patch it is on). The user is told the patch was not
+    // saved, and the program follows the pedal to row 5, which keeps its patch.
+    { "AnApplyOnASlowB1onJustAfterTheFootswitch",
+      "B1on latency=300 store-on-leave=off: pedal-knob 20 0 +0; settle 0 0 +300; footswitch 5 0 +0; apply 0 0 +0; "
+      "settle 0 0 +0" },
+    // The same on a B1on without latency: the program has heard the pedal go to row 5 when Apply is clicked, but the
+    // window, whose change message still waits, shows row 0 and its turn. Apply stores the turned patch into row 0 by
+    // itself, as a save answered after the pedal left a patch does, and the window then shows row 5 as stored.
+    { "AnApplyOnAB1onOnceTheProgramFollowedTheFootswitch",
+      "B1on latency=0 store-on-leave=off: pedal-knob 20 0 +0; settle 0 0 +300; footswitch 5 0 +0; apply 0 0 +0; "
+      "settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1355,6 +1368,15 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
+    // Found by review on a slow G3n that stores on leaving: row 6 dragged onto row 2, the footswitch to row 4 while the
+    // move runs (the pedal loads row 4 as it was before the move), the pedal misses the load with which the move then
+    // gives row 4's edit buffer what the move wrote there, and within the 5 s the program waits for that load the
+    // player steps on to row 8. Leaving row 4 the pedal stores its stale edit buffer there: the patch of row 4 is then
+    // in rows 4 and 5 and the one the move put in row 4 is gone. The unanswered load counts the link as lost, so the
+    // end of the move writes nothing again, and the user is told only that the connection was lost. 3 of 3.
+    { "ASecondFootswitchWhileAMovesLoadWaitsOnASlowG3n",
+      "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +3000; footswitch 8 0 "
+      "+0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),

@@ -960,6 +960,58 @@ TEST_P (KnobOnThePedalWhileAQuestionIsUp, ShowsApplyAndRevertAfterIt)
 INSTANTIATE_TEST_SUITE_P (LeftEdit, KnobOnThePedalWhileAQuestionIsUp, ::testing::Values (Pedal::g3n, Pedal::b1on),
                           [] (const auto& info) { return std::string (info.param == Pedal::g3n ? "G3n" : "B1on"); });
 
+// A knob turned on a B1on, then the player steps on to another patch and the user clicks Apply once the program has
+// followed the pedal there but before the window has (its change message still waits): the edit shown is of the patch
+// the pedal left. It is stored into that patch, never into the one the pedal went to, and the window then shows the
+// pedal's patch as stored.
+using ApplyAfterTheProgramFollowedTheFootswitch = KnobOnThePedalWhileAQuestionIsUp;
+
+TEST_P (ApplyAfterTheProgramFollowedTheFootswitch, StoresTheEditInThePatchItWasMadeTo)
+{
+    ASSERT_TRUE (openB1on());
+    ASSERT_TRUE (pressCell (2));
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    pedal->setStoreEditBufferOnLeave (false);
+    const int cell = device->getCurrentCell();
+    const int other = cell + 3;
+    const auto before = memory();
+
+    ASSERT_TRUE (turnAKnobOnThePedal());
+    const auto turned = pedal->getEditBuffer();
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            const juce::ScopedLock sl (device->getLock());
+            return view->getModified() && bytesOf (device->getCellData (cell)) == turned;
+        },
+        5000));
+
+    // The pedal's report of the press has been taken (the program asks a B1on where it is), its change message to
+    // the window not yet.
+    auto* hardware = dynamic_cast<PlimHrdwDevice*> (device.get());
+    ASSERT_NE (hardware, nullptr);
+    pedal->pressCell (other);
+    {
+        const juce::ScopedLock sl (device->getLock());
+        hardware->setCurrentCell (other);
+    }
+    device->sendChangeMessage();
+    ASSERT_EQ (view->getShownCell(), cell);
+
+    view->applyChanges(); // what the Apply button's command runs
+    ASSERT_TRUE (waitForShown (other));
+    kz::test::pump (500);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    EXPECT_EQ (pedal->getCellImage (cell), turned) << "the applied edit is stored in its patch";
+    EXPECT_EQ (pedal->getCellImage (other), before[(size_t)other]) << "the patch the pedal went to keeps what it holds";
+    EXPECT_EQ (pedal->getCurrentCell(), other) << "the pedal stays where the player took it";
+    EXPECT_FALSE (view->getModified()) << "the pedal's patch is shown as stored";
+}
+
+INSTANTIATE_TEST_SUITE_P (LeftEdit, ApplyAfterTheProgramFollowedTheFootswitch, ::testing::Values (Pedal::b1on),
+                          [] (const auto& info) { return std::string (info.param == Pedal::g3n ? "G3n" : "B1on"); });
+
 // A knob turned on a B1on that keeps its edit buffer on leaving, and the player steps to the next patch and straight
 // back: the pedal stored the turn as it left the patch. Once the program has read the patch back, the window shows
 // it as stored, with nothing to apply or revert.

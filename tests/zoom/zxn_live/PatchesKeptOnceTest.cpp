@@ -659,6 +659,53 @@ namespace
                               [] (const ::testing::TestParamInfo<MissedLoadCase>& info)
                               { return std::string (info.param.name); });
 
+    // The player steps on to a row the move rewrites later while the move writes, then, once the move has written
+    // its old position again for the press, on to a third row just before the pedal refuses the load meant to give
+    // the first row's edit buffer what the move wrote there. The pedal is where the player went last: it is not taken
+    // back to the first row, and no patch is loaded into the edit buffer of a row it is not meant for. Stepping on,
+    // every patch is once in the pedal's memory and the program's copies are the same.
+    TEST_F (MoveWithAPressOnThePedal, ARefusedLoadAfterASecondPressLeavesThePedalWhereThePlayerWent)
+    {
+        constexpr int from = 6, to = 2, pressed = 4, second = 8, later = 9;
+        const int moveWrites = 2 * (from - to);
+        startOn (from);
+        ASSERT_FALSE (HasFatalFailure());
+
+        std::atomic<int> writes{ 0 };
+        std::atomic<bool> inside{ false };
+        pedal->setCellWrittenCallback (
+            [&, moveWrites] (int)
+            {
+                if (inside.exchange (true))
+                    return;
+                const int n = ++writes;
+                if (n == 1)
+                    actions->pressFootswitch (pressed);
+                else if (n == moveWrites + 1)
+                {
+                    protocol->failNextLoad (false);
+                    actions->pressFootswitch (second);
+                }
+                inside = false;
+            });
+
+        moveTo (to);
+        ASSERT_FALSE (HasFatalFailure());
+        settle (200);
+        ASSERT_GT (writes.load(), moveWrites) << "the press was followed";
+        ASSERT_EQ (protocol->getFailedLoads(), 1) << "the pedal refused a load";
+        EXPECT_EQ (pedal->getCurrentCell(), second) << "the pedal was taken away from the row the player chose";
+        EXPECT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == pedal->getCurrentCell(); },
+                                          5000))
+            << "the program is not on the patch the pedal is on";
+
+        stepOnTo (later);
+        ASSERT_FALSE (HasFatalFailure());
+        std::vector<Bytes> expected = old;
+        std::rotate (expected.begin() + to, expected.begin() + from, expected.begin() + from + 1);
+        expectEachCellHolds (expected, true);
+    }
+
     // The pedal misses (neither takes nor answers, and counts as lost) or refuses the load that ends a move or an
     // exchange, the one meant to give its edit buffer the patch now at the position it is on. The edit buffer still
     // holds the patch that position had: leaving it, a pedal that saves on leaving must not keep that patch there.
