@@ -398,6 +398,28 @@ private:
         juce::uint32 askedAt = 0;
     };
     std::vector<ReadBack> cellsReadBack;
+    // The pedal's memory read by address: each read asked and not yet answered, oldest first, with when it went and
+    // the count of writes sent by then; the reads the input thread has paired with the pedal's answers, in the order
+    // the answers came; and per cell, the count of writes sent when the last write to it went. An answer to a read
+    // asked before the cell was written again shows the patch as it was before that write. Under cellReadLock.
+    struct CellRead
+    {
+        int cell = -1;
+        juce::uint32 sentAt = 0, writesBefore = 0;
+        bool paired = false;
+    };
+    std::deque<CellRead> cellReads, answeredReads;
+    std::vector<juce::uint32> lastWriteTo;
+    juce::uint32 cellWritesSent = 0;
+    juce::CriticalSection cellReadLock;
+    /** Notes a read of the cell's memory sent to the pedal. */
+    void noteCellRead (int cell);
+    /** Input thread: pairs the pedal's answer of a cell's data with the oldest read of that cell still open; the
+        reads asked before it and still open were missed (the pedal answers in order). */
+    void pairCellReadAnswer (const juce::MidiMessage& message);
+    /** Message thread, once per answer of a cell's data, in the order they came: true when it answers a read asked
+        before the program wrote the cell again. */
+    bool isCellReadOvertaken (int cell);
     // When the pedal was last heard: any message on the listened port.
     std::atomic<juce::uint32> lastHeardAt{ 0 };
     /** A read-back left unanswered for acknowledgementWaitMs while the pedal has been heard since it was asked is

@@ -1162,6 +1162,58 @@ TEST_P (ClassicStoreOfAnotherRowAfterAMissedLoad, IsConfirmedByItsOwnAcknowledge
 INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicStoreOfAnotherRowAfterAMissedLoad, ::testing::Bool(),
                           [] (const auto& info) { return info.param ? "AfterAFootswitch" : "Alone"; });
 
+// A row renamed in place again while the pedal's answer to an earlier read of it by address is on its way: on a slow
+// pedal, the read of the row's last store, which the pedal left unanswered, asked as that store ended. The answer
+// shows the row as it was before the new write. Taken after that write, it would put the old patch back into the
+// program's copy and into what the device knows of the pedal's memory while the pedal holds the new one, and a later
+// move would write the old patch over it. It is not taken: the row is what the pedal holds, the new patch when the
+// pedal keeps the write, the old one (read again) when it leaves that write unanswered too.
+class ClassicReadOvertakenByAWrite : public ClassicUnansweredWrite, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ClassicReadOvertakenByAWrite, LeavesTheRowAsThePedalHoldsIt)
+{
+    const bool kept = GetParam();
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (2);
+    const auto before = bytesOf (pedal->getCellImage (5));
+    pedal->setLatency (100);
+
+    pedal->getTraffic().clear();
+    device->setPresetName (5, "Unkept");
+    protocol->failNextStore();
+    device->storePresetToCell (5);
+    ASSERT_NE (device->getLastStoreError(), "");
+    // The load that took the pedal back to the shown patch has reached it (the read's answer is still on its way).
+    ASSERT_TRUE (kz::test::waitUntil (
+        [this]
+        {
+            const auto sent = received();
+            return std::count_if (sent.begin(), sent.end(),
+                                  [] (const Bytes& m) { return m.size() > 5 && m[4] == 0x28; }) == 2;
+        },
+        1000));
+
+    device->setPresetName (5, "Kept");
+    const auto renamed = bytesOf (device->getCellData (5));
+    if (! kept)
+        protocol->failNextStore();
+    device->storePresetToCell (5);
+    EXPECT_EQ (device->getLastStoreError().isEmpty(), kept) << device->getLastStoreError();
+
+    ASSERT_TRUE (kz::test::settle (*ports, 100));
+    kz::test::pump (300);
+    const auto& expected = kept ? renamed : before;
+    EXPECT_EQ (bytesOf (pedal->getCellImage (5)), expected);
+    EXPECT_EQ (bytesOf (device->getCellData (5)), expected) << "the program's copy of the row";
+    EXPECT_EQ (bytesOf (device->getStoredCellImage (5)), expected) << "the record of the pedal's row";
+    expectCopiesAsThePedalHoldsThem();
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicReadOvertakenByAWrite, ::testing::Bool(),
+                          [] (const auto& info) { return info.param ? "WriteKept" : "WriteUnanswered"; });
+
 // An edit of the shown patch whose load, sent from the queue, the pedal misses: it neither takes nor acknowledges
 // it. Once the pedal's response time has passed, the user is told and the program's copy is what the pedal plays.
 TEST_F (ClassicUnansweredWrite, AMissedLoadOfAnEditIsToldOnceItsTimeHasPassedAndReadBack)
