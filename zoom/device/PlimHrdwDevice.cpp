@@ -569,9 +569,72 @@ void PlimHrdwDevice::pairCellReadAnswer (const juce::MidiMessage& message)
         cellReads.erase (cellReads.begin(), std::next (found));
     }
 
+    if (answered.waited != 0)
+    {
+        const auto* raw = message.getRawData();
+        const auto size = message.getRawDataSize();
+        readAnswer.reset();
+        if (size >= cellReplyHeaderSize + cellReplyTrailerSize)
+        {
+            const juce::uint8 head[] = { 0xF0, 0x52, 0x00, familyByte(), 0x28 }, tail = 0xF7;
+            readAnswer.append (head, sizeof (head));
+            readAnswer.append (raw + cellReplyHeaderSize, (size_t)(size - cellReplyHeaderSize - cellReplyTrailerSize));
+            readAnswer.append (&tail, 1);
+        }
+        readAnswered = answered.waited;
+        readEvent.signal();
+    }
+
     answeredReads.push_back (answered);
     while (answeredReads.size() > 64)
         answeredReads.pop_front();
+}
+
+juce::MemoryBlock PlimHrdwDevice::readCellNow (int cell, int waitMs)
+{
+    if (! juce::isPositiveAndBelow (cell, getNumCells()))
+        return {};
+
+    {
+        const juce::ScopedLock sl (getLock());
+        if (outputPort == nullptr)
+            return {};
+    }
+
+    juce::uint32 number = 0;
+    {
+        // Noted before it goes, so that an answer that comes at once finds it.
+        const juce::ScopedLock cl (cellReadLock);
+        number = ++readsWaited;
+        cellReads.push_back ({ cell, getClock().now(), cellWritesSent, false, number });
+        readEvent.reset();
+    }
+
+    sendNow (makeCommand ({ 0x09, 0x00, 0x00, (juce::uint8) (cell & 0x7F) }));
+
+    // Bounded in real time too: a virtual clock that nobody moves must not hold the caller for ever.
+    const auto startedAt = juce::Time::getMillisecondCounter();
+    const auto sentAt = getClock().now();
+    for (;;)
+    {
+        {
+            const juce::ScopedLock cl (cellReadLock);
+            if (readAnswered == number)
+                return readAnswer;
+        }
+
+        if (DeviceClock::elapsed (getClock().now(), sentAt) >= (juce::int32)waitMs ||
+            juce::Time::getMillisecondCounter() - startedAt >= (juce::uint32)waitMs)
+            return {};
+
+        readEvent.wait (5);
+    }
+}
+
+bool PlimHrdwDevice::mayCountALateAcknowledgement() const
+{
+    const juce::ScopedLock sl (getLock());
+    return lastGiveUpAt != 0 && DeviceClock::elapsed (getClock().now(), lastGiveUpAt) < (juce::int32)silenceLimitMs;
 }
 
 bool PlimHrdwDevice::isCellReadOvertaken (int cell)
@@ -788,6 +851,9 @@ void PlimHrdwDevice::forgetAcknowledgedWrites()
 std::vector<int> PlimHrdwDevice::takeUnconfirmedWrites()
 {
     // The pedal answers each load it takes, in order: which of these it missed cannot be told, so each may be.
+    // One it took may still be acknowledged, late, and that acknowledgement counted for a later load.
+    if (! sentWrites.empty())
+        lastGiveUpAt = juce::jmax (1u, getClock().now());
     auto taken = std::exchange (unconfirmedCells, {});
     sentWrites.clear();
     writesSent = acknowledgementsReceived.load();

@@ -1646,7 +1646,8 @@ namespace
 // limit of a single load's acknowledgement, within the exchange's), or the acknowledgement of one of the two loads
 // 4 s late or never. The exchange writes both cells, a load it could not count as kept written again once the pedal
 // has said it is still on the cell; every patch is once in the pedal and in the program, and nothing is left as an
-// error. A load written again is told.
+// error. A load written again is told. The pedal may also miss the load that follows a late acknowledgement: the
+// acknowledgement, come after the program wrote that load again and moved on, must not count for it.
 struct LateExchangeCase
 {
     const char* name;
@@ -1654,6 +1655,7 @@ struct LateExchangeCase
     int ackDelayMs;  // the acknowledgement of one load this much later (-1: never; 0: none held back)
     int loadsBefore; // the loads of the exchange before the one held back
     bool told;
+    int missedAfter = 0; // the pedal misses the load after this many loads it took (0: none)
 };
 
 void PrintTo (const LateExchangeCase& c, std::ostream* os) { *os << c.name; }
@@ -1673,8 +1675,18 @@ TEST_P (ClassicLateExchange, KeepsEveryPatchOnce)
     pedal->setLatency (param.latencyMs);
     if (param.ackDelayMs != 0)
         protocol->delayAcknowledgement (param.ackDelayMs, param.loadsBefore);
+    std::atomic<int> taken{ 0 };
+    if (param.missedAfter > 0)
+        pedal->setCellWrittenCallback (
+            [&] (int)
+            {
+                if (++taken == param.missedAfter)
+                    pedal->ignoreNextCommand (0x28);
+            });
 
     device->swapCurrentCellWith (7);
+    pedal->setCellWrittenCallback ({});
+    EXPECT_EQ (pedal->getIgnoredCommands(), param.missedAfter > 0 ? 1 : 0);
     // Every late answer and the read-backs arrive.
     juce::Thread::sleep (juce::jmax (3 * param.latencyMs, param.ackDelayMs > 0 ? param.ackDelayMs / 2 : 0));
     kz::test::pump (300);
@@ -1691,9 +1703,13 @@ TEST_P (ClassicLateExchange, KeepsEveryPatchOnce)
     EXPECT_EQ (sevens, 1) << "the patch that was in A7";
     EXPECT_EQ (bytesOf (pedal->getCellImage (3)), seven);
     EXPECT_EQ (bytesOf (pedal->getCellImage (7)), three);
-    // Asked where it is, the pedal tells that the exchange left it on A7.
-    clock->advance (PlimHrdwDevice::pollIdleMs);
-    device->timerCallback();
+    // Asked where it is, the pedal tells that the exchange left it on A7. The device timer ticks at its interval: a
+    // first tick long after the last one is taken for a stalled program and polls nothing, the next ones poll.
+    for (int tick = 0; tick < 4; ++tick)
+    {
+        clock->advance ((juce::uint32)device->getTimerInterval());
+        device->timerCallback();
+    }
     EXPECT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == 7; }, 3 * param.latencyMs + 2000));
     expectCopiesAsThePedalHoldsThem();
     EXPECT_EQ (device->getLastStoreError(), "");
@@ -1715,7 +1731,8 @@ INSTANTIATE_TEST_SUITE_P (
                        LateExchangeCase{ "FirstLoadAcknowledgedAfterFourSeconds", 0, 4000, 0, true },
                        LateExchangeCase{ "SecondLoadAcknowledgedAfterFourSeconds", 0, 4000, 1, true },
                        LateExchangeCase{ "FirstLoadNeverAcknowledged", 0, -1, 0, true },
-                       LateExchangeCase{ "SecondLoadNeverAcknowledged", 0, -1, 1, true }),
+                       LateExchangeCase{ "SecondLoadNeverAcknowledged", 0, -1, 1, true },
+                       LateExchangeCase{ "FirstLoadAcknowledgedLateAndTheSecondMissed", 0, 3400, 0, true, 2 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // An exchange on a B1on that is not on the patch the exchange means to load: it missed the selection of the other
