@@ -681,19 +681,30 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
     // A classic acknowledgement does not say which patch took a load: before each, the pedal is asked where it is,
     // and a load goes only where the pedal says it is. A load still not acknowledged after the exchange's wait may
     // or may not be in the patch; it is written once more, the same patch to the same cell, once the pedal has said
-    // it is still there, so that an acknowledgement of either says the cell holds it.
+    // it is still there, so that an acknowledgement of either says the cell holds it. Nor does an acknowledgement say
+    // which load it answers: shortly after a load was given up on, its late acknowledgement may be counted for this
+    // one, which the pedal may have missed. The cell is then read from the pedal's memory, and a load it does not
+    // hold is written once more the same way.
     std::vector<int> unconfirmed;
     bool wroteAgain = false;
+    const auto isHeld = [&] (int cell, const std::shared_ptr<PlimRawPresetData>& image)
+    {
+        if (! mayCountALateAcknowledgement())
+            return true;
+        const auto held = readCellNow (cell, exchangeAcknowledgementWaitMs);
+        return held.getSize() == (size_t)image->getSize() &&
+               std::memcmp (held.getData(), image->getData(), held.getSize()) == 0;
+    };
     const auto load = [&] (int cell, const std::shared_ptr<PlimRawPresetData>& image)
     {
         loadPresetToEditBuffer (true, image);
-        if (awaitWriteAcknowledgements (unconfirmed, exchangeAcknowledgementWaitMs))
+        if (awaitWriteAcknowledgements (unconfirmed, exchangeAcknowledgementWaitMs) && isHeld (cell, image))
             return true;
         if (! confirmPedalIsOn (cell, exchangeAcknowledgementWaitMs, nullptr))
             return false;
         wroteAgain = true;
         loadPresetToEditBuffer (true, image);
-        return awaitWriteAcknowledgements (unconfirmed, exchangeAcknowledgementWaitMs);
+        return awaitWriteAcknowledgements (unconfirmed, exchangeAcknowledgementWaitMs) && isHeld (cell, image);
     };
 
     // A load that could not be counted as kept ends the exchange: the patch that was leaving the current cell may

@@ -532,7 +532,123 @@ void PlimHrdwDevice::handleCellDataRequest (int cell, bool immediate)
     if (cell < 0 || cell >= getNumCells())
         return;
 
+    if (immediate)
+        noteCellRead (cell);
+
     sendOrEnqueue (immediate, cellDataKind, makeCommand ({ 0x09, 0x00, 0x00, (juce::uint8) (cell & 0x7F) }));
+}
+
+void PlimHrdwDevice::noteCellRead (int cell)
+{
+    const juce::ScopedLock cl (cellReadLock);
+    cellReads.push_back ({ cell, getClock().now(), cellWritesSent, false });
+
+    // A pedal that leaves reads unanswered must not grow this without end.
+    while (cellReads.size() > 64)
+        cellReads.pop_front();
+}
+
+void PlimHrdwDevice::pairCellReadAnswer (const juce::MidiMessage& message)
+{
+    const int cell = message.getRawData()[7];
+    const auto now = getClock().now();
+
+    const juce::ScopedLock cl (cellReadLock);
+    // A read left unanswered as long as a selection may wait for its report was missed.
+    while (! cellReads.empty() &&
+           DeviceClock::elapsed (now, cellReads.front().sentAt) >= (juce::int32)selectionReportLimitMs)
+        cellReads.pop_front();
+
+    CellRead answered{ cell, now, 0, false };
+    if (const auto found =
+            std::find_if (cellReads.begin(), cellReads.end(), [cell] (const CellRead& r) { return r.cell == cell; });
+        found != cellReads.end())
+    {
+        answered = *found;
+        answered.paired = true;
+        cellReads.erase (cellReads.begin(), std::next (found));
+    }
+
+    if (answered.waited != 0)
+    {
+        const auto* raw = message.getRawData();
+        const auto size = message.getRawDataSize();
+        readAnswer.reset();
+        if (size >= cellReplyHeaderSize + cellReplyTrailerSize)
+        {
+            const juce::uint8 head[] = { 0xF0, 0x52, 0x00, familyByte(), 0x28 }, tail = 0xF7;
+            readAnswer.append (head, sizeof (head));
+            readAnswer.append (raw + cellReplyHeaderSize, (size_t)(size - cellReplyHeaderSize - cellReplyTrailerSize));
+            readAnswer.append (&tail, 1);
+        }
+        readAnswered = answered.waited;
+        readEvent.signal();
+    }
+
+    answeredReads.push_back (answered);
+    while (answeredReads.size() > 64)
+        answeredReads.pop_front();
+}
+
+juce::MemoryBlock PlimHrdwDevice::readCellNow (int cell, int waitMs)
+{
+    if (! juce::isPositiveAndBelow (cell, getNumCells()))
+        return {};
+
+    {
+        const juce::ScopedLock sl (getLock());
+        if (outputPort == nullptr)
+            return {};
+    }
+
+    juce::uint32 number = 0;
+    {
+        // Noted before it goes, so that an answer that comes at once finds it.
+        const juce::ScopedLock cl (cellReadLock);
+        number = ++readsWaited;
+        cellReads.push_back ({ cell, getClock().now(), cellWritesSent, false, number });
+        readEvent.reset();
+    }
+
+    sendNow (makeCommand ({ 0x09, 0x00, 0x00, (juce::uint8) (cell & 0x7F) }));
+
+    // Bounded in real time too: a virtual clock that nobody moves must not hold the caller for ever.
+    const auto startedAt = juce::Time::getMillisecondCounter();
+    const auto sentAt = getClock().now();
+    for (;;)
+    {
+        {
+            const juce::ScopedLock cl (cellReadLock);
+            if (readAnswered == number)
+                return readAnswer;
+        }
+
+        if (DeviceClock::elapsed (getClock().now(), sentAt) >= (juce::int32)waitMs ||
+            juce::Time::getMillisecondCounter() - startedAt >= (juce::uint32)waitMs)
+            return {};
+
+        readEvent.wait (5);
+    }
+}
+
+bool PlimHrdwDevice::mayCountALateAcknowledgement() const
+{
+    const juce::ScopedLock sl (getLock());
+    return lastGiveUpAt != 0 && DeviceClock::elapsed (getClock().now(), lastGiveUpAt) < (juce::int32)silenceLimitMs;
+}
+
+bool PlimHrdwDevice::isCellReadOvertaken (int cell)
+{
+    const juce::ScopedLock cl (cellReadLock);
+    const auto found = std::find_if (answeredReads.begin(), answeredReads.end(),
+                                     [cell] (const CellRead& r) { return r.cell == cell; });
+    if (found == answeredReads.end())
+        return false;
+
+    const auto read = *found;
+    answeredReads.erase (found);
+    return read.paired && juce::isPositiveAndBelow (cell, (int)lastWriteTo.size()) &&
+           (juce::int32) (lastWriteTo[(size_t)cell] - read.writesBefore) > 0;
 }
 
 void PlimHrdwDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawPresetData> data)
@@ -688,6 +804,14 @@ void PlimHrdwDevice::sendNow (const juce::MidiMessage& message)
 
 void PlimHrdwDevice::sendWrite (const juce::MidiMessage& message, int cell)
 {
+    if (cell >= 0)
+    {
+        const juce::ScopedLock cl (cellReadLock);
+        if ((size_t)cell >= lastWriteTo.size())
+            lastWriteTo.resize ((size_t)cell + 1, 0);
+        lastWriteTo[(size_t)cell] = ++cellWritesSent;
+    }
+
     {
         const juce::ScopedLock sl (getLock());
         // Noted before it goes, so that an acknowledgement that comes at once finds it.
@@ -727,6 +851,9 @@ void PlimHrdwDevice::forgetAcknowledgedWrites()
 std::vector<int> PlimHrdwDevice::takeUnconfirmedWrites()
 {
     // The pedal answers each load it takes, in order: which of these it missed cannot be told, so each may be.
+    // One it took may still be acknowledged, late, and that acknowledgement counted for a later load.
+    if (! sentWrites.empty())
+        lastGiveUpAt = juce::jmax (1u, getClock().now());
     auto taken = std::exchange (unconfirmedCells, {});
     sentWrites.clear();
     writesSent = acknowledgementsReceived.load();
@@ -990,6 +1117,8 @@ void PlimHrdwDevice::timerCallback()
                     noteEditBufferRequest();
                 if (entry.kind == currentCellIndexKind)
                     noteCellIndexRequest();
+                if (entry.kind == cellDataKind && entry.message.getRawDataSize() == 9)
+                    noteCellRead (entry.message.getRawData()[7]);
                 if (entry.kind == programChangeKind && entry.message.isProgramChange())
                     noteSelectionSent (entry.message.getProgramChangeNumber());
                 if (entry.kind == programChangeKind && entry.message.isProgramChange() &&
@@ -1074,6 +1203,9 @@ void PlimHrdwDevice::handleIncomingMidiMessage (MidiInputPort* source, const juc
 
     if (identified.load() && takeCheckAnswer (message))
         return;
+
+    if (identified.load() && isCellDataResponse (message))
+        pairCellReadAnswer (message);
 
     if (! identified.load())
         processResponse (message, false);
@@ -1292,12 +1424,21 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
 {
     const auto* raw = message.getRawData();
     const auto size = message.getRawDataSize();
+    const int cell = raw[7];
+
+    // The pedal read the cell before the program wrote it again: the answer shows the patch as it was before that
+    // write, which either holds now or, not acknowledged, has the cell read again. Taken, it would put the old patch
+    // back into the program's copy, and into what the device knows of the pedal's memory.
+    if (isCellReadOvertaken (cell))
+    {
+        noteCellStored (cell);
+        return;
+    }
 
     // Too short to hold the header, the check bytes and F7: there is no data to take.
     if (size < cellReplyHeaderSize + cellReplyTrailerSize)
         return;
 
-    const int cell = raw[7];
     bool renameUndone = false, readBack = false, storedOnPedal = false;
     {
         const juce::ScopedLock sl (getLock());

@@ -280,6 +280,13 @@ protected:
     bool confirmPedalIsOn (int cell);
     /** The same, waiting for the answer at most waitMs; found: the cell the pedal named (-1: no answer). */
     bool confirmPedalIsOn (int cell, int waitMs, int* found);
+    /** Reads the cell from the pedal's memory at once and waits for the answer (at most waitMs): the patch as an
+        edit-buffer message, empty when the pedal does not answer in time or without an output port. Any thread;
+        never with a lock held that the pedal's answers need. */
+    juce::MemoryBlock readCellNow (int cell, int waitMs);
+    /** True while an acknowledgement of a load given up on (awaitWriteAcknowledgements, the device timer) may still
+        come: for a short while after, an acknowledgement counted for a later load may be that late one. */
+    bool mayCountALateAcknowledgement() const;
     /** Takes the pedal to the cell at once (send true), the current cell too, which the pedal may have left
         unreported; or, with send false, notes that the pedal is on it (a check said so). Either way a load written
         next goes to the cell's patch, and the device awaits no selection of another cell. */
@@ -401,6 +408,35 @@ private:
         juce::uint32 askedAt = 0;
     };
     std::vector<ReadBack> cellsReadBack;
+    // The pedal's memory read by address: each read asked and not yet answered, oldest first, with when it went and
+    // the count of writes sent by then; the reads the input thread has paired with the pedal's answers, in the order
+    // the answers came; and per cell, the count of writes sent when the last write to it went. An answer to a read
+    // asked before the cell was written again shows the patch as it was before that write. Under cellReadLock.
+    struct CellRead
+    {
+        int cell = -1;
+        juce::uint32 sentAt = 0, writesBefore = 0;
+        bool paired = false;
+        juce::uint32 waited = 0; // readCellNow's number for a read it waits for (0: none)
+    };
+    std::deque<CellRead> cellReads, answeredReads;
+    std::vector<juce::uint32> lastWriteTo;
+    juce::uint32 cellWritesSent = 0;
+    // The reads readCellNow waited for, numbered; the last one answered and its answer in edit-buffer form.
+    juce::uint32 readsWaited = 0, readAnswered = 0;
+    juce::MemoryBlock readAnswer;
+    juce::WaitableEvent readEvent;
+    juce::CriticalSection cellReadLock;
+    // When a load was last given up on (0: never). Under the device lock.
+    juce::uint32 lastGiveUpAt = 0;
+    /** Notes a read of the cell's memory sent to the pedal. */
+    void noteCellRead (int cell);
+    /** Input thread: pairs the pedal's answer of a cell's data with the oldest read of that cell still open; the
+        reads asked before it and still open were missed (the pedal answers in order). */
+    void pairCellReadAnswer (const juce::MidiMessage& message);
+    /** Message thread, once per answer of a cell's data, in the order they came: true when it answers a read asked
+        before the program wrote the cell again. */
+    bool isCellReadOvertaken (int cell);
     // When the pedal was last heard: any message on the listened port.
     std::atomic<juce::uint32> lastHeardAt{ 0 };
     /** Under the lock: notes that the cell was asked for by address, to be asked again while unanswered. */

@@ -1242,6 +1242,58 @@ TEST_P (ClassicStoreOfAnotherRowAfterAMissedLoad, IsConfirmedByItsOwnAcknowledge
 INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicStoreOfAnotherRowAfterAMissedLoad, ::testing::Bool(),
                           [] (const auto& info) { return info.param ? "AfterAFootswitch" : "Alone"; });
 
+// A row renamed in place again while the pedal's answer to an earlier read of it by address is on its way: on a slow
+// pedal, the read of the row's last store, which the pedal left unanswered, asked as that store ended. The answer
+// shows the row as it was before the new write. Taken after that write, it would put the old patch back into the
+// program's copy and into what the device knows of the pedal's memory while the pedal holds the new one, and a later
+// move would write the old patch over it. It is not taken: the row is what the pedal holds, the new patch when the
+// pedal keeps the write, the old one (read again) when it leaves that write unanswered too.
+class ClassicReadOvertakenByAWrite : public ClassicUnansweredWrite, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ClassicReadOvertakenByAWrite, LeavesTheRowAsThePedalHoldsIt)
+{
+    const bool kept = GetParam();
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (2);
+    const auto before = bytesOf (pedal->getCellImage (5));
+    pedal->setLatency (100);
+
+    pedal->getTraffic().clear();
+    device->setPresetName (5, "Unkept");
+    protocol->failNextStore();
+    device->storePresetToCell (5);
+    ASSERT_NE (device->getLastStoreError(), "");
+    // The load that took the pedal back to the shown patch has reached it (the read's answer is still on its way).
+    ASSERT_TRUE (kz::test::waitUntil (
+        [this]
+        {
+            const auto sent = received();
+            return std::count_if (sent.begin(), sent.end(),
+                                  [] (const Bytes& m) { return m.size() > 5 && m[4] == 0x28; }) == 2;
+        },
+        1000));
+
+    device->setPresetName (5, "Kept");
+    const auto renamed = bytesOf (device->getCellData (5));
+    if (! kept)
+        protocol->failNextStore();
+    device->storePresetToCell (5);
+    EXPECT_EQ (device->getLastStoreError().isEmpty(), kept) << device->getLastStoreError();
+
+    ASSERT_TRUE (kz::test::settle (*ports, 100));
+    kz::test::pump (300);
+    const auto& expected = kept ? renamed : before;
+    EXPECT_EQ (bytesOf (pedal->getCellImage (5)), expected);
+    EXPECT_EQ (bytesOf (device->getCellData (5)), expected) << "the program's copy of the row";
+    EXPECT_EQ (bytesOf (device->getStoredCellImage (5)), expected) << "the record of the pedal's row";
+    expectCopiesAsThePedalHoldsThem();
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicReadOvertakenByAWrite, ::testing::Bool(),
+                          [] (const auto& info) { return info.param ? "WriteKept" : "WriteUnanswered"; });
+
 // An edit of the shown patch whose load, sent from the queue, the pedal misses: it neither takes nor acknowledges
 // it. Once the pedal's response time has passed, the user is told and the program's copy is what the pedal plays.
 TEST_F (ClassicUnansweredWrite, AMissedLoadOfAnEditIsToldOnceItsTimeHasPassedAndReadBack)
@@ -1674,7 +1726,8 @@ namespace
 // limit of a single load's acknowledgement, within the exchange's), or the acknowledgement of one of the two loads
 // 4 s late or never. The exchange writes both cells, a load it could not count as kept written again once the pedal
 // has said it is still on the cell; every patch is once in the pedal and in the program, and nothing is left as an
-// error. A load written again is told.
+// error. A load written again is told. The pedal may also miss the load that follows a late acknowledgement: the
+// acknowledgement, come after the program wrote that load again and moved on, must not count for it.
 struct LateExchangeCase
 {
     const char* name;
@@ -1682,6 +1735,7 @@ struct LateExchangeCase
     int ackDelayMs;  // the acknowledgement of one load this much later (-1: never; 0: none held back)
     int loadsBefore; // the loads of the exchange before the one held back
     bool told;
+    int missedAfter = 0; // the pedal misses the load after this many loads it took (0: none)
 };
 
 void PrintTo (const LateExchangeCase& c, std::ostream* os) { *os << c.name; }
@@ -1701,8 +1755,18 @@ TEST_P (ClassicLateExchange, KeepsEveryPatchOnce)
     pedal->setLatency (param.latencyMs);
     if (param.ackDelayMs != 0)
         protocol->delayAcknowledgement (param.ackDelayMs, param.loadsBefore);
+    std::atomic<int> taken{ 0 };
+    if (param.missedAfter > 0)
+        pedal->setCellWrittenCallback (
+            [&] (int)
+            {
+                if (++taken == param.missedAfter)
+                    pedal->ignoreNextCommand (0x28);
+            });
 
     device->swapCurrentCellWith (7);
+    pedal->setCellWrittenCallback ({});
+    EXPECT_EQ (pedal->getIgnoredCommands(), param.missedAfter > 0 ? 1 : 0);
     // Every late answer and the read-backs arrive.
     juce::Thread::sleep (juce::jmax (3 * param.latencyMs, param.ackDelayMs > 0 ? param.ackDelayMs / 2 : 0));
     kz::test::pump (300);
@@ -1719,9 +1783,13 @@ TEST_P (ClassicLateExchange, KeepsEveryPatchOnce)
     EXPECT_EQ (sevens, 1) << "the patch that was in A7";
     EXPECT_EQ (bytesOf (pedal->getCellImage (3)), seven);
     EXPECT_EQ (bytesOf (pedal->getCellImage (7)), three);
-    // Asked where it is, the pedal tells that the exchange left it on A7.
-    clock->advance (PlimHrdwDevice::pollIdleMs);
-    device->timerCallback();
+    // Asked where it is, the pedal tells that the exchange left it on A7. The device timer ticks at its interval: a
+    // first tick long after the last one is taken for a stalled program and polls nothing, the next ones poll.
+    for (int tick = 0; tick < 4; ++tick)
+    {
+        clock->advance ((juce::uint32)device->getTimerInterval());
+        device->timerCallback();
+    }
     EXPECT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == 7; }, 3 * param.latencyMs + 2000));
     expectCopiesAsThePedalHoldsThem();
     EXPECT_EQ (device->getLastStoreError(), "");
@@ -1743,7 +1811,8 @@ INSTANTIATE_TEST_SUITE_P (
                        LateExchangeCase{ "FirstLoadAcknowledgedAfterFourSeconds", 0, 4000, 0, true },
                        LateExchangeCase{ "SecondLoadAcknowledgedAfterFourSeconds", 0, 4000, 1, true },
                        LateExchangeCase{ "FirstLoadNeverAcknowledged", 0, -1, 0, true },
-                       LateExchangeCase{ "SecondLoadNeverAcknowledged", 0, -1, 1, true }),
+                       LateExchangeCase{ "SecondLoadNeverAcknowledged", 0, -1, 1, true },
+                       LateExchangeCase{ "FirstLoadAcknowledgedLateAndTheSecondMissed", 0, 3400, 0, true, 2 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // An exchange on a B1on that is not on the patch the exchange means to load: it missed the selection of the other

@@ -1319,6 +1319,13 @@ const FoundSequence foundSequences[] = {
     { "AnApplyOnAB1onOnceTheProgramFollowedTheFootswitch",
       "B1on latency=0 store-on-leave=off: pedal-knob 20 0 +0; settle 0 0 +300; footswitch 5 0 +0; apply 0 0 +0; "
       "settle 0 0 +0" },
+    // On a slow B1on that stores on leaving, a knob turned on the pedal on row 2 and the footswitch to row 6: the
+    // program reads row 2 again from the pedal's memory, which kept the turn as the pedal left it. Row 2 is renamed in
+    // place while that answer is on its way; it shows row 2 as it was before the rename's write, and the program
+    // does not take it: the program's copy of row 2 is the renamed patch the pedal holds.
+    { "ARenameOfARowWhileItsReadBackIsOnItsWayOnASlowB1on",
+      "B1on latency=300 store-on-leave=on: footswitch 2 0 +800; pedal-knob 40 0 +600; footswitch 6 0 +450; "
+      "rename-row 2 1 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
