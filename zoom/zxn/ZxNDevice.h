@@ -524,9 +524,11 @@ private:
         same patch came late (the edit buffer keeps what reached it after). When the program's copy holds an
         edit, the pedal's edit buffer is asked for, and its dump tells which (message thread). */
     void checkForReloadOfCurrentPatch (int cell);
-    /** A parameter change the pedal sent after choosing a patch, applied only once the program had followed it
-        there: the edit buffer of the current patch is read and taken as it is (message thread). */
-    void takeChangeAfterSelection();
+    /** A parameter change the pedal sent after choosing a patch (reported: the patch it last reported then, -1 if
+        none), applied only once the program had followed it there: the edit buffer of the current patch is read
+        and taken as it is, and the reported patch is read back from the pedal's memory once the pedal has left it
+        (message thread). */
+    void takeChangeAfterSelection (int reported);
     /** A parameter change the pedal sent on a patch it reported while a selection waited in the debouncer, so
         that the program did not follow it there: the change is that patch's, not the current one's. The cell is
         read back from the pedal's memory once the pedal is known to have left it (message thread). */
@@ -609,8 +611,8 @@ private:
     // reported a patch the program followed since). What the pedal reports after such a report is of that patch.
     std::atomic<int> heardBankGroup{ 0 }, heardBank{ 0 };
     std::atomic<int> unfollowedCell{ -1 };
-    // The cells the player changed on the pedal while the program did not follow it there, or while what the pedal
-    // sent was not applied (message thread).
+    // The cells the player changed on the pedal while the program did not follow it there, while what the pedal
+    // sent was not applied, or before the program had followed it there (message thread).
     std::vector<int> cellsChangedUnfollowed;
     std::atomic<bool> rhythmEcho{ false };
     std::atomic<bool> selectionPending{ false };

@@ -149,12 +149,14 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
     {
         // As for an edit-buffer dump: a change the pedal sent before it took a load of the program was
         // overwritten on the pedal by that load. A change sent after the pedal reported a patch the program did
-        // not follow is that patch's.
+        // not follow is that patch's; so is one the pedal sent after reporting the patch the program is about to
+        // follow.
         const auto cell = getCurrentCell();
         const auto unfollowed = unfollowedCell.load();
+        const auto reported = reportedCell.load();
         const juce::uint32 answered = editBufferLoadsAnswered.load();
         postToMessageThread (
-            [message, cell, unfollowed, answered] (ZxNDevice& d)
+            [message, cell, unfollowed, reported, answered] (ZxNDevice& d)
             {
                 if (unfollowed >= 0 && unfollowed != d.getCurrentCell())
                     d.noteChangeOnUnfollowedPatch (unfollowed);
@@ -166,7 +168,7 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
                     d.applyParameterChange (message, d.editBufferLoads.load() != answered);
                 }
                 else
-                    d.takeChangeAfterSelection();
+                    d.takeChangeAfterSelection (reported);
             });
         break;
     }
@@ -237,12 +239,20 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
         postToMessageThread ([chosen] (ZxNDevice& d) { d.patchSelectedOnPedal (chosen); });
 }
 
-void ZxNDevice::takeChangeAfterSelection()
+void ZxNDevice::takeChangeAfterSelection (int reported)
 {
     // The pedal reported the change after the patch it went to, whose report had not been applied when the
-    // change came: the change is the current patch's. The dump of the edit buffer asked for on the pedal's
-    // choice shows it, but is compared by effects only, and the change may be in bits the program does not
-    // read: the edit buffer is read again and taken as it is.
+    // change came: the change is that patch's, the current one now. The dump of the edit buffer asked for on the
+    // pedal's choice shows it, but is compared by effects only, and the change may be in bits the program does
+    // not read: the edit buffer is read again and taken as it is.
+    // The pedal may have left the patch again by the time that dump comes (its report waits behind this call),
+    // and then the dump is another patch's, while a pedal that stores on leaving kept the change: the patch is
+    // noted as changed out of sight, and read back from the pedal's memory once the pedal reports leaving it.
+    if (juce::isPositiveAndBelow (reported, getPatchCount()) &&
+        std::find (cellsChangedUnfollowed.begin(), cellsChangedUnfollowed.end(), reported) ==
+            cellsChangedUnfollowed.end())
+        cellsChangedUnfollowed.push_back (reported);
+
     const auto cell = getCurrentCell();
     if (getControlModeCount() > 0 || ! juce::isPositiveAndBelow (cell, getPatchCount()))
         return;

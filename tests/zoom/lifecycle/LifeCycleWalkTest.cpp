@@ -1077,7 +1077,9 @@ const FoundSequence foundSequences[] = {
     // Found by a review: on a slow G3n that stores on leaving, a knob turned on the pedal, its footswitch for another
     // patch, a knob there and the footswitch for a third, all within the pedal's latency. The second knob's notice
     // came while the program read back the first patch it left; a knob heard during a read-back now marks the patch
-    // the pedal last reported, which is read back when the pedal leaves it.
+    // the pedal last reported, which is read back when the pedal leaves it. When the notice comes just before the
+    // read-back, after the report of the second patch but before the program has followed the pedal there, it marks
+    // that patch too: the pedal has left it before its edit buffer can be read, and it is read back from memory.
     { "KnobsBetweenQuickFootswitchesOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: pedal-knob 10 0 +0; footswitch 2 0 +0; pedal-knob 12 0 +0; footswitch 4 0 "
       "+600; settle 0 0 +0" },

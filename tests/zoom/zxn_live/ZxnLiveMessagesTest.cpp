@@ -580,6 +580,45 @@ namespace
                               [] (const ::testing::TestParamInfo<bool>& info)
                               { return info.param ? std::string ("SavesOnLeaving") : std::string ("DropsTheEdit"); });
 
+    /** The footswitch on to another patch, a knob turned there and the footswitch on to a third, all heard while
+        the message thread is busy (as it is while it reads back a patch the pedal left): the turn comes after the
+        report of the patch it was made on, before the program has followed the pedal there, and the pedal leaves
+        that patch before its edit buffer can be read. A pedal that stores on leaving keeps the turn there, and the
+        program's copy of the patch is what the pedal's memory holds. */
+    class ZxnKnobBeforeItsPatchIsFollowed : public ZxnLive, public ::testing::WithParamInterface<bool>
+    {
+    };
+
+    TEST_P (ZxnKnobBeforeItsPatchIsFollowed, ThePatchTurnedIsReadBackOnceThePedalLeavesIt)
+    {
+        const bool storeOnLeave = GetParam();
+        open();
+        pedal->setStoreEditBufferOnLeave (storeOnLeave);
+        const auto before4 = pedalImage (4), before6 = pedalImage (6);
+
+        actions->pressFootswitch (4);
+        actions->turnKnob (0, 2, firstKnobOfThePedal() + 1);
+        actions->pressFootswitch (6);
+        // The message thread runs nothing until all three have come in.
+        juce::Thread::sleep (300);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 6; }, 3000));
+        settle (500);
+
+        if (storeOnLeave)
+            EXPECT_NE (pedalImage (4), before4) << "the pedal kept the turn";
+        else
+            EXPECT_EQ (pedalImage (4), before4) << "the pedal dropped the turn";
+        EXPECT_EQ (pedalImage (6), before6);
+        for (const int cell : { 0, 4, 6 })
+            EXPECT_EQ (deviceImage (cell), pedalImage (cell))
+                << "the program's copy of patch " << cell << " is what the pedal's memory holds";
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), deviceImage (6));
+    }
+
+    INSTANTIATE_TEST_SUITE_P (PedalSavingOrDropping, ZxnKnobBeforeItsPatchIsFollowed, ::testing::Bool(),
+                              [] (const ::testing::TestParamInfo<bool>& info)
+                              { return info.param ? std::string ("SavesOnLeaving") : std::string ("DropsTheEdit"); });
+
     TEST_F (ZxnLive, SelectionOutsideThePedalIsIgnored)
     {
         open();
