@@ -407,19 +407,18 @@ void BaseZoomDevice::storeCurrentCell (bool)
         copy = data->copy();
     }
 
-    // Written only where the pedal says it is: the player may have pressed a footswitch whose report the program
+    // Not written where the pedal says it is not: the player may have pressed a footswitch whose report the program
     // has not handled yet, and the copy would be kept in the patch they went to. The change then stays unsaved, and
-    // the program follows the pedal as for the report of the press (which the question may have taken).
+    // the program follows the pedal as for the report of the press (which the question may have taken). With no
+    // answer the load goes, and its acknowledgement tells, as for any load.
     int found = -1;
-    if (! confirmPedalIsOn (cell, acknowledgementWaitMs, &found))
+    if (! confirmPedalIsOn (cell, acknowledgementWaitMs, &found) && found >= 0)
     {
         const auto name = getPresetName (cell).trim();
-        const auto error = "The changes to patch \"" + name + "\" (" + getCellLabel (cell) + ") were not stored: " +
-                           (found < 0 ? juce::String ("the pedal did not say which patch it is on.")
-                                      : "the pedal was on patch " + getCellLabel (found) + ", not on it.");
+        const auto error = "The changes to patch \"" + name + "\" (" + getCellLabel (cell) +
+                           ") were not stored: the pedal was on patch " + getCellLabel (found) + ", not on it.";
         setLastStoreError (error);
-        if (found >= 0)
-            handleDeviceResponseAsync (juce::MidiMessage::programChange (1, found), true);
+        handleDeviceResponseAsync (juce::MidiMessage::programChange (1, found), true);
         if (! isRestoring())
             if (auto* services = cmn::AppServices::get())
                 services->showErrorMessage (error + " Nothing was written to the pedal.");
@@ -592,13 +591,10 @@ bool BaseZoomDevice::writeWherePedalIs (int cell, const std::shared_ptr<PlimRawP
         if (! awaitWriteAcknowledgements (unconfirmed, waitMs))
             return false;
 
+        // With no answer the acknowledgement has the last word, as for any load.
         int found = -1;
-        if (confirmPedalIsOn (cell, waitMs, &found))
+        if (confirmPedalIsOn (cell, waitMs, &found) || found < 0)
             return true;
-
-        // With no answer the pedal may be on any patch, the load in it.
-        if (found < 0)
-            return notKept ({ cell });
 
         // The load is in the cell or in the pressed patch, whichever the pedal was on when it came.
         pressed = found;
