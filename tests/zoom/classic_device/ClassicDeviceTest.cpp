@@ -1924,3 +1924,47 @@ TEST_F (ClassicUnansweredWrite, AnApplyOfAPedalTurnAfterAFootswitchUnheardStores
     EXPECT_FALSE (boxes->shown.isEmpty());
     expectCopiesAsThePedalHoldsThem();
 }
+
+// The same turn applied, and the footswitch pressed just after the pedal has told the program, as Apply asks, that it
+// is still on the shown patch, before the turn's load reaches it. Asked again after the acknowledgement, the pedal
+// names the pressed row: its patch is written back there, the turn stored where it was made once the pedal is back
+// on that patch, and the pedal and the program then go to the pressed row.
+TEST_F (ClassicUnansweredWrite, AnApplyOfAPedalTurnMetByAFootswitchAfterItsCheckIsStoredWhereItWasMade)
+{
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (2);
+    std::vector<Bytes> pedalBefore;
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+
+    ASSERT_TRUE (protocol->turnKnob (*pedal, 30));
+    const auto turned = bytesOf (pedal->getEditBuffer());
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            clock->advance (20);
+            device->timerCallback();
+            return bytesOf (device->getCellData (2)) == turned;
+        },
+        3000));
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (50);
+
+    protocol->pressAfterNextQuestion (7, 2);
+    device->storeCurrentCell (true);
+    ASSERT_FALSE (protocol->isPressAfterQuestionArmed()) << "the press never came";
+
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            clock->advance (20);
+            device->timerCallback();
+            return device->getCurrentCell() == 7 && pedal->getCurrentCell() == 7;
+        },
+        3000));
+    EXPECT_EQ (device->getLastStoreError(), "");
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), cell == 2 ? turned : pedalBefore[(size_t)cell])
+            << "the pedal's cell " << cell;
+    expectCopiesAsThePedalHoldsThem();
+}
