@@ -7,6 +7,8 @@
 #include "emulator/classic/ClassicPatchFormat.h"
 #include "emulator/classic/ClassicPatchImage.h"
 
+#include <utility>
+
 namespace kz::emu
 {
 namespace
@@ -67,7 +69,13 @@ bool ClassicProtocol::handleMessage (PedalEmulator& pedal, const juce::MidiMessa
     if (size == 6 && pedal.isOwnCommand (message, 0x33))
     {
         pedal.reply (juce::MidiMessage::programChange (1, pedal.getCurrentCell()));
-        if (const int pressed = pressAfterQuestion.exchange (-1); pressed >= 0)
+        int pressed = -1;
+        {
+            const juce::ScopedLock sl (pressLock);
+            if (pressAfterQuestion >= 0 && (pressWhileOn < 0 || pressWhileOn == pedal.getCurrentCell()))
+                pressed = std::exchange (pressAfterQuestion, -1);
+        }
+        if (pressed >= 0)
             pedal.pressCell (pressed);
         return true;
     }
@@ -151,7 +159,18 @@ void ClassicProtocol::failNextStore() { failNext = true; }
 
 void ClassicProtocol::setIgnoreEveryStore (bool on) { ignoreEvery = on; }
 
-void ClassicProtocol::pressAfterNextQuestion (int cell) { pressAfterQuestion = cell; }
+void ClassicProtocol::pressAfterNextQuestion (int cell, int whileOn)
+{
+    const juce::ScopedLock sl (pressLock);
+    pressAfterQuestion = cell;
+    pressWhileOn = whileOn;
+}
+
+bool ClassicProtocol::isPressAfterQuestionArmed() const
+{
+    const juce::ScopedLock sl (pressLock);
+    return pressAfterQuestion >= 0;
+}
 
 void ClassicProtocol::delayAcknowledgement (int ms, int writesBefore)
 {

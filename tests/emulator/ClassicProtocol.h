@@ -74,9 +74,12 @@ public:
     void setIgnoreEveryStore (bool on);
     /** The number of edit-buffer writes failNextStore and setIgnoreEveryStore have failed so far. */
     int getFailedStores() const;
-    /** Right after answering the next question of which cell it is on, the player presses the cell's footswitch
-        (PedalEmulator::pressCell): the program hears the answer first, then the press. -1 forgets one waiting. */
-    void pressAfterNextQuestion (int cell);
+    /** Right after answering the next question of which cell it is on (asked while it is on whileOn; -1: on any),
+        the player presses the cell's footswitch (PedalEmulator::pressCell): the program hears the answer first, then
+        the press. -1 forgets one waiting. */
+    void pressAfterNextQuestion (int cell, int whileOn = -1);
+    /** True while a press armed by pressAfterNextQuestion waits for its question. */
+    bool isPressAfterQuestionArmed() const;
     /** The acknowledgement of an edit-buffer write, the one after the next `writesBefore` writes, goes out ms later
         than the pedal's other answers (ms < 0: never); the write itself is taken as usual. Answers sent meanwhile,
         acknowledgements of later writes too, are not held back by it. */
@@ -98,6 +101,9 @@ private:
     std::atomic<int> failedStores{ 0 };
     // The writes still to pass before the acknowledgement that is delayed (-1: none armed), and its delay.
     std::atomic<int> writesBeforeLateAck{ -1 }, lateAckMs{ 0 };
-    std::atomic<int> pressAfterQuestion{ -1 };
+    // The cell pressed after a question (-1: none armed), and the cell the pedal must be on when asked (-1: any).
+    // Under pressLock.
+    juce::CriticalSection pressLock;
+    int pressAfterQuestion = -1, pressWhileOn = -1;
 };
 } // namespace kz::emu

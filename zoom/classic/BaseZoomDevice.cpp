@@ -421,15 +421,21 @@ void BaseZoomDevice::storeCurrentCell (bool)
         setLastStoreError (error);
         if (found >= 0)
             handleDeviceResponseAsync (juce::MidiMessage::programChange (1, found), true);
-        if (auto* services = cmn::AppServices::get())
-            services->showErrorMessage (error + " Nothing was written to the pedal.");
+        if (! isRestoring())
+            if (auto* services = cmn::AppServices::get())
+                services->showErrorMessage (error + " Nothing was written to the pedal.");
         return;
     }
 
-    loadPresetToEditBuffer (true, copy);
-
-    if (! awaitWriteAcknowledgements (unconfirmed))
+    int pressed = -1;
+    const bool kept = writeWherePedalIs (cell, copy, acknowledgementWaitMs, unconfirmed, pressed);
+    // A footswitch pressed just after the pedal said where it is: the pedal goes where the player chose.
+    if (pressed >= 0 && pressed != cell)
+        PlimHrdwDevice::selectCell (pressed, false);
+    if (! kept)
         storeFailed (unconfirmed);
+    else if (pressed >= 0)
+        readBackCells ({ pressed });
 }
 
 void BaseZoomDevice::storeFailed (const std::vector<int>& unconfirmed)
@@ -560,26 +566,28 @@ void BaseZoomDevice::storePresetToCell (int cell)
     dropQueued ({ programChangeKind, editBufferLoadKind });
 
     // Loaded only where the pedal says it is: after a footswitch it has not reported yet, the load would land in the
-    // patch the player went to.
+    // patch the player went to. A footswitch pressed just after the pedal said so is the player's choice, where the
+    // pedal goes once the cell is written.
+    int pressed = -1;
+    std::vector<int> unconfirmed;
     if (stored != nullptr && ! editKeptBack && confirmPedalIsOn (current))
-        loadPresetToEditBuffer (true, stored);
+        writeWherePedalIs (current, stored, acknowledgementWaitMs, unconfirmed, pressed);
 
     PlimHrdwDevice::selectCell (cell, true);
     setCurrentCell (cell);
     // The store is the pedal's acknowledgement of the load, written once the pedal has said it is on the cell: one
     // that missed the selection would keep the load in the patch it stayed on. The pedal is taken back to the shown
     // patch all the same.
-    std::vector<int> unconfirmed;
+    std::vector<int> rowUnconfirmed;
     bool kept = false;
     if (confirmPedalIsOn (cell))
-    {
-        loadPresetToEditBuffer (true, image);
-        kept = awaitWriteAcknowledgements (unconfirmed);
-    }
+        kept = writeWherePedalIs (cell, image, acknowledgementWaitMs, rowUnconfirmed, pressed);
     else
-    {
-        unconfirmed = { cell };
-    }
+        rowUnconfirmed = { cell };
+    for (const int c : rowUnconfirmed)
+        if (std::find (unconfirmed.begin(), unconfirmed.end(), c) == unconfirmed.end())
+            unconfirmed.push_back (c);
+    kept = kept && unconfirmed.empty();
 
     PlimHrdwDevice::selectCell (current, true);
     setCurrentCell (current);
@@ -607,13 +615,57 @@ void BaseZoomDevice::storePresetToCell (int cell)
                                               "which would have saved them. The pedal now plays the patch as saved.");
     }
 
-    if (chosen >= 0 && chosen != current)
-        PlimHrdwDevice::selectCell (chosen, false);
+    // The player's press came last: the pedal goes where they chose.
+    if (const int next = pressed >= 0 ? pressed : chosen; next >= 0 && next != current)
+        PlimHrdwDevice::selectCell (next, false);
 
     // Read by address, now that the pedal is back on the shown patch: the caller puts back its copy of the cell
-    // meanwhile, and the pedal's answer has the last word.
+    // meanwhile, and the pedal's answer has the last word. After a press the two patches the load may have gone to
+    // are read again too.
     if (! kept)
         storeFailed (unconfirmed);
+    else if (pressed >= 0)
+        readBackCells ({ cell, pressed });
+}
+
+bool BaseZoomDevice::writeWherePedalIs (int cell, const std::shared_ptr<PlimRawPresetData>& image, int waitMs,
+                                        std::vector<int>& unconfirmed, int& pressed)
+{
+    const auto notKept = [&unconfirmed] (std::initializer_list<int> cellsToRead)
+    {
+        for (const int c : cellsToRead)
+            if (c >= 0 && std::find (unconfirmed.begin(), unconfirmed.end(), c) == unconfirmed.end())
+                unconfirmed.push_back (c);
+        return false;
+    };
+
+    // Written again once after a press; a player who presses again meanwhile has the cells read back and is told.
+    for (int attempt = 0;; ++attempt)
+    {
+        loadPresetToEditBuffer (true, image);
+        if (! awaitWriteAcknowledgements (unconfirmed, waitMs))
+            return false;
+
+        // With no answer the acknowledgement has the last word, as for any load.
+        int found = -1;
+        if (confirmPedalIsOn (cell, waitMs, &found) || found < 0)
+            return true;
+
+        // The load is in the cell or in the pressed patch, whichever the pedal was on when it came.
+        pressed = found;
+        const auto held = getStoredCellImage (found);
+        if (held == nullptr || attempt > 0)
+            return notKept ({ cell, found });
+
+        notePedalSentTo (found, false);
+        loadPresetToEditBuffer (true, held);
+        if (! awaitWriteAcknowledgements (unconfirmed, waitMs) || ! confirmPedalIsOn (found, waitMs, nullptr))
+            return notKept ({ cell, found });
+
+        notePedalSentTo (cell, true);
+        if (! confirmPedalIsOn (cell, waitMs, nullptr))
+            return notKept ({ cell });
+    }
 }
 
 void BaseZoomDevice::swapCurrentCellWith (int other)

@@ -1875,13 +1875,105 @@ INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicExchangeOffItsPatch,
                           ::testing::Values (MissedPlaceCase{ "MissesTheOtherPatchsSelection", true, -1 },
                                              MissedPlaceCase{ "TakenElsewhereUnheard", false, 5 }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// The player presses a footswitch just after the B1on has told the program where it is, before the write the program
+// sends there reaches it: another row stored (with or without a turn of the shown patch made on the pedal, whose
+// stored patch goes in first), or either load of an exchange. A classic acknowledgement does not say which patch took
+// the load. Every write ends in the patch it was meant for, the pressed patch keeps its own, the program's copies are
+// what the pedal holds, and the pedal and the program end on the patch the player chose.
+struct PressAfterCheckCase
+{
+    const char* name;
+    bool exchange;  // an exchange of the shown patch with row 5, else a rename of row 5 stored in place
+    bool pedalTurn; // a knob turned on the pedal on the shown patch first
+    int pressed;    // the row the player presses
+    int askedOn;    // the press follows the first question of where the pedal is answered on this row
+};
+
+void PrintTo (const PressAfterCheckCase& c, std::ostream* os) { *os << c.name; }
+
+class ClassicFootswitchAfterTheCheck : public ClassicUnansweredWrite,
+                                       public ::testing::WithParamInterface<PressAfterCheckCase>
+{
+};
+
+TEST_P (ClassicFootswitchAfterTheCheck, EveryWriteLandsWhereItWasMeant)
+{
+    const auto& param = GetParam();
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (2);
+    std::vector<Bytes> expected;
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        expected.push_back (bytesOf (pedal->getCellImage (cell)));
+    ASSERT_NE (expected[2], expected[5]);
+
+    if (param.pedalTurn)
+    {
+        ASSERT_TRUE (protocol->turnKnob (*pedal, 30));
+        const auto turned = bytesOf (pedal->getEditBuffer());
+        ASSERT_TRUE (kz::test::waitUntil (
+            [&]
+            {
+                clock->advance (20);
+                device->timerCallback();
+                return bytesOf (device->getCellData (2)) == turned;
+            },
+            3000));
+    }
+
+    protocol->pressAfterNextQuestion (param.pressed, param.askedOn);
+    if (param.exchange)
+    {
+        std::swap (expected[2], expected[5]);
+        device->swapCurrentCellWith (5);
+    }
+    else
+    {
+        device->setPresetName (5, "Renamed");
+        expected[5] = bytesOf (device->getCellData (5));
+        device->storePresetToCell (5);
+    }
+    ASSERT_FALSE (protocol->isPressAfterQuestionArmed()) << "the press never came";
+
+    // The program follows the player's choice, its selection sent from the queue.
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            clock->advance (20);
+            device->timerCallback();
+            return device->getCurrentCell() == param.pressed && pedal->getCurrentCell() == param.pressed;
+        },
+        3000))
+        << "the pedal is on " << pedal->getCurrentCell() << ", the program on " << device->getCurrentCell();
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (100);
+
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+    {
+        EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), expected[(size_t)cell]) << "the pedal's cell " << cell;
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), bytesOf (pedal->getCellImage (cell)))
+            << "the program's copy of cell " << cell;
+    }
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), expected[(size_t)param.pressed]);
+    EXPECT_EQ (device->getLastStoreError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicFootswitchAfterTheCheck,
+                          ::testing::Values (PressAfterCheckCase{ "RowStoredToAThirdRow", false, false, 7, 5 },
+                                             PressAfterCheckCase{ "RowStoredToTheShownRow", false, false, 2, 5 },
+                                             PressAfterCheckCase{ "RowStoredAfterAPedalTurn", false, true, 7, 5 },
+                                             PressAfterCheckCase{ "StoredShownPatchBeforeTheRow", false, true, 7, 2 },
+                                             PressAfterCheckCase{ "ExchangesFirstLoad", true, false, 7, 2 },
+                                             PressAfterCheckCase{ "ExchangesSecondLoad", true, false, 7, 5 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
 
-// Open: another row renamed in place on a slow B1on, and the player presses the footswitch for a third row after the
-// pedal has answered the program's question of where it is (on the renamed row) but before the load of the renamed
-// patch reaches it. The pedal takes the load into the third row, whose patch is lost, and acknowledges it; the program
-// counts the rename as kept, tells nothing, and its copies of both rows differ from the pedal's memory.
-TEST_F (ClassicUnansweredWrite, DISABLED_AFootswitchBetweenTheCheckOfWhereThePedalIsAndTheLoadOfAnotherRow)
+// Another row renamed in place on a slow B1on, and the player presses the footswitch for a third row after the pedal
+// has answered the program's question of where it is (on the renamed row) but before the load of the renamed patch
+// reaches it. The pedal takes the load into the third row and acknowledges it: asked again, it says it is on the third
+// row, so the program writes that row's patch back there, writes the rename again once the pedal is back on its row,
+// and its copies of both rows are what the pedal holds.
+TEST_F (ClassicUnansweredWrite, AFootswitchBetweenTheCheckOfWhereThePedalIsAndTheLoadOfAnotherRow)
 {
     open<zoom::ZoomB1on> (PlimModel::B1on);
     makeCurrent (2);
@@ -1928,4 +2020,100 @@ TEST_F (ClassicUnansweredWrite, DISABLED_AFootswitchBetweenTheCheckOfWhereThePed
     for (int cell = 0; cell < device->getNumCells(); ++cell)
         EXPECT_EQ (bytesOf (device->getCellData (cell)), bytesOf (pedal->getCellImage (cell)))
             << "the program's copy of cell " << cell;
+}
+
+// A knob turned on a B1on and read into the program, then the player presses the footswitch for another row just
+// after the pedal has answered a poll, and the user applies the turn before the report of the press reaches the
+// program. The turn is stored only in the patch it was made to: the pressed row keeps its own, the user is told that
+// nothing was stored, and the program follows the pedal to the pressed row with its copies as the pedal holds them.
+TEST_F (ClassicUnansweredWrite, AnApplyOfAPedalTurnAfterAFootswitchUnheardStoresNothingInThePressedRow)
+{
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (2);
+    std::vector<Bytes> pedalBefore;
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+
+    ASSERT_TRUE (protocol->turnKnob (*pedal, 30));
+    const auto turned = bytesOf (pedal->getEditBuffer());
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            clock->advance (20);
+            device->timerCallback();
+            return bytesOf (device->getCellData (2)) == turned;
+        },
+        3000));
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (50);
+
+    // The poll's answer and the press reach the device; the message thread has not handled them when Apply stores.
+    pedal->getTraffic().clear();
+    protocol->pressAfterNextQuestion (7);
+    device->requestCurrentCellIndex (true);
+    for (int i = 0; i < 2000 && (pedal->getTraffic().count (Direction::fromPedal) < 2 || pedal->getCurrentCell() != 7);
+         ++i)
+        juce::Thread::sleep (1);
+    ASSERT_EQ (pedal->getCurrentCell(), 7);
+    pedal->getTraffic().clear();
+    device->storeCurrentCell (true);
+
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            clock->advance (20);
+            device->timerCallback();
+            return device->getCurrentCell() == 7;
+        },
+        3000));
+    EXPECT_EQ (pedal->getCurrentCell(), 7);
+    EXPECT_EQ (bytesOf (pedal->getCellImage (7)), pedalBefore[7]) << "the pressed row took the turn";
+    EXPECT_EQ (bytesOf (pedal->getCellImage (2)), pedalBefore[2]);
+    EXPECT_NE (device->getLastStoreError(), "");
+    EXPECT_FALSE (boxes->shown.isEmpty());
+    expectCopiesAsThePedalHoldsThem();
+}
+
+// The same turn applied, and the footswitch pressed just after the pedal has told the program, as Apply asks, that it
+// is still on the shown patch, before the turn's load reaches it. Asked again after the acknowledgement, the pedal
+// names the pressed row: its patch is written back there, the turn stored where it was made once the pedal is back
+// on that patch, and the pedal and the program then go to the pressed row.
+TEST_F (ClassicUnansweredWrite, AnApplyOfAPedalTurnMetByAFootswitchAfterItsCheckIsStoredWhereItWasMade)
+{
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (2);
+    std::vector<Bytes> pedalBefore;
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+
+    ASSERT_TRUE (protocol->turnKnob (*pedal, 30));
+    const auto turned = bytesOf (pedal->getEditBuffer());
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            clock->advance (20);
+            device->timerCallback();
+            return bytesOf (device->getCellData (2)) == turned;
+        },
+        3000));
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (50);
+
+    protocol->pressAfterNextQuestion (7, 2);
+    device->storeCurrentCell (true);
+    ASSERT_FALSE (protocol->isPressAfterQuestionArmed()) << "the press never came";
+
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            clock->advance (20);
+            device->timerCallback();
+            return device->getCurrentCell() == 7 && pedal->getCurrentCell() == 7;
+        },
+        3000));
+    EXPECT_EQ (device->getLastStoreError(), "");
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), cell == 2 ? turned : pedalBefore[(size_t)cell])
+            << "the pedal's cell " << cell;
+    expectCopiesAsThePedalHoldsThem();
 }

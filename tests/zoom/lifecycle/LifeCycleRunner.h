@@ -279,6 +279,15 @@ private:
         if (now - actionEnded < 1000u + (juce::uint32)sequence.setup.latencyMs)
             return false;
 
+        // A press waiting for the pedal's next answer comes with the program's next poll, unless nothing asks the
+        // pedal any more (no pedal open, or one fallen silent): then the player never pressed.
+        if (auto* classic = classicPedal(); classic != nullptr && classic->isPressAfterQuestionArmed())
+        {
+            if (pedal().isPluggedIn() && view() != nullptr && ! mutedSinceCheck && ! mutedUntilPlugIn)
+                return false;
+            classic->pressAfterNextQuestion (-1);
+        }
+
         if (! pedal().isPluggedIn())
             return true;
         // A pedal fallen silent for good: the program has to find out (its silence limit) and give it up first.
@@ -1442,6 +1451,13 @@ private:
                 classic->delayAcknowledgement (3500);
             break;
 
+        case Kind::pressAfterAnswer:
+            // A footswitch, pressed as the pedal has just answered: whatever the program sends next meets the pedal
+            // on the pressed patch.
+            if (auto* classic = classicPedal(); classic != nullptr && pedal().isPluggedIn())
+                classic->pressAfterNextQuestion (action.a);
+            break;
+
         case Kind::refuseStore:
         case Kind::silentStore:
             if (failedStores() >= 0)
@@ -1476,6 +1492,9 @@ private:
         case Kind::unplug:
             if (pedal().isPluggedIn())
             {
+                // A press timed to an answer of the pedal's goes with the cable.
+                if (auto* classic = classicPedal())
+                    classic->pressAfterNextQuestion (-1);
                 pedal().unplug();
                 unpluggedSinceCheck = true;
             }

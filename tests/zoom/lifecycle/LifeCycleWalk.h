@@ -54,7 +54,9 @@ enum class Kind
     silentLoad, // the pedal misses the next load of its edit buffer: it neither takes nor answers it
     pedalStore, // the player stores the edit buffer in the current cell with the pedal's own store (none on a B1on)
     silentSelect, // the pedal misses the next selection of a patch: it stays where it is and says nothing
-    lateAck       // a B1on takes the next load as usual but acknowledges it ~3.5 s late; its other answers stay prompt
+    lateAck,      // a B1on takes the next load as usual but acknowledges it ~3.5 s late; its other answers stay prompt
+    pressAfterAnswer // the player presses the footswitch of cell a on a B1on right after it next tells the program
+                     // which patch it is on
 };
 
 /** The name of each kind in sequence texts, in the order of the enumeration. */
@@ -65,7 +67,8 @@ inline const std::vector<std::string>& kindNames()
         "prev",       "next",        "drag",         "drag-off",        "drop-file",      "apply",        "revert",
         "copy",       "paste",       "answer",       "close",           "sigterm",        "auto-save",    "settle",
         "footswitch", "pedal-knob",  "refuse-store", "silent-store",    "unplug",         "plug-in",      "refuse-all",
-        "mute",       "refuse-load", "silent-load",  "pedal-store", "silent-select",  "late-ack"
+        "mute",       "refuse-load", "silent-load",  "pedal-store", "silent-select",  "late-ack",
+        "press-after-answer"
     };
     return names;
 }
@@ -206,12 +209,13 @@ private:
 
 /** How often each kind is drawn, in the order of the enumeration. The quitting ones are not drawn here: a quit
     ends the program, so each sequence gets at most one, late in it (see drawSequence). Nor are a pedal that
-    refuses every store, the pedal's own store, one that misses a selection and a late acknowledgement: they are
-    drawn last, in that order, so that a seed draws the same other actions with them. */
+    refuses every store, the pedal's own store, one that misses a selection, a late acknowledgement and a press
+    timed to the program's question: they are drawn last, in that order, so that a seed draws the same other
+    actions with them. */
 inline const std::vector<int>& kindWeights()
 {
     static const std::vector<int> weights{ 12, 3, 3, 3, 3, 3, 10, 5, 5, 6, 3, 3, 6, 4, 3, 3,
-                                           14, 0, 0, 3, 6, 8, 4,  3, 1, 2, 3, 0, 2, 2, 2, 0, 0 };
+                                           14, 0, 0, 3, 6, 8, 4,  3, 1, 2, 3, 0, 2, 2, 2, 0, 0, 0 };
     return weights;
 }
 
@@ -240,6 +244,7 @@ inline Action drawAction (Draw& draw, Kind kind)
     case Kind::dragOff:
     case Kind::dropFile:
     case Kind::footswitch:
+    case Kind::pressAfterAnswer:
         action.a = draw.between (0, cellsWalked - 1);
         break;
     case Kind::dragRow:
@@ -371,6 +376,40 @@ inline Sequence drawSequence (std::uint64_t seed, int length)
         const auto at = draw.between (0, (int)sequence.actions.size());
         sequence.actions.insert (sequence.actions.begin() + at, drawAction (draw, Kind::lateAck));
     }
+
+    // Now and then the player presses a footswitch on a B1on just as it has told the program where it is. The program
+    // asks before each write to another patch than the shown one and polls with the same question, so half the time
+    // the press is armed right before the user writes a row (a rename in place, a drag, Apply, a paste, a file), which
+    // it may then meet between the program's question and its write; else anywhere. A G3n is asked only as it opens.
+    if (sequence.setup.model == "B1on" && draw.chance (40))
+        for (int presses = draw.between (1, 2); presses > 0; --presses)
+        {
+            std::vector<size_t> writes;
+            for (size_t at = 0; at < sequence.actions.size(); ++at)
+                switch (sequence.actions[at].kind)
+                {
+                case Kind::renameRow:
+                case Kind::renameRowEnd:
+                case Kind::renameOther:
+                case Kind::dragRow:
+                case Kind::apply:
+                case Kind::paste:
+                case Kind::dropFile:
+                    writes.push_back (at);
+                    break;
+                default:
+                    break;
+                }
+
+            auto press = drawAction (draw, Kind::pressAfterAnswer);
+            size_t at = (size_t)draw.between (0, (int)sequence.actions.size());
+            if (! writes.empty() && draw.chance (50))
+            {
+                at = writes[(size_t)draw.between (0, (int)writes.size() - 1)];
+                press.waitMs = 0;
+            }
+            sequence.actions.insert (sequence.actions.begin() + (long)at, press);
+        }
 
     return sequence;
 }

@@ -233,12 +233,12 @@ TEST (LifeCycleSequence, ManySeedsDrawEveryActionAndEveryPedal)
         b1on = b1on || sequence.setup.model == "B1on";
         g3n = g3n || sequence.setup.model == "zg3n";
     }
-    // A pedal that refuses every store (drawn rarely), one that misses a selection and a late acknowledgement are
-    // drawn after a seed's other actions, so the few seeds may draw none of them; the table of found sequences walks
-    // each on every run.
+    // A pedal that refuses every store (drawn rarely), one that misses a selection, a late acknowledgement and a press
+    // timed to an answer are drawn after a seed's other actions, so the few seeds may draw none of them; the table of
+    // found sequences walks each on every run.
     for (auto& name : kindNames())
         if (name != nameOf (Kind::refuseAll) && name != nameOf (Kind::silentSelect) &&
-            name != nameOf (Kind::lateAck))
+            name != nameOf (Kind::lateAck) && name != nameOf (Kind::pressAfterAnswer))
         {
             EXPECT_GT (fixed.drawn[name], 0) << name << " in the fixed seeds";
         }
@@ -1328,6 +1328,12 @@ const FoundSequence foundSequences[] = {
     { "ARenameOfARowWhileItsReadBackIsOnItsWayOnASlowB1on",
       "B1on latency=300 store-on-leave=on: footswitch 2 0 +800; pedal-knob 40 0 +600; footswitch 6 0 +450; "
       "rename-row 2 1 +0; settle 0 0 +0" },
+    // On a B1on, the player presses the footswitch of row 7 just after the pedal has told the program it is on row 5,
+    // which the program is about to write with a new name: the load lands in row 7. Asked again after the
+    // acknowledgement, the pedal names row 7: the program writes row 7's patch back there, writes the rename again
+    // once the pedal is back on row 5, and then follows the player to row 7, its copies equal to the pedal's memory.
+    { "AFootswitchJustAfterAB1onSaidWhereItIsAsAnotherRowIsRenamed",
+      "B1on latency=0 store-on-leave=off: press-after-answer 7 0 +0; rename-row 5 1 +800; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
