@@ -80,6 +80,12 @@ bool ClassicProtocol::handleMessage (PedalEmulator& pedal, const juce::MidiMessa
         return true;
     }
 
+    if (size == 6 && (pedal.isOwnCommand (message, 0x50) || pedal.isOwnCommand (message, 0x51)))
+    {
+        pedal.setEditMode (raw[4] == 0x50);
+        return true;
+    }
+
     if (size == 6 && pedal.isOwnCommand (message, 0x29))
     {
         const auto image = pedal.getEditBuffer();

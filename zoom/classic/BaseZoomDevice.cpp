@@ -551,7 +551,11 @@ void BaseZoomDevice::storePresetToCell (int cell)
         (stored->getSize() == 0 || shown->equals (juce::MidiMessage (stored->getData(), stored->getSize()))))
         stored.reset();
 
-    const ControlModeGuard hold (*this);
+    // The pedal takes the writes in edit mode, which an open device keeps on from the end of its loading. It is not
+    // taken as a hold here: the release of the last hold switches edit mode off, which on these pedals also steps
+    // through a neighbouring patch, and the pedal would then send no notice of its own knobs for the rest of the
+    // session.
+    setEditMode (true);
 
     // The patch the user chose while the pedal has not yet reported it (a file dropped on another row, then a
     // row renamed at once): the pedal goes on to it once the cell is written.

@@ -10,6 +10,7 @@
 #include "zoom/classic/ZoomG1on.h"
 #include "zoom/classic/ZoomMs50g.h"
 #include "zoom/device/PlimDescManager.h"
+#include <optional>
 
 using namespace classic_test;
 using Direction = kz::emu::TrafficLog::Direction;
@@ -62,6 +63,15 @@ protected:
     }
 
     void storesAnotherCellAndComesBack();
+
+    /** What each cell of the pedal's memory holds now. */
+    std::vector<Bytes> pedalMemory() const
+    {
+        std::vector<Bytes> memory;
+        for (int cell = 0; cell < device->getNumCells(); ++cell)
+            memory.push_back (bytesOf (pedal->getCellImage (cell)));
+        return memory;
+    }
 
     /** Messages the pedal received since the log was cleared. */
     std::vector<Bytes> received() const
@@ -669,10 +679,9 @@ TEST_F (ClassicDevice, AReportOfTheExchangedCellAfterAnExchangeWritesNothingMore
 void ClassicDevice::storesAnotherCellAndComesBack()
 {
     makeCurrent (2);
+    ASSERT_TRUE (pedal->isEditMode()) << "an open device keeps the pedal in edit mode";
 
-    std::vector<Bytes> pedalBefore;
-    for (int cell = 0; cell < device->getNumCells(); ++cell)
-        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+    const auto pedalBefore = pedalMemory();
     const auto shown = bytesOf (device->getCellData (2));
     ASSERT_EQ (pedalBefore[2], shown);
 
@@ -698,8 +707,10 @@ void ClassicDevice::storesAnotherCellAndComesBack()
         }
     EXPECT_EQ (pedal->getCurrentCell(), 2);
     EXPECT_EQ (bytesOf (pedal->getEditBuffer()), shown);
+    // Out of edit mode the pedal would tell nothing of its own knobs for the rest of the session.
+    EXPECT_TRUE (pedal->isEditMode()) << "the pedal went out of edit mode";
+    EXPECT_TRUE (device->isEditMode());
 
-    // Leaving edit mode nudges the pedal through a neighbour; the next poll finds the shown cell.
     device->requestCurrentCellIndex (true);
     EXPECT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == 2; }, 3000));
 }
@@ -724,9 +735,7 @@ TEST_F (ClassicDevice, TwoOtherCellsStoredInARowLeaveThePedalOnTheShownPatch)
     pedal->setStoreEditBufferOnLeave (true);
     makeCurrent (4);
 
-    std::vector<Bytes> pedalBefore;
-    for (int cell = 0; cell < device->getNumCells(); ++cell)
-        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+    const auto pedalBefore = pedalMemory();
     const auto shown = bytesOf (device->getCellData (4));
 
     device->setPresetName (5, "Kept");
@@ -763,9 +772,7 @@ TEST_P (ClassicStoreWhileASelectionIsOnItsWay, WritesTheCellThenGoesOnToTheChose
     open<zoom::ZoomB1on> (PlimModel::B1on);
     makeCurrent (3);
 
-    std::vector<Bytes> pedalBefore;
-    for (int cell = 0; cell < device->getNumCells(); ++cell)
-        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+    const auto pedalBefore = pedalMemory();
 
     device->selectCell (0, false);
     if (sentAlready)
@@ -866,6 +873,24 @@ protected:
         EXPECT_EQ (bytesOf (device->getCellData (device->getCurrentCell())), bytesOf (pedal->getEditBuffer()));
     }
 
+    /** Turns a knob on the pedal and lets the device timer read the turn into the program's copy of the shown patch
+        (as the pedal's notice has the edit buffer read). Returns the turned patch, or nothing if it never arrived. */
+    std::optional<Bytes> turnAKnobOnThePedalAndReadIt (int cell)
+    {
+        if (! protocol->turnKnob (*pedal, 30))
+            return std::nullopt;
+        const auto turned = bytesOf (pedal->getEditBuffer());
+        const bool read = kz::test::waitUntil (
+            [&]
+            {
+                clock->advance (20);
+                device->timerCallback();
+                return bytesOf (device->getCellData (cell)) == turned;
+            },
+            3000);
+        return read ? std::optional<Bytes> (turned) : std::nullopt;
+    }
+
     std::shared_ptr<BoxRecorder> boxes = std::make_shared<BoxRecorder>();
 };
 
@@ -950,9 +975,7 @@ TEST_P (ClassicStoreOfAnotherRow, WritesTheRowOnlyWhereThePedalIs)
     open<zoom::ZoomB1on> (PlimModel::B1on);
     pedal->setStoreEditBufferOnLeave (true);
     makeCurrent (2);
-    std::vector<Bytes> pedalBefore;
-    for (int cell = 0; cell < device->getNumCells(); ++cell)
-        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+    const auto pedalBefore = pedalMemory();
     const auto shown = bytesOf (device->getCellData (2));
 
     pedal->setLatency (30);
@@ -1140,22 +1163,13 @@ TEST_P (ClassicStoreOfAnotherRowAfterAKnobOnThePedal, NeverStoresTheTurnInTheSho
     open<zoom::ZoomB1on> (PlimModel::B1on);
     pedal->setStoreEditBufferOnLeave (GetParam());
     makeCurrent (2);
-    std::vector<Bytes> pedalBefore;
-    for (int cell = 0; cell < device->getNumCells(); ++cell)
-        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+    const auto pedalBefore = pedalMemory();
 
     // The turn reaches the program as the pedal's notice has it read: the edit buffer, asked for by the device timer.
-    ASSERT_TRUE (protocol->turnKnob (*pedal, 30));
-    const auto turned = bytesOf (pedal->getEditBuffer());
+    const auto read = turnAKnobOnThePedalAndReadIt (2);
+    ASSERT_TRUE (read.has_value()) << "the program read the turn made on the pedal";
+    const auto turned = *read;
     ASSERT_NE (turned, pedalBefore[2]);
-    ASSERT_TRUE (kz::test::waitUntil (
-        [&]
-        {
-            clock->advance (20);
-            device->timerCallback();
-            return bytesOf (device->getCellData (2)) == turned;
-        },
-        3000));
     ASSERT_EQ (bytesOf (device->getStoredCellImage (2)), pedalBefore[2]);
 
     device->setPresetName (5, "Renamed");
@@ -1196,9 +1210,7 @@ TEST_P (ClassicStoreOfAnotherRowAfterAMissedLoad, IsConfirmedByItsOwnAcknowledge
     const bool footswitch = GetParam();
     open<zoom::ZoomB1on> (PlimModel::B1on);
     makeCurrent (6);
-    std::vector<Bytes> pedalBefore;
-    for (int cell = 0; cell < device->getNumCells(); ++cell)
-        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+    const auto pedalBefore = pedalMemory();
 
     // The edit's load goes out from the queue, as the device timer sends it, and the pedal misses it.
     device->setPresetName (6, "Missed");
@@ -1840,9 +1852,7 @@ TEST_P (ClassicExchangeOffItsPatch, WritesNothingWhereThePedalIsNot)
     open<zoom::ZoomB1on> (PlimModel::B1on);
     pedal->setStoreEditBufferOnLeave (true);
     makeCurrent (3);
-    std::vector<Bytes> pedalBefore;
-    for (int cell = 0; cell < device->getNumCells(); ++cell)
-        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+    const auto pedalBefore = pedalMemory();
     const auto nameOfThree = device->getPresetName (3).trim();
     ASSERT_NE (pedalBefore[3], pedalBefore[7]);
 
@@ -1977,9 +1987,7 @@ TEST_F (ClassicUnansweredWrite, AFootswitchBetweenTheCheckOfWhereThePedalIsAndTh
 {
     open<zoom::ZoomB1on> (PlimModel::B1on);
     makeCurrent (2);
-    std::vector<Bytes> pedalBefore;
-    for (int cell = 0; cell < device->getNumCells(); ++cell)
-        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+    const auto pedalBefore = pedalMemory();
 
     // The player presses the footswitch for row 7 just after the pedal has answered the question of where it is.
     pedal->setLatency (150);
@@ -2030,20 +2038,11 @@ TEST_F (ClassicUnansweredWrite, AnApplyOfAPedalTurnAfterAFootswitchUnheardStores
 {
     open<zoom::ZoomB1on> (PlimModel::B1on);
     makeCurrent (2);
-    std::vector<Bytes> pedalBefore;
-    for (int cell = 0; cell < device->getNumCells(); ++cell)
-        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+    const auto pedalBefore = pedalMemory();
 
-    ASSERT_TRUE (protocol->turnKnob (*pedal, 30));
-    const auto turned = bytesOf (pedal->getEditBuffer());
-    ASSERT_TRUE (kz::test::waitUntil (
-        [&]
-        {
-            clock->advance (20);
-            device->timerCallback();
-            return bytesOf (device->getCellData (2)) == turned;
-        },
-        3000));
+    const auto read = turnAKnobOnThePedalAndReadIt (2);
+    ASSERT_TRUE (read.has_value()) << "the program read the turn made on the pedal";
+    const auto turned = *read;
     ASSERT_TRUE (kz::test::settle (*ports, 30));
     kz::test::pump (50);
 
@@ -2082,20 +2081,11 @@ TEST_F (ClassicUnansweredWrite, AnApplyOfAPedalTurnMetByAFootswitchAfterItsCheck
 {
     open<zoom::ZoomB1on> (PlimModel::B1on);
     makeCurrent (2);
-    std::vector<Bytes> pedalBefore;
-    for (int cell = 0; cell < device->getNumCells(); ++cell)
-        pedalBefore.push_back (bytesOf (pedal->getCellImage (cell)));
+    const auto pedalBefore = pedalMemory();
 
-    ASSERT_TRUE (protocol->turnKnob (*pedal, 30));
-    const auto turned = bytesOf (pedal->getEditBuffer());
-    ASSERT_TRUE (kz::test::waitUntil (
-        [&]
-        {
-            clock->advance (20);
-            device->timerCallback();
-            return bytesOf (device->getCellData (2)) == turned;
-        },
-        3000));
+    const auto read = turnAKnobOnThePedalAndReadIt (2);
+    ASSERT_TRUE (read.has_value()) << "the program read the turn made on the pedal";
+    const auto turned = *read;
     ASSERT_TRUE (kz::test::settle (*ports, 30));
     kz::test::pump (50);
 

@@ -1334,6 +1334,20 @@ const FoundSequence foundSequences[] = {
     // once the pedal is back on row 5, and then follows the player to row 7, its copies equal to the pedal's memory.
     { "AFootswitchJustAfterAB1onSaidWhereItIsAsAnotherRowIsRenamed",
       "B1on latency=0 store-on-leave=off: press-after-answer 7 0 +0; rename-row 5 1 +800; settle 0 0 +0" },
+    // Found by a fresh seed on a B1on that stores on leaving: row 6 clicked, a knob turned on the pedal, Next, a paste
+    // and another row renamed at once. Renaming row 3 changed what row 6 holds; it no longer does since the
+    // read-backs are paired with their requests and a missed reload is written again.
+    { "ARenameOfAnotherRowAfterAPedalKnobNextAndAPasteOnAB1on",
+      "B1on latency=0 store-on-leave=on: click 6 0 +106; pedal-knob 39 0 +0; next 0 0 +253; paste 0 0 +106; "
+      "rename-other 3 0 +65" },
+    // Found by a fresh seed on a B1on that stores on leaving: a move, unanswered questions, renames, the footswitch,
+    // a missed load, a drag off the list and the close button answered twice. The program's copy of row 6 ended
+    // different from the pedal's memory; since the same mends it is what the pedal holds.
+    { "RenamesMovesAndAMissedLoadAroundTheCloseButtonOnAB1on",
+      "B1on latency=0 store-on-leave=on: drag 7 2 +0; mute 2 2 +0; rename-row 7 1 +274; answer 2 0 +0; answer 1 0 "
+      "+192; rename-other 3 1 +52; footswitch 6 0 +305; knob 0 1 +474; settle 0 0 +128; silent-load 0 0 +139; "
+      "drag-off 9 0 +430; close 0 0 +510; next 0 0 +0; rename-row-end 2 0 +303; answer 2 0 +278; answer 1 1 +0; "
+      "next 0 0 +0; click 1 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
