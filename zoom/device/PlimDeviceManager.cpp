@@ -59,6 +59,28 @@ bool PlimDeviceManager::hasEffectMemory() const { return isDeviceConnected() && 
 
 double PlimDeviceManager::getMemoryUsage() const { return isDeviceConnected() ? currentDevice->getMemoryUsage() : 0.0; }
 
+void PlimDeviceManager::keepForReopening (const juce::String& deviceName, std::shared_ptr<ReopeningCheck> check)
+{
+    if (check == nullptr)
+        return;
+
+    const juce::ScopedLock sl (reopeningLock);
+    keptForReopening[deviceName].push_back (std::move (check));
+}
+
+std::vector<std::shared_ptr<PlimDeviceManager::ReopeningCheck>>
+PlimDeviceManager::takeKeptForReopening (const juce::String& deviceName)
+{
+    const juce::ScopedLock sl (reopeningLock);
+    const auto found = keptForReopening.find (deviceName);
+    if (found == keptForReopening.end())
+        return {};
+
+    auto checks = std::move (found->second);
+    keptForReopening.erase (found);
+    return checks;
+}
+
 bool PlimDeviceManager::isDeviceOperationRunning() const
 {
     for (auto* device : { currentDevice.get(), openingDevice.get() })

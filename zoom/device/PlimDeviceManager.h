@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,18 @@ public:
     /** True while the current or the opening device runs a long operation (busy guard held). */
     bool isDeviceOperationRunning() const;
 
+    /** Work a device leaves for the next device of the same name to become active: what a pedal that stopped
+        answering in the middle of an operation holds is checked once it is heard again. */
+    class ReopeningCheck
+    {
+    public:
+        virtual ~ReopeningCheck() = default;
+    };
+    /** Keeps a check for the next device named deviceName. Any thread. */
+    void keepForReopening (const juce::String& deviceName, std::shared_ptr<ReopeningCheck> check);
+    /** The checks kept for devices named deviceName, oldest first; they are forgotten here. Any thread. */
+    std::vector<std::shared_ptr<ReopeningCheck>> takeKeptForReopening (const juce::String& deviceName);
+
     /** Routes a device event (1 lost, 2 cell, 3 parameter, 4 tuner, 5 rhythm, 6 tap tempo,
         7 memory) to its notification: only events of the current, connected device count. */
     void handleDeviceEvent (PlimDevice& device, int kind);
@@ -90,6 +103,10 @@ protected:
     std::shared_ptr<PlimDevice> openingDevice;
     std::shared_ptr<PlimDevice> currentDevice;
     std::vector<Listener*> listeners;
+
+private:
+    juce::CriticalSection reopeningLock;
+    std::map<juce::String, std::vector<std::shared_ptr<ReopeningCheck>>> keptForReopening;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimDeviceManager)
 };

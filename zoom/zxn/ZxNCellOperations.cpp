@@ -5,6 +5,7 @@
 
 #include "cmn/core/AppServices.h"
 #include "cmn/core/UncuttableStep.h"
+#include "zoom/device/PlimDeviceManager.h"
 #include "zoom/device/PlimModelRecord.h"
 #include "zoom/device/PlimRawPresetData.h"
 #include "zoom/device/ProgressRunner.h"
@@ -277,6 +278,101 @@ juce::String ZxNDevice::getLastMoveError() const
     return lastMoveError;
 }
 
+/** What a move had the pedal hold when the pedal stopped answering: the patch each position it wrote holds as far
+    as the program knows, and the patches the pedal may have put back over them from its edit buffer (what those
+    positions held before the move, and what the move loaded into the edit buffer). */
+struct ZxNDevice::UnfinishedMove : public PlimDeviceManager::ReopeningCheck
+{
+    using Image = juce::Array<juce::uint8>;
+    std::vector<std::pair<int, Image>> meant;
+    std::vector<Image> stale;
+};
+
+void ZxNDevice::checkUnfinishedMoves()
+{
+    auto* manager = getManager();
+    if (manager == nullptr)
+        return;
+
+    for (const auto& kept : manager->takeKeptForReopening (getName()))
+    {
+        const auto move = std::dynamic_pointer_cast<const UnfinishedMove> (kept);
+        if (move != nullptr && ! checkUnfinishedMove (*move))
+            manager->keepForReopening (getName(), kept);
+    }
+}
+
+bool ZxNDevice::checkUnfinishedMove (const UnfinishedMove& move)
+{
+    using Image = UnfinishedMove::Image;
+
+    // The positions the move wrote are read again: the pedal may have stored over them after the program last
+    // heard from it.
+    for (const auto& written : move.meant)
+        if (requestPatchAt (written.first).isNotEmpty())
+            return false;
+
+    const auto imageOf = [this] (int cell)
+    {
+        const juce::ScopedLock sl (getLock());
+        const auto& data = getCellData (cell);
+        return data != nullptr ? data->getBytes() : Image();
+    };
+    const auto timesHeld = [&] (const Image& image)
+    {
+        int times = 0;
+        for (int cell = 0; cell < getNumStoredCells(); ++cell)
+            times += imageOf (cell) == image ? 1 : 0;
+        return times;
+    };
+
+    std::vector<int> rewritten;
+    juce::StringArray missing;
+    for (const auto& [cell, image] : move.meant)
+    {
+        const auto held = imageOf (cell);
+        if (held == image)
+            continue;
+
+        // An old copy that is in another position too is the pedal's own store of its edit buffer, not a patch of
+        // the player's: writing the move's patch over it loses nothing.
+        const bool oldCopy =
+            std::find (move.stale.begin(), move.stale.end(), held) != move.stale.end() && timesHeld (held) > 1;
+        const auto patch = std::make_shared<PlimRawPresetData> (image.getRawDataPointer(), image.size());
+        if (oldCopy && storePatchAt (cell, patch).isEmpty())
+        {
+            takeStoredImage (cell, patch);
+            rewritten.push_back (cell);
+            continue;
+        }
+
+        if (! isConnected() || getFailures() != 0)
+            return false;
+
+        ZxNPatchData meantPatch (this), heldPatch (this);
+        meantPatch.setRawData (patch);
+        heldPatch.setRawData (std::make_shared<PlimRawPresetData> (held.getRawDataPointer(), held.size()));
+        missing.add ("Patch \"" + meantPatch.getName().trim() + "\" (" + getCellLabel (cell) +
+                     ") may be missing from the pedal now. That position holds \"" + heldPatch.getName().trim() +
+                     "\".");
+    }
+
+    // A pedal still on a position written again holds the old copy in its edit buffer: selected again, it takes
+    // the patch from its memory, and stores nothing wrong on leaving.
+    if (! rewritten.empty())
+        if (const auto on = askCurrentCell(); std::find (rewritten.begin(), rewritten.end(), on) != rewritten.end())
+            sendFullPatchSelect (on);
+
+    if (! missing.isEmpty())
+        if (auto* services = cmn::AppServices::get())
+            services->showErrorMessage (
+                "The pedal stopped answering in the middle of a move of patches, and stored other patches over some "
+                "of the positions the move had written:\n" +
+                missing.joinIntoString ("\n"));
+
+    return true;
+}
+
 /** The move of one patch to another position, on the worker behind the progress window. */
 class ZxNDevice::MoveJob
 {
@@ -315,7 +411,7 @@ public:
             owner->setEditMode (true);
 
         // A request that went unanswered counts the pedal as lost: nothing more can reach it.
-        const auto failuresBefore = owner->getFailures();
+        failuresBefore = owner->getFailures();
         const auto answering = [&] { return owner->isConnected() && owner->getFailures() == failuresBefore; };
 
         if (task.shouldExit())
@@ -329,6 +425,12 @@ public:
         const double writes = 2.0 * std::abs (from - to);
         int written = 0;
         touched = { from };
+        {
+            const juce::ScopedLock sl (owner->getLock());
+            for (int cell = juce::jmin (from, to); cell <= juce::jmax (from, to); ++cell)
+                if (const auto patch = owner->getPatchSlot (cell); patch != nullptr && patch->getRawData() != nullptr)
+                    before.push_back (patch->getRawData()->getBytes());
+        }
 
         for (int j = to; j != from; j += step)
         {
@@ -393,6 +495,13 @@ public:
             // Looked at again after the load: a press that came just before it had the load go to the other patch.
             followPress (*owner, owner->cellChosenDuringMove.load());
         }
+
+        // The pedal stopped answering once the move had written to it. While the program waited, the player may
+        // have stepped off a position the move rewrote, and a pedal that stores its edit buffer on leaving put
+        // back there what the position held before: the positions are checked once the pedal is heard again.
+        wroteAny = written > 0;
+        if (wroteAny && ! answering())
+            keepForReopening (*owner);
     }
 
     void completed()
@@ -408,7 +517,12 @@ public:
             // moved patch is chosen.
             const auto pressed = owner->cellChosenDuringMove.exchange (-1);
             if (pressed >= 0 && owner->isConnected())
+            {
+                const bool wasAnswering = owner->getFailures() == failuresBefore;
                 followPress (*owner, pressed);
+                if (wroteAny && wasAnswering && owner->getFailures() != failuresBefore)
+                    keepForReopening (*owner);
+            }
             if (pressed >= 0 && pressed != from)
                 owner->patchSelectedOnPedal (pressed);
             else if (juce::isPositiveAndBelow (to, owner->getPatchCount()))
@@ -426,6 +540,24 @@ public:
     }
 
 private:
+    void keepForReopening (ZxNDevice& owner)
+    {
+        auto* manager = owner.getManager();
+        if (manager == nullptr)
+            return;
+
+        auto move = std::make_shared<UnfinishedMove>();
+        {
+            const juce::ScopedLock sl (owner.getLock());
+            for (const int cell : touched)
+                if (const auto patch = owner.getPatchSlot (cell); patch != nullptr && patch->getRawData() != nullptr)
+                    move->meant.push_back ({ cell, patch->getRawData()->getBytes() });
+        }
+        move->stale = before;
+        move->stale.insert (move->stale.end(), loads.begin(), loads.end());
+        manager->keepForReopening (owner.getName(), std::move (move));
+    }
+
     // The player took the pedal to another patch while the move ran. Leaving the old position, a pedal that saves
     // its edit buffer may have put the moving patch back there: that position is written again. The edit buffer
     // may hold a patch the move has since rewritten, or the load meant for the old position: it takes what the
@@ -529,12 +661,17 @@ private:
     std::weak_ptr<cmn::DocBase> device;
     const int from, to;
     juce::String error;
+    // The device's failure count when the move began, and whether the move wrote to the pedal.
+    int failuresBefore = 0;
+    bool wroteAny = false;
     // The cell the player chose on the pedal while the move ran, once the move has followed it (-1: none).
     int followed = -1;
     // The positions the move has written, the moving patch's old position first.
     std::vector<int> touched;
     // The images the move has loaded into the pedal's edit buffer.
     std::vector<juce::Array<juce::uint8>> loads;
+    // The images of the positions between the two ends of the move before it began.
+    std::vector<juce::Array<juce::uint8>> before;
 };
 
 void ZxNDevice::insertCellToCurrentCellPos (int cell)

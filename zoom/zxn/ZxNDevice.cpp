@@ -687,6 +687,8 @@ void ZxNDevice::activate()
         postDeviceEvent (currentCellChanged);
     }
 
+    checkUnfinishedMoves();
+
     if (takeChangeFoundOnPedal())
         return;
 

@@ -260,6 +260,8 @@ private:
         the pedal for a while. */
     bool isQuiet()
     {
+        if (view() != nullptr)
+            editorSeenAt = juce::jmax (1u, juce::Time::getMillisecondCounter());
         if (otherModalComponents() > 0 || walk::findOtherWindow (&window()) != nullptr)
             return false;
         if (auto* c = client(); c != nullptr && c->isViewTransitionRunning())
@@ -443,14 +445,16 @@ private:
     }
 
     /** Without an editor (the pedal lost, or not yet open again) the welcome view is quiet, once a pedal plugged
-        back in has had the time to be found by the program's scan (once a second) and its identity asked. */
+        back in, or one the program gave up while it stayed plugged in, has had the time to be found by the program's
+        scan (once a second) and its identity asked. */
     bool welcomeIsQuiet()
     {
         auto* c = client();
         if (c == nullptr || c->getViewKind() == cmn::ClientWndBase::editorShown)
             return false;
-        return pluggedInAt == 0 ||
-               juce::Time::getMillisecondCounter() - pluggedInAt >= 3000u + 2u * (juce::uint32)sequence.setup.latencyMs;
+        const auto now = juce::Time::getMillisecondCounter();
+        const auto findMs = 3000u + 2u * (juce::uint32)sequence.setup.latencyMs;
+        return (pluggedInAt == 0 || now - pluggedInAt >= findMs) && (editorSeenAt == 0 || now - editorSeenAt >= findMs);
     }
 
     /** The longest the program may take to read the whole memory of a pedal plugged back in, at the sequence's
@@ -1794,8 +1798,8 @@ private:
     bool discardedAtQuit = false;
     int lastTraffic = -1;
     juce::uint32 lastTrafficAt = 0, actionEnded = 0;
-    /** When the pedal was last plugged back in (0: never). */
-    juce::uint32 pluggedInAt = 0;
+    /** When the pedal was last plugged back in (0: never), and when a look for quiet last found an editor open. */
+    juce::uint32 pluggedInAt = 0, editorSeenAt = 0;
     juce::File patchFile;
     int patchFileCell = 0;
     Image patchFileImage;

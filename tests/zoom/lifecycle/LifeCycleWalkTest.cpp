@@ -1273,6 +1273,16 @@ const FoundSequence foundSequences[] = {
     // is once in its memory after the move.
     { "AFootswitchOfARowTheMoveRewritesLaterThenAMissedLoadOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +0; settle 0 0 +0" },
+    // Found by review on a slow G3n that stores on leaving: row 6 dragged onto row 2, the footswitch to row 4 while the
+    // move runs, the pedal misses the load with which the move then gives row 4's edit buffer what the move wrote
+    // there, and within the 5 s the program waits for that load the player steps on to row 8. Leaving row 4 the
+    // pedal stores there the patch row 4 had before the move, which the move put in row 5. The unanswered load
+    // counts the pedal as lost; the move keeps what it wrote, and once the program has found the pedal again and read
+    // it, row 4, which holds an old copy of a patch that is also in row 5, gets the move's patch back: every patch
+    // is once in the pedal's memory and the program's copies are the same.
+    { "ASecondFootswitchWhileAMovesLoadWaitsOnASlowG3n",
+      "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +3000; footswitch 8 0 "
+      "+0; settle 0 0 +0" },
     // Found by a fresh seed on a slow B1on that stores on leaving: a patch file dropped on row 6, then the pedal
     // leaves four messages unanswered a little later, Apply, a click on row 4, the shown patch renamed and the
     // footswitch to row 5. The pedal misses the selection of row 4, so the rename of row 6 is kept from it; when the
@@ -1396,17 +1406,7 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
-const std::vector<FoundSequence> openSequences{
-    // Found by review on a slow G3n that stores on leaving: row 6 dragged onto row 2, the footswitch to row 4 while the
-    // move runs (the pedal loads row 4 as it was before the move), the pedal misses the load with which the move then
-    // gives row 4's edit buffer what the move wrote there, and within the 5 s the program waits for that load the
-    // player steps on to row 8. Leaving row 4 the pedal stores its stale edit buffer there: the patch of row 4 is then
-    // in rows 4 and 5 and the one the move put in row 4 is gone. The unanswered load counts the link as lost, so the
-    // end of the move writes nothing again, and the user is told only that the connection was lost. 3 of 3.
-    { "ASecondFootswitchWhileAMovesLoadWaitsOnASlowG3n",
-      "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +3000; footswitch 8 0 "
-      "+0; settle 0 0 +0" },
-};
+const std::vector<FoundSequence> openSequences{};
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
                           [] (const ::testing::TestParamInfo<FoundSequence>& info)

@@ -5,8 +5,11 @@
 
 #include "ZxnLiveFixture.h"
 
+#include "zoom/device_files/FilesFixture.h"
+
 #include "emulator/ClassicFactoryPatches.h"
 #include "emulator/ClassicProtocol.h"
+#include "support/TestApplication.h"
 #include "zoom/classic/BaseZoomDevice.h"
 #include "zoom/classic/ClassicModels.h"
 #include "zoom/device/PlimPresetInfo.h"
@@ -658,6 +661,142 @@ namespace
                                                                  true }),
                               [] (const ::testing::TestParamInfo<MissedLoadCase>& info)
                               { return std::string (info.param.name); });
+
+    // As above, with the press on a row the move rewrites later, but the player steps on again while the program
+    // still waits for the load the pedal missed. Leaving the row, the pedal stores its edit buffer there, which
+    // holds the patch the row had before the move: that patch is then twice in its memory and the one the move
+    // wrote there nowhere. The program counts the pedal as lost; opened again, the row gets the move's patch back
+    // and the program's copies are what the pedal holds. A row the player changed on the pedal before stepping on
+    // holds the player's own patch: it is not written over, and the user is told the move's patch may be missing.
+    class MoveWithASecondPressWhileALoadWaits : public MoveWithAPressOnThePedal,
+                                                public ::testing::WithParamInterface<bool>
+    {
+    protected:
+        void SetUp() override
+        {
+            MoveWithAPressOnThePedal::SetUp();
+            application = std::make_unique<kz::test::TestApplication>();
+            application->initialise();
+            cmn::MessageBoxPresenter::set (boxes);
+        }
+
+        void TearDown() override
+        {
+            MoveWithAPressOnThePedal::TearDown();
+            cmn::MessageBoxPresenter::set (nullptr);
+            device.reset();
+            application.reset();
+        }
+
+        // The same pedal opened again by a new device, as the program does once it finds the pedal again.
+        void reopen()
+        {
+            device->close();
+            device = createZxNModel (manager.get(), ZxnModel::byId ("zg3n").subType, "Test Pedal");
+            device->setPortSystem (ports);
+            device->setClock (clock);
+            manager->makeCurrent (device);
+
+            const auto opened = manager->opened.size();
+            const auto in = ports->getInputNames().indexOf (pedal->getSetup().portName);
+            const auto out = ports->getOutputNames().indexOf (pedal->getSetup().portName);
+            ASSERT_EQ (device->open (out, in, false), "");
+            ASSERT_TRUE (kz::test::waitUntil ([&] { return manager->opened.size() > opened; }, 60000));
+            ASSERT_EQ (manager->opened.back().error, "");
+            device->stopTimer();
+            device->activate();
+            device->getLoadDamper().stop();
+            settle (200);
+        }
+
+        // The boxes that say a patch may be missing from the pedal.
+        juce::StringArray toldMissing() const
+        {
+            juce::StringArray told;
+            for (auto& text : boxes->texts())
+                if (text.contains ("may be missing"))
+                    told.add (text);
+            return told;
+        }
+
+        // The cell the pedal was left on is kept in the settings: each run starts from fresh ones.
+        kz::test::ScopedConfigHome configHome;
+        std::unique_ptr<kz::test::TestApplication> application;
+        std::shared_ptr<files_test::CapturingBoxes> boxes = std::make_shared<files_test::CapturingBoxes>();
+    };
+
+    TEST_P (MoveWithASecondPressWhileALoadWaits, PutsBackWhatThePedalStoredOverOnceOpenedAgain)
+    {
+        const bool changedOnPedal = GetParam();
+        constexpr int from = 6, to = 2, pressed = 4, second = 8;
+        const int moveWrites = 2 * (from - to);
+        manager = std::make_shared<ClosingOnLossManager>();
+        startOn (from);
+        ASSERT_FALSE (HasFatalFailure());
+
+        std::atomic<int> writes{ 0 };
+        std::atomic<bool> inside{ false };
+        pedal->setCellWrittenCallback (
+            [&, moveWrites] (int)
+            {
+                if (inside.exchange (true))
+                    return;
+                const int n = ++writes;
+                if (n == 1)
+                    actions->pressFootswitch (pressed);
+                else if (n == moveWrites + 1)
+                    protocol->failNextLoad (true);
+                inside = false;
+            });
+
+        device->insertCellToCurrentCellPos (to);
+        // The second press once the pedal has missed the load, while the program waits for the answer.
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return protocol->getFailedLoads() == 1; }, 30000));
+        if (changedOnPedal)
+        {
+            ZxnPatchImage image;
+            ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
+            actions->turnKnob (0, 2, image.units[0].params[0] + 1);
+        }
+        const auto leftBehind = bytesOf (pedal->getEditBuffer());
+        actions->pressFootswitch (second);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        pedal->setCellWrittenCallback (nullptr);
+        settle (200);
+        ASSERT_EQ (pedal->getCurrentCell(), second);
+        ASSERT_NE (device->getFailures(), 0) << "the program counted the pedal as lost";
+
+        std::vector<Bytes> expected = old;
+        std::rotate (expected.begin() + to, expected.begin() + from, expected.begin() + from + 1);
+        ASSERT_EQ (pedalImage (pressed), leftBehind) << "the pedal stored its edit buffer on leaving";
+        ASSERT_NE (pedalImage (pressed), expected[(size_t)pressed]);
+
+        reopen();
+        ASSERT_FALSE (HasFatalFailure());
+
+        if (! changedOnPedal)
+        {
+            expectEachCellHolds (expected, true);
+            EXPECT_TRUE (toldMissing().isEmpty()) << toldMissing().joinIntoString ("\n");
+            return;
+        }
+
+        // The player's turn stays where the pedal stored it; the patch the move wrote there is named.
+        EXPECT_EQ (pedalImage (pressed), leftBehind);
+        for (int cell = 0; cell < cellsChecked; ++cell)
+            EXPECT_EQ (copyOf (cell), pedalImage (cell)) << "cell " << cell;
+        ZxNPatchData meant (device.get());
+        meant.setRawData (std::make_shared<PlimRawPresetData> (expected[(size_t)pressed].data(),
+                                                               (int)expected[(size_t)pressed].size()));
+        ASSERT_EQ (toldMissing().size(), 1) << boxes->texts().joinIntoString ("\n");
+        const auto told = toldMissing()[0];
+        EXPECT_TRUE (told.contains ("Patch \"" + meant.getName().trim() + "\" (" + device->getCellLabel (pressed) +
+                                    ") may be missing from the pedal now."))
+            << told;
+    }
+
+    INSTANTIATE_TEST_SUITE_P (PlayerOnThePedal, MoveWithASecondPressWhileALoadWaits, ::testing::Bool(),
+                              [] (const auto& info) { return info.param ? "ChangedTheRow" : "LeftTheRowAsItWas"; });
 
     // The player steps on to a row the move rewrites later while the move writes, then, once the move has written
     // its old position again for the press, on to a third row just before the pedal refuses the load meant to give
