@@ -1354,6 +1354,13 @@ const FoundSequence foundSequences[] = {
     { "ARevertOnASlowB1onJustAfterTheFootswitch",
       "B1on latency=300 store-on-leave=off: settle 0 0 +0; rename 3 0 +600; footswitch 5 0 +0; revert 0 0 +0; settle "
       "0 0 +0" },
+    // The same on a B1on without latency: the program has followed the pedal to row 5 when Revert is clicked, but the
+    // window, whose change message still waits, shows row 0 and its rename, which the pedal keeps in row 0. Revert
+    // writes row 0's patch as stored back into row 0 by itself, as another row is written, and the pedal stays on
+    // row 5.
+    { "ARevertOnAB1onOnceTheProgramFollowedTheFootswitch",
+      "B1on latency=0 store-on-leave=off: settle 0 0 +0; rename 3 0 +600; footswitch 5 0 +0; revert 0 0 +0; settle 0 "
+      "0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
