@@ -465,23 +465,56 @@ void BaseZoomDevice::reloadCurrentCell()
     }
 
     const int cell = getCurrentCell();
-    loadPresetToEditBuffer (true, nullptr);
-    if (awaitWriteAcknowledgements (unconfirmed))
+    std::shared_ptr<PlimRawPresetData> image;
+    {
+        const juce::ScopedLock sl (getLock());
+        if (const auto& held = getCellData (cell); held != nullptr && held->getSize() > 0)
+            image = held->copy();
+    }
+    if (image == nullptr)
         return;
+
+    // A classic acknowledgement does not say which patch took a load. After a footswitch the pedal has not reported
+    // yet, the reload would go into the patch the player went to and leave the discarded edit in this one: the pedal
+    // is taken back to the patch for it, and goes on where the player chose once the patch is written. A footswitch
+    // pressed just after the pedal said where it is is met the same way by the question asked after the load.
+    int pressed = -1;
+    bool placed = true;
+    if (int found = -1; ! confirmPedalIsOn (cell, acknowledgementWaitMs, &found) && found >= 0)
+    {
+        pressed = found;
+        notePedalSentTo (cell, true);
+        placed = confirmPedalIsOn (cell);
+    }
+
+    bool kept = placed && writeWherePedalIs (cell, image, acknowledgementWaitMs, unconfirmed, pressed);
 
     // The pedal kept the edit as its edit buffer received it, so a reload it missed leaves the discarded edit in the
     // patch. The same patch is written once more where the pedal says it still is: either acknowledgement then says
     // the patch holds it.
-    bool kept = false;
-    if (cell == getCurrentCell() && confirmPedalIsOn (cell))
+    bool wroteAgain = false;
+    if (placed && ! kept && cell == getCurrentCell() && confirmPedalIsOn (cell))
     {
         std::vector<int> again;
-        loadPresetToEditBuffer (true, nullptr);
+        wroteAgain = true;
+        loadPresetToEditBuffer (true, image);
         kept = awaitWriteAcknowledgements (again);
         for (const int written : again)
             if (std::find (unconfirmed.begin(), unconfirmed.end(), written) == unconfirmed.end())
                 unconfirmed.push_back (written);
     }
+
+    // The player's press came last: the pedal goes where they chose, and the patch there is read again.
+    if (pressed >= 0 && pressed != cell)
+        PlimHrdwDevice::selectCell (pressed, false);
+    if (kept && pressed >= 0)
+        readBackCells ({ pressed });
+    if (kept && ! wroteAgain)
+        return;
+
+    // A pedal that does not come back to the patch has nothing written: the patch is read from its memory.
+    if (! placed)
+        unconfirmed = { cell };
 
     const auto named = "\"" + getPresetName (cell).trim() + "\" (" + getCellLabel (cell) + ")";
     auto* services = isRestoring() ? nullptr : cmn::AppServices::get();

@@ -76,9 +76,11 @@ public:
         pedal, the error is kept (getLastStoreError) and, outside a backup restore, shown. */
     void storeCurrentCell (bool immediate) override;
     /** Loads the program's copy of the current cell to undo an edit the pedal has kept already, once earlier loads
-        are settled. A load not acknowledged in time is written once more where the pedal says it still is (told,
-        as it took long); one still not acknowledged may have left the discarded edit in the patch: the cell is read
-        again, the error kept and the user told so. */
+        are settled, only where the pedal says it is (writeWherePedalIs): a pedal the player has taken to another
+        patch is taken back for the load and then sent on to that patch. A load not acknowledged in time is written
+        once more where the pedal says it still is (told, as it took long); one still not acknowledged, or a pedal
+        that does not come back, may have left the discarded edit in the patch: the cell is read again, the error
+        kept and the user told so. */
     void reloadCurrentCell() override;
     /** The error of the last store (storeCurrentCell, storePresetToCell, reloadCurrentCell, an exchange), empty
         when the pedal acknowledged it. */

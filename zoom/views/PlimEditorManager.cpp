@@ -982,7 +982,7 @@ void PlimEditorManager::revertChanges()
         infoEditor->setChanged (false);
     }
 
-    bool sendToPedal = false;
+    bool sendToPedal = false, writeLeftPatch = false;
     int restoredCell = -1;
     {
         const juce::ScopedLock sl (device->getLock());
@@ -1002,7 +1002,17 @@ void PlimEditorManager::revertChanges()
         if (restoreSnapshotToCell())
         {
             restoredCell = snapshot.cell;
-            sendToPedal = ! device->isSelectionOnItsWay();
+            // The pedal went to another patch (its footswitch) and the window has not followed it yet: the edit undone
+            // is of the patch the pedal left, and a reload of the current cell would give the pedal's patch only its
+            // own back. A pedal that keeps what its edit buffer receives holds the edit in the patch left: the patch
+            // as stored is written back there by itself, as another row is, and the pedal stays where it went.
+            if (juce::isPositiveAndBelow (restoredCell, device->getNumCells()) &&
+                restoredCell != device->getCurrentCell())
+            {
+                const auto held = device->getStoredCellImage (restoredCell);
+                writeLeftPatch = held != nullptr && ! sameBytes (device->getCellData (restoredCell), held);
+            }
+            sendToPedal = ! writeLeftPatch && ! device->isSelectionOnItsWay();
         }
     }
 
@@ -1010,6 +1020,8 @@ void PlimEditorManager::revertChanges()
     // may hold (a move of cells) while it takes the device lock: they go without the device lock held.
     if (sendToPedal)
         device->reloadCurrentCell();
+    else if (writeLeftPatch)
+        device->storePresetToCell (restoredCell);
 
     {
         const juce::ScopedLock sl (device->getLock());

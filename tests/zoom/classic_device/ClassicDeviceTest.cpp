@@ -2107,3 +2107,102 @@ TEST_F (ClassicUnansweredWrite, AnApplyOfAPedalTurnMetByAFootswitchAfterItsCheck
             << "the pedal's cell " << cell;
     expectCopiesAsThePedalHoldsThem();
 }
+
+// A B1on keeps every load at once: an edit of the shown patch is in its memory as soon as it is made, and Revert
+// writes the patch as stored back into it. Here the player has just stepped to row 7 and the report of the press has
+// not reached the program when the user reverts (a slow pedal, or a Revert at once). The patch as stored goes back
+// into the row that was edited, never into the row the player went to, and the program then follows the player,
+// with the pedal keeping its edit buffer on leaving or not.
+class ClassicRevertAfterAnUnheardFootswitch : public ClassicUnansweredWrite, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ClassicRevertAfterAnUnheardFootswitch, PutsThePatchBackOnlyWhereTheEditWasMade)
+{
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    pedal->setStoreEditBufferOnLeave (GetParam());
+    makeCurrent (2);
+    const auto pedalBefore = pedalMemory();
+    const auto stored = device->getCellData (2)->copy();
+
+    device->setPresetName (2, "Edited");
+    device->loadPresetToEditBuffer (true, nullptr);
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (50);
+    ASSERT_NE (bytesOf (pedal->getCellImage (2)), pedalBefore[2]) << "a B1on keeps what its edit buffer receives";
+
+    // The report of the press reaches the device; the message thread has not handled it when Revert reloads.
+    pedal->pressCell (7);
+    juce::Thread::sleep (50);
+    device->setCellData (2, stored);
+    device->reloadCurrentCell();
+
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            clock->advance (20);
+            device->timerCallback();
+            return device->getCurrentCell() == 7 && pedal->getCurrentCell() == 7;
+        },
+        3000))
+        << "the pedal is on " << pedal->getCurrentCell() << ", the program on " << device->getCurrentCell();
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (100);
+
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), pedalBefore[(size_t)cell]) << "the pedal's cell " << cell;
+    expectCopiesAsThePedalHoldsThem();
+    EXPECT_EQ (device->getLastStoreError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicRevertAfterAnUnheardFootswitch, ::testing::Bool(),
+                          [] (const auto& info) { return info.param ? "keptOnLeaving" : "droppedOnLeaving"; });
+
+// Open: another row renamed in place on a B1on, and the player presses the footswitch for row 7 just after the pedal
+// has answered the question asked after the row's acknowledgement (it is still on the row). Nothing asks again: the
+// program takes the pedal back to the shown row 2 and loads it there, and only then handles the report of the press,
+// which makes it follow to row 7 while the pedal plays row 2 (the player's press is undone). An edit of the shown
+// patch made before the next poll corrects it is loaded into row 2, which the pedal keeps: row 2's patch is lost.
+TEST_F (ClassicUnansweredWrite, DISABLED_AFootswitchJustAfterTheCheckThatFollowsTheRowsLoadIsNeverFollowedStale)
+{
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (2);
+    const auto pedalBefore = pedalMemory();
+    // The press follows the first question asked once the row's load has reached the pedal.
+    pedal->setCellWrittenCallback (
+        [this] (int cell)
+        {
+            if (cell == 5)
+                protocol->pressAfterNextQuestion (7, 5);
+        });
+    device->setPresetName (5, "Renamed");
+    const auto renamed = bytesOf (device->getCellData (5));
+    device->storePresetToCell (5);
+    pedal->setCellWrittenCallback ({});
+    ASSERT_FALSE (protocol->isPressAfterQuestionArmed()) << "the press never came";
+
+    // The user edits the patch the window shows as soon as the program says it is on row 7.
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == 7; }, 1000));
+    device->setPresetName (7, "Edited");
+    device->loadPresetToEditBuffer (false, nullptr);
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            clock->advance (20);
+            device->timerCallback();
+            return device->getCurrentCell() == pedal->getCurrentCell() && device->getSendQueue().empty();
+        },
+        3000));
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (100);
+
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+    {
+        // Row 7, edited, holds the edit, which the pedal keeps as it is loaded.
+        if (cell == 7)
+            continue;
+        EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), cell == 5 ? renamed : pedalBefore[(size_t)cell])
+            << "the pedal's cell " << cell;
+    }
+    expectCopiesAsThePedalHoldsThem();
+}

@@ -1358,6 +1358,19 @@ const FoundSequence foundSequences[] = {
       "+192; rename-other 3 1 +52; footswitch 6 0 +305; knob 0 1 +474; settle 0 0 +128; silent-load 0 0 +139; "
       "drag-off 9 0 +430; close 0 0 +510; next 0 0 +0; rename-row-end 2 0 +303; answer 2 0 +278; answer 1 1 +0; "
       "next 0 0 +0; click 1 0 +0" },
+    // The shown patch of a slow B1on renamed, the footswitch to row 5 and Revert before the report of the press has
+    // come. The program asks the pedal where it is before it writes the patch back as stored: it takes the pedal back
+    // to row 0 for it and then on to row 5, so row 0 holds its patch as stored and row 5 keeps its own.
+    { "ARevertOnASlowB1onJustAfterTheFootswitch",
+      "B1on latency=300 store-on-leave=off: settle 0 0 +0; rename 3 0 +600; footswitch 5 0 +0; revert 0 0 +0; settle "
+      "0 0 +0" },
+    // The same on a B1on without latency: the program has followed the pedal to row 5 when Revert is clicked, but the
+    // window, whose change message still waits, shows row 0 and its rename, which the pedal keeps in row 0. Revert
+    // writes row 0's patch as stored back into row 0 by itself, as another row is written, and the pedal stays on
+    // row 5.
+    { "ARevertOnAB1onOnceTheProgramFollowedTheFootswitch",
+      "B1on latency=0 store-on-leave=off: settle 0 0 +0; rename 3 0 +600; footswitch 5 0 +0; revert 0 0 +0; settle 0 "
+      "0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),

@@ -1012,6 +1012,55 @@ TEST_P (ApplyAfterTheProgramFollowedTheFootswitch, StoresTheEditInThePatchItWasM
 INSTANTIATE_TEST_SUITE_P (LeftEdit, ApplyAfterTheProgramFollowedTheFootswitch, ::testing::Values (Pedal::b1on),
                           [] (const auto& info) { return std::string (info.param == Pedal::g3n ? "G3n" : "B1on"); });
 
+// An edit made in the window on a B1on, which keeps it in the patch as it is loaded, then the player steps on to
+// another patch and the user clicks Revert once the program has followed the pedal there but before the window has:
+// the edit undone is of the patch the pedal left. That patch gets its stored patch back, the patch the pedal went to
+// keeps its own, the pedal stays where the player took it, and the program's copies are what the pedal holds.
+TEST_F (PlayerOnPedal, ARevertAfterTheProgramFollowedTheFootswitchUndoesTheEditInThePatchItWasMadeTo)
+{
+    ASSERT_TRUE (openB1on());
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    const int cell = edit->cell;
+    const int other = cell + 3;
+    ASSERT_LT (other, 8);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    kz::test::pump (300);
+    ASSERT_EQ (pedal->getCellImage (cell), edit->edited) << "a B1on keeps what its edit buffer receives";
+    ASSERT_TRUE (view->getModified());
+    const auto before = memory();
+
+    // The pedal's report of the press has come and been taken, its change message to the window not yet.
+    auto* hardware = dynamic_cast<PlimHrdwDevice*> (device.get());
+    ASSERT_NE (hardware, nullptr);
+    pedal->pressCell (other);
+    juce::Thread::sleep (100);
+    {
+        const juce::ScopedLock sl (device->getLock());
+        hardware->setCurrentCell (other);
+    }
+    device->sendChangeMessage();
+    ASSERT_EQ (view->getShownCell(), cell);
+
+    view->revertChanges(); // what the Revert button's command runs
+    ASSERT_TRUE (waitForShown (other));
+    kz::test::pump (500);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    EXPECT_EQ (pedal->getCellImage (cell), edit->stored) << "the discarded edit is still in its patch";
+    EXPECT_EQ (pedal->getCellImage (other), before[(size_t)other]) << "the patch the pedal went to keeps what it holds";
+    EXPECT_EQ (pedal->getCurrentCell(), other) << "the pedal stays where the player took it";
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            const juce::ScopedLock sl (device->getLock());
+            return bytesOf (device->getCellData (cell)) == pedal->getCellImage (cell);
+        },
+        3000))
+        << "the program's copy of the patch left is not what the pedal holds";
+    EXPECT_FALSE (view->getModified()) << "the pedal's patch is shown as stored";
+}
+
 // A knob turned on a B1on that keeps its edit buffer on leaving, and the player steps to the next patch and straight
 // back: the pedal stored the turn as it left the patch. Once the program has read the patch back, the window shows
 // it as stored, with nothing to apply or revert.
