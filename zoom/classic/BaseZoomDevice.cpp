@@ -487,11 +487,11 @@ void BaseZoomDevice::reloadCurrentCell()
     auto* services = isRestoring() ? nullptr : cmn::AppServices::get();
     if (kept)
     {
-        // The user waited for it, and a load the pedal left unanswered is never passed over in silence.
+        // The user waited for it, and a load the pedal left unanswered is never passed over in silence; the patch is
+        // as stored, so it is news rather than an error, the outcome first.
         if (services != nullptr)
-            services->showErrorMessage ("The pedal was slow to confirm that it took patch " + named +
-                                        " back as stored: it was written again, and the pedal confirmed it. The "
-                                        "changes were discarded.");
+            services->showInfoMessage ("The changes were discarded. The pedal was slow to confirm that it took patch " +
+                                       named + " back as stored: it was written again, and the pedal confirmed it.");
         return;
     }
 
