@@ -33,6 +33,13 @@ namespace
     }
 
     constexpr int nudgePauseMs = 50;
+
+    /** True when a patch read from the pedal's memory is the image. */
+    bool holdsImage (const juce::MemoryBlock& held, const PlimRawPresetData& image)
+    {
+        return held.getSize() == (size_t)image.getSize() &&
+               std::memcmp (held.getData(), image.getData(), held.getSize()) == 0;
+    }
 } // namespace
 
 //==============================================================================
@@ -465,9 +472,20 @@ void BaseZoomDevice::reloadCurrentCell()
     }
 
     const int cell = getCurrentCell();
-    loadPresetToEditBuffer (true, nullptr);
+    std::shared_ptr<PlimRawPresetData> image;
+    {
+        const juce::ScopedLock sl (getLock());
+        if (const auto& data = getCellData (cell); data != nullptr)
+            image = data->copy();
+    }
+    loadPresetToEditBuffer (true, image);
     if (awaitWriteAcknowledgements (unconfirmed))
-        return;
+    {
+        if (isLoadHeld (cell, image, acknowledgementWaitMs))
+            return;
+        // Paid for by the late acknowledgement of an earlier load: the pedal missed the reload.
+        unconfirmed = { cell };
+    }
 
     // The pedal kept the edit as its edit buffer received it, so a reload it missed leaves the discarded edit in the
     // patch. The same patch is written once more where the pedal says it still is: either acknowledgement then says
@@ -476,8 +494,8 @@ void BaseZoomDevice::reloadCurrentCell()
     if (cell == getCurrentCell() && confirmPedalIsOn (cell))
     {
         std::vector<int> again;
-        loadPresetToEditBuffer (true, nullptr);
-        kept = awaitWriteAcknowledgements (again);
+        loadPresetToEditBuffer (true, image);
+        kept = awaitWriteAcknowledgements (again) && isLoadHeld (cell, image, acknowledgementWaitMs);
         for (const int written : again)
             if (std::find (unconfirmed.begin(), unconfirmed.end(), written) == unconfirmed.end())
                 unconfirmed.push_back (written);
@@ -643,6 +661,20 @@ bool BaseZoomDevice::writeWherePedalIs (int cell, const std::shared_ptr<PlimRawP
         return false;
     };
 
+    // The acknowledgement counted may be the late one of a load given up on, which paid for this load: a cell that
+    // does not hold the image gets it once more where the pedal says it still is.
+    const auto heldOrWrittenAgain = [&]
+    {
+        if (isLoadHeld (cell, image, waitMs))
+            return true;
+        if (! confirmPedalIsOn (cell, waitMs, nullptr))
+            return notKept ({ cell });
+        loadPresetToEditBuffer (true, image);
+        if (awaitWriteAcknowledgements (unconfirmed, waitMs) && isLoadHeld (cell, image, waitMs))
+            return true;
+        return notKept ({ cell });
+    };
+
     // Written again once after a press; a player who presses again meanwhile has the cells read back and is told.
     for (int attempt = 0;; ++attempt)
     {
@@ -653,7 +685,7 @@ bool BaseZoomDevice::writeWherePedalIs (int cell, const std::shared_ptr<PlimRawP
         // With no answer the acknowledgement has the last word, as for any load.
         int found = -1;
         if (confirmPedalIsOn (cell, waitMs, &found) || found < 0)
-            return true;
+            return heldOrWrittenAgain();
 
         // The load is in the cell or in the pressed patch, whichever the pedal was on when it came.
         pressed = found;
@@ -670,6 +702,13 @@ bool BaseZoomDevice::writeWherePedalIs (int cell, const std::shared_ptr<PlimRawP
         if (! confirmPedalIsOn (cell, waitMs, nullptr))
             return notKept ({ cell });
     }
+}
+
+bool BaseZoomDevice::isLoadHeld (int cell, const std::shared_ptr<PlimRawPresetData>& image, int waitMs)
+{
+    if (image == nullptr || ! mayCountALateAcknowledgement())
+        return true;
+    return holdsImage (readCellNow (cell, waitMs), *image);
 }
 
 void BaseZoomDevice::swapCurrentCellWith (int other)
@@ -744,13 +783,7 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
     std::vector<int> unconfirmed;
     bool wroteAgain = false;
     const auto isHeld = [&] (int cell, const std::shared_ptr<PlimRawPresetData>& image)
-    {
-        if (! mayCountALateAcknowledgement())
-            return true;
-        const auto held = readCellNow (cell, exchangeAcknowledgementWaitMs);
-        return held.getSize() == (size_t)image->getSize() &&
-               std::memcmp (held.getData(), image->getData(), held.getSize()) == 0;
-    };
+    { return isLoadHeld (cell, image, exchangeAcknowledgementWaitMs); };
     const auto load = [&] (int cell, const std::shared_ptr<PlimRawPresetData>& image)
     {
         loadPresetToEditBuffer (true, image);
@@ -760,7 +793,14 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
             return false;
         wroteAgain = true;
         loadPresetToEditBuffer (true, image);
-        return awaitWriteAcknowledgements (unconfirmed, exchangeAcknowledgementWaitMs) && isHeld (cell, image);
+        if (awaitWriteAcknowledgements (unconfirmed, exchangeAcknowledgementWaitMs))
+            return isHeld (cell, image);
+
+        // Left unacknowledged twice, the load may be in the cell all the same (the pedal keeps what its edit buffer
+        // receives; an acknowledgement can be lost). Ended here, an exchange whose first load was kept would leave the
+        // patch leaving the shown cell in the pedal nowhere. The cell is read from the pedal's memory: one that holds
+        // the load lets the exchange go on.
+        return holdsImage (readCellNow (cell, exchangeAcknowledgementWaitMs), *image);
     };
 
     // A load that could not be counted as kept ends the exchange: the patch that was leaving the current cell may

@@ -89,8 +89,8 @@ public:
         exchange ends, nothing is written where the pedal is not, the program keeps the cells as they were and the
         user is told. Each load must be acknowledged before the exchange goes on; one that is not in time is written
         once more where the pedal says it still is (told when the exchange then ends well), and one still not
-        acknowledged ends it: the user is told which patch may be missing from the pedal, and both cells are read
-        again from it. */
+        acknowledged ends it unless the cell, read from the pedal's memory, holds it: the user is told which patch may
+        be missing from the pedal, and both cells are read again from it. */
     void swapCurrentCellWith (int cell) override;
     /** A classic move is an exchange. */
     void insertCellToCurrentCellPos (int cell) override;
@@ -160,6 +160,11 @@ private:
         hold what they should (the caller reads them again and tells the user). */
     bool writeWherePedalIs (int cell, const std::shared_ptr<PlimRawPresetData>& image, int waitMs,
                             std::vector<int>& unconfirmed, int& pressed);
+    /** For a load just acknowledged: true when the cell holds the image. A classic acknowledgement does not say which
+        load it answers, and shortly after a load was given up on its late acknowledgement may have been counted for
+        this one, which the pedal may have missed: the cell is then read from the pedal's memory (waiting at most
+        waitMs) and compared. */
+    bool isLoadHeld (int cell, const std::shared_ptr<PlimRawPresetData>& image, int waitMs);
     void showTunerNotice();
     void rewriteAfterPressDuringExchange (int left, int entered, int pressed);
 

@@ -381,6 +381,8 @@ private:
         juce::uint32 number = 0, sentAt = 0;
         int cell = -1;
         juce::MemoryBlock image;
+        // Sent while the acknowledgement of a load given up on may still come: the one counted for it may be that.
+        bool mayBePaidLate = false;
     };
     std::deque<SentWrite> sentWrites;
     std::vector<int> unconfirmedCells;
