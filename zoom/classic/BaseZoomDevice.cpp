@@ -613,8 +613,29 @@ void BaseZoomDevice::storePresetToCell (int cell)
 
     PlimHrdwDevice::selectCell (current, true);
     setCurrentCell (current);
+    // Loaded, as the writes before, only where the pedal says it is: after a footswitch pressed as it came back, the
+    // load would be kept in the pressed patch. The pedal then stays where the player went; the shown patch's memory
+    // already holds what the load would have brought.
     if (! editKeptBack)
-        loadPresetToEditBuffer (true, stored != nullptr ? stored : shown);
+    {
+        int found = -1;
+        if (confirmPedalIsOn (current, acknowledgementWaitMs, &found))
+        {
+            std::vector<int> backUnconfirmed;
+            if (! writeWherePedalIs (current, stored != nullptr ? stored : shown, acknowledgementWaitMs,
+                                     backUnconfirmed, pressed))
+            {
+                kept = false;
+                for (const int c : backUnconfirmed)
+                    if (std::find (unconfirmed.begin(), unconfirmed.end(), c) == unconfirmed.end())
+                        unconfirmed.push_back (c);
+            }
+        }
+        else if (found >= 0)
+        {
+            pressed = found;
+        }
+    }
 
     // The unsaved change is gone from the pedal: the program shows the patch as the pedal now plays it, and says so
     // unless the change was a missed load, told above.
@@ -957,13 +978,45 @@ void BaseZoomDevice::rewriteAfterPressDuringExchange (int left, int entered, int
     // program thought the pedal had them.
     dropQueued ({ programChangeKind, editBufferLoadKind });
 
+    // Each load goes only where the pedal says it is: a footswitch pressed again as the pedal came to a cell took it
+    // elsewhere, where the load would be kept in place of that patch. The pedal is taken back to the cell once, and
+    // ends on the patch the player chose last.
+    std::vector<int> unconfirmed;
+    int chosen = pressed;
     for (const auto& [cell, image] : writes)
     {
         PlimHrdwDevice::selectCell (cell, true);
         setCurrentCell (cell);
-        loadPresetToEditBuffer (true, image);
-        storeCurrentCell (true);
+
+        int found = -1;
+        if (! confirmPedalIsOn (cell, acknowledgementWaitMs, &found))
+        {
+            if (found >= 0)
+            {
+                chosen = found;
+                notePedalSentTo (cell, true);
+            }
+            if (found < 0 || ! confirmPedalIsOn (cell))
+            {
+                unconfirmed.push_back (cell);
+                continue;
+            }
+        }
+
+        std::vector<int> notKept;
+        int pressedNow = -1;
+        if (! writeWherePedalIs (cell, image, acknowledgementWaitMs, notKept, pressedNow))
+            for (const int c : notKept)
+                if (std::find (unconfirmed.begin(), unconfirmed.end(), c) == unconfirmed.end())
+                    unconfirmed.push_back (c);
+        if (pressedNow >= 0)
+            chosen = pressedNow;
     }
+
+    if (chosen >= 0 && chosen != pressed)
+        PlimHrdwDevice::selectCell (chosen, false);
+    if (! unconfirmed.empty())
+        storeFailed (unconfirmed);
 }
 
 void BaseZoomDevice::findCurrentCellOnOpen()

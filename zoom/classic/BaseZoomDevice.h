@@ -97,7 +97,8 @@ public:
     /** Shows the cell on the pedal, loads its image, and comes back to the shown cell with the image
         it had: the pedal keeps what its edit buffer receives in the program it shows. A change of the shown
         patch its memory does not hold (a knob turned on the pedal) would be stored on the way: the patch as
-        stored is put back first and comes back with it, and the user is told the change is undone. */
+        stored is put back first and comes back with it, and the user is told the change is undone. Every load goes
+        only where the pedal says it is; a pedal found elsewhere on the way back stays where the player took it. */
     void storePresetToCell (int cell) override;
     /** Asks the pedal which patch it is on and makes that cell current: the device is reported open on that patch
         as the pedal's memory holds it (every cell has been read by address), and the first poll reads the edit
@@ -136,7 +137,8 @@ public:
 
     /** A patch the pedal reports choosing right after an exchange may have been chosen before the exchange's
         messages reached it: the cells the exchange wrote and the chosen one are written again with what the
-        program holds, and the pedal is left on the chosen patch. Otherwise as for every device. */
+        program holds, each only where the pedal says it is, and the pedal is left on the patch the player chose
+        last. Otherwise as for every device. */
     void handleProgramChange (const juce::MidiMessage& message) override;
 
 protected:

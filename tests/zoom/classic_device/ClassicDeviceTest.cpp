@@ -652,6 +652,43 @@ TEST_P (ClassicExchangeToThePressedCell, StillWritesTheCellTheExchangeLeft)
 INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicExchangeToThePressedCell, ::testing::Bool(),
                           [] (const auto& info) { return info.param ? "AskedAsTheExchangeEnds" : "NothingAsked"; });
 
+// The footswitch pressed on a slow pedal just after it answered where it is as an exchange begins (the exchange's
+// loads go to the pressed patch, and the cells are written again once the press is reported), and pressed again as
+// the pedal is taken back to the first of those cells, before its load. No load goes where the pedal is not: each
+// patch ends once in the pedal's memory, as the program holds it, and both end on the patch pressed last.
+TEST_F (ClassicDevice, ASecondFootswitchAsTheCellsOfAnExchangeAreWrittenAgain)
+{
+    open<zoom::ZoomG1on> (PlimModel::G1on);
+    makeCurrent (3);
+    auto expected = pedalMemory();
+    ASSERT_NE (expected[3], expected[7]);
+    std::swap (expected[3], expected[7]);
+
+    protocol->pressAfterNextQuestion (8);
+    protocol->pressAfterNextSelection (9, 3);
+    device->swapCurrentCellWith (7);
+
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            clock->advance (20);
+            device->timerCallback();
+            return ! protocol->isPressAfterSelectionArmed() && device->getCurrentCell() == 9 &&
+                   pedal->getCurrentCell() == 9;
+        },
+        5000))
+        << "the pedal is on " << pedal->getCurrentCell() << ", the program on " << device->getCurrentCell();
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (100);
+
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+    {
+        EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), expected[(size_t)cell]) << "the pedal's cell " << cell;
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), expected[(size_t)cell]) << "the program's copy of " << cell;
+    }
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), expected[9]);
+}
+
 // With no press, the exchange stays as it was: a later report of the cell it went to changes nothing.
 TEST_F (ClassicDevice, AReportOfTheExchangedCellAfterAnExchangeWritesNothingMore)
 {
@@ -2007,6 +2044,43 @@ INSTANTIATE_TEST_SUITE_P (
                        LateAcknowledgementCase{ "Revert", LaterLoad::revert },
                        LateAcknowledgementCase{ "PasteApplied", LaterLoad::paste }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// Another row renamed in place on a B1on, and the player presses the footswitch of a third row just as the pedal is
+// taken back to the shown patch, before the load of the shown patch reaches it. A classic acknowledgement does not
+// say which patch took a load: the shown patch is loaded only where the pedal says it is, so the pressed row keeps its
+// own patch, and the pedal and the program end where the player went.
+TEST_F (ClassicUnansweredWrite, AFootswitchAsThePedalIsTakenBackAfterAnotherRowIsWritten)
+{
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (2);
+    auto expected = pedalMemory();
+    device->setPresetName (5, "Renamed");
+    expected[5] = bytesOf (device->getCellData (5));
+
+    protocol->pressAfterNextSelection (7, 2);
+    device->storePresetToCell (5);
+    ASSERT_FALSE (protocol->isPressAfterSelectionArmed()) << "the press never came";
+
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            clock->advance (20);
+            device->timerCallback();
+            return device->getCurrentCell() == 7 && pedal->getCurrentCell() == 7;
+        },
+        3000))
+        << "the pedal is on " << pedal->getCurrentCell() << ", the program on " << device->getCurrentCell();
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (100);
+
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+    {
+        EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), expected[(size_t)cell]) << "the pedal's cell " << cell;
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), expected[(size_t)cell]) << "the program's copy of " << cell;
+    }
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), expected[7]);
+    EXPECT_EQ (device->getLastStoreError(), "");
+}
 
 // An exchange on a B1on that is not on the patch the exchange means to load: it missed the selection of the other
 // patch in the middle of the exchange, or the player took it elsewhere before the exchange unheard. A classic
