@@ -823,10 +823,9 @@ void PlimHrdwDevice::sendWrite (const juce::MidiMessage& message, int cell)
             if ((juce::int32) (received - writesSent) > 0)
                 writesSent = received;
             const auto now = getClock().now();
-            sentWrites.push_back ({ ++writesSent, now, cell,
-                                    juce::MemoryBlock (message.getRawData(), (size_t)message.getRawDataSize()),
-                                    lastGiveUpAt != 0 &&
-                                        DeviceClock::elapsed (now, lastGiveUpAt) < (juce::int32)silenceLimitMs });
+            sentWrites.push_back (
+                { ++writesSent, now, cell, juce::MemoryBlock (message.getRawData(), (size_t)message.getRawDataSize()),
+                  lastGiveUpAt != 0 && DeviceClock::elapsed (now, lastGiveUpAt) < (juce::int32)silenceLimitMs });
             if (cell >= 0 &&
                 std::find (unconfirmedCells.begin(), unconfirmedCells.end(), cell) == unconfirmedCells.end())
                 unconfirmedCells.push_back (cell);

@@ -1938,7 +1938,7 @@ struct LateAcknowledgementCase
 void PrintTo (const LateAcknowledgementCase& c, std::ostream* os) { *os << c.name; }
 
 class ClassicLateAcknowledgement : public ClassicUnansweredWrite,
-                                  public ::testing::WithParamInterface<LateAcknowledgementCase>
+                                   public ::testing::WithParamInterface<LateAcknowledgementCase>
 {
 };
 
@@ -1982,8 +1982,7 @@ TEST_P (ClassicLateAcknowledgement, PaysForNoLoadThePedalMissed)
         device->setPresetName (shownCell, "Edited");
         device->loadPresetToEditBuffer (true, nullptr);
         ASSERT_TRUE (kz::test::waitUntil (
-            [&]
-            {
+            [&] {
                 return bytesOf (pedal->getCellImage (shownCell)) != asStored &&
                        ! device->isWriteAwaitingAcknowledgement();
             },
