@@ -57,6 +57,14 @@ bool ClassicProtocol::handleMessage (PedalEmulator& pedal, const juce::MidiMessa
         pedal.setCurrentCell (raw[1]);
         if (options.echoProgramChange && raw[1] < pedal.getNumCells())
             pedal.reply (juce::MidiMessage::programChange (1, raw[1]));
+        int pressed = -1;
+        {
+            const juce::ScopedLock sl (pressLock);
+            if (pressAfterSelection >= 0 && pressAfterSelectionOf == raw[1])
+                pressed = std::exchange (pressAfterSelection, -1);
+        }
+        if (pressed >= 0)
+            pedal.pressCell (pressed);
         return true;
     }
 
@@ -176,6 +184,19 @@ bool ClassicProtocol::isPressAfterQuestionArmed() const
 {
     const juce::ScopedLock sl (pressLock);
     return pressAfterQuestion >= 0;
+}
+
+void ClassicProtocol::pressAfterNextSelection (int cell, int selected)
+{
+    const juce::ScopedLock sl (pressLock);
+    pressAfterSelection = cell;
+    pressAfterSelectionOf = selected;
+}
+
+bool ClassicProtocol::isPressAfterSelectionArmed() const
+{
+    const juce::ScopedLock sl (pressLock);
+    return pressAfterSelection >= 0;
 }
 
 void ClassicProtocol::delayAcknowledgement (int ms, int writesBefore)

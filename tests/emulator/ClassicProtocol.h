@@ -80,6 +80,12 @@ public:
     void pressAfterNextQuestion (int cell, int whileOn = -1);
     /** True while a press armed by pressAfterNextQuestion waits for its question. */
     bool isPressAfterQuestionArmed() const;
+    /** Right after taking the program's next selection of the cell `selected`, the player presses the cell's footswitch
+        (PedalEmulator::pressCell): the pedal is on the pressed cell when the program's next message comes. -1 forgets
+        one waiting. */
+    void pressAfterNextSelection (int cell, int selected);
+    /** True while a press armed by pressAfterNextSelection waits for its selection. */
+    bool isPressAfterSelectionArmed() const;
     /** The acknowledgement of an edit-buffer write, the one after the next `writesBefore` writes, goes out ms later
         than the pedal's other answers (ms < 0: never); the write itself is taken as usual. Answers sent meanwhile,
         acknowledgements of later writes too, are not held back by it. */
@@ -105,5 +111,7 @@ private:
     // Under pressLock.
     juce::CriticalSection pressLock;
     int pressAfterQuestion = -1, pressWhileOn = -1;
+    // The cell pressed after a selection (-1: none armed) and the cell that selection is of. Under pressLock.
+    int pressAfterSelection = -1, pressAfterSelectionOf = -1;
 };
 } // namespace kz::emu

@@ -33,6 +33,13 @@ namespace
     }
 
     constexpr int nudgePauseMs = 50;
+
+    /** True when a patch read from the pedal's memory is the image. */
+    bool holdsImage (const juce::MemoryBlock& held, const PlimRawPresetData& image)
+    {
+        return held.getSize() == (size_t)image.getSize() &&
+               std::memcmp (held.getData(), image.getData(), held.getSize()) == 0;
+    }
 } // namespace
 
 //==============================================================================
@@ -498,7 +505,7 @@ void BaseZoomDevice::reloadCurrentCell()
         std::vector<int> again;
         wroteAgain = true;
         loadPresetToEditBuffer (true, image);
-        kept = awaitWriteAcknowledgements (again);
+        kept = awaitWriteAcknowledgements (again) && isLoadHeld (cell, image, acknowledgementWaitMs);
         for (const int written : again)
             if (std::find (unconfirmed.begin(), unconfirmed.end(), written) == unconfirmed.end())
                 unconfirmed.push_back (written);
@@ -520,11 +527,11 @@ void BaseZoomDevice::reloadCurrentCell()
     auto* services = isRestoring() ? nullptr : cmn::AppServices::get();
     if (kept)
     {
-        // The user waited for it, and a load the pedal left unanswered is never passed over in silence.
+        // The user waited for it, and a load the pedal left unanswered is never passed over in silence; the patch is
+        // as stored, so it is news rather than an error, the outcome first.
         if (services != nullptr)
-            services->showErrorMessage ("The pedal was slow to confirm that it took patch " + named +
-                                        " back as stored: it was written again, and the pedal confirmed it. The "
-                                        "changes were discarded.");
+            services->showInfoMessage ("The changes were discarded. The pedal was slow to confirm that it took patch " +
+                                       named + " back as stored: it was written again, and the pedal confirmed it.");
         return;
     }
 
@@ -628,8 +635,29 @@ void BaseZoomDevice::storePresetToCell (int cell)
 
     PlimHrdwDevice::selectCell (current, true);
     setCurrentCell (current);
+    // Loaded, as the writes before, only where the pedal says it is: after a footswitch pressed as it came back, the
+    // load would be kept in the pressed patch. The pedal then stays where the player went; the shown patch's memory
+    // already holds what the load would have brought.
     if (! editKeptBack)
-        loadPresetToEditBuffer (true, stored != nullptr ? stored : shown);
+    {
+        int found = -1;
+        if (confirmPedalIsOn (current, acknowledgementWaitMs, &found))
+        {
+            std::vector<int> backUnconfirmed;
+            if (! writeWherePedalIs (current, stored != nullptr ? stored : shown, acknowledgementWaitMs,
+                                     backUnconfirmed, pressed))
+            {
+                kept = false;
+                for (const int c : backUnconfirmed)
+                    if (std::find (unconfirmed.begin(), unconfirmed.end(), c) == unconfirmed.end())
+                        unconfirmed.push_back (c);
+            }
+        }
+        else if (found >= 0)
+        {
+            pressed = found;
+        }
+    }
 
     // The unsaved change is gone from the pedal: the program shows the patch as the pedal now plays it, and says so
     // unless the change was a missed load, told above.
@@ -676,6 +704,20 @@ bool BaseZoomDevice::writeWherePedalIs (int cell, const std::shared_ptr<PlimRawP
         return false;
     };
 
+    // The acknowledgement counted may be the late one of a load given up on, which paid for this load: a cell that
+    // does not hold the image gets it once more where the pedal says it still is.
+    const auto heldOrWrittenAgain = [&]
+    {
+        if (isLoadHeld (cell, image, waitMs))
+            return true;
+        if (! confirmPedalIsOn (cell, waitMs, nullptr))
+            return notKept ({ cell });
+        loadPresetToEditBuffer (true, image);
+        if (awaitWriteAcknowledgements (unconfirmed, waitMs) && isLoadHeld (cell, image, waitMs))
+            return true;
+        return notKept ({ cell });
+    };
+
     // Written again once after a press; a player who presses again meanwhile has the cells read back and is told.
     for (int attempt = 0;; ++attempt)
     {
@@ -686,7 +728,7 @@ bool BaseZoomDevice::writeWherePedalIs (int cell, const std::shared_ptr<PlimRawP
         // With no answer the acknowledgement has the last word, as for any load.
         int found = -1;
         if (confirmPedalIsOn (cell, waitMs, &found) || found < 0)
-            return true;
+            return heldOrWrittenAgain();
 
         // The load is in the cell or in the pressed patch, whichever the pedal was on when it came.
         pressed = found;
@@ -703,6 +745,13 @@ bool BaseZoomDevice::writeWherePedalIs (int cell, const std::shared_ptr<PlimRawP
         if (! confirmPedalIsOn (cell, waitMs, nullptr))
             return notKept ({ cell });
     }
+}
+
+bool BaseZoomDevice::isLoadHeld (int cell, const std::shared_ptr<PlimRawPresetData>& image, int waitMs)
+{
+    if (image == nullptr || ! mayCountALateAcknowledgement())
+        return true;
+    return holdsImage (readCellNow (cell, waitMs), *image);
 }
 
 void BaseZoomDevice::swapCurrentCellWith (int other)
@@ -777,13 +826,7 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
     std::vector<int> unconfirmed;
     bool wroteAgain = false;
     const auto isHeld = [&] (int cell, const std::shared_ptr<PlimRawPresetData>& image)
-    {
-        if (! mayCountALateAcknowledgement())
-            return true;
-        const auto held = readCellNow (cell, exchangeAcknowledgementWaitMs);
-        return held.getSize() == (size_t)image->getSize() &&
-               std::memcmp (held.getData(), image->getData(), held.getSize()) == 0;
-    };
+    { return isLoadHeld (cell, image, exchangeAcknowledgementWaitMs); };
     const auto load = [&] (int cell, const std::shared_ptr<PlimRawPresetData>& image)
     {
         loadPresetToEditBuffer (true, image);
@@ -793,7 +836,14 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
             return false;
         wroteAgain = true;
         loadPresetToEditBuffer (true, image);
-        return awaitWriteAcknowledgements (unconfirmed, exchangeAcknowledgementWaitMs) && isHeld (cell, image);
+        if (awaitWriteAcknowledgements (unconfirmed, exchangeAcknowledgementWaitMs))
+            return isHeld (cell, image);
+
+        // Left unacknowledged twice, the load may be in the cell all the same (the pedal keeps what its edit buffer
+        // receives; an acknowledgement can be lost). Ended here, an exchange whose first load was kept would leave the
+        // patch leaving the shown cell in the pedal nowhere. The cell is read from the pedal's memory: one that holds
+        // the load lets the exchange go on.
+        return holdsImage (readCellNow (cell, exchangeAcknowledgementWaitMs), *image);
     };
 
     // A load that could not be counted as kept ends the exchange: the patch that was leaving the current cell may
@@ -950,13 +1000,45 @@ void BaseZoomDevice::rewriteAfterPressDuringExchange (int left, int entered, int
     // program thought the pedal had them.
     dropQueued ({ programChangeKind, editBufferLoadKind });
 
+    // Each load goes only where the pedal says it is: a footswitch pressed again as the pedal came to a cell took it
+    // elsewhere, where the load would be kept in place of that patch. The pedal is taken back to the cell once, and
+    // ends on the patch the player chose last.
+    std::vector<int> unconfirmed;
+    int chosen = pressed;
     for (const auto& [cell, image] : writes)
     {
         PlimHrdwDevice::selectCell (cell, true);
         setCurrentCell (cell);
-        loadPresetToEditBuffer (true, image);
-        storeCurrentCell (true);
+
+        int found = -1;
+        if (! confirmPedalIsOn (cell, acknowledgementWaitMs, &found))
+        {
+            if (found >= 0)
+            {
+                chosen = found;
+                notePedalSentTo (cell, true);
+            }
+            if (found < 0 || ! confirmPedalIsOn (cell))
+            {
+                unconfirmed.push_back (cell);
+                continue;
+            }
+        }
+
+        std::vector<int> notKept;
+        int pressedNow = -1;
+        if (! writeWherePedalIs (cell, image, acknowledgementWaitMs, notKept, pressedNow))
+            for (const int c : notKept)
+                if (std::find (unconfirmed.begin(), unconfirmed.end(), c) == unconfirmed.end())
+                    unconfirmed.push_back (c);
+        if (pressedNow >= 0)
+            chosen = pressedNow;
     }
+
+    if (chosen >= 0 && chosen != pressed)
+        PlimHrdwDevice::selectCell (chosen, false);
+    if (! unconfirmed.empty())
+        storeFailed (unconfirmed);
 }
 
 void BaseZoomDevice::findCurrentCellOnOpen()

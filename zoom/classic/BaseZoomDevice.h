@@ -91,15 +91,16 @@ public:
         exchange ends, nothing is written where the pedal is not, the program keeps the cells as they were and the
         user is told. Each load must be acknowledged before the exchange goes on; one that is not in time is written
         once more where the pedal says it still is (told when the exchange then ends well), and one still not
-        acknowledged ends it: the user is told which patch may be missing from the pedal, and both cells are read
-        again from it. */
+        acknowledged ends it unless the cell, read from the pedal's memory, holds it: the user is told which patch may
+        be missing from the pedal, and both cells are read again from it. */
     void swapCurrentCellWith (int cell) override;
     /** A classic move is an exchange. */
     void insertCellToCurrentCellPos (int cell) override;
     /** Shows the cell on the pedal, loads its image, and comes back to the shown cell with the image
         it had: the pedal keeps what its edit buffer receives in the program it shows. A change of the shown
         patch its memory does not hold (a knob turned on the pedal) would be stored on the way: the patch as
-        stored is put back first and comes back with it, and the user is told the change is undone. */
+        stored is put back first and comes back with it, and the user is told the change is undone. Every load goes
+        only where the pedal says it is; a pedal found elsewhere on the way back stays where the player took it. */
     void storePresetToCell (int cell) override;
     /** Asks the pedal which patch it is on and makes that cell current: the device is reported open on that patch
         as the pedal's memory holds it (every cell has been read by address), and the first poll reads the edit
@@ -138,7 +139,8 @@ public:
 
     /** A patch the pedal reports choosing right after an exchange may have been chosen before the exchange's
         messages reached it: the cells the exchange wrote and the chosen one are written again with what the
-        program holds, and the pedal is left on the chosen patch. Otherwise as for every device. */
+        program holds, each only where the pedal says it is, and the pedal is left on the patch the player chose
+        last. Otherwise as for every device. */
     void handleProgramChange (const juce::MidiMessage& message) override;
 
 protected:
@@ -162,6 +164,11 @@ private:
         hold what they should (the caller reads them again and tells the user). */
     bool writeWherePedalIs (int cell, const std::shared_ptr<PlimRawPresetData>& image, int waitMs,
                             std::vector<int>& unconfirmed, int& pressed);
+    /** For a load just acknowledged: true when the cell holds the image. A classic acknowledgement does not say which
+        load it answers, and shortly after a load was given up on its late acknowledgement may have been counted for
+        this one, which the pedal may have missed: the cell is then read from the pedal's memory (waiting at most
+        waitMs) and compared. */
+    bool isLoadHeld (int cell, const std::shared_ptr<PlimRawPresetData>& image, int waitMs);
     void showTunerNotice();
     void rewriteAfterPressDuringExchange (int left, int entered, int pressed);
 

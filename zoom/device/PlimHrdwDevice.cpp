@@ -822,8 +822,10 @@ void PlimHrdwDevice::sendWrite (const juce::MidiMessage& message, int cell)
             const auto received = acknowledgementsReceived.load();
             if ((juce::int32) (received - writesSent) > 0)
                 writesSent = received;
-            sentWrites.push_back ({ ++writesSent, getClock().now(), cell,
-                                    juce::MemoryBlock (message.getRawData(), (size_t)message.getRawDataSize()) });
+            const auto now = getClock().now();
+            sentWrites.push_back (
+                { ++writesSent, now, cell, juce::MemoryBlock (message.getRawData(), (size_t)message.getRawDataSize()),
+                  lastGiveUpAt != 0 && DeviceClock::elapsed (now, lastGiveUpAt) < (juce::int32)silenceLimitMs });
             if (cell >= 0 &&
                 std::find (unconfirmedCells.begin(), unconfirmedCells.end(), cell) == unconfirmedCells.end())
                 unconfirmedCells.push_back (cell);
@@ -838,9 +840,12 @@ void PlimHrdwDevice::forgetAcknowledgedWrites()
     const auto received = acknowledgementsReceived.load();
     while (! sentWrites.empty() && (juce::int32) (received - sentWrites.front().number) >= 0)
     {
-        // The pedal keeps what its edit buffer receives: an acknowledged load is in the patch's memory.
+        // The pedal keeps what its edit buffer receives: an acknowledged load is in the patch's memory. Unless the
+        // acknowledgement may be the late one of a load given up on, which says nothing of this load: the memory is
+        // then known only once read (a store of the patch writes it again).
         const auto& written = sentWrites.front();
-        noteImageInMemory (written.cell, written.image.getData(), written.image.getSize());
+        if (! written.mayBePaidLate)
+            noteImageInMemory (written.cell, written.image.getData(), written.image.getSize());
         sentWrites.pop_front();
     }
 

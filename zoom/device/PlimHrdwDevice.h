@@ -124,7 +124,8 @@ public:
         using the reference. */
     const std::shared_ptr<PlimRawPresetData>& getCellData (int cell) const override;
     /** For a pedal that acknowledges its edit-buffer loads: a copy of the image its memory holds for the cell, as
-        last read from it by address or written into it by a load it acknowledged, or as the program's loads of the
+        last read from it by address or written into it by a load it acknowledged (but one acknowledged shortly after
+        a load was given up on, which that late acknowledgement may have paid for), or as the program's loads of the
         cell still on their way (sent, or waiting in the queue) leave it. A change made on the pedal and not stored
         (a knob, read back from the edit buffer) is in the cell's image only. Null for other pedals (a load may or
         may not have been kept) and for a cell not read yet. */
@@ -381,6 +382,8 @@ private:
         juce::uint32 number = 0, sentAt = 0;
         int cell = -1;
         juce::MemoryBlock image;
+        // Sent while the acknowledgement of a load given up on may still come: the one counted for it may be that.
+        bool mayBePaidLate = false;
     };
     std::deque<SentWrite> sentWrites;
     std::vector<int> unconfirmedCells;

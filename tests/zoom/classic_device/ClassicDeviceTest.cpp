@@ -652,6 +652,43 @@ TEST_P (ClassicExchangeToThePressedCell, StillWritesTheCellTheExchangeLeft)
 INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicExchangeToThePressedCell, ::testing::Bool(),
                           [] (const auto& info) { return info.param ? "AskedAsTheExchangeEnds" : "NothingAsked"; });
 
+// The footswitch pressed on a slow pedal just after it answered where it is as an exchange begins (the exchange's
+// loads go to the pressed patch, and the cells are written again once the press is reported), and pressed again as
+// the pedal is taken back to the first of those cells, before its load. No load goes where the pedal is not: each
+// patch ends once in the pedal's memory, as the program holds it, and both end on the patch pressed last.
+TEST_F (ClassicDevice, ASecondFootswitchAsTheCellsOfAnExchangeAreWrittenAgain)
+{
+    open<zoom::ZoomG1on> (PlimModel::G1on);
+    makeCurrent (3);
+    auto expected = pedalMemory();
+    ASSERT_NE (expected[3], expected[7]);
+    std::swap (expected[3], expected[7]);
+
+    protocol->pressAfterNextQuestion (8);
+    protocol->pressAfterNextSelection (9, 3);
+    device->swapCurrentCellWith (7);
+
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            clock->advance (20);
+            device->timerCallback();
+            return ! protocol->isPressAfterSelectionArmed() && device->getCurrentCell() == 9 &&
+                   pedal->getCurrentCell() == 9;
+        },
+        5000))
+        << "the pedal is on " << pedal->getCurrentCell() << ", the program on " << device->getCurrentCell();
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (100);
+
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+    {
+        EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), expected[(size_t)cell]) << "the pedal's cell " << cell;
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), expected[(size_t)cell]) << "the program's copy of " << cell;
+    }
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), expected[9]);
+}
+
 // With no press, the exchange stays as it was: a later report of the cell it went to changes nothing.
 TEST_F (ClassicDevice, AReportOfTheExchangedCellAfterAnExchangeWritesNothingMore)
 {
@@ -1826,6 +1863,223 @@ INSTANTIATE_TEST_SUITE_P (
                        LateExchangeCase{ "SecondLoadNeverAcknowledged", 0, -1, 1, true },
                        LateExchangeCase{ "FirstLoadAcknowledgedLateAndTheSecondMissed", 0, 3400, 0, true, 2 }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// A move's exchange on a B1on that keeps a load but never acknowledges it, nor the same load written once more: the
+// first load or the second. The pedal holds the patch all the same; read back from its memory, the load counts as
+// kept and the exchange goes on, so that the patch leaving the shown row is never left out of the pedal. Every patch
+// is once in the pedal, the program's copies are what it holds, and the user is told the move took a second write.
+class ClassicExchangeKeptUnacknowledged : public ClassicUnansweredWrite, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (ClassicExchangeKeptUnacknowledged, KeepsEveryPatchOnce)
+{
+    const int loadsBefore = GetParam();
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (3);
+    const auto three = bytesOf (device->getCellData (3));
+    const auto seven = bytesOf (device->getCellData (7));
+    ASSERT_NE (three, seven);
+
+    // The acknowledgements of the held-back load and of its second write never come; every other one does.
+    std::atomic<int> taken{ 0 };
+    pedal->setCellWrittenCallback (
+        [&] (int)
+        {
+            const int n = ++taken;
+            if (n > loadsBefore && n <= loadsBefore + 2)
+                protocol->delayAcknowledgement (-1, 0);
+        });
+
+    device->swapCurrentCellWith (7);
+    pedal->setCellWrittenCallback ({});
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (100);
+
+    int threes = 0, sevens = 0;
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+    {
+        threes += bytesOf (pedal->getCellImage (cell)) == three ? 1 : 0;
+        sevens += bytesOf (pedal->getCellImage (cell)) == seven ? 1 : 0;
+    }
+    EXPECT_EQ (threes, 1) << "the patch that was in A3";
+    EXPECT_EQ (sevens, 1) << "the patch that was in A7";
+    EXPECT_EQ (bytesOf (pedal->getCellImage (3)), seven);
+    EXPECT_EQ (bytesOf (pedal->getCellImage (7)), three);
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), bytesOf (pedal->getCellImage (cell)))
+            << "the program's copy of cell " << cell;
+    EXPECT_EQ (device->getLastStoreError(), "");
+    ASSERT_EQ (boxes->shown.size(), 1) << boxes->shown.joinIntoString ("\n");
+    EXPECT_TRUE (boxes->shown[0].startsWith ("The patches were moved")) << boxes->shown[0];
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicExchangeKeptUnacknowledged, ::testing::Values (0, 1),
+                          [] (const auto& info) { return info.param == 0 ? "FirstLoad" : "SecondLoad"; });
+
+// A load the program gave up on is acknowledged late, while the pedal misses the load the program writes next: an Apply
+// of a turn made on the pedal, a rename of another row, a Revert's reload, or a paste into the shown patch (applied).
+// A classic acknowledgement does not say which load it answers, so the late one must not count for the load the pedal
+// missed: that patch is written again (or the user told), and every cell the pedal holds is what the program shows.
+enum class LaterLoad
+{
+    applyOfAPedalTurn,
+    renameOfAnotherRow,
+    revert,
+    paste
+};
+
+struct LateAcknowledgementCase
+{
+    const char* name;
+    LaterLoad load;
+};
+
+void PrintTo (const LateAcknowledgementCase& c, std::ostream* os) { *os << c.name; }
+
+class ClassicLateAcknowledgement : public ClassicUnansweredWrite,
+                                   public ::testing::WithParamInterface<LateAcknowledgementCase>
+{
+};
+
+TEST_P (ClassicLateAcknowledgement, PaysForNoLoadThePedalMissed)
+{
+    const auto load = GetParam().load;
+    constexpr int shownCell = 2, row = 5, lateMs = 2000;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+    const auto asStored = bytesOf (pedal->getCellImage (shownCell));
+
+    // The shown patch loaded as the pedal holds it, acknowledged 2 s late: the device timer gives up on it first.
+    protocol->delayAcknowledgement (lateMs);
+    const auto loadedAt = juce::Time::getMillisecondCounter();
+    device->loadPresetToEditBuffer (true, rawOf (asStored));
+    clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
+    device->timerCallback();
+    ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
+    kz::test::pump (50);
+    const int toldBefore = boxes->shown.size();
+
+    // What the later load is to leave in which cell of the pedal.
+    int cell = shownCell;
+    Bytes wanted;
+    switch (load)
+    {
+    case LaterLoad::applyOfAPedalTurn:
+    {
+        const auto turned = turnAKnobOnThePedalAndReadIt (shownCell);
+        ASSERT_TRUE (turned.has_value());
+        wanted = *turned;
+        break;
+    }
+    case LaterLoad::renameOfAnotherRow:
+        cell = row;
+        device->setPresetName (row, "Renamed");
+        wanted = bytesOf (device->getCellData (row));
+        break;
+    case LaterLoad::revert:
+        // An edit the pedal keeps at once, then the copy as stored put back, as Revert does before its reload.
+        device->setPresetName (shownCell, "Edited");
+        device->loadPresetToEditBuffer (true, nullptr);
+        ASSERT_TRUE (kz::test::waitUntil (
+            [&] {
+                return bytesOf (pedal->getCellImage (shownCell)) != asStored &&
+                       ! device->isWriteAwaitingAcknowledgement();
+            },
+            500));
+        device->setCellData (shownCell, rawOf (asStored));
+        wanted = asStored;
+        break;
+    case LaterLoad::paste:
+        wanted = bytesOf (pedal->getCellImage (row));
+        break;
+    }
+    ASSERT_NE (bytesOf (pedal->getCellImage (cell)), wanted);
+
+    // The next load goes out half a second before the late acknowledgement comes, and the pedal misses it.
+    const auto sinceLoad = (int)(juce::Time::getMillisecondCounter() - loadedAt);
+    ASSERT_LT (sinceLoad, lateMs / 2) << "the machine is too slow for this test";
+    juce::Thread::sleep (lateMs * 3 / 4 - sinceLoad);
+    pedal->ignoreNextCommand (0x28);
+    switch (load)
+    {
+    case LaterLoad::applyOfAPedalTurn:
+        device->storeCurrentCell (true);
+        break;
+    case LaterLoad::renameOfAnotherRow:
+        device->storePresetToCell (row);
+        break;
+    case LaterLoad::revert:
+        device->reloadCurrentCell();
+        break;
+    case LaterLoad::paste:
+        device->loadPresetToEditBuffer (false, rawOf (wanted));
+        clock->advance ((juce::uint32)device->getTimerInterval());
+        device->timerCallback();
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal->getIgnoredCommands() == 1; }, 500))
+            << "the paste was not sent";
+        // The late acknowledgement comes within the paste's wait; then the paste is applied.
+        juce::Thread::sleep (lateMs / 2);
+        clock->advance ((juce::uint32)device->getTimerInterval());
+        device->timerCallback();
+        device->storeCurrentCell (true);
+        break;
+    }
+    EXPECT_EQ (pedal->getIgnoredCommands(), 1);
+    juce::Thread::sleep (lateMs / 2);
+    kz::test::pump (100);
+
+    EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), wanted) << "the patch the pedal missed was not written again";
+    expectCopiesAsThePedalHoldsThem();
+    EXPECT_EQ (device->getLastStoreError(), "");
+    for (int i = toldBefore; i < boxes->shown.size(); ++i)
+        EXPECT_FALSE (boxes->shown[i].contains ("did not confirm")) << boxes->shown[i];
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    ClassicUnansweredWrite, ClassicLateAcknowledgement,
+    ::testing::Values (LateAcknowledgementCase{ "ApplyOfAPedalTurn", LaterLoad::applyOfAPedalTurn },
+                       LateAcknowledgementCase{ "RenameOfAnotherRow", LaterLoad::renameOfAnotherRow },
+                       LateAcknowledgementCase{ "Revert", LaterLoad::revert },
+                       LateAcknowledgementCase{ "PasteApplied", LaterLoad::paste }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// Another row renamed in place on a B1on, and the player presses the footswitch of a third row just as the pedal is
+// taken back to the shown patch, before the load of the shown patch reaches it. A classic acknowledgement does not
+// say which patch took a load: the shown patch is loaded only where the pedal says it is, so the pressed row keeps its
+// own patch, and the pedal and the program end where the player went.
+TEST_F (ClassicUnansweredWrite, AFootswitchAsThePedalIsTakenBackAfterAnotherRowIsWritten)
+{
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (2);
+    auto expected = pedalMemory();
+    device->setPresetName (5, "Renamed");
+    expected[5] = bytesOf (device->getCellData (5));
+
+    protocol->pressAfterNextSelection (7, 2);
+    device->storePresetToCell (5);
+    ASSERT_FALSE (protocol->isPressAfterSelectionArmed()) << "the press never came";
+
+    EXPECT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            clock->advance (20);
+            device->timerCallback();
+            return device->getCurrentCell() == 7 && pedal->getCurrentCell() == 7;
+        },
+        3000))
+        << "the pedal is on " << pedal->getCurrentCell() << ", the program on " << device->getCurrentCell();
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (100);
+
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+    {
+        EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), expected[(size_t)cell]) << "the pedal's cell " << cell;
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), expected[(size_t)cell]) << "the program's copy of " << cell;
+    }
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), expected[7]);
+    EXPECT_EQ (device->getLastStoreError(), "");
+}
 
 // An exchange on a B1on that is not on the patch the exchange means to load: it missed the selection of the other
 // patch in the middle of the exchange, or the player took it elsewhere before the exchange unheard. A classic

@@ -252,8 +252,8 @@ TEST_F (EditorView, OnAB1onAKnobTurnedBackAfterApplyIsKeptAndRevertBringsBackThe
 
 // Revert on a B1on, which keeps each load of its edit buffer in the patch at once: the load that puts the patch back
 // as stored is missed. A pedal that answers again right after is given the patch once more and keeps it, and the user
-// is told it took two tries; one that stays silent may still hold the discarded edit, and the user is told that
-// plainly. Either way the program's copy is what the pedal holds once it answers.
+// is told, as news, that it took two tries; one that stays silent may still hold the discarded edit, and the user is
+// told that plainly, as an error. Either way the program's copy is what the pedal holds once it answers.
 struct MissedRevertCase
 {
     const char* name;
@@ -289,9 +289,18 @@ TEST_P (RevertOnAB1onThatMissesTheReload, NeverLeavesTheDiscardedEditUntold)
     EXPECT_TRUE (boxes->texts[0].contains (label)) << boxes->texts[0];
     EXPECT_EQ (pedal->getCellImage (cell), silent ? edited : stored);
     if (silent)
+    {
         EXPECT_TRUE (boxes->texts[0].contains ("discarded")) << boxes->texts[0];
+        EXPECT_EQ (boxes->titles[0], "Error");
+    }
     else
+    {
         EXPECT_EQ (pedal->getEditBuffer(), stored);
+        // The patch is as stored: news, its outcome first.
+        EXPECT_TRUE (boxes->texts[0].startsWith ("The changes were discarded.")) << boxes->texts[0];
+        EXPECT_EQ (boxes->icons[0], juce::MessageBoxIconType::InfoIcon);
+        EXPECT_EQ (boxes->titles[0], cmn::Version::current().getProductName());
+    }
 
     EXPECT_TRUE (
         kz::test::waitUntil ([&] { return bytesOf (device->getCellData (cell)) == pedal->getCellImage (cell); }, 5000))

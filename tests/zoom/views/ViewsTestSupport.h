@@ -50,8 +50,15 @@ struct CommandRecorder : juce::ApplicationCommandTarget
 /** Keeps the message boxes the program would show. */
 struct CapturingPresenter : cmn::MessageBoxPresenter
 {
-    void present (const cmn::MessageBoxRequest& request) override { texts.add (request.text); }
+    void present (const cmn::MessageBoxRequest& request) override
+    {
+        texts.add (request.text);
+        icons.add (request.icon);
+        titles.add (request.title);
+    }
     juce::StringArray texts;
+    juce::Array<juce::MessageBoxIconType> icons;
+    juce::StringArray titles;
 };
 
 /** Records the addresses the program would open. */
