@@ -1334,6 +1334,10 @@ const FoundSequence foundSequences[] = {
     // once the pedal is back on row 5, and then follows the player to row 7, its copies equal to the pedal's memory.
     { "AFootswitchJustAfterAB1onSaidWhereItIsAsAnotherRowIsRenamed",
       "B1on latency=0 store-on-leave=off: press-after-answer 7 0 +0; rename-row 5 1 +800; settle 0 0 +0" },
+    // Another row renamed in place on a B1on: the program writes it and keeps the pedal in edit mode, so that the
+    // pedal goes on telling the program of the knobs turned on it.
+    { "ARenameOfAnotherRowLeavesAB1onInEditMode",
+      "B1on latency=0 store-on-leave=off: rename-row 5 1 +0; settle 0 0 +0" },
     // Found by a fresh seed on a B1on that stores on leaving: row 6 clicked, a knob turned on the pedal, Next, a paste
     // and another row renamed at once. Renaming row 3 changed what row 6 holds; it no longer does since the
     // read-backs are paired with their requests and a missed reload is written again.
