@@ -1410,6 +1410,15 @@ const std::vector<FoundSequence> openSequences{
     { "ASecondFootswitchWhileAMovesLoadWaitsOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +3000; footswitch 8 0 "
       "+0; settle 0 0 +0" },
+    // Found by a fresh seed on a B1on: a knob turned in the window and another row renamed (the pedal keeps the edit
+    // in row 0 as its edit buffer receives it, with the load back to row 0 after the write), then the footswitch to
+    // row 6 and, while the window still shows row 0, Revert. Revert puts the program's copy of row 0 back as it was
+    // before the edit and loads the patch the pedal is on now, row 6; nothing writes row 0 back, so the pedal's row 0
+    // keeps the edit and the program's copy differs from it. 3 of 3 on replay, 5 of 6 as a row (Revert has to come
+    // before the window follows the pedal to row 6).
+    { "RevertJustAfterTheFootswitchLeftAnEditedRowOnAB1on",
+      "B1on latency=0 store-on-leave=off: rename-other 5 1 +479; footswitch 6 0 +163; revert 0 0 +50; answer 1 0 "
+      "+516" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
