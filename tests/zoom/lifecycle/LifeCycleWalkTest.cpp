@@ -1419,6 +1419,16 @@ const std::vector<FoundSequence> openSequences{
     { "RevertJustAfterTheFootswitchLeftAnEditedRowOnAB1on",
       "B1on latency=0 store-on-leave=off: rename-other 5 1 +479; footswitch 6 0 +163; revert 0 0 +50; answer 1 0 "
       "+516" },
+    // Found by a fresh seed on a slow B1on that stores on leaving: the pedal falls silent until plugged in again,
+    // knobs are turned in the window on row 0, the cable is plugged in again, then a knob on the pedal and one in the
+    // window, Next, the player's footswitch of row 4 just after the pedal says where it is, and Revert. The pedal
+    // keeps an edit in row 0 as it leaves it; at the end the program's copy of row 0 differs from the pedal's memory.
+    // Not traced; Revert of a row the pedal has left, as in the row above, is the likely part. 3 of 3 before
+    // shrinking (23 actions), 2 of 2 shrunk.
+    { "RevertAfterNextAndAQuickFootswitchOnASlowB1onPluggedInAgain",
+      "B1on latency=233 store-on-leave=on: plug-in 0 0 +310; mute 11 0 +596; answer 1 0 +310; rename-row-end 1 0 "
+      "+124; knob 0 0 +87; knob 2 0 +306; prev 0 0 +411; plug-in 0 0 +370; pedal-knob 35 0 +347; knob 1 1 +363; "
+      "next 0 0 +486; press-after-answer 4 0 +380; revert 0 0 +398" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
