@@ -35,6 +35,7 @@
 #include <csignal>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -254,6 +255,23 @@ private:
                                            [this] (const juce::MidiMessage& m) {
                                                return pedal().isOwnCommand (m, 0x50) || pedal().isOwnCommand (m, 0x51);
                                            });
+    }
+
+    /** The mode the program last asked the pedal for, over any of its links, between the command that switches it
+        on and the one that switches it off: true for on, false for off, nothing if it never asked. */
+    std::optional<bool> lastModeAsked (int onCommand, int offCommand)
+    {
+        const auto entries = pedal().getTraffic().getEntries();
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+        {
+            if (entry->direction != kz::emu::TrafficLog::Direction::toPedal)
+                continue;
+            if (pedal().isOwnCommand (entry->message, onCommand))
+                return true;
+            if (pedal().isOwnCommand (entry->message, offCommand))
+                return false;
+        }
+        return std::nullopt;
     }
 
     /** Nothing under way: no box or question, no slide, the view on the pedal's cell, and no message to or from
@@ -928,6 +946,7 @@ private:
 
         if (v == nullptr || ! pedal().isPluggedIn())
             return;
+        checkEditMode (where, *device);
 
         // 2. The program's copies equal the pedal's memory, and the editor shows the pedal's edit buffer.
         const int shown = v->getShownCell();
@@ -988,6 +1007,36 @@ private:
             if (const int highlighted = list->getListBox().getSelectedRow(); highlighted != shown)
                 fail (where, "the list highlights row " + juce::String (highlighted) + " while the window shows cell " +
                                  juce::String (shown));
+    }
+
+    /** 6. The open pedal is in edit mode, and a ZxN pedal out of transfer mode: out of edit mode a pedal tells
+        nothing of the knobs turned on it, and a classic one steps through a neighbouring patch as it leaves it.
+        A pedal that missed the program's last switch to edit mode (fallen silent as it came) while the program
+        takes it as done is out of the program's reach; a switch the program saw fail is one it has to make again. */
+    void checkEditMode (const juce::String& where, PlimDevice& device)
+    {
+        const auto programBelieves = juce::String (device.isEditMode() ? "on" : "off");
+        if (! pedal().isEditMode())
+        {
+            const auto asked = lastModeAsked (0x50, 0x51);
+            if (asked.value_or (false) && device.isEditMode())
+                note ("  the pedal missed the program's last switch to edit mode");
+            else
+                fail (where, "the open pedal is out of edit mode (" +
+                                 juce::String (! asked.has_value() ? "the program never switched it on"
+                                               : *asked            ? "the pedal missed the program's switch to it"
+                                                                   : "the program switched it off") +
+                                 "; the program takes edit mode as " + programBelieves + ")");
+        }
+
+        if (auto* zxn = storeFaults(); zxn != nullptr && zxn->isTransferMode())
+        {
+            const auto* program = dynamic_cast<ZxNDevice*> (&device);
+            if (! lastModeAsked (0x52, 0x53).value_or (true) && program != nullptr && ! program->isTransferMode())
+                note ("  the pedal missed the program's last end of transfer mode");
+            else
+                fail (where, "the open pedal is left in transfer mode");
+        }
     }
 
     void checkQuit()

@@ -1344,6 +1344,10 @@ const FoundSequence foundSequences[] = {
     // once the pedal is back on row 5, and then follows the player to row 7, its copies equal to the pedal's memory.
     { "AFootswitchJustAfterAB1onSaidWhereItIsAsAnotherRowIsRenamed",
       "B1on latency=0 store-on-leave=off: press-after-answer 7 0 +0; rename-row 5 1 +800; settle 0 0 +0" },
+    // Another row renamed in place on a B1on: the program writes it and keeps the pedal in edit mode, so that the
+    // pedal goes on telling the program of the knobs turned on it.
+    { "ARenameOfAnotherRowLeavesAB1onInEditMode",
+      "B1on latency=0 store-on-leave=off: rename-row 5 1 +0; settle 0 0 +0" },
     // Found by a fresh seed on a B1on that stores on leaving: row 6 clicked, a knob turned on the pedal, Next, a paste
     // and another row renamed at once. Renaming row 3 changed what row 6 holds; it no longer does since the
     // read-backs are paired with their requests and a missed reload is written again.
@@ -1419,7 +1423,27 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
-const std::vector<FoundSequence> openSequences{};
+const std::vector<FoundSequence> openSequences{
+    // Found by a fresh seed on a B1on: a knob turned in the window and another row renamed (the pedal keeps the edit
+    // in row 0 as its edit buffer receives it, with the load back to row 0 after the write), then the footswitch to
+    // row 6 and, while the window still shows row 0, Revert. Revert puts the program's copy of row 0 back as it was
+    // before the edit and loads the patch the pedal is on now, row 6; nothing writes row 0 back, so the pedal's row 0
+    // keeps the edit and the program's copy differs from it. 3 of 3 on replay, 5 of 6 as a row (Revert has to come
+    // before the window follows the pedal to row 6).
+    { "RevertJustAfterTheFootswitchLeftAnEditedRowOnAB1on",
+      "B1on latency=0 store-on-leave=off: rename-other 5 1 +479; footswitch 6 0 +163; revert 0 0 +50; answer 1 0 "
+      "+516" },
+    // Found by a fresh seed on a slow B1on that stores on leaving: the pedal falls silent until plugged in again,
+    // knobs are turned in the window on row 0, the cable is plugged in again, then a knob on the pedal and one in the
+    // window, Next, the player's footswitch of row 4 just after the pedal says where it is, and Revert. The pedal
+    // keeps an edit in row 0 as it leaves it; at the end the program's copy of row 0 differs from the pedal's memory.
+    // Not traced; Revert of a row the pedal has left, as in the row above, is the likely part. 3 of 3 before
+    // shrinking (23 actions), 2 of 2 shrunk.
+    { "RevertAfterNextAndAQuickFootswitchOnASlowB1onPluggedInAgain",
+      "B1on latency=233 store-on-leave=on: plug-in 0 0 +310; mute 11 0 +596; answer 1 0 +310; rename-row-end 1 0 "
+      "+124; knob 0 0 +87; knob 2 0 +306; prev 0 0 +411; plug-in 0 0 +370; pedal-knob 35 0 +347; knob 1 1 +363; "
+      "next 0 0 +486; press-after-answer 4 0 +380; revert 0 0 +398" },
+};
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
                           [] (const ::testing::TestParamInfo<FoundSequence>& info)
