@@ -503,10 +503,12 @@ private:
     /** True when the program's copy of a cell differs from the image last noted as stored there; false while
         nothing is noted. Hold the device lock. */
     bool differsFromStored (int cell);
-    /** The pedal has left a cell whose copy the program changed without storing it: the copy becomes what the
-        pedal's memory holds now, which is the change when the pedal stored its edit buffer on leaving, and the
-        patch as it was stored when it dropped the edit (message thread). */
-    void takeStoredPatchOfLeftCell (int cell);
+    /** The pedal has left a cell whose copy the program changed without storing it, or that the player changed on
+        the pedal out of the program's sight (changedUnseen): the copy becomes what the pedal's memory holds now,
+        which is the change when the pedal stored its edit buffer on leaving, and the patch as it was stored when
+        it dropped the edit. A patch the user kept that the edit buffer did not hold is written back (message
+        thread). */
+    void takeStoredPatchOfLeftCell (int cell, bool changedUnseen);
     /** Reads the image the pedal's memory holds for a cell the pedal has left, under a control-mode hold; a
         press on the pedal meanwhile is noted, not applied. Null when it cannot be read. */
     std::shared_ptr<PlimRawPresetData> readStoredImageOfLeftCell (int cell);

@@ -1083,6 +1083,14 @@ const FoundSequence foundSequences[] = {
     { "KnobsBetweenQuickFootswitchesOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: pedal-knob 10 0 +0; footswitch 2 0 +0; pedal-knob 12 0 +0; footswitch 4 0 "
       "+600; settle 0 0 +0" },
+    // On a slow G3n that stores on leaving, a knob turned on the pedal, the footswitch to patch 3 and a knob there at
+    // once: patch 3 is noted to be read back once the pedal leaves it. A knob in the window, then Apply just after the
+    // footswitch of patch 3 again, whose report comes while the store waits: the pedal's edit buffer holds patch 3 as
+    // it was before. Leaving it for patch 6, the pedal stores that over the saved patch, and the program writes the
+    // saved patch back, as for any patch chosen just before its store.
+    { "AnApplyAsAPatchTurnedBeforeItWasFollowedIsPressedAgainOnASlowG3n",
+      "zg3n latency=150 store-on-leave=on: pedal-knob 10 0 +0; footswitch 3 0 +0; pedal-knob 12 0 +1500; knob 0 1 "
+      "+1500; footswitch 3 0 +0; apply 0 0 +800; footswitch 6 0 +800; settle 0 0 +0" },
     // Found by a fresh seed: on a G3n that stores on leaving, the pedal misses the load that ends a move (meant to
     // give its edit buffer the patch now at the moving patch's old position), and the program selects the target:
     // the pedal kept the moving patch at its old position too. A move whose closing load the pedal refuses or misses
