@@ -692,6 +692,32 @@ namespace
                                                                     : std::string ("StoredAfterARefusedReturn");
         });
 
+    // The user gives up an edit of patch 0 and the pedal misses the load that puts the stored patch back; while the
+    // program waits for its answer, the player steps on to patch 3. The pedal is not taken back to patch 0 to play it
+    // from its memory: the player has left it already.
+    TEST_F (ZxnLive, AFootswitchWhileAMissedReturnWaitsIsNotUndone)
+    {
+        open();
+        device->setPresetName (0, "EDITED");
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle (300);
+        clock->advance (1000);
+
+        protocol->failNextLoad (true);
+        std::thread foot (
+            [this]
+            {
+                juce::Thread::sleep (400);
+                actions->pressFootswitch (3);
+            });
+        device->loadPresetToEditBuffer (true, device->getStoredCellImage (0));
+        foot.join();
+        settle (500);
+
+        ASSERT_EQ (protocol->getFailedLoads(), 1) << "the pedal missed the load";
+        EXPECT_EQ (pedal->getCurrentCell(), 3) << "the pedal stays where the player took it";
+    }
+
     TEST_F (ZxnLive, SelectionOutsideThePedalIsIgnored)
     {
         open();
