@@ -683,14 +683,14 @@ namespace
         EXPECT_EQ (deviceImage (4), pedalImage (4)) << "the program's copy of patch 4 is what the pedal holds";
     }
 
-    INSTANTIATE_TEST_SUITE_P (
-        Kept, ZxnPatchTurnedBeforeItIsFollowed,
-        ::testing::Values (Kept::savedAsThePedalIsReselected, Kept::storedAfterARefusedReturn),
-        [] (const ::testing::TestParamInfo<Kept>& info)
-        {
-            return info.param == Kept::savedAsThePedalIsReselected ? std::string ("SavedAsThePedalIsReselected")
-                                                                    : std::string ("StoredAfterARefusedReturn");
-        });
+    INSTANTIATE_TEST_SUITE_P (Kept, ZxnPatchTurnedBeforeItIsFollowed,
+                              ::testing::Values (Kept::savedAsThePedalIsReselected, Kept::storedAfterARefusedReturn),
+                              [] (const ::testing::TestParamInfo<Kept>& info)
+                              {
+                                  return info.param == Kept::savedAsThePedalIsReselected
+                                             ? std::string ("SavedAsThePedalIsReselected")
+                                             : std::string ("StoredAfterARefusedReturn");
+                              });
 
     // The user gives up an edit of patch 0 and the pedal misses the load that puts the stored patch back; while the
     // program waits for its answer, the player steps on to patch 3. The pedal is not taken back to patch 0 to play it
