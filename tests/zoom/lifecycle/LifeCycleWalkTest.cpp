@@ -1414,6 +1414,13 @@ const std::vector<FoundSequence> openSequences{
     { "ASecondFootswitchWhileAMovesLoadWaitsOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: drag 6 2 +600; footswitch 4 0 +0; silent-load 0 0 +3000; footswitch 8 0 "
       "+0; settle 0 0 +0" },
+    // Fresh seed 3952747119735976848, shrunk: on a slow B1on, a copy, row 4 dragged onto row 0, a rename of row 9 and
+    // the footswitch to row 9 just after the pedal next says where it is, then a paste. At the end the patch row 0
+    // held before the move is in rows 0 and 4 ("after a move the patch of cell 0 is in 2 cells"). Not traced yet. 3 of
+    // 3 on this branch and once on main (b6062db); the mends of this branch touch only the G3n.
+    { "ADragRenameAndFootswitchAfterAnAnswerThenAPasteOnASlowB1on",
+      "B1on latency=35 store-on-leave=off: copy 0 0 +0; drag 4 0 +199; rename-row 9 2 +0; press-after-answer 9 0 +0; "
+      "paste 0 0 +600" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
