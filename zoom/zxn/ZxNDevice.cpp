@@ -260,6 +260,7 @@ void ZxNDevice::noteReportedCell (int cell)
     const auto reported = juce::isPositiveAndBelow (cell, getPatchCount()) ? cell : -1;
     reportedCell.store (reported);
     reportedSinceSelection.store (reported);
+    ++reportsHeard;
 }
 
 void ZxNDevice::noteCellChosenDuringMove (int cell)

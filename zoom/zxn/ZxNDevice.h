@@ -512,10 +512,12 @@ private:
     /** True when the program's copy of a cell differs from the image last noted as stored there; false while
         nothing is noted. Hold the device lock. */
     bool differsFromStored (int cell);
-    /** The pedal has left a cell whose copy the program changed without storing it: the copy becomes what the
-        pedal's memory holds now, which is the change when the pedal stored its edit buffer on leaving, and the
-        patch as it was stored when it dropped the edit (message thread). */
-    void takeStoredPatchOfLeftCell (int cell);
+    /** The pedal has left a cell whose copy the program changed without storing it, or that the player changed on
+        the pedal out of the program's sight (changedUnseen): the copy becomes what the pedal's memory holds now,
+        which is the change when the pedal stored its edit buffer on leaving, and the patch as it was stored when
+        it dropped the edit. A patch the user kept that the edit buffer did not hold is written back (message
+        thread). */
+    void takeStoredPatchOfLeftCell (int cell, bool changedUnseen);
     /** Reads the image the pedal's memory holds for a cell the pedal has left, under a control-mode hold; a
         press on the pedal meanwhile is noted, not applied. Null when it cannot be read. */
     std::shared_ptr<PlimRawPresetData> readStoredImageOfLeftCell (int cell);
@@ -554,9 +556,10 @@ private:
         first) and the program's copy of the current patch becomes what the pedal plays. A refused load of the
         patch as stored marks the cell to be written back as stored once the pedal has left it. */
     void editBufferLoadRefused (int cell, const juce::String& error, const PlimRawPresetData& image);
-    /** The pedal left a load of a cell into its edit buffer unanswered (image: what was loaded): a load of the
-        patch as stored has the pedal select the patch again, so that it plays it from its memory. */
-    void editBufferLoadUnanswered (int cell, const PlimRawPresetData& image);
+    /** The pedal left a load of a cell into its edit buffer unanswered (image: what was loaded; reportsBefore:
+        reportsHeard when it was sent): a load of the patch as stored has the pedal select the patch again, so that
+        it plays it from its memory, unless the pedal has reported another patch since. */
+    void editBufferLoadUnanswered (int cell, const PlimRawPresetData& image, juce::uint32 reportsBefore);
     /** An edit-buffer dump of the cell that was current when it came, with the count of loads the pedal had
         answered by then. */
     void takeEditBufferDump (const juce::MidiMessage& message, int cell, juce::uint32 loadsAnsweredOnArrival);
@@ -633,6 +636,8 @@ private:
     std::atomic<int> reportedCell{ -1 };
     // The same, reported since the program last sent a selection of its own (-1: none since).
     std::atomic<int> reportedSinceSelection{ -1 };
+    // How many choices of a patch the pedal has reported: whether it reported one while a request waited.
+    std::atomic<juce::uint32> reportsHeard{ 0 };
     void noteReportedCell (int cell);
     // While askCurrentCell waits, the pedal's program change answers it rather than reports a choice of the
     // player's; the cell it named (-1: none yet).

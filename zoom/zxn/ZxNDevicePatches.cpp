@@ -306,6 +306,7 @@ juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
     const RequestScope requests (getRequestLock());
     const auto load = ++editBufferLoads;
     awaitedEditBufferLoad.store (load);
+    const juce::uint32 reportsBefore = reportsHeard.load();
 
     juce::MidiMessage reply;
     const auto error = sendAndWait (makeCommand (body), reply, ZxNReplyPattern::status());
@@ -314,7 +315,7 @@ juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
 
     if (error.isNotEmpty())
     {
-        editBufferLoadUnanswered (cell, *image);
+        editBufferLoadUnanswered (cell, *image, reportsBefore);
         return error;
     }
 
@@ -335,9 +336,14 @@ juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
     return {};
 }
 
-void ZxNDevice::editBufferLoadUnanswered (int cell, const PlimRawPresetData& image)
+void ZxNDevice::editBufferLoadUnanswered (int cell, const PlimRawPresetData& image, juce::uint32 reportsBefore)
 {
     if (getControlModeCount() > 0 || isRestoring() || cell != getCurrentCell() || ! isConnected())
+        return;
+
+    // The player stepped on to another patch while the program waited (its report waits behind this call): the
+    // pedal has left the patch already, and is not taken back to it.
+    if (reportsHeard.load() != reportsBefore && reportedCell.load() != cell)
         return;
 
     // The load was to bring back the patch as stored, and the pedal said nothing: it may still play the changes

@@ -192,12 +192,25 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     auto awaited = cell;
     const bool selectionTaken = selectionAwaited.compare_exchange_strong (awaited, -1);
 
+    // The patch left may itself have been changed out of sight (a knob turned on it before the program had followed
+    // the pedal there). It is read back with what the program knows of it (takeStoredPatchOfLeftCell), which writes
+    // a patch the user kept over what the pedal stored on leaving; read back among the others first, what the pedal
+    // stored would be taken for the patch kept.
+    const auto left = getCurrentCell();
+    bool leftChangedUnseen = false;
+    if (cell != left)
+        if (const auto unseen = std::find (cellsChangedUnfollowed.begin(), cellsChangedUnfollowed.end(), left);
+            unseen != cellsChangedUnfollowed.end())
+        {
+            cellsChangedUnfollowed.erase (unseen);
+            leftChangedUnseen = true;
+        }
+
     // The patches the pedal was changed on while the program did not follow it there: it has left them now.
     takeStoredPatchesChangedUnfollowed (cell);
     const auto chosenDuringEarlierReads = cellChosenDuringReadBack.exchange (-1);
 
     // The footswitch of the patch the pedal is on: it plays the patch as stored again, its edit buffer reloaded.
-    const auto left = getCurrentCell();
     if (cell == left)
     {
         if (! selectionTaken)
@@ -214,7 +227,7 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     reloadCheckCell.store (-1);
     unplacedChangeCell.store (-1);
     dismissOpenPopup();
-    takeStoredPatchOfLeftCell (left);
+    takeStoredPatchOfLeftCell (left, leftChangedUnseen);
     {
         const juce::ScopedLock sl (getLock());
         setCurrentCell (cell);
@@ -329,7 +342,7 @@ void ZxNDevice::checkForReloadOfCurrentPatch (int cell)
     requestCurrentCellData (true);
 }
 
-void ZxNDevice::takeStoredPatchOfLeftCell (int cell)
+void ZxNDevice::takeStoredPatchOfLeftCell (int cell, bool changedUnseen)
 {
     auto chosen = cell;
     const bool chosenBeforeStore = chosenBeforeStoreCell.compare_exchange_strong (chosen, -1);
@@ -347,7 +360,7 @@ void ZxNDevice::takeStoredPatchOfLeftCell (int cell)
         // the user gave up were still in its edit buffer (the program's copy may hold them, read from there).
         if ((chosenBeforeStore && ! edited) || returnRefused)
             written = getStoredCellImage (cell);
-        if (! edited && written == nullptr)
+        if (! edited && ! changedUnseen && written == nullptr)
             return;
     }
 

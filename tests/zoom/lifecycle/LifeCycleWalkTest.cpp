@@ -1083,6 +1083,14 @@ const FoundSequence foundSequences[] = {
     { "KnobsBetweenQuickFootswitchesOnASlowG3n",
       "zg3n latency=250 store-on-leave=on: pedal-knob 10 0 +0; footswitch 2 0 +0; pedal-knob 12 0 +0; footswitch 4 0 "
       "+600; settle 0 0 +0" },
+    // On a slow G3n that stores on leaving, a knob turned on the pedal, the footswitch to patch 3 and a knob there at
+    // once: patch 3 is noted to be read back once the pedal leaves it. A knob in the window, then Apply just after the
+    // footswitch of patch 3 again, whose report comes while the store waits: the pedal's edit buffer holds patch 3 as
+    // it was before. Leaving it for patch 6, the pedal stores that over the saved patch, and the program writes the
+    // saved patch back, as for any patch chosen just before its store.
+    { "AnApplyAsAPatchTurnedBeforeItWasFollowedIsPressedAgainOnASlowG3n",
+      "zg3n latency=150 store-on-leave=on: pedal-knob 10 0 +0; footswitch 3 0 +0; pedal-knob 12 0 +1500; knob 0 1 "
+      "+1500; footswitch 3 0 +0; apply 0 0 +800; footswitch 6 0 +800; settle 0 0 +0" },
     // Found by a fresh seed: on a G3n that stores on leaving, the pedal misses the load that ends a move (meant to
     // give its edit buffer the patch now at the moving patch's old position), and the program selects the target:
     // the pedal kept the moving patch at its old position too. A move whose closing load the pedal refuses or misses
@@ -1443,6 +1451,13 @@ const std::vector<FoundSequence> openSequences{
       "B1on latency=233 store-on-leave=on: plug-in 0 0 +310; mute 11 0 +596; answer 1 0 +310; rename-row-end 1 0 "
       "+124; knob 0 0 +87; knob 2 0 +306; prev 0 0 +411; plug-in 0 0 +370; pedal-knob 35 0 +347; knob 1 1 +363; "
       "next 0 0 +486; press-after-answer 4 0 +380; revert 0 0 +398" },
+    // Fresh seed 3952747119735976848, shrunk: on a slow B1on, a copy, row 4 dragged onto row 0, a rename of row 9 and
+    // the footswitch to row 9 just after the pedal next says where it is, then a paste. At the end the patch row 0
+    // held before the move is in rows 0 and 4 ("after a move the patch of cell 0 is in 2 cells"). Not traced yet. 3 of
+    // 3 on this branch and once on main (b6062db); the mends of this branch touch only the G3n.
+    { "ADragRenameAndFootswitchAfterAnAnswerThenAPasteOnASlowB1on",
+      "B1on latency=35 store-on-leave=off: copy 0 0 +0; drag 4 0 +199; rename-row 9 2 +0; press-after-answer 9 0 +0; "
+      "paste 0 0 +600" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),

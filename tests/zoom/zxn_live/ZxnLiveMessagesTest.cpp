@@ -619,6 +619,105 @@ namespace
                               [] (const ::testing::TestParamInfo<bool>& info)
                               { return info.param ? std::string ("SavesOnLeaving") : std::string ("DropsTheEdit"); });
 
+    /** What the user keeps of the patch the pedal went to, while the pedal's edit buffer holds something else. */
+    enum class Kept
+    {
+        savedAsThePedalIsReselected, // an edit saved while the player presses the patch's footswitch again
+        storedAfterARefusedReturn    // the patch as stored, after the pedal refused to take it back (Revert)
+    };
+
+    class ZxnPatchTurnedBeforeItIsFollowed : public ZxnLive, public ::testing::WithParamInterface<Kept>
+    {
+    };
+
+    // The player steps on to patch 4 and turns a knob there at once, before the program has followed the pedal: the
+    // patch is noted to be read back from the pedal's memory once the pedal leaves it. The user then keeps a patch
+    // the pedal's edit buffer does not hold, and the player steps on to patch 6. A pedal that stores on leaving puts
+    // its edit buffer into patch 4: the program writes what the user kept over it again, and its copy is what the
+    // pedal holds.
+    TEST_P (ZxnPatchTurnedBeforeItIsFollowed, KeepsWhatTheUserKeptOnceThePedalLeavesIt)
+    {
+        open();
+        pedal->setStoreEditBufferOnLeave (true);
+        const auto stored4 = pedalImage (4);
+
+        actions->pressFootswitch (4);
+        actions->turnKnob (0, 2, firstKnobOfThePedal() + 1);
+        // The message thread runs nothing until both have come in.
+        juce::Thread::sleep (300);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 4; }, 3000));
+        settle (500);
+        clock->advance (1000);
+
+        Bytes kept;
+        if (GetParam() == Kept::savedAsThePedalIsReselected)
+        {
+            device->setPresetName (4, "SAVED");
+            // The press reaches the pedal before the save, and its report comes while the save waits for its answer:
+            // the pedal's edit buffer holds the patch as it was before the save.
+            pedal->setLatency (150);
+            actions->pressFootswitch (4);
+            device->storePresetToCell (4);
+            ASSERT_EQ (device->getLastStoreError(), "");
+            kept = deviceImage (4);
+            settle (800);
+            pedal->setLatency (0);
+            ASSERT_EQ (pedalImage (4), kept);
+        }
+        else
+        {
+            protocol->failNextLoad (false);
+            device->loadPresetToEditBuffer (true, device->getStoredCellImage (4));
+            settle (500);
+            ASSERT_EQ (protocol->getFailedLoads(), 1);
+            kept = stored4;
+        }
+        ASSERT_NE (bytesOf (pedal->getEditBuffer()), kept) << "the pedal's edit buffer holds another patch";
+
+        clock->advance (1000);
+        actions->pressFootswitch (6);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 6; }, 3000));
+        settle (1500);
+
+        EXPECT_EQ (pedalImage (4), kept) << "patch 4 holds what the user kept";
+        EXPECT_EQ (deviceImage (4), pedalImage (4)) << "the program's copy of patch 4 is what the pedal holds";
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Kept, ZxnPatchTurnedBeforeItIsFollowed,
+                              ::testing::Values (Kept::savedAsThePedalIsReselected, Kept::storedAfterARefusedReturn),
+                              [] (const ::testing::TestParamInfo<Kept>& info)
+                              {
+                                  return info.param == Kept::savedAsThePedalIsReselected
+                                             ? std::string ("SavedAsThePedalIsReselected")
+                                             : std::string ("StoredAfterARefusedReturn");
+                              });
+
+    // The user gives up an edit of patch 0 and the pedal misses the load that puts the stored patch back; while the
+    // program waits for its answer, the player steps on to patch 3. The pedal is not taken back to patch 0 to play it
+    // from its memory: the player has left it already.
+    TEST_F (ZxnLive, AFootswitchWhileAMissedReturnWaitsIsNotUndone)
+    {
+        open();
+        device->setPresetName (0, "EDITED");
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle (300);
+        clock->advance (1000);
+
+        protocol->failNextLoad (true);
+        std::thread foot (
+            [this]
+            {
+                juce::Thread::sleep (400);
+                actions->pressFootswitch (3);
+            });
+        device->loadPresetToEditBuffer (true, device->getStoredCellImage (0));
+        foot.join();
+        settle (500);
+
+        ASSERT_EQ (protocol->getFailedLoads(), 1) << "the pedal missed the load";
+        EXPECT_EQ (pedal->getCurrentCell(), 3) << "the pedal stays where the player took it";
+    }
+
     TEST_F (ZxnLive, SelectionOutsideThePedalIsIgnored)
     {
         open();
