@@ -450,7 +450,8 @@ private:
         if (c == nullptr || c->getViewKind() == cmn::ClientWndBase::editorShown)
             return false;
         return pluggedInAt == 0 ||
-               juce::Time::getMillisecondCounter() - pluggedInAt >= 3000u + 2u * (juce::uint32)sequence.setup.latencyMs;
+               juce::Time::getMillisecondCounter() - pluggedInAt >=
+                   3000u + 2u * (juce::uint32)sequence.setup.latencyMs + (juce::uint32)busyAfterPlugInMs;
     }
 
     /** The longest the program may take to read the whole memory of a pedal plugged back in, at the sequence's
@@ -1514,6 +1515,8 @@ private:
                 pedal().setMuteOnCommand (-1);
                 heldEditModeAtPlugIn = pedal().isEditMode();
                 editModeCommandsAtPlugIn = editModeCommandsToPedal();
+                pedal().setBusyAfterPlugIn (action.a);
+                busyAfterPlugInMs = juce::jmax (0, action.a);
                 pedal().plugIn();
                 pluggedInAt = juce::jmax (1u, juce::Time::getMillisecondCounter());
             }
@@ -1796,6 +1799,8 @@ private:
     juce::uint32 lastTrafficAt = 0, actionEnded = 0;
     /** When the pedal was last plugged back in (0: never). */
     juce::uint32 pluggedInAt = 0;
+    // How long the pedal last plugged in stayed busy before it answered.
+    int busyAfterPlugInMs = 0;
     juce::File patchFile;
     int patchFileCell = 0;
     Image patchFileImage;
