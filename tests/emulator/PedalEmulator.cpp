@@ -58,7 +58,21 @@ void PedalEmulator::addProtocol (std::unique_ptr<EmulatorProtocol> protocol)
     protocols.push_back (std::move (protocol));
 }
 
-void PedalEmulator::plugIn() { ports.plugIn (pair); }
+void PedalEmulator::plugIn()
+{
+    {
+        const juce::ScopedLock sl (lock);
+        busyUntil = busyAfterPlugInMs > 0 ? juce::jmax (1u, clock->now() + (juce::uint32)busyAfterPlugInMs) : 0;
+        busyAfterPlugInMs = 0;
+    }
+    ports.plugIn (pair);
+}
+
+void PedalEmulator::setBusyAfterPlugIn (int ms)
+{
+    const juce::ScopedLock sl (lock);
+    busyAfterPlugInMs = juce::jmax (0, ms);
+}
 
 void PedalEmulator::unplug() { ports.removePair (pair); }
 
@@ -273,6 +287,14 @@ void PedalEmulator::reply (const juce::MidiMessage& message, int extraMs)
     {
         const juce::ScopedLock sl (lock);
         delay = latencyMs + juce::jmax (0, extraMs);
+        if (busyUntil != 0)
+        {
+            const auto left = DeviceClock::elapsed (busyUntil, clock->now());
+            if (left > 0)
+                delay += (int)left;
+            else
+                busyUntil = 0;
+        }
     }
     traffic.add (clock->now(), TrafficLog::Direction::fromPedal, message);
     pair->sendToHost (message, delay);

@@ -74,6 +74,9 @@ public:
 
     /** Plugs the pair in again after unplug (a new identifier, listed last). */
     void plugIn();
+    /** The next plugIn leaves the pedal busy for ms: what it answers in that time (its identity) arrives only once
+        that time is over, and with the latency after it (0: prompt, the default). Used once. */
+    void setBusyAfterPlugIn (int ms);
     /** Unplugs the pair: it leaves the port lists and carries nothing more. */
     void unplug();
     /** True while the pair is plugged in. */
@@ -212,6 +215,9 @@ private:
     IdentityFault identityFault = IdentityFault::none;
     int reportedFamilyId = -1;
     int latencyMs = 0;
+    int busyAfterPlugInMs = 0;
+    /** While busy after a plug-in: when that ends, on the pedal's clock (0: not busy). */
+    juce::uint32 busyUntil = 0;
 
     JUCE_DECLARE_NON_COPYABLE (PedalEmulator)
 };

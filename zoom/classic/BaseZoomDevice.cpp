@@ -1043,7 +1043,10 @@ void BaseZoomDevice::rewriteAfterPressDuringExchange (int left, int entered, int
 
 void BaseZoomDevice::findCurrentCellOnOpen()
 {
-    if (const int cell = askWhichCellPedalIsOn(); juce::isPositiveAndBelow (cell, getNumCells()))
+    // A pedal slow to answer is given its time: an answer that came after the question was given up would be
+    // taken for the footswitch, and the program would not know where the pedal is until it polls.
+    if (const int cell = askWhichCellPedalIsOn (waitForPedal (acknowledgementWaitMs));
+        juce::isPositiveAndBelow (cell, getNumCells()))
         setCurrentCell (cell);
 }
 

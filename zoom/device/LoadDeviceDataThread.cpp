@@ -106,19 +106,25 @@ PlimHrdwDevice::LoadDeviceDataThread::waitForCell (int cell, juce::uint32 start,
         return data != nullptr && data->getSize() > 0;
     };
 
+    // A pedal slow to answer is given its own time (its identity, then the cell read before, tells it).
+    const auto allowed = d.waitForPedal (replyWaitMs);
+
     for (;;)
     {
         if (d.awaitedCellStored.load() && holdsData())
+        {
+            d.noteOpeningAnswer (DeviceClock::elapsed (clock.now(), start));
             return WaitResult::stored;
+        }
 
         if (task.shouldExit())
             return WaitResult::cancelled;
 
         const auto elapsed = (juce::int32) (clock.now() - start);
-        if (elapsed >= replyWaitMs)
+        if (elapsed >= allowed)
             return WaitResult::timedOut;
 
-        clock.wait (d.cellDataEvent, juce::jmin (waitSliceMs, replyWaitMs - (int)elapsed));
+        clock.wait (d.cellDataEvent, juce::jmin (waitSliceMs, allowed - (int)elapsed));
     }
 }
 

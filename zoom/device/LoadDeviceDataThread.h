@@ -19,7 +19,8 @@ public:
     /** Called with (cancelled, failed) on the message thread when the worker has ended. */
     using Completion = std::function<void (bool cancelled, bool failed)>;
 
-    /** How long the worker waits for one cell's reply. */
+    /** How long the worker waits for one cell's reply from a prompt pedal; a slow one gets more
+        (PlimHrdwDevice::waitForPedal). */
     static constexpr int replyWaitMs = 2000;
     /** The longest single wait between two looks at a cancel. */
     static constexpr int waitSliceMs = 50;
@@ -61,7 +62,8 @@ private:
 
     /** Reads the cells in turn while holding the device busy, loading and in control mode. */
     void readCells (ProgressTask& task);
-    /** Waits for the cell's reply until replyWaitMs after start (the device clock's time of the request). */
+    /** Waits for the cell's reply until replyWaitMs (stretched to the pedal's pace) after start (the device
+        clock's time of the request). */
     WaitResult waitForCell (int cell, juce::uint32 start, ProgressTask& task);
 
     /** The busy state and control mode, taken on the launching thread and let go once the worker

@@ -87,6 +87,7 @@ juce::String PlimHrdwDevice::nameForMessages (int inputIndexToUse)
 juce::String PlimHrdwDevice::open (int newOutputIndex, int newInputIndex, bool identifyOnly)
 {
     close();
+    openingAnswerMs.store (0);
 
     const BusyGuard busy (*this);
 
@@ -121,6 +122,7 @@ juce::String PlimHrdwDevice::open (int newOutputIndex, int newInputIndex, bool i
     listening.store (true);
 
     identityEvent.reset();
+    const auto identityAskedAt = getClock().now();
     sendIdentityRequest (true);
 
     if (! getClock().wait (identityEvent, identityWaitMs))
@@ -128,6 +130,9 @@ juce::String PlimHrdwDevice::open (int newOutputIndex, int newInputIndex, bool i
         close();
         return withName ("Unable to get an identity response from the  \"_DEVICE_\"");
     }
+
+    // How long the pedal takes to answer sets how long the waits of the opening that follow give it.
+    noteOpeningAnswer (DeviceClock::elapsed (getClock().now(), identityAskedAt));
 
     if (identifyOnly)
         return {};
@@ -205,6 +210,23 @@ void PlimHrdwDevice::close()
     }
     if (currentCell.exchange (-1) != -1)
         noteCellChange();
+}
+
+int PlimHrdwDevice::waitForPedal (int ms) const noexcept
+{
+    const auto pace = openingAnswerMs.load();
+    if (pace <= promptAnswerMs || ms >= slowAnswerCapMs)
+        return ms;
+
+    // A question and its answer each take about the pedal's time: twice that on top of what a prompt pedal needs.
+    return juce::jmin (slowAnswerCapMs, ms + 2 * pace);
+}
+
+void PlimHrdwDevice::noteOpeningAnswer (juce::int32 ms)
+{
+    // The latest answer tells the pedal's pace: a pedal busy only as it was plugged in is prompt again once its
+    // cells come promptly.
+    openingAnswerMs.store (juce::jlimit (0, slowAnswerCapMs, (int)ms));
 }
 
 void PlimHrdwDevice::stopDeviceTimer()
@@ -316,8 +338,8 @@ void PlimHrdwDevice::noteCellIndexRequest()
 void PlimHrdwDevice::forgetUnansweredQueries()
 {
     const auto now = getClock().now();
-    while (! cellQueries.empty() &&
-           DeviceClock::elapsed (now, cellQueries.front().sentAt) >= (juce::int32)selectionReportLimitMs)
+    const auto limit = (juce::int32)waitForPedal (selectionReportLimitMs);
+    while (! cellQueries.empty() && DeviceClock::elapsed (now, cellQueries.front().sentAt) >= limit)
         cellQueries.pop_front();
     while (cellQueries.size() > 16)
         cellQueries.pop_front();
@@ -460,8 +482,8 @@ void PlimHrdwDevice::forgetUnansweredCellIndexRequests()
 {
     // A request the pedal left unanswered for as long as a selection may wait for its report answers nothing now.
     const auto now = getClock().now();
-    while (! cellIndexRequestTimes.empty() &&
-           DeviceClock::elapsed (now, cellIndexRequestTimes.front()) >= (juce::int32)selectionReportLimitMs)
+    const auto limit = (juce::int32)waitForPedal (selectionReportLimitMs);
+    while (! cellIndexRequestTimes.empty() && DeviceClock::elapsed (now, cellIndexRequestTimes.front()) >= limit)
         cellIndexRequestTimes.pop_front();
 }
 
@@ -555,8 +577,8 @@ void PlimHrdwDevice::pairCellReadAnswer (const juce::MidiMessage& message)
 
     const juce::ScopedLock cl (cellReadLock);
     // A read left unanswered as long as a selection may wait for its report was missed.
-    while (! cellReads.empty() &&
-           DeviceClock::elapsed (now, cellReads.front().sentAt) >= (juce::int32)selectionReportLimitMs)
+    const auto limit = (juce::int32)waitForPedal (selectionReportLimitMs);
+    while (! cellReads.empty() && DeviceClock::elapsed (now, cellReads.front().sentAt) >= limit)
         cellReads.pop_front();
 
     CellRead answered{ cell, now, 0, false };
@@ -1060,8 +1082,8 @@ std::vector<PlimHrdwDevice::QueuedMessage> PlimHrdwDevice::getSendQueue() const
 bool PlimHrdwDevice::isSelectionAwaited() const
 {
     const juce::ScopedLock sl (getLock());
-    return selectionAwaited >= 0 &&
-           DeviceClock::elapsed (getClock().now(), selectionSentAt) < (juce::int32)selectionReportLimitMs;
+    return selectionAwaited >= 0 && DeviceClock::elapsed (getClock().now(), selectionSentAt) <
+                                        (juce::int32)waitForPedal (selectionReportLimitMs);
 }
 
 bool PlimHrdwDevice::isLoadOvertaken (const QueuedMessage& entry) const

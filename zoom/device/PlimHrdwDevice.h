@@ -47,8 +47,13 @@ public:
         int cell = -1;
     };
 
-    /** How long open waits for the identity reply. */
-    static constexpr int identityWaitMs = 2000;
+    /** How long open waits for the identity reply: a pedal still busy as it is plugged in, or one slow to answer
+        anything, takes well over a second. */
+    static constexpr int identityWaitMs = 4000;
+    /** The longest that a wait for the pedal's answer is stretched to the pedal's own pace (waitForPedal). */
+    static constexpr int slowAnswerCapMs = 5000;
+    /** A pedal that answers within this as it is opened is prompt: waits for it stay as they are. */
+    static constexpr int promptAnswerMs = 100;
     /** Silence after which the device timer declares the device lost. */
     static constexpr int silenceLimitMs = 5000;
     /** Time since the last send after which an idle tick polls. */
@@ -204,8 +209,8 @@ public:
     /** A copy of the send queue, head first. */
     std::vector<QueuedMessage> getSendQueue() const;
     /** True while a selection of another cell, sent from the queue, has not been reported by the pedal, nor the
-        pedal reported the current cell since (for at most selectionReportLimitMs): the pedal may already be on
-        that patch. */
+        pedal reported the current cell since (for at most selectionReportLimitMs, stretched by waitForPedal): the
+        pedal may already be on that patch. */
     bool isSelectionAwaited() const;
     /** True while a patch written to the edit buffer of a pedal that acknowledges its loads waits for the
         acknowledgement (for at most acknowledgementWaitMs). */
@@ -226,6 +231,13 @@ public:
 
     /** True while the identity reply is held. */
     bool isIdentified() const noexcept { return identified.load(); }
+    /** How long the pedal took to answer as it was opened, as last measured (its identity, then each cell read), in
+        milliseconds of the device clock; 0 before it answered. */
+    int getOpeningAnswerMs() const noexcept { return openingAnswerMs.load(); }
+    /** How long to wait for an answer of this pedal where ms does for a prompt one: ms stretched by twice the time
+        the pedal took to answer as it was opened (getOpeningAnswerMs), at most to slowAnswerCapMs (never below ms).
+        A pedal that answered within promptAnswerMs gets ms. */
+    int waitForPedal (int ms) const noexcept;
     /** A copy of the identity reply; none while not identified. */
     std::shared_ptr<PlimRawPresetData> getIdentityResponse() const;
     /** True while the cell loader runs. */
@@ -313,11 +325,14 @@ private:
     void stopDeviceTimer();
     juce::String nameForMessages (int inputIndex);
     void noteOpenStep (OpenStep step) const;
+    /** Notes how long one of the pedal's answers took while it was opened (the latest counts). */
+    void noteOpeningAnswer (juce::int32 ms);
 
     std::atomic<bool> listening{ false };
     std::atomic<MidiInputPort*> listeningPort{ nullptr };
     std::shared_ptr<PlimRawPresetData> identityReply;
     std::atomic<bool> identified{ false };
+    std::atomic<int> openingAnswerMs{ 0 };
     juce::WaitableEvent identityEvent;
     std::atomic<int> loadingCells{ 0 };
     juce::WaitableEvent cellDataEvent;

@@ -307,9 +307,11 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
     if (storeAwaitedCell.load() >= 0 && channel.isWaiting() && ZxNReplyPattern::status().matches (message, zxnFamilyId))
         storeAwaitedCell.store (-1);
 
-    // The answer to askCurrentCell names the patch the pedal is on; the bank selects before it took the usual
-    // way and are noted there.
-    if (currentCellAsked.load() && message.isProgramChange())
+    // The answer to askCurrentCell names the patch the pedal is on, however late it comes (a question left
+    // unanswered for slowAnswerCapMs answers nothing any more); the bank selects before it took the usual way and
+    // are noted there.
+    if (message.isProgramChange() && currentCellAsked.load() &&
+        DeviceClock::elapsed (getClock().now(), currentCellAskedAt.load()) < slowAnswerCapMs)
     {
         const auto cell = heardBankGroup.load() * getBankGroupSize() + heardBank.load() * getPatchesPerBank() +
                           message.getProgramChangeNumber();
@@ -373,7 +375,7 @@ void ZxNDevice::timerCallback()
         sendIdentityRequest (true);
         probeTime.store (now != 0 ? now : 1);
     }
-    else if (DeviceClock::elapsed (now, probeTime.load()) > probeSilenceMs)
+    else if (DeviceClock::elapsed (now, probeTime.load()) > waitForPedal (probeSilenceMs))
     {
         handleDeviceLost();
         return;
@@ -555,12 +557,14 @@ int ZxNDevice::askCurrentCell()
 
     currentCellAnswer.store (-1);
     currentCellAnswered.reset();
+    currentCellAskedAt.store (getClock().now());
     currentCellAsked.store (true);
     sendNow (makeCommand ({ 0x33 }));
-    getClock().wait (currentCellAnswered, currentCellWaitMs);
-    // An answer later than this is taken as the pedal's own report of the patch.
-    currentCellAsked.store (false);
-    return currentCellAnswer.load();
+    // The question stays open after the wait: a late answer still answers it (the input thread closes it), and
+    // is never taken for the footswitch.
+    if (getClock().wait (currentCellAnswered, waitForPedal (currentCellWaitMs)))
+        return currentCellAnswer.load();
+    return -1;
 }
 
 //==============================================================================
@@ -774,6 +778,7 @@ void ZxNDevice::close()
 
     tickDue.store (0);
     probeTime.store (0);
+    currentCellAsked.store (false);
     PlimHrdwDevice::close();
 }
 

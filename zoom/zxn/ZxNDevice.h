@@ -45,7 +45,8 @@ public:
     static constexpr int requestTimeoutMs = 5000;
     /** The link check's interval. */
     static constexpr int linkCheckMs = 250;
-    /** Silence after which the link check probes, and how long the probe may stay unanswered. */
+    /** Silence after which the link check probes, and how long the probe may stay unanswered (for a prompt
+        pedal: a slow one is given more, waitForPedal). */
     static constexpr int probeSilenceMs = 500;
     /** The longest patch name. */
     static constexpr int maxNameLength = 10;
@@ -152,10 +153,13 @@ public:
     /** Makes the pedal take the changed file list (60 09). */
     juce::String flushFileList();
 
-    /** How long the question for the patch the pedal is on waits for its answer. */
+    /** How long the question for the patch the pedal is on waits for the answer of a prompt pedal; a slow one is
+        given more (waitForPedal). */
     static constexpr int currentCellWaitMs = 1000;
     /** Asks the pedal for the patch it is on (33): the cell named by the bank select and program change it
-        answers with, or -1 when no answer comes within currentCellWaitMs. Any thread but the MIDI input thread. */
+        answers with, or -1 when no answer comes within currentCellWaitMs (stretched to the pedal's pace). An answer
+        that comes later still answers the question (until slowAnswerCapMs after it went): it is never taken for a
+        patch chosen on the pedal. Any thread but the MIDI input thread. */
     int askCurrentCell();
 
     /** Edit mode on (50, then the tempo query) or off (51); skipped after a failure of the link or a read,
@@ -639,9 +643,11 @@ private:
     // How many choices of a patch the pedal has reported: whether it reported one while a request waited.
     std::atomic<juce::uint32> reportsHeard{ 0 };
     void noteReportedCell (int cell);
-    // While askCurrentCell waits, the pedal's program change answers it rather than reports a choice of the
-    // player's; the cell it named (-1: none yet).
+    // While askCurrentCell's question is open (it waits, or gave up no longer than slowAnswerCapMs ago), the
+    // pedal's program change answers it rather than reports a choice of the player's; when it went; the cell it
+    // named (-1: none yet).
     std::atomic<bool> currentCellAsked{ false };
+    std::atomic<juce::uint32> currentCellAskedAt{ 0 };
     std::atomic<int> currentCellAnswer{ -1 };
     juce::WaitableEvent currentCellAnswered;
     // Patch messages of the pedal's own store that came, or were to be applied, under a control-mode hold, with

@@ -58,7 +58,7 @@ class DeviceLinkIdentity : public LinkFixture, public ::testing::WithParamInterf
 {
 };
 
-TEST_P (DeviceLinkIdentity, ASpoiledIdentityReplyTimesOutAfter2000Ms)
+TEST_P (DeviceLinkIdentity, ASpoiledIdentityReplyTimesOutAfterTheIdentityWait)
 {
     makePedal (PlimModel::Ms50g, "ZOOM MS Series");
     pedal->setIdentityFault (GetParam().fault);
@@ -82,7 +82,7 @@ TEST_P (DeviceLinkIdentity, ASpoiledIdentityReplyTimesOutAfter2000Ms)
     ticker.join();
 
     EXPECT_EQ (error, "Unable to get an identity response from the  \"Test Pedal\"");
-    EXPECT_GE (waited, 2000u);
+    EXPECT_GE (waited, (juce::uint32)PlimHrdwDevice::identityWaitMs);
     EXPECT_FALSE (device->isConnected());
     EXPECT_FALSE (device->isIdentified());
     EXPECT_EQ (pedal->getPair().getNumOpenInputs(), 0);

@@ -65,6 +65,18 @@ TEST_F (PortScan, RefusedPedalsFillTheScanLog)
     EXPECT_TRUE (manager->getScanLog().contains ("\"Check\"")) << manager->getScanLog();
 }
 
+// A pedal still busy as it is plugged in answers its identity seconds late: it is listed all the same, with no
+// entry in the scan log.
+TEST_F (PortScan, APedalSlowToTellItsIdentityIsListed)
+{
+    auto slow = pedal (PlimModel::B1on, "ZOOM B1on");
+    slow->setLatency (2500);
+
+    manager->scanDevices();
+    EXPECT_EQ (manager->getDeviceNames(), juce::StringArray ("Zoom B1on"));
+    EXPECT_TRUE (manager->getScanLog().isEmpty()) << manager->getScanLog();
+}
+
 TEST_F (PortScan, UnplugAndReplugAreSeen)
 {
     auto a = pedal (PlimModel::G3n, "ZOOM G Series");

@@ -472,7 +472,8 @@ private:
             return false;
         const auto now = juce::Time::getMillisecondCounter();
         const auto findMs = 3000u + 2u * (juce::uint32)sequence.setup.latencyMs;
-        return (pluggedInAt == 0 || now - pluggedInAt >= findMs) && (editorSeenAt == 0 || now - editorSeenAt >= findMs);
+        return (pluggedInAt == 0 || now - pluggedInAt >= findMs + (juce::uint32)busyAfterPlugInMs) &&
+               (editorSeenAt == 0 || now - editorSeenAt >= findMs);
     }
 
     /** The longest the program may take to read the whole memory of a pedal plugged back in, at the sequence's
@@ -1567,6 +1568,8 @@ private:
                 pedal().setMuteOnCommand (-1);
                 heldEditModeAtPlugIn = pedal().isEditMode();
                 editModeCommandsAtPlugIn = editModeCommandsToPedal();
+                pedal().setBusyAfterPlugIn (action.a);
+                busyAfterPlugInMs = juce::jmax (0, action.a);
                 pedal().plugIn();
                 pluggedInAt = juce::jmax (1u, juce::Time::getMillisecondCounter());
             }
@@ -1849,6 +1852,8 @@ private:
     juce::uint32 lastTrafficAt = 0, actionEnded = 0;
     /** When the pedal was last plugged back in (0: never), and when a look for quiet last found an editor open. */
     juce::uint32 pluggedInAt = 0, editorSeenAt = 0;
+    // How long the pedal last plugged in stayed busy before it answered.
+    int busyAfterPlugInMs = 0;
     juce::File patchFile;
     int patchFileCell = 0;
     Image patchFileImage;

@@ -47,7 +47,7 @@ enum class Kind
     refuseStore,   // the pedal refuses the next store
     silentStore,   // the pedal leaves the next store unanswered
     unplug,        // the pedal's cable is pulled
-    plugIn,        // and plugged in again
+    plugIn,        // and plugged in again (a: the pedal answers nothing for that many milliseconds, busy as it starts)
     refuseAll,  // the pedal refuses every store from now on (a 1), as a worn-out memory does, or takes them again (a 0)
     mute,       // the pedal answers a further messages, then leaves b unanswered (b 0: all, until plugged in again)
     refuseLoad, // the pedal refuses the next load of its edit buffer
@@ -211,7 +211,7 @@ private:
     ends the program, so each sequence gets at most one, late in it (see drawSequence). Nor are a pedal that
     refuses every store, the pedal's own store, one that misses a selection, a late acknowledgement and a press
     timed to the program's question: they are drawn last, in that order, so that a seed draws the same other
-    actions with them. */
+    actions with them. A plug-in's busy start is drawn after all of them. */
 inline const std::vector<int>& kindWeights()
 {
     static const std::vector<int> weights{ 12, 3, 3, 3, 3, 3, 10, 5, 5, 6, 3, 3, 6, 4, 3, 3,
@@ -410,6 +410,22 @@ inline Sequence drawSequence (std::uint64_t seed, int length)
             }
             sequence.actions.insert (sequence.actions.begin() + (long)at, press);
         }
+
+    // Now and then a pedal plugged in again is busy as it starts: its identity comes more than a second late
+    // (and later than the program used to wait for it), its other answers at the pace of the sequence. Only a
+    // plug-in after the cable was pulled (or the pedal fell silent for good) plugs it in.
+    bool pulled = false;
+    for (auto& action : sequence.actions)
+    {
+        if (action.kind == Kind::unplug || (action.kind == Kind::mute && action.b == 0))
+            pulled = true;
+        else if (action.kind == Kind::plugIn)
+        {
+            if (pulled && draw.chance (40))
+                action.a = draw.between (1100, 2600);
+            pulled = false;
+        }
+    }
 
     return sequence;
 }

@@ -212,11 +212,20 @@ TEST (LifeCycleSequence, ReadsBackFromItsTextAndEachSeedDrawsTheSameSequence)
 TEST (LifeCycleSequence, ManySeedsDrawEveryActionAndEveryPedal)
 {
     Tally tally;
+    int busyPlugIns = 0;
     for (std::uint64_t seed = 1; seed <= 60; ++seed)
-        tally.add (drawSequence (seed, sequenceLength));
+    {
+        const auto sequence = drawSequence (seed, sequenceLength);
+        tally.add (sequence);
+        for (const auto& action : sequence.actions)
+            if (action.kind == Kind::plugIn && action.a > 1000)
+                ++busyPlugIns;
+    }
 
     for (auto& name : kindNames())
         EXPECT_GT (tally.drawn[name], 0) << name;
+    // A pedal plugged in again busy for more than a second before it tells its identity.
+    EXPECT_GT (busyPlugIns, 0);
     for (auto* setup : { "zg3n slow store-on-leave", "zg3n quick keeps-nothing", "B1on slow keeps-nothing",
                          "B1on quick store-on-leave" })
         EXPECT_GT (tally.drawn[setup], 0) << setup;

@@ -1,0 +1,213 @@
+// Opening a pedal that is slow to answer: every answer of the pedal comes that much later, from its identity on.
+// The pedal is on a patch of its second bank with an edit in its edit buffer that it has not stored. Once opened,
+// the program is on that patch and shows the edit, holds every other patch as the pedal's memory does, has left
+// the pedal where it was with its edit, took none of the pedal's answers for a footswitch, and keeps the pedal.
+
+#include "ZxnLiveFixture.h"
+
+#include "emulator/ClassicFactoryPatches.h"
+#include "emulator/ClassicProtocol.h"
+#include "zoom/classic/ZoomB1on.h"
+
+#include <tuple>
+
+namespace zxn_live_test
+{
+namespace
+{
+    enum class Model
+    {
+        g3n,
+        b1on
+    };
+
+    using SlowCase = std::tuple<Model, int>;
+
+    std::string caseName (const ::testing::TestParamInfo<SlowCase>& info)
+    {
+        return std::string (std::get<0> (info.param) == Model::g3n ? "G3n" : "B1on") + "AnsweringAfter" +
+               std::to_string (std::get<1> (info.param)) + "Ms";
+    }
+
+    // Few cells, so that a load at two seconds an answer takes seconds, not minutes; the patch the pedal is on is
+    // the first of its second bank on a G3n (three patches a bank).
+    constexpr int numCells = 4;
+    constexpr int pedalsPatch = 3;
+
+    /** A B1on with fewer cells than the real one. */
+    class SmallB1on : public zoom::ZoomB1on
+    {
+    public:
+        using zoom::ZoomB1on::ZoomB1on;
+        int getNumCells() const override { return numCells; }
+    };
+
+    class SlowPedalOpening : public ::testing::TestWithParam<SlowCase>
+    {
+    protected:
+        void SetUp() override { ProgressRunner::set (runner); }
+
+        void TearDown() override
+        {
+            if (device != nullptr)
+                device->close();
+            kz::test::pump (50);
+            device.reset();
+            ProgressRunner::set (nullptr);
+        }
+
+        bool isZxn() const { return std::get<0> (GetParam()) == Model::g3n; }
+        int latency() const { return std::get<1> (GetParam()); }
+
+        /** The pedal, on its patch with an edit it has not stored, not yet slow. */
+        void makePedal()
+        {
+            if (isZxn())
+            {
+                auto model = kz::emulator::ZxnModel::byId ("zg3n");
+                model.numPatches = numCells;
+                pedal = kz::emulator::makeZxnLivePedal (*ports, model, shippedCatalogue(), clock, &actions, &protocol);
+                pedal->setCurrentCell (pedalsPatch);
+                ZxnPatchImage image;
+                ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
+                actions->turnKnob (0, 2, image.units[0].params[0] + 1);
+            }
+            else
+            {
+                auto setup = kz::emu::PedalSetup::forModel (PlimModel::B1on);
+                setup.numCells = numCells;
+                kz::emu::ClassicProtocol::Options options;
+                options.factoryCatalogue =
+                    kz::emu::ClassicFactoryPatches::catalogueFor (setup.familyId, juce::File (KZ_SHIPPED_CATALOGUES));
+                pedal = std::make_unique<kz::emu::PedalEmulator> (*ports, setup, clock);
+                auto owned = std::make_unique<kz::emu::ClassicProtocol> (options);
+                auto* classicProtocol = owned.get();
+                pedal->addProtocol (std::move (owned));
+                pedal->setCurrentCell (pedalsPatch);
+                ASSERT_TRUE (classicProtocol->turnKnob (*pedal, 30));
+            }
+
+            // The knob's notice went nowhere: no port was open.
+            ASSERT_TRUE (ports->waitUntilDelivered());
+            ASSERT_NE (bytesOf (pedal->getEditBuffer()), bytesOf (pedal->getCellImage (pedalsPatch)));
+        }
+
+        /** Opens the device as the program does: opened, every cell loaded, and activated as the current
+            device. */
+        void openDevice()
+        {
+            if (isZxn())
+                device = createZxNModel (manager.get(), kz::emulator::ZxnModel::byId ("zg3n").subType, "Test Pedal");
+            else
+                device = std::make_shared<SmallB1on> (manager.get(), "Test Pedal");
+            device->setPortSystem (ports);
+            device->setClock (clock);
+            manager->makeCurrent (device);
+
+            const auto in = ports->getInputNames().indexOf (pedal->getSetup().portName);
+            const auto out = ports->getOutputNames().indexOf (pedal->getSetup().portName);
+            ASSERT_EQ (device->open (out, in, false), "");
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return ! manager->opened.empty(); }, 180000));
+            ASSERT_EQ (manager->opened.back().error, "");
+            device->activate();
+        }
+
+        Bytes copyOf (int cell)
+        {
+            const juce::ScopedLock sl (device->getLock());
+            return bytesOf (device->getCellData (cell));
+        }
+
+        std::shared_ptr<VirtualMidiPortSystem> ports = std::make_shared<VirtualMidiPortSystem>();
+        // The pedal's slowness is real time: so is the device's.
+        std::shared_ptr<DeviceClock> clock = DeviceClock::getSystemClock();
+        std::shared_ptr<HeadlessProgressRunner> runner = std::make_shared<HeadlessProgressRunner>();
+        std::shared_ptr<RecordingManager> manager = std::make_shared<RecordingManager>();
+        std::unique_ptr<kz::emu::PedalEmulator> pedal;
+        ZxnPedalActions* actions = nullptr;
+        ZxnProtocol* protocol = nullptr;
+        std::shared_ptr<PlimHrdwDevice> device;
+    };
+
+    TEST_P (SlowPedalOpening, OpensOnThePedalsPatchWithItsEditAndEveryPatchAsStored)
+    {
+        ASSERT_NO_FATAL_FAILURE (makePedal());
+        const auto editBuffer = bytesOf (pedal->getEditBuffer());
+        std::vector<Bytes> memory;
+        for (int cell = 0; cell < numCells; ++cell)
+            memory.push_back (bytesOf (pedal->getCellImage (cell)));
+
+        pedal->setLatency (latency());
+        ASSERT_NO_FATAL_FAILURE (openDevice());
+        // What the opening itself posted (the cell it found) is told before the test looks.
+        kz::test::pump (100);
+
+        EXPECT_EQ (device->getCurrentCell(), pedalsPatch) << "the program is not on the pedal's patch once opened";
+        const auto eventsAtOpen = manager->events.size();
+
+        // A classic pedal's edit buffer comes with the first poll, once the device timer runs.
+        const auto answerTime = 3 * latency() + 1000;
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return copyOf (pedalsPatch) == editBuffer; }, answerTime))
+            << "the program does not show the edit the pedal holds";
+
+        // The pedal's answers still on their way, and the device timer's polls or probes, have had their time.
+        kz::test::pump (2 * latency() + 1500);
+
+        EXPECT_TRUE (device->isConnected()) << "the slow pedal was taken for lost";
+        EXPECT_EQ (device->getCurrentCell(), pedalsPatch);
+        EXPECT_EQ (pedal->getCurrentCell(), pedalsPatch) << "the program took the pedal off its patch";
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), editBuffer) << "the pedal lost its edit";
+        EXPECT_EQ (copyOf (pedalsPatch), editBuffer);
+        for (int cell = 0; cell < numCells; ++cell)
+        {
+            EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), memory[(size_t)cell]) << "the pedal's cell " << cell;
+            if (cell != pedalsPatch)
+            {
+                EXPECT_EQ (copyOf (cell), memory[(size_t)cell]) << "the program's copy of cell " << cell;
+            }
+        }
+
+        // None of the pedal's answers was taken for its footswitch: the program followed no choice of a patch
+        // and saw no reload of the patch it is on.
+        EXPECT_EQ (device->getReselectionCount(), 0);
+        EXPECT_EQ (device->getPatchReloadCount(), 0);
+        const std::vector<int> since (manager->events.begin() + (long)eventsAtOpen, manager->events.end());
+        EXPECT_EQ (std::count (since.begin(), since.end(), (int)PlimDevice::currentCellChanged), 0)
+            << "the program followed a patch change it took from the pedal's answers";
+        EXPECT_EQ (std::count (since.begin(), since.end(), (int)PlimDevice::deviceLost), 0);
+    }
+
+    using LateAnswerToWhereThePedalIs = ZxnLiveFixture;
+
+    // The question of where the pedal is gives up on a pedal slower than the question allows for (prompt at its
+    // opening, slow since). Its answer, a bank select and program change like a footswitch's, still answers the
+    // question when it comes: it is not taken for the player choosing the patch the pedal is on again (which would
+    // tell that the pedal dropped its edit buffer), nor for a move. A later question is answered as usual.
+    TEST_F (LateAnswerToWhereThePedalIs, IsNeverTakenForTheFootswitch)
+    {
+        open();
+        const auto reselections = device->getReselectionCount();
+        const auto reloads = device->getPatchReloadCount();
+        pedal->setLatency (3000);
+
+        EXPECT_EQ (device->askCurrentCell(), -1) << "the answer came in time: the test shows nothing";
+        ASSERT_TRUE (ports->waitUntilDelivered (10000));
+        settle (200);
+
+        EXPECT_EQ (device->getReselectionCount(), reselections) << "the late answer was taken for the footswitch";
+        EXPECT_EQ (device->getPatchReloadCount(), reloads);
+        EXPECT_EQ (device->getCurrentCell(), 0);
+        EXPECT_TRUE (manager->events.empty());
+
+        pedal->setLatency (0);
+        EXPECT_EQ (device->askCurrentCell(), 0);
+        settle();
+        EXPECT_EQ (device->getReselectionCount(), reselections);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Latency, SlowPedalOpening,
+                              ::testing::Combine (::testing::Values (Model::g3n, Model::b1on),
+                                                  ::testing::Values (0, 300, 1200, 2000)),
+                              caseName);
+} // namespace
+} // namespace zxn_live_test
