@@ -1392,6 +1392,12 @@ const FoundSequence foundSequences[] = {
     { "ARevertOnAB1onOnceTheProgramFollowedTheFootswitch",
       "B1on latency=0 store-on-leave=off: settle 0 0 +0; rename 3 0 +600; footswitch 5 0 +0; revert 0 0 +0; settle 0 "
       "0 +0" },
+    // Found by a fresh seed on a B1on: a knob turned in the window and another row renamed (the pedal keeps the edit
+    // in row 0 as its edit buffer receives it), then the footswitch to row 6 and, while the window still shows row 0,
+    // Revert. Revert writes row 0's patch as stored back into row 0, and the pedal stays on row 6.
+    { "RevertJustAfterTheFootswitchLeftAnEditedRowOnAB1on",
+      "B1on latency=0 store-on-leave=off: rename-other 5 1 +479; footswitch 6 0 +163; revert 0 0 +50; answer 1 0 "
+      "+516" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1441,20 +1447,11 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Found by a fresh seed on a B1on: a knob turned in the window and another row renamed (the pedal keeps the edit
-    // in row 0 as its edit buffer receives it, with the load back to row 0 after the write), then the footswitch to
-    // row 6 and, while the window still shows row 0, Revert. Revert puts the program's copy of row 0 back as it was
-    // before the edit and loads the patch the pedal is on now, row 6; nothing writes row 0 back, so the pedal's row 0
-    // keeps the edit and the program's copy differs from it. 3 of 3 on replay, 5 of 6 as a row (Revert has to come
-    // before the window follows the pedal to row 6).
-    { "RevertJustAfterTheFootswitchLeftAnEditedRowOnAB1on",
-      "B1on latency=0 store-on-leave=off: rename-other 5 1 +479; footswitch 6 0 +163; revert 0 0 +50; answer 1 0 "
-      "+516" },
     // Found by a fresh seed on a slow B1on that stores on leaving: the pedal falls silent until plugged in again,
     // knobs are turned in the window on row 0, the cable is plugged in again, then a knob on the pedal and one in the
     // window, Next, the player's footswitch of row 4 just after the pedal says where it is, and Revert. The pedal
     // keeps an edit in row 0 as it leaves it; at the end the program's copy of row 0 differs from the pedal's memory.
-    // Not traced; Revert of a row the pedal has left, as in the row above, is the likely part. 3 of 3 before
+    // Not traced; Revert of a row the pedal has left (a found row, mended) is the likely part. 3 of 3 before
     // shrinking (23 actions), 2 of 2 shrunk.
     { "RevertAfterNextAndAQuickFootswitchOnASlowB1onPluggedInAgain",
       "B1on latency=233 store-on-leave=on: plug-in 0 0 +310; mute 11 0 +596; answer 1 0 +310; rename-row-end 1 0 "
@@ -1463,7 +1460,7 @@ const std::vector<FoundSequence> openSequences{
     // Fresh seed 3952747119735976848, shrunk: on a slow B1on, a copy, row 4 dragged onto row 0, a rename of row 9 and
     // the footswitch to row 9 just after the pedal next says where it is, then a paste. At the end the patch row 0
     // held before the move is in rows 0 and 4 ("after a move the patch of cell 0 is in 2 cells"). Not traced yet. 3 of
-    // 3 on this branch and once on main (b6062db); the mends of this branch touch only the G3n.
+    // 3, on a B1on only; the G3n mends of the same round do not touch it.
     { "ADragRenameAndFootswitchAfterAnAnswerThenAPasteOnASlowB1on",
       "B1on latency=35 store-on-leave=off: copy 0 0 +0; drag 4 0 +199; rename-row 9 2 +0; press-after-answer 9 0 +0; "
       "paste 0 0 +600" },

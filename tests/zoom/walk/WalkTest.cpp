@@ -434,7 +434,7 @@ TEST_P (Walk, FromStartThroughEditBackupAndRestoreToQuit)
     EXPECT_TRUE (app().isReleased());
     EXPECT_EQ (app().getMainWindow(), nullptr);
     EXPECT_TRUE (deviceManager.expired()) << "the device manager, its pedal and ports were let go";
-    EXPECT_FALSE (pedal().isEditMode()) << "the pedal was left out of edit mode";
+    EXPECT_FALSE (pedal().isEditMode()) << "the pedal was left in edit mode";
     EXPECT_EQ (pedal().getPair().getNumOpenInputs(), 0) << "the pedal's ports were closed";
     EXPECT_EQ (walk::findOtherWindow (nullptr), nullptr) << "no window is left";
 
