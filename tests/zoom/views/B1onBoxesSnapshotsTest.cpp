@@ -4,6 +4,7 @@
 // photographed in both themes.
 
 #include "ClientOnPedal.h"
+#include "PatchListInput.h"
 
 #include "cmn/ui/Canvas.h"
 #include "cmn/ui/DarkGrayLookAndFeel.h"
@@ -79,20 +80,12 @@ protected:
     }
 
     juce::Point<int> rowCentre (PlimPresetListEditor& list, int row)
-    {
-        auto& box = list.getListBox();
-        box.scrollToEnsureRowIsOnscreen (row);
-        return list.getLocalPoint (&box, box.getRowPosition (row, true).getCentre());
-    }
+    { return views_test::rowCentreOf (list, row); }
 
     void dragRow (int row, int onto)
     {
         auto& list = *view->getPresetListEditor();
-        const auto start = rowCentre (list, row), end = rowCentre (list, onto);
-        input.press (list, start);
-        for (int i = 1; i <= 8; ++i)
-            input.drag (list, start + (end - start) * i / 8);
-        input.release (list, end);
+        views_test::dragListRow (input, list, row, onto);
     }
 
     void renameRow (int row, const juce::String& name)

@@ -3,6 +3,7 @@
 // it; a view whose pedal went is never used after it is gone; an edit that could not be stored is reported.
 
 #include "ClientOnPedal.h"
+#include "PatchListInput.h"
 
 #include "cmn/ui/PeerInput.h"
 #include "zoom/shared/PlimSettings.h"
@@ -43,11 +44,7 @@ template <typename Base> class PlayerAtTheList : public Base
 {
 protected:
     juce::Point<int> rowCentre (PlimPresetListEditor& list, int row)
-    {
-        auto& box = list.getListBox();
-        list.getListBox().scrollToEnsureRowIsOnscreen (row);
-        return list.getLocalPoint (&box, box.getRowPosition (row, true).getCentre());
-    }
+    { return views_test::rowCentreOf (list, row); }
 
     void clickRow (int row)
     {
@@ -58,11 +55,7 @@ protected:
     void dragRow (int row, int onto)
     {
         auto& list = *this->view->getPresetListEditor();
-        const auto start = rowCentre (list, row), end = rowCentre (list, onto);
-        input.press (list, start);
-        for (int i = 1; i <= 8; ++i)
-            input.drag (list, start + (end - start) * i / 8);
-        input.release (list, end);
+        views_test::dragListRow (input, list, row, onto);
     }
 
     /** The pedal's cells from 0 on. */

@@ -3,6 +3,7 @@
 // stored and unchanged, and whatever way the player then leaves it, the pedal's memory stays as it was.
 
 #include "EditorViewSupport.h"
+#include "PatchListInput.h"
 
 #include "cmn/app/QuitSignals.h"
 #include "cmn/ui/PeerInput.h"
@@ -86,10 +87,7 @@ protected:
     }
 
     juce::Point<int> rowCentre (PlimPresetListEditor& list, int row)
-    {
-        auto& box = list.getListBox();
-        return list.getLocalPoint (&box, box.getRowPosition (row, true).getCentre());
-    }
+    { return views_test::rowCentreOf (list, row); }
 
     void clickRow (int row)
     {
@@ -100,11 +98,7 @@ protected:
     void dragRow (int row, int onto)
     {
         auto& list = *view->getPresetListEditor();
-        const auto start = rowCentre (list, row), end = rowCentre (list, onto);
-        input.press (list, start);
-        for (int i = 1; i <= 8; ++i)
-            input.drag (list, start + (end - start) * i / 8);
-        input.release (list, end);
+        views_test::dragListRow (input, list, row, onto);
     }
 
     bool waitForShown (int cell)

@@ -4,6 +4,7 @@
 // pedal is still on.
 
 #include "EditorViewSupport.h"
+#include "PatchListInput.h"
 
 #include "cmn/ui/PeerInput.h"
 
@@ -52,19 +53,12 @@ protected:
 
     /** The centre of a row in the patch list editor's coordinates. */
     juce::Point<int> rowCentre (PlimPresetListEditor& list, int row)
-    {
-        auto& box = list.getListBox();
-        return list.getLocalPoint (&box, box.getRowPosition (row, true).getCentre());
-    }
+    { return views_test::rowCentreOf (list, row); }
 
     /** Presses on a row, drags it in small steps onto another row and lets go, as the player does. */
     void dragRow (PlimPresetListEditor& list, int row, int onto)
     {
-        const auto start = rowCentre (list, row), end = rowCentre (list, onto);
-        input.press (list, start);
-        for (int i = 1; i <= 8; ++i)
-            input.drag (list, start + (end - start) * i / 8);
-        input.release (list, end);
+        views_test::dragListRow (input, list, row, onto);
     }
 
     /** What the pedal's memory should hold after the patch of one cell was moved to another. */

@@ -3,6 +3,7 @@
 // nothing, or waits for the box, and the pedal's memory, the list and what the user is told show it.
 
 #include "ClientOnPedal.h"
+#include "PatchListInput.h"
 
 #include "cmn/ui/BaseDockingPanel.h"
 #include "cmn/ui/PeerInput.h"
@@ -53,20 +54,11 @@ protected:
 
     /** The centre of a row in the patch list editor's coordinates. */
     juce::Point<int> rowCentre (int row)
-    {
-        auto& box = list->getListBox();
-        return list->getLocalPoint (&box, box.getRowPosition (row, true).getCentre());
-    }
+    { return views_test::rowCentreOf (*list, row); }
 
     /** Presses on a row, drags it in small steps onto another row and lets go, as the player does. */
     void dragRow (int row, int onto)
-    {
-        const auto start = rowCentre (row), end = rowCentre (onto);
-        input.press (*list, start);
-        for (int i = 1; i <= 8; ++i)
-            input.drag (*list, start + (end - start) * i / 8);
-        input.release (*list, end);
-    }
+    { views_test::dragListRow (input, *list, row, onto); }
 
     /** Steps on the pedal's footswitch for a cell: the pedal goes there and tells the program. */
     void stepOn (int cell)
