@@ -47,8 +47,9 @@ void AppBaseAlertWindow::moved()
     // place the box asked for. The framework reads the window's place when it is put into the frame; if it
     // reads before the frame has moved, it takes the frame's first spot (often the screen's corner), and as
     // the window never moves inside its frame afterwards, it is not told again. The box would then believe
-    // itself in the corner while the screen shows it over its window. Asking again for its own place puts
-    // that right: the window manager answers a request with where the window really is.
+    // itself in the corner while the screen shows it over its window. Asking again for the bounds it last
+    // asked for (a size read then may be older than the box's layout) puts that right: the window manager
+    // answers a request with where the window really is.
     if (! isVisible())
         return;
 
@@ -56,12 +57,8 @@ void AppBaseAlertWindow::moved()
     if (peer == nullptr)
         return;
 
-    if (const auto asked = placeAskedForWhileBeingPlaced (*this))
-    {
-        const auto believed = peer->getBounds().getPosition();
-        if (*asked != believed)
-            setTopLeftPosition (getPosition() + ((*asked - believed).toFloat() / getDesktopScaleFactor()).roundToInt());
-    }
+    if (const auto asked = boundsAskedForWhileBeingPlaced (*this); asked && *asked != peer->getBounds())
+        setBounds ((asked->toFloat() / getDesktopScaleFactor()).toNearestInt());
 }
 
 void AppBaseAlertWindow::setCountedBusy (bool busy)

@@ -6,7 +6,7 @@
 
 namespace cmn
 {
-std::optional<juce::Point<int>> placeAskedForWhileBeingPlaced (const juce::Component& window)
+std::optional<juce::Rectangle<int>> boundsAskedForWhileBeingPlaced (const juce::Component& window)
 {
     auto* peer = juce::ComponentPeer::getPeerFor (&window);
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
@@ -23,18 +23,19 @@ std::optional<juce::Point<int>> placeAskedForWhileBeingPlaced (const juce::Compo
         || attributes.map_state == IsViewable)
         return {};
 
-    // The place asked for is the one the framework wrote into the size hints with its last move: the
-    // property's flags, then the position (the hints' first two fields after the flags).
-    const juce::XWindowSystemUtilities::GetXProperty hints (display, handle, XA_WM_NORMAL_HINTS, 0, 3, false,
+    // The bounds asked for are the ones the framework wrote into the size hints with its last move or
+    // resize: the property's flags, then the position and the size (the hints' first fields after the flags).
+    const juce::XWindowSystemUtilities::GetXProperty hints (display, handle, XA_WM_NORMAL_HINTS, 0, 5, false,
                                                             XA_WM_SIZE_HINTS);
-    if (! hints.success || hints.actualFormat != 32 || hints.numItems < 3 || hints.data == nullptr)
+    if (! hints.success || hints.actualFormat != 32 || hints.numItems < 5 || hints.data == nullptr)
         return {};
 
     const auto* fields = reinterpret_cast<const long*> (hints.data);
-    if ((fields[0] & (USPosition | PPosition)) == 0)
+    if ((fields[0] & (USPosition | PPosition)) == 0 || (fields[0] & (USSize | PSize)) == 0 || fields[3] <= 0
+        || fields[4] <= 0)
         return {};
 
     return juce::Desktop::getInstance().getDisplays().physicalToLogical (
-        juce::Point<int> ((int)fields[1], (int)fields[2]));
+        juce::Rectangle<int> ((int)fields[1], (int)fields[2], (int)fields[3], (int)fields[4]));
 }
 } // namespace cmn

@@ -100,13 +100,15 @@ public:
         XSync (display, False);
     }
 
-    /** Where the window really is on the screen. */
-    juce::Point<int> placeOf (::Window window) const
+    /** Where the window really is on the screen, and its size. */
+    juce::Rectangle<int> boundsOf (::Window window) const
     {
+        ::Window ignored = 0;
         int x = 0, y = 0;
-        ::Window child = 0;
-        XTranslateCoordinates (display, window, root, 0, 0, &x, &y, &child);
-        return { x, y };
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        XGetGeometry (display, window, &ignored, &x, &y, &width, &height, &border, &depth);
+        XTranslateCoordinates (display, window, root, 0, 0, &x, &y, &ignored);
+        return { x, y, (int)width, (int)height };
     }
 
 private:
@@ -220,6 +222,11 @@ struct MoveCounter : juce::ComponentListener
 
 class AlertBoxPlacement : public ::testing::Test
 {
+public:
+    /** A box shown as laid out (0), or grown by so many pixels right after it showed, as a box does whose text
+        comes after it: the window manager then still has the growth to make when it frames the box. */
+    int growth = 0;
+
 protected:
     void SetUp() override
     {
@@ -252,6 +259,8 @@ protected:
                                                              juce::MessageBoxIconType::NoIcon, 1, &mainWindow));
         box->addComponentListener (&counter);
         box->enterModalState (true, nullptr, false);
+        if (growth > 0)
+            box->setSize (box->getWidth(), box->getHeight() + growth);
         given = box->getScreenBounds();
         ASSERT_TRUE (mainWindow.getScreenBounds().contains (given)) << "the box placed " << given.toString();
 
@@ -290,19 +299,38 @@ protected:
 };
 } // namespace
 
-TEST_F (AlertBoxPlacement, ABoxReadInItsFrameAtTheCornerStaysOverTheMainWindow)
+struct GrowthCase
+{
+    const char* name;
+    int growth;
+};
+
+class AlertBoxFramedAtTheCorner : public AlertBoxPlacement, public ::testing::WithParamInterface<GrowthCase>
+{
+protected:
+    void SetUp() override
+    {
+        growth = GetParam().growth;
+        AlertBoxPlacement::SetUp();
+    }
+};
+
+TEST_P (AlertBoxFramedAtTheCorner, StaysOverTheMainWindowAtTheSizeItWasGiven)
 {
     showBox();
     EXPECT_EQ (box->getScreenBounds().toString(), given.toString())
-        << "the box believes itself where its frame first was";
+        << "the box believes itself where and as its frame first was";
 
-    // Placed, the box is where it was put, as the program believes and as the screen shows it: a box that
+    // Placed, the box is where and as it was put, as the program believes and as the screen shows it: a box that
     // believed itself in the corner would ask to go there at its next layout, and the window manager obeys.
     finishPlacing();
     EXPECT_EQ (box->getScreenBounds().toString(), given.toString());
-    EXPECT_EQ (manager.placeOf (windowOf (*box)).toString(), given.getPosition().toString())
-        << "where the screen shows it";
+    EXPECT_EQ (manager.boundsOf (windowOf (*box)).toString(), given.toString()) << "where the screen shows it";
 }
+
+INSTANTIATE_TEST_SUITE_P (AlertBoxPlacement, AlertBoxFramedAtTheCorner,
+                          ::testing::Values (GrowthCase{ "AsLaidOut", 0 }, GrowthCase{ "GrownAfterItShowed", 40 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (AlertBoxPlacement, AMoveByTheWindowManagerOnceTheBoxIsOnTheScreenIsFollowed)
 {
@@ -316,5 +344,5 @@ TEST_F (AlertBoxPlacement, AMoveByTheWindowManagerOnceTheBoxIsOnTheScreenIsFollo
         << "the box at " << box->getScreenBounds().toString();
     pump (100);
     EXPECT_EQ (box->getScreenPosition().toString(), elsewhere.toString());
-    EXPECT_EQ (manager.placeOf (windowOf (*box)).toString(), elsewhere.toString());
+    EXPECT_EQ (manager.boundsOf (windowOf (*box)).getPosition().toString(), elsewhere.toString());
 }
