@@ -2,6 +2,7 @@
 
 #include "cmn/core/AppServices.h"
 #include "cmn/ui/TransientWindow.h"
+#include "cmn/ui/WindowManagerPlacement.h"
 
 namespace cmn
 {
@@ -36,6 +37,28 @@ void AppBaseAlertWindow::setVisible (bool shouldBeVisible)
     }
 
     juce::AlertWindow::setVisible (shouldBeVisible);
+}
+
+void AppBaseAlertWindow::moved()
+{
+    juce::AlertWindow::moved();
+
+    // A window manager puts a new window into a frame at a spot of its own first, then moves the frame to the
+    // place the box asked for. The framework reads the window's place when it is put into the frame; if it
+    // reads before the frame has moved, it takes the frame's first spot (often the screen's corner), and as
+    // the window never moves inside its frame afterwards, it is not told again. The box would then believe
+    // itself in the corner while the screen shows it over its window. Asking again for the bounds it last
+    // asked for (a size read then may be older than the box's layout) puts that right: the window manager
+    // answers a request with where the window really is.
+    if (! isVisible())
+        return;
+
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+
+    if (const auto asked = boundsAskedForWhileBeingPlaced (*this); asked && *asked != peer->getBounds())
+        setBounds ((asked->toFloat() / getDesktopScaleFactor()).toNearestInt());
 }
 
 void AppBaseAlertWindow::setCountedBusy (bool busy)

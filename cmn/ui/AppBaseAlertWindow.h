@@ -10,7 +10,8 @@ class AppServices;
     (the pedal port scan waits): becoming visible raises the application's busy counter once,
     becoming hidden or being deleted while visible lowers it once, so the counter always returns
     to where it was. When it appears it is made to belong to the associated component's window, else to
-    the main window, so that the window manager keeps it above that window. */
+    the main window, so that the window manager keeps it above that window. Until the window manager has put
+    it on the screen, bounds the window system reports on the way are not taken for the box's own. */
 class AppBaseAlertWindow : public juce::AlertWindow
 {
 public:
@@ -24,6 +25,9 @@ public:
 
     /** Before it first shows, tells the window manager which window it belongs to. */
     void setVisible (bool shouldBeVisible) override;
+
+    /** Keeps the bounds the box was given while the window manager is still putting it on the screen. */
+    void moved() override;
 
 private:
     void setCountedBusy (bool busy);

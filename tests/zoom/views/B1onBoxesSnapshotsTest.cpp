@@ -1,7 +1,7 @@
-// The boxes a B1on's patch exchange or a write of another row can end with, brought up through the program's
-// window as the player does (a row dragged, a row renamed, the pedal's own knob) and shown by the theme's own alert
-// windows: each is read for the whole text inside its frame, above its button and in the theme's colours, and
-// photographed in both themes.
+// The boxes a B1on's patch exchange, a write of another row or a Revert can end with, brought up through the
+// program's window as the player does (a row dragged, a row renamed, the pedal's own knob, the toolbar's Revert) and
+// shown by the theme's own alert windows: each is read for the whole text inside its frame, above its button and in
+// the theme's colours, and photographed in both themes.
 
 #include "ClientOnPedal.h"
 #include "PatchListInput.h"
@@ -31,7 +31,8 @@ enum class Box
 {
     notMoved,     // the pedal missed the selection in the middle of an exchange: the patch is written back
     writtenAgain, // an exchange load acknowledged late, written again and confirmed
-    changesUndone // a turn on the pedal's knob undone before another row was written
+    changesUndone, // a turn on the pedal's knob undone before another row was written
+    revertWrittenAgain // Revert's load of the patch as stored acknowledged late, written again and confirmed
 };
 
 struct BoxCase
@@ -140,6 +141,22 @@ protected:
                    " were undone: the pedal had to leave the patch to write another one, which would have saved "
                    "them. The pedal now plays the patch as saved.";
         }
+
+        case Box::revertWrittenAgain:
+        {
+            // A turn of the pedal's knob edits the shown patch; the player clicks Revert in the toolbar, and the
+            // pedal is slow to acknowledge the patch as stored, which is then written again.
+            if (! classicProtocol->turnKnob (*pedal, 30) ||
+                ! kz::test::waitUntil ([&] { return view->getToolbar().getRevertButton()->isShowing(); }, 5000))
+                return {};
+            classicProtocol->delayAcknowledgement (4000);
+            auto& revert = *view->getToolbar().getRevertButton();
+            input.press (revert, revert.getLocalBounds().getCentre());
+            kz::test::pump (100);
+            input.release (revert, revert.getLocalBounds().getCentre());
+            return "The changes were discarded. The pedal was slow to confirm that it took patch " + named +
+                   " back as stored: it was written again, and the pedal confirmed it.";
+        }
         }
         return {};
     }
@@ -197,6 +214,8 @@ TEST_P (B1onBoxes, ShowTheirWholeTextInBothThemes)
     ASSERT_TRUE (kz::test::settle (*ports, 300));
     // The theme's own alert windows from now on.
     cmn::MessageBoxPresenter::set (nullptr);
+    // The toolbar's buttons post their commands; the client window carries them out, as the main window does.
+    PlimMain::getInstance()->getCommandManager().setFirstCommandTarget (client.get());
 
     for (auto* theme : { (cmn::BaseLookAndFeel*)&light, (cmn::BaseLookAndFeel*)&dark })
     {
@@ -226,12 +245,14 @@ TEST_P (B1onBoxes, ShowTheirWholeTextInBothThemes)
     }
 }
 
-// A move that did not happen is an error; a move done slowly is news; changes given up are a warning.
+// A move that did not happen is an error; a move or a Revert done slowly is news; changes given up are a warning.
 INSTANTIATE_TEST_SUITE_P (B1onBoxes, B1onBoxes,
                           ::testing::Values (BoxCase{ "NotMoved", "b1on-box-not-moved", Box::notMoved,
                                                       juce::MessageBoxIconType::WarningIcon, "Error" },
                                              BoxCase{ "WrittenAgain", "b1on-box-written-again", Box::writtenAgain,
                                                       juce::MessageBoxIconType::InfoIcon, "" },
                                              BoxCase{ "ChangesUndone", "b1on-box-changes-undone", Box::changesUndone,
-                                                      juce::MessageBoxIconType::InfoIcon, "Warning" }),
+                                                      juce::MessageBoxIconType::InfoIcon, "Warning" },
+                                             BoxCase{ "RevertWrittenAgain", "b1on-box-revert-written-again",
+                                                      Box::revertWrittenAgain, juce::MessageBoxIconType::InfoIcon, "" }),
                           [] (const auto& info) { return std::string (info.param.name); });
