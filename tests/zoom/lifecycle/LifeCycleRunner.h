@@ -797,6 +797,11 @@ private:
                 ++pool[image];
             for (auto& image : pastedImages)
                 ++pool[image];
+            // A paste the window left within its action's wait (the footswitch, say) counts only where the pedal
+            // may have kept it: in the cell it was pasted over, or anywhere once a later drag may have moved it.
+            for (auto& left : pastedThenLeft)
+                if (cellHoldingKeptEdit (now, left.cell, { left.image }, dragsSinceCheck > left.dragsBefore) >= 0)
+                    ++pool[left.image];
 
             std::map<Image, int> counts;
             for (auto& image : now)
@@ -843,6 +848,7 @@ private:
         extra.assign (settled.size(), {});
         keptImages.clear();
         pastedImages.clear();
+        pastedThenLeft.clear();
         unpluggedSinceCheck = false;
         // A silence set to begin after some more messages may not have come yet (few went to the pedal since, or
         // none while its link was down): it still lies ahead, and what the pedal misses in it belongs to the next
@@ -1397,10 +1403,15 @@ private:
         case Kind::copy:
         case Kind::paste:
             // While a name editor has the keyboard focus, the keys of copy and paste reach it, not the patch.
+            beforePaste.reset();
             if (v != nullptr && openNameEditor() == nullptr)
             {
                 if (action.kind == Kind::paste)
+                {
                     noteUserEdit();
+                    if (editedCell >= 0)
+                        beforePaste = kz::test::bytesOf (v->getDevice()->getCellData (editedCell));
+                }
                 app().getCommandManager().invokeDirectly (
                     action.kind == Kind::copy ? CommandIDs::copyPatch : CommandIDs::pastePatch, false);
             }
@@ -1578,6 +1589,12 @@ private:
 
         if (windowEdit)
             noteWindowEdit (editedCell);
+        // What the paste put into the shown patch, taken before the wait: the pedal may take the window elsewhere
+        // meanwhile, and the program's copy of the cell is then read again from the pedal.
+        Image pasted;
+        if (action.kind == Kind::paste && beforePaste.has_value() && view() == v && v->getShownCell() == editedCell)
+            if (auto image = kz::test::bytesOf (v->getDevice()->getCellData (editedCell)); image != *beforePaste)
+                pasted = std::move (image);
 
         actionEnded = juce::Time::getMillisecondCounter();
         if (action.kind == Kind::settle)
@@ -1593,20 +1610,26 @@ private:
         if (windowEdit)
             noteWindowEdit (editedCell);
         if (action.kind == Kind::paste)
-            notePaste (editedCell);
+            notePaste (editedCell, pasted);
         sampleEditBuffer();
     }
 
     /** A patch pasted over the shown one is a copy more of it once the pedal keeps it, which an unsaved paste may
         be: a classic pedal keeps each load of its edit buffer at once, and a pedal that stores on leaving, or
-        auto-save, keeps it as the patch is left. A move since the last look may then find it in one cell more. */
-    void notePaste (int cell)
+        auto-save, keeps it as the patch is left. A move since the last look may then find it in one cell more. A
+        paste the window has left by the end of the action's wait (pasted: what it put into the cell, empty when it
+        changed nothing) is a copy more only in that cell. */
+    void notePaste (int cell, const Image& pasted)
     {
         auto* v = view();
-        if (v == nullptr || cell < 0 || v->getShownCell() != cell)
+        if (v == nullptr || cell < 0)
             return;
-        if (application->getZxnProtocol (0) == nullptr || sequence.setup.storeOnLeave || autoSaveOn())
+        if (application->getZxnProtocol (0) != nullptr && ! sequence.setup.storeOnLeave && ! autoSaveOn())
+            return;
+        if (v->getShownCell() == cell)
             pastedImages.push_back (kz::test::bytesOf (v->getDevice()->getCellData (cell)));
+        else if (! pasted.empty())
+            pastedThenLeft.push_back ({ cell, pasted, dragsSinceCheck });
     }
 
     /** Types a name into the shown patch's name field and keeps it with Return. */
@@ -1825,6 +1848,16 @@ private:
     std::vector<Image> keptImages;
     /** The patches pasted since the last look that the pedal may keep unsaved. */
     std::vector<Image> pastedImages;
+    /** A patch pasted over a cell the window left before the paste's action ended, with the drags made before it. */
+    struct PasteLeft
+    {
+        int cell;
+        Image image;
+        int dragsBefore;
+    };
+    std::vector<PasteLeft> pastedThenLeft;
+    /** The shown cell's copy just before the last paste; none when the paste reached no patch. */
+    std::optional<Image> beforePaste;
     int dragsSinceCheck = 0;
     bool unpluggedSinceCheck = false;
     /** The pedal was made to fall silent since the last check, or a silence set before it is still ahead (some of

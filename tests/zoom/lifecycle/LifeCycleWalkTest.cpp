@@ -1398,6 +1398,15 @@ const FoundSequence foundSequences[] = {
     { "RevertJustAfterTheFootswitchLeftAnEditedRowOnAB1on",
       "B1on latency=0 store-on-leave=off: rename-other 5 1 +479; footswitch 6 0 +163; revert 0 0 +50; answer 1 0 "
       "+516" },
+    // Fresh seed 3952747119735976848, shrunk: on a slow B1on, row 0 copied, row 4 dragged onto row 0 (the two rows
+    // exchanged), row 9 renamed while the move waits (not renamed, and said so), then row 0's old patch pasted over
+    // the shown row 0 and, within the paste's wait, the footswitch to row 9 just after the pedal next says where it
+    // is. The pedal keeps the paste in row 0 as its edit buffer receives it, before the press; the program follows
+    // the pedal to row 9 and reads row 0 back. Row 0's old patch is then in rows 0 and 4 by the user's paste, and the
+    // patch row 0 held after the move is gone under it, as a paste on this pedal leaves it.
+    { "ADragRenameAndFootswitchAfterAnAnswerThenAPasteOnASlowB1on",
+      "B1on latency=35 store-on-leave=off: copy 0 0 +0; drag 4 0 +199; rename-row 9 2 +0; press-after-answer 9 0 +0; "
+      "paste 0 0 +600" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1457,13 +1466,13 @@ const std::vector<FoundSequence> openSequences{
       "B1on latency=233 store-on-leave=on: plug-in 0 0 +310; mute 11 0 +596; answer 1 0 +310; rename-row-end 1 0 "
       "+124; knob 0 0 +87; knob 2 0 +306; prev 0 0 +411; plug-in 0 0 +370; pedal-knob 35 0 +347; knob 1 1 +363; "
       "next 0 0 +486; press-after-answer 4 0 +380; revert 0 0 +398" },
-    // Fresh seed 3952747119735976848, shrunk: on a slow B1on, a copy, row 4 dragged onto row 0, a rename of row 9 and
-    // the footswitch to row 9 just after the pedal next says where it is, then a paste. At the end the patch row 0
-    // held before the move is in rows 0 and 4 ("after a move the patch of cell 0 is in 2 cells"). Not traced yet. 3 of
-    // 3, on a B1on only; the G3n mends of the same round do not touch it.
-    { "ADragRenameAndFootswitchAfterAnAnswerThenAPasteOnASlowB1on",
-      "B1on latency=35 store-on-leave=off: copy 0 0 +0; drag 4 0 +199; rename-row 9 2 +0; press-after-answer 9 0 +0; "
-      "paste 0 0 +600" },
+    // Fresh seed 3359812561355836915, shrunk: on a slow B1on that stores on leaving, one store refused, row 8
+    // clicked, knobs turned in the window (the pedal left one of their loads unanswered, which the user was told),
+    // a drag off the list, an answer, then row 7 renamed in place with the edit of row 8 unsaved. The rename leaves
+    // row 8 holding a patch nobody kept ("renaming row 7 changed cell 8"). Not traced. 2 of 2; no paste in it.
+    { "ARenameOfAnotherRowAfterAnUnansweredKnobLoadOnASlowB1onThatStoresOnLeaving",
+      "B1on latency=243 store-on-leave=on: refuse-store 0 0 +47; click 8 0 +0; knob 3 0 +270; drag-off 8 0 +524; "
+      "knob 1 0 +518; knob 0 0 +291; answer 1 0 +0; rename-other 7 3 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
