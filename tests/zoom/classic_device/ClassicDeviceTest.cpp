@@ -2063,6 +2063,42 @@ INSTANTIATE_TEST_SUITE_P (
                        LateAcknowledgementCase{ "PasteApplied", LaterLoad::paste }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// An edit of the shown patch on a B1on, which keeps it as its edit buffer receives it but acknowledges it late, and
+// another row renamed at once: the program gives up waiting for that acknowledgement before it leaves the patch. The
+// edit is in the patch all the same, and the rename must not take it out again: the pedal keeps both, the program's
+// copies are what it holds, and nobody is told a change may be missing.
+TEST_F (ClassicUnansweredWrite, ARowRenamedWhileTheShownEditIsAcknowledgedLateKeepsTheEdit)
+{
+    constexpr int shownCell = 2, row = 5, lateMs = 2000;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+
+    protocol->delayAcknowledgement (lateMs);
+    device->setPresetName (shownCell, "Edited");
+    device->loadPresetToEditBuffer (true, nullptr);
+    const auto edited = bytesOf (device->getCellData (shownCell));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getCellImage (shownCell)) == edited; }, 500))
+        << "the pedal did not take the edit";
+    const int toldBefore = boxes->shown.size();
+    const int storesBefore = device->getStoredOnPedalCount();
+
+    device->setPresetName (row, "Renamed");
+    const auto renamed = bytesOf (device->getCellData (row));
+    device->storePresetToCell (row);
+    // The late acknowledgement comes, and whatever the program asked meanwhile is answered.
+    juce::Thread::sleep (lateMs);
+    kz::test::pump (100);
+
+    EXPECT_EQ (bytesOf (pedal->getCellImage (shownCell)), edited) << "the rename took the edit out of its patch";
+    EXPECT_EQ (bytesOf (pedal->getCellImage (row)), renamed);
+    expectCopiesAsThePedalHoldsThem();
+    // The edit is still the user's to apply or revert: the program's own load read back is no store of the player's.
+    EXPECT_EQ (device->getStoredOnPedalCount(), storesBefore) << "the edit was taken for a patch stored on the pedal";
+    EXPECT_EQ (device->getLastStoreError(), "");
+    for (int i = toldBefore; i < boxes->shown.size(); ++i)
+        EXPECT_FALSE (boxes->shown[i].contains ("did not confirm")) << boxes->shown[i];
+}
+
 // Another row renamed in place on a B1on, and the player presses the footswitch of a third row just as the pedal is
 // taken back to the shown patch, before the load of the shown patch reaches it. A classic acknowledgement does not
 // say which patch took a load: the shown patch is loaded only where the pedal says it is, so the pressed row keeps its

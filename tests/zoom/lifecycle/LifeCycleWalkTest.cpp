@@ -1398,6 +1398,12 @@ const FoundSequence foundSequences[] = {
     { "RevertJustAfterTheFootswitchLeftAnEditedRowOnAB1on",
       "B1on latency=0 store-on-leave=off: rename-other 5 1 +479; footswitch 6 0 +163; revert 0 0 +50; answer 1 0 "
       "+516" },
+    // Found by a random walk on a B1on: a knob turned in the window on row 0, whose load the pedal takes but
+    // acknowledges late, and row 1 renamed at once. The program gives up waiting for that acknowledgement, reads row 0
+    // from the pedal's memory, finds the edit there and leaves it in place: row 1 is renamed, row 0 keeps the edit,
+    // and the window still offers to apply or revert it.
+    { "ARowRenamedWhileTheShownEditIsAcknowledgedLateOnAB1on",
+      "B1on latency=0 store-on-leave=off: late-ack 0 0 +355; rename-other 1 3 +368" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
