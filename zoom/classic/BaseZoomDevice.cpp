@@ -599,9 +599,14 @@ void BaseZoomDevice::storePresetToCell (int cell)
     // its edit buffer on leaving would store it as it goes to the row, and any would keep it if loaded on the way
     // back. The patch as stored goes into the edit buffer before the pedal leaves, and is what it comes back to.
     auto stored = getStoredCellImage (current);
+    // Shortly after a load was given up on, an acknowledged load of the shown patch is not counted as in its memory
+    // (the acknowledgement may be the late one of the other): its memory is read before the edit is taken for a
+    // change never stored.
     if (shownKept ||
         (stored != nullptr &&
-         (stored->getSize() == 0 || shown->equals (juce::MidiMessage (stored->getData(), stored->getSize())))))
+         (stored->getSize() == 0 || shown->equals (juce::MidiMessage (stored->getData(), stored->getSize())))) ||
+        (stored != nullptr && mayCountALateAcknowledgement() &&
+         readCellHolds (current, *shown, acknowledgementWaitMs)))
         stored.reset();
 
     // The pedal takes the writes in edit mode, which an open device keeps on from the end of its loading. It is not

@@ -1404,6 +1404,12 @@ const FoundSequence foundSequences[] = {
     // and the window still offers to apply or revert it.
     { "ARowRenamedWhileTheShownEditIsAcknowledgedLateOnAB1on",
       "B1on latency=0 store-on-leave=off: late-ack 0 0 +355; rename-other 1 3 +368" },
+    // Found by a random walk on a B1on: a row renamed whose load the pedal leaves unanswered (told), then a knob
+    // turned in the window on row 0 and row 8 renamed at once. The knob's load is acknowledged, but so soon after the
+    // give-up that the acknowledgement could be the late one of the other: the program reads row 0 from the pedal's
+    // memory, finds the edit there and leaves it in place as it writes row 8.
+    { "ARowRenamedJustAfterAnotherRowsLoadWentUnansweredOnAB1on",
+      "B1on latency=0 store-on-leave=off: silent-store 0 0 +345; rename-row 7 0 +482; rename-other 8 0 +41" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
