@@ -1476,6 +1476,13 @@ const std::vector<FoundSequence> openSequences{
     { "ADragRenameAndFootswitchAfterAnAnswerThenAPasteOnASlowB1on",
       "B1on latency=35 store-on-leave=off: copy 0 0 +0; drag 4 0 +199; rename-row 9 2 +0; press-after-answer 9 0 +0; "
       "paste 0 0 +600" },
+    // Found by a random walk on a B1on: row 4 dragged onto row 0 (an exchange), and a knob turned on the pedal at
+    // once, while the exchange runs. The pedal's memory holds both patches exchanged, but at the end the program's
+    // copy of row 4 differs from what the pedal holds there. Not traced; likely the pedal's edit buffer, read after
+    // the turn's notice, taken for the cell the exchange went to (an answer asked for before the exchange's selection).
+    // 6 of 6 replays (KZ_WALK_SEQUENCE), 2 of 4 runs of this row; also seen with the pedal's own auto-save on.
+    { "APedalKnobTurnedAsARowIsDraggedOntoTheShownOneOnAB1on",
+      "B1on latency=0 store-on-leave=off: drag 4 0 +0; pedal-knob 20 0 +610" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
