@@ -1483,6 +1483,13 @@ const std::vector<FoundSequence> openSequences{
     // 6 of 6 replays (KZ_WALK_SEQUENCE), 2 of 4 runs of this row; also seen with the pedal's own auto-save on.
     { "APedalKnobTurnedAsARowIsDraggedOntoTheShownOneOnAB1on",
       "B1on latency=0 store-on-leave=off: drag 4 0 +0; pedal-knob 20 0 +610" },
+    // Found by a random walk on a slow B1on: the shown row 0 renamed, the footswitch to row 2 at once (reported only
+    // after the pedal's latency), then row 9 renamed in place. The user is told row 9 may lack its changes; at the end
+    // the program's copy of row 0 (the rename) differs from what the pedal holds there. Not traced; likely the shown
+    // rename's load landing in row 2 as the pedal got there, which the row's write puts back, leaving row 0 without
+    // it. 3 of 3 (a longer form of it once left row 2 altered instead).
+    { "AShownRenameThenTheFootswitchAndAnotherRowRenamedOnASlowB1on",
+      "B1on latency=271 store-on-leave=off: rename 0 0 +0; footswitch 2 0 +0; rename-row 9 0 +454" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
