@@ -33,13 +33,6 @@ namespace
     }
 
     constexpr int nudgePauseMs = 50;
-
-    /** True when a patch read from the pedal's memory is the image. */
-    bool holdsImage (const juce::MemoryBlock& held, const PlimRawPresetData& image)
-    {
-        return held.getSize() == (size_t)image.getSize() &&
-               std::memcmp (held.getData(), image.getData(), held.getSize()) == 0;
-    }
 } // namespace
 
 //==============================================================================
@@ -561,12 +554,31 @@ void BaseZoomDevice::storePresetToCell (int cell)
 
     // The pedal acknowledges the loads it takes, in order, and says nothing of one it missed: while an earlier load
     // waits, the acknowledgement of the row's load would be taken for it. Earlier loads are settled first; one left
-    // unanswered in its time was not kept, which is told and read back as the device timer does.
+    // unanswered in its time may not have been kept, which is told and read back as the device timer does.
     std::vector<int> missed;
+    bool shownKept = false;
     if (! awaitWriteAcknowledgements (missed))
     {
-        readBackCells (missed);
-        writesUnconfirmed (missed);
+        // An acknowledgement may only be late: the pedal then holds the edit of the shown patch all the same. Taken
+        // for a change it never stored, the edit would be undone below as the pedal leaves the patch. The shown
+        // patch's memory is read: one that holds the program's copy kept the load, and nothing is missing there.
+        if (std::find (missed.begin(), missed.end(), current) != missed.end())
+        {
+            std::shared_ptr<PlimRawPresetData> copy;
+            {
+                const juce::ScopedLock sl (getLock());
+                if (const auto& held = getCellData (current); held != nullptr && held->getSize() > 0)
+                    copy = held->copy();
+            }
+            shownKept = copy != nullptr && readCellHolds (current, *copy, acknowledgementWaitMs);
+            if (shownKept)
+                missed.erase (std::remove (missed.begin(), missed.end(), current), missed.end());
+        }
+        if (! missed.empty())
+        {
+            readBackCells (missed);
+            writesUnconfirmed (missed);
+        }
     }
 
     std::shared_ptr<PlimRawPresetData> image, shown;
@@ -587,8 +599,14 @@ void BaseZoomDevice::storePresetToCell (int cell)
     // its edit buffer on leaving would store it as it goes to the row, and any would keep it if loaded on the way
     // back. The patch as stored goes into the edit buffer before the pedal leaves, and is what it comes back to.
     auto stored = getStoredCellImage (current);
-    if (stored != nullptr &&
-        (stored->getSize() == 0 || shown->equals (juce::MidiMessage (stored->getData(), stored->getSize()))))
+    // Shortly after a load was given up on, an acknowledged load of the shown patch is not counted as in its memory
+    // (the acknowledgement may be the late one of the other): its memory is read before the edit is taken for a
+    // change never stored.
+    if (shownKept ||
+        (stored != nullptr &&
+         (stored->getSize() == 0 || shown->equals (juce::MidiMessage (stored->getData(), stored->getSize())))) ||
+        (stored != nullptr && mayCountALateAcknowledgement() &&
+         readCellHolds (current, *shown, acknowledgementWaitMs)))
         stored.reset();
 
     // The pedal takes the writes in edit mode, which an open device keeps on from the end of its loading. It is not
@@ -751,7 +769,7 @@ bool BaseZoomDevice::isLoadHeld (int cell, const std::shared_ptr<PlimRawPresetDa
 {
     if (image == nullptr || ! mayCountALateAcknowledgement())
         return true;
-    return holdsImage (readCellNow (cell, waitMs), *image);
+    return readCellHolds (cell, *image, waitMs);
 }
 
 void BaseZoomDevice::swapCurrentCellWith (int other)
@@ -843,7 +861,7 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
         // receives; an acknowledgement can be lost). Ended here, an exchange whose first load was kept would leave the
         // patch leaving the shown cell in the pedal nowhere. The cell is read from the pedal's memory: one that holds
         // the load lets the exchange go on.
-        return holdsImage (readCellNow (cell, exchangeAcknowledgementWaitMs), *image);
+        return readCellHolds (cell, *image, exchangeAcknowledgementWaitMs);
     };
 
     // A load that could not be counted as kept ends the exchange: the patch that was leaving the current cell may

@@ -653,6 +653,20 @@ juce::MemoryBlock PlimHrdwDevice::readCellNow (int cell, int waitMs)
     }
 }
 
+bool PlimHrdwDevice::readCellHolds (int cell, const PlimRawPresetData& image, int waitMs)
+{
+    const auto held = readCellNow (cell, waitMs);
+    if (held.getSize() != (size_t)image.getSize() ||
+        std::memcmp (held.getData(), image.getData(), held.getSize()) != 0)
+        return false;
+
+    // Noted before the answer is taken on the message thread: taken against an older record, the program's own
+    // load would look like a patch the player stored on the pedal, and a view would count the edit as stored.
+    const juce::ScopedLock sl (getLock());
+    noteImageInMemory (cell, image.getData(), (size_t)image.getSize());
+    return true;
+}
+
 bool PlimHrdwDevice::mayCountALateAcknowledgement() const
 {
     const juce::ScopedLock sl (getLock());

@@ -297,6 +297,10 @@ protected:
         edit-buffer message, empty when the pedal does not answer in time or without an output port. Any thread;
         never with a lock held that the pedal's answers need. */
     juce::MemoryBlock readCellNow (int cell, int waitMs);
+    /** Reads the cell as readCellNow does: true when the pedal's memory holds the image, which is then noted as what
+        the memory holds (the answer, taken later, then tells of no store made on the pedal itself). A load whose
+        acknowledgement came late or not at all may be in the cell all the same. */
+    bool readCellHolds (int cell, const PlimRawPresetData& image, int waitMs);
     /** True while an acknowledgement of a load given up on (awaitWriteAcknowledgements, the device timer) may still
         come: for a short while after, an acknowledgement counted for a later load may be that late one. */
     bool mayCountALateAcknowledgement() const;

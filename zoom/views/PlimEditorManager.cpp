@@ -1006,13 +1006,17 @@ void PlimEditorManager::revertChanges()
             // is of the patch the pedal left, and a reload of the current cell would give the pedal's patch only its
             // own back. A pedal that keeps what its edit buffer receives holds the edit in the patch left: the patch
             // as stored is written back there by itself, as another row is, and the pedal stays where it went.
+            // One whose memory holds the patch as stored already needs nothing: the pedal's patch is not the one
+            // reverted, and a reload would store the copy of it, a turn made there on the pedal and all.
+            bool leftAsStored = false;
             if (juce::isPositiveAndBelow (restoredCell, device->getNumCells()) &&
                 restoredCell != device->getCurrentCell())
             {
                 const auto held = device->getStoredCellImage (restoredCell);
                 writeLeftPatch = held != nullptr && ! sameBytes (device->getCellData (restoredCell), held);
+                leftAsStored = held != nullptr && ! writeLeftPatch;
             }
-            sendToPedal = ! writeLeftPatch && ! device->isSelectionOnItsWay();
+            sendToPedal = ! writeLeftPatch && ! leftAsStored && ! device->isSelectionOnItsWay();
         }
     }
 

@@ -2063,6 +2063,79 @@ INSTANTIATE_TEST_SUITE_P (
                        LateAcknowledgementCase{ "PasteApplied", LaterLoad::paste }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// An edit of the shown patch on a B1on, which keeps it as its edit buffer receives it, and another row renamed at once,
+// while the program cannot count the edit's acknowledgement as kept: it comes late and the program gives up waiting
+// for it, or it comes just after another load was given up on (it may be that load's late one). The edit is in the
+// patch all the same, and the rename must not take it out again: the pedal keeps both, the program's copies are what
+// it holds, the edit is still the user's to apply or revert, and nobody is told it may be missing.
+enum class ShownEditAcknowledged
+{
+    late,
+    justAfterAGiveUp
+};
+
+class ClassicShownEditUncounted : public ClassicUnansweredWrite,
+                                  public ::testing::WithParamInterface<ShownEditAcknowledged>
+{
+};
+
+TEST_P (ClassicShownEditUncounted, StaysInItsPatchWhenAnotherRowIsRenamed)
+{
+    constexpr int shownCell = 2, row = 5, lateMs = 2000;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+
+    if (GetParam() == ShownEditAcknowledged::late)
+    {
+        protocol->delayAcknowledgement (lateMs);
+    }
+    else
+    {
+        // A load the pedal misses, given up on by the device timer (and told).
+        pedal->ignoreNextCommand (0x28);
+        device->loadPresetToEditBuffer (true, rawOf (bytesOf (pedal->getCellImage (shownCell))));
+        clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
+        device->timerCallback();
+        ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
+        ASSERT_TRUE (kz::test::settle (*ports, 30));
+        kz::test::pump (50);
+    }
+    device->setPresetName (shownCell, "Edited");
+    device->loadPresetToEditBuffer (true, nullptr);
+    const auto edited = bytesOf (device->getCellData (shownCell));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getCellImage (shownCell)) == edited; }, 500))
+        << "the pedal did not take the edit";
+    if (GetParam() == ShownEditAcknowledged::justAfterAGiveUp)
+    {
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return ! device->isWriteAwaitingAcknowledgement(); }, 500));
+    }
+    const int toldBefore = boxes->shown.size();
+    const int storesBefore = device->getStoredOnPedalCount();
+
+    device->setPresetName (row, "Renamed");
+    const auto renamed = bytesOf (device->getCellData (row));
+    device->storePresetToCell (row);
+    // A late acknowledgement comes, and whatever the program asked meanwhile is answered.
+    juce::Thread::sleep (lateMs);
+    kz::test::pump (100);
+
+    EXPECT_EQ (bytesOf (pedal->getCellImage (shownCell)), edited) << "the rename took the edit out of its patch";
+    EXPECT_EQ (bytesOf (pedal->getCellImage (row)), renamed);
+    expectCopiesAsThePedalHoldsThem();
+    EXPECT_EQ (device->getStoredOnPedalCount(), storesBefore) << "the edit was taken for a patch stored on the pedal";
+    EXPECT_EQ (device->getLastStoreError(), "");
+    for (int i = toldBefore; i < boxes->shown.size(); ++i)
+    {
+        EXPECT_FALSE (boxes->shown[i].contains ("did not confirm")) << boxes->shown[i];
+        EXPECT_FALSE (boxes->shown[i].contains ("were undone")) << boxes->shown[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicShownEditUncounted,
+                          ::testing::Values (ShownEditAcknowledged::late, ShownEditAcknowledged::justAfterAGiveUp),
+                          [] (const auto& info)
+                          { return info.param == ShownEditAcknowledged::late ? "Late" : "JustAfterAGiveUp"; });
+
 // Another row renamed in place on a B1on, and the player presses the footswitch of a third row just as the pedal is
 // taken back to the shown patch, before the load of the shown patch reaches it. A classic acknowledgement does not
 // say which patch took a load: the shown patch is loaded only where the pedal says it is, so the pressed row keeps its

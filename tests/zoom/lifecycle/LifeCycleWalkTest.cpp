@@ -1407,6 +1407,18 @@ const FoundSequence foundSequences[] = {
     { "ADragRenameAndFootswitchAfterAnAnswerThenAPasteOnASlowB1on",
       "B1on latency=35 store-on-leave=off: copy 0 0 +0; drag 4 0 +199; rename-row 9 2 +0; press-after-answer 9 0 +0; "
       "paste 0 0 +600" },
+    // Found by a random walk on a B1on: a knob turned in the window on row 0, whose load the pedal takes but
+    // acknowledges late, and row 1 renamed at once. The program gives up waiting for that acknowledgement, reads row 0
+    // from the pedal's memory, finds the edit there and leaves it in place: row 1 is renamed, row 0 keeps the edit,
+    // and the window still offers to apply or revert it.
+    { "ARowRenamedWhileTheShownEditIsAcknowledgedLateOnAB1on",
+      "B1on latency=0 store-on-leave=off: late-ack 0 0 +355; rename-other 1 3 +368" },
+    // Found by a random walk on a B1on: a row renamed whose load the pedal leaves unanswered (told), then a knob
+    // turned in the window on row 0 and row 8 renamed at once. The knob's load is acknowledged, but so soon after the
+    // give-up that the acknowledgement could be the late one of the other: the program reads row 0 from the pedal's
+    // memory, finds the edit there and leaves it in place as it writes row 8.
+    { "ARowRenamedJustAfterAnotherRowsLoadWentUnansweredOnAB1on",
+      "B1on latency=0 store-on-leave=off: silent-store 0 0 +345; rename-row 7 0 +482; rename-other 8 0 +41" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1473,6 +1485,20 @@ const std::vector<FoundSequence> openSequences{
     { "ARenameOfAnotherRowAfterAnUnansweredKnobLoadOnASlowB1onThatStoresOnLeaving",
       "B1on latency=243 store-on-leave=on: refuse-store 0 0 +47; click 8 0 +0; knob 3 0 +270; drag-off 8 0 +524; "
       "knob 1 0 +518; knob 0 0 +291; answer 1 0 +0; rename-other 7 3 +0" },
+    // Found by a random walk on a B1on: row 4 dragged onto row 0 (an exchange), and a knob turned on the pedal at
+    // once, while the exchange runs. The pedal's memory holds both patches exchanged, but at the end the program's
+    // copy of row 4 differs from what the pedal holds there. Not traced; likely the pedal's edit buffer, read after
+    // the turn's notice, taken for the cell the exchange went to (an answer asked for before the exchange's selection).
+    // 6 of 6 replays (KZ_WALK_SEQUENCE), 2 of 4 runs of this row; also seen with the pedal's own auto-save on.
+    { "APedalKnobTurnedAsARowIsDraggedOntoTheShownOneOnAB1on",
+      "B1on latency=0 store-on-leave=off: drag 4 0 +0; pedal-knob 20 0 +610" },
+    // Found by a random walk on a slow B1on: the shown row 0 renamed, the footswitch to row 2 at once (reported only
+    // after the pedal's latency), then row 9 renamed in place. The user is told row 9 may lack its changes; at the end
+    // the program's copy of row 0 (the rename) differs from what the pedal holds there. Not traced; likely the shown
+    // rename's load landing in row 2 as the pedal got there, which the row's write puts back, leaving row 0 without
+    // it. 3 of 3 (a longer form of it once left row 2 altered instead).
+    { "AShownRenameThenTheFootswitchAndAnotherRowRenamedOnASlowB1on",
+      "B1on latency=271 store-on-leave=off: rename 0 0 +0; footswitch 2 0 +0; rename-row 9 0 +454" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),

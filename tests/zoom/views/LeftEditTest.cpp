@@ -1055,6 +1055,55 @@ TEST_F (PlayerOnPedal, ARevertAfterTheProgramFollowedTheFootswitchUndoesTheEditI
     EXPECT_FALSE (view->getModified()) << "the pedal's patch is shown as stored";
 }
 
+// A knob turned on a B1on, which keeps only what its edit buffer receives: the patch's memory does not hold the turn.
+// The player steps on to another patch and turns a knob there too, and the user clicks Revert once the program has
+// followed the pedal but before the window has: the edit undone is of the patch left, which its memory holds as
+// stored already. Nothing is written: the patch the pedal went to keeps what its memory holds, not the player's turn.
+TEST_F (PlayerOnPedal, ARevertOfAPatchLeftAsStoredWritesNothingIntoThePatchThePedalWentTo)
+{
+    ASSERT_TRUE (openB1on());
+    ASSERT_TRUE (pressCell (2));
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    const auto before = memory();
+    ASSERT_TRUE (classicProtocol->turnKnob (*pedal, 30));
+    const auto turned = pedal->getEditBuffer();
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            const juce::ScopedLock sl (device->getLock());
+            return view->getModified() && bytesOf (device->getCellData (2)) == turned;
+        },
+        5000))
+        << "the window shows the turn made on the pedal as an edit";
+
+    // The press reported and taken, and the turn on the next patch read into its copy; the window's change message
+    // still waits.
+    auto* hardware = dynamic_cast<PlimHrdwDevice*> (device.get());
+    ASSERT_NE (hardware, nullptr);
+    pedal->pressCell (5);
+    juce::Thread::sleep (100);
+    ASSERT_TRUE (classicProtocol->turnKnob (*pedal, 20));
+    const auto turnedThere = pedal->getEditBuffer();
+    {
+        const juce::ScopedLock sl (device->getLock());
+        hardware->setCurrentCell (5);
+        auto copy = device->getCellData (5)->copy();
+        copy->setData (static_cast<const juce::uint8*> (turnedThere.getData()), (int)turnedThere.getSize());
+        device->setCellData (5, copy);
+    }
+    device->sendChangeMessage();
+    ASSERT_EQ (view->getShownCell(), 2);
+
+    view->revertChanges(); // what the Revert button's command runs
+    ASSERT_TRUE (waitForShown (5));
+    kz::test::pump (500);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    EXPECT_EQ (pedal->getCellImage (5), before[5]) << "the turn on the patch the pedal went to was stored";
+    EXPECT_EQ (pedal->getCellImage (2), before[2]) << "the patch left is not as stored";
+    EXPECT_EQ (pedal->getCurrentCell(), 5) << "the pedal stays where the player took it";
+}
+
 // A knob turned on a B1on that keeps its edit buffer on leaving, and the player steps to the next patch and straight
 // back: the pedal stored the turn as it left the patch. Once the program has read the patch back, the window shows
 // it as stored, with nothing to apply or revert.
