@@ -617,6 +617,15 @@ void BaseZoomDevice::storePresetToCell (int cell)
     if (stored != nullptr && ! editKeptBack && confirmPedalIsOn (current))
         writeWherePedalIs (current, stored, acknowledgementWaitMs, unconfirmed, pressed);
 
+    // A footswitch reported just after the pedal answered the check before, so after the program sent it on: the
+    // selection undid the press, which is still the player's choice. (One of the cell the pedal was sent to, or of
+    // the shown patch it comes back to, changes nothing.)
+    const auto notePressBeforeCheck = [&] (int checked)
+    {
+        if (const int press = getPressBeforeLastCheck(); press >= 0 && press != checked && press != current)
+            pressed = press;
+    };
+
     PlimHrdwDevice::selectCell (cell, true);
     setCurrentCell (cell);
     // The store is the pedal's acknowledgement of the load, written once the pedal has said it is on the cell: one
@@ -624,7 +633,9 @@ void BaseZoomDevice::storePresetToCell (int cell)
     // patch all the same.
     std::vector<int> rowUnconfirmed;
     bool kept = false;
-    if (confirmPedalIsOn (cell))
+    const bool onCell = confirmPedalIsOn (cell);
+    notePressBeforeCheck (cell);
+    if (onCell)
         kept = writeWherePedalIs (cell, image, acknowledgementWaitMs, rowUnconfirmed, pressed);
     else
         rowUnconfirmed = { cell };
@@ -641,7 +652,9 @@ void BaseZoomDevice::storePresetToCell (int cell)
     if (! editKeptBack)
     {
         int found = -1;
-        if (confirmPedalIsOn (current, acknowledgementWaitMs, &found))
+        const bool back = confirmPedalIsOn (current, acknowledgementWaitMs, &found);
+        notePressBeforeCheck (current);
+        if (back)
         {
             std::vector<int> backUnconfirmed;
             if (! writeWherePedalIs (current, stored != nullptr ? stored : shown, acknowledgementWaitMs,

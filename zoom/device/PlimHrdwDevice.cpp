@@ -207,6 +207,8 @@ void PlimHrdwDevice::close()
     {
         const juce::ScopedLock cl (checkLock);
         cellQueries.clear();
+        watchingForPress = false;
+        pressAfterCheck = pressBeforeLastCheck = -1;
     }
     if (currentCell.exchange (-1) != -1)
         noteCellChange();
@@ -326,6 +328,8 @@ void PlimHrdwDevice::noteCellIndexRequest()
         const juce::ScopedLock cl (checkLock);
         forgetUnansweredQueries();
         cellQueries.push_back ({ getClock().now(), 0 });
+        // Asked between the program's moves no more: a footswitch reported since is handled as the report it is.
+        watchingForPress = false;
     }
 
     const juce::ScopedLock sl (getLock());
@@ -381,6 +385,12 @@ bool PlimHrdwDevice::confirmPedalIsOn (int cell, int waitMs, int* found)
     return named == cell;
 }
 
+int PlimHrdwDevice::getPressBeforeLastCheck() const
+{
+    const juce::ScopedLock cl (checkLock);
+    return pressBeforeLastCheck;
+}
+
 int PlimHrdwDevice::askWhichCellPedalIsOn (int waitMs)
 {
     {
@@ -398,6 +408,11 @@ int PlimHrdwDevice::askWhichCellPedalIsOn (int waitMs)
         answersBefore = answersTaken;
         cellQueries.push_back ({ getClock().now(), number });
         checkEvent.reset();
+
+        // A footswitch the pedal reported after the last check was answered came before this question.
+        pressBeforeLastCheck = watchingForPress ? pressAfterCheck : -1;
+        watchingForPress = false;
+        pressAfterCheck = -1;
     }
 
     sendNow (makeCommand ({ 0x33 }));
@@ -447,12 +462,18 @@ bool PlimHrdwDevice::takeCheckAnswer (const juce::MidiMessage& message)
 
     // The pedal answers its requests in the order they came; a report that answers none (its footswitch) takes
     // the place of the oldest, as on the message thread.
+    const int named = message.getRawData()[1];
     const juce::ScopedLock cl (checkLock);
     ++answersTaken;
-    newestAnswer = message.getRawData()[1];
+    newestAnswer = named;
     forgetUnansweredQueries();
     if (cellQueries.empty())
+    {
+        // Asked nothing: the pedal's own report (its footswitch).
+        if (watchingForPress)
+            pressAfterCheck = named;
         return false;
+    }
 
     const auto query = cellQueries.front();
     cellQueries.pop_front();
@@ -466,7 +487,9 @@ bool PlimHrdwDevice::takeCheckAnswer (const juce::MidiMessage& message)
     }
 
     checkAnswered = query.check;
-    checkAnswer = message.getRawData()[1];
+    checkAnswer = named;
+    watchingForPress = true;
+    pressAfterCheck = -1;
     checkEvent.signal();
     return true;
 }

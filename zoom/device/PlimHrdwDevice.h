@@ -293,6 +293,10 @@ protected:
     bool confirmPedalIsOn (int cell);
     /** The same, waiting for the answer at most waitMs; found: the cell the pedal named (-1: no answer). */
     bool confirmPedalIsOn (int cell, int waitMs, int* found);
+    /** The cell the pedal named unasked (its footswitch) after it had answered the check before the last one and
+        before the last one was asked, -1 when none: the player chose it as the program went on, and the program may
+        have sent the pedal elsewhere since without having heard it. Its report still reaches handleProgramChange. */
+    int getPressBeforeLastCheck() const;
     /** Reads the cell from the pedal's memory at once and waits for the answer (at most waitMs): the patch as an
         edit-buffer message, empty when the pedal does not answer in time or without an output port. Any thread;
         never with a lock held that the pedal's answers need. */
@@ -371,6 +375,10 @@ private:
     std::deque<CellQuery> cellQueries;
     juce::uint32 checksSent = 0, checkAnswered = 0;
     int checkAnswer = -1;
+    // Watched from a check's answer until the next question goes: the cell the pedal named unasked meanwhile (its
+    // footswitch; -1: none), which the next check keeps as the press before it (getPressBeforeLastCheck).
+    bool watchingForPress = false;
+    int pressAfterCheck = -1, pressBeforeLastCheck = -1;
     // Every cell the pedal has named, counted, and the last one. Under checkLock.
     juce::uint32 answersTaken = 0;
     int newestAnswer = -1;

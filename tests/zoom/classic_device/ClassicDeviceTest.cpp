@@ -83,7 +83,8 @@ protected:
     }
 
     RecordingManager manager;
-    /** A virtual clock that also notes every pause the device takes. */
+    /** A virtual clock that also notes every pause the device takes; with ports to deliver, a pause first lets
+        everything on its way through them arrive, as a pause in real time does with a prompt pedal. */
     struct PauseClock : ManualDeviceClock
     {
         void sleep (int ms) override
@@ -92,6 +93,8 @@ protected:
                 const juce::ScopedLock sl (lock);
                 pauses.push_back (ms);
             }
+            if (auto* toDeliver = deliverOnPause.load())
+                toDeliver->waitUntilDelivered();
             ManualDeviceClock::sleep (ms);
         }
         std::vector<int> getPauses() const
@@ -101,6 +104,7 @@ protected:
         }
         juce::CriticalSection lock;
         std::vector<int> pauses;
+        std::atomic<VirtualMidiPortSystem*> deliverOnPause{ nullptr };
     };
 
     std::shared_ptr<PauseClock> clock = std::make_shared<PauseClock>();
@@ -2400,17 +2404,20 @@ TEST_P (ClassicRevertAfterAnUnheardFootswitch, PutsThePatchBackOnlyWhereTheEditW
 INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicRevertAfterAnUnheardFootswitch, ::testing::Bool(),
                           [] (const auto& info) { return info.param ? "keptOnLeaving" : "droppedOnLeaving"; });
 
-// Open: another row renamed in place on a B1on, and the player presses the footswitch for row 7 just after the pedal
-// has answered the question asked after the row's acknowledgement (it is still on the row). Nothing asks again: the
-// program takes the pedal back to the shown row 2 and loads it there, and only then handles the report of the press,
-// which makes it follow to row 7 while the pedal plays row 2 (the player's press is undone). An edit of the shown
-// patch made before the next poll corrects it is loaded into row 2, which the pedal keeps: row 2's patch is lost.
-TEST_F (ClassicUnansweredWrite, DISABLED_AFootswitchJustAfterTheCheckThatFollowsTheRowsLoadIsNeverFollowedStale)
+// Another row renamed in place on a B1on, and the player presses the footswitch for row 7 just after the pedal has
+// answered the question asked after the row's acknowledgement (it is still on the row). The program, which has not
+// heard the report of the press yet, takes the pedal back to the shown row 2 for its load; the press, reported before
+// the pedal was asked again, is the player's choice all the same: the pedal goes on to row 7 once row 2 is loaded,
+// and the program, following the report, is never on row 7 while the pedal plays row 2. An edit of the shown patch
+// made as soon as the program is on row 7 goes into row 7, and every other row keeps its patch.
+TEST_F (ClassicUnansweredWrite, AFootswitchJustAfterTheCheckThatFollowsTheRowsLoadIsNeverFollowedStale)
 {
     open<zoom::ZoomB1on> (PlimModel::B1on);
     makeCurrent (2);
     const auto pedalBefore = pedalMemory();
-    // The press follows the first question asked once the row's load has reached the pedal.
+    // The press follows the first question asked once the row's load has reached the pedal. Its report reaches the
+    // program in the pause after the question, before the program sends the pedal back.
+    clock->deliverOnPause = ports.get();
     pedal->setCellWrittenCallback (
         [this] (int cell)
         {
@@ -2421,10 +2428,18 @@ TEST_F (ClassicUnansweredWrite, DISABLED_AFootswitchJustAfterTheCheckThatFollows
     const auto renamed = bytesOf (device->getCellData (5));
     device->storePresetToCell (5);
     pedal->setCellWrittenCallback ({});
+    clock->deliverOnPause = nullptr;
     ASSERT_FALSE (protocol->isPressAfterQuestionArmed()) << "the press never came";
 
     // The user edits the patch the window shows as soon as the program says it is on row 7.
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == 7; }, 1000));
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            clock->advance (20);
+            device->timerCallback();
+            return device->getCurrentCell() == 7;
+        },
+        3000));
     device->setPresetName (7, "Edited");
     device->loadPresetToEditBuffer (false, nullptr);
     EXPECT_TRUE (kz::test::waitUntil (
@@ -2446,5 +2461,7 @@ TEST_F (ClassicUnansweredWrite, DISABLED_AFootswitchJustAfterTheCheckThatFollows
         EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), cell == 5 ? renamed : pedalBefore[(size_t)cell])
             << "the pedal's cell " << cell;
     }
+    EXPECT_EQ (pedal->getCurrentCell(), 7) << "the press was undone";
+    EXPECT_EQ (device->getCurrentCell(), 7);
     expectCopiesAsThePedalHoldsThem();
 }
