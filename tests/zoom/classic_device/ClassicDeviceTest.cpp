@@ -659,10 +659,11 @@ INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicExchangeToThePressedCell, ::test
 // The footswitch pressed on a slow pedal just after it answered where it is as an exchange begins (the exchange's
 // loads go to the pressed patch, and the cells are written again once the press is reported), and pressed again as
 // the pedal is taken back to the first of those cells, before its load. No load goes where the pedal is not: each
-// patch ends once in the pedal's memory, as the program holds it, and both end on the patch pressed last.
-// Disabled: it fails about 1 run in 10 (more under load) with the pedal and the program back on cell 3 and cell 3
-// not holding cell 7's patch, so a patch may be lost; the cause is not traced yet.
-TEST_F (ClassicDevice, DISABLED_ASecondFootswitchAsTheCellsOfAnExchangeAreWrittenAgain)
+// patch ends once in the pedal's memory, as the program holds it, and both end on the patch pressed last. The report
+// of the second press may reach the program after it asked where the pedal is, and be taken for the answer, the
+// pedal's own answer following only after the program has sent the pedal back and asked again: that answer is not
+// taken for the second question's, or the cell would be given up unwritten while its patch is nowhere else.
+TEST_F (ClassicDevice, ASecondFootswitchAsTheCellsOfAnExchangeAreWrittenAgain)
 {
     open<zoom::ZoomG1on> (PlimModel::G1on);
     makeCurrent (3);
