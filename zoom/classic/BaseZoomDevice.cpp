@@ -718,17 +718,17 @@ bool BaseZoomDevice::writeWherePedalIs (int cell, const std::shared_ptr<PlimRawP
     };
 
     // The acknowledgement counted may be the late one of a load given up on, which paid for this load: a cell that
-    // does not hold the image gets it once more where the pedal says it still is.
-    const auto heldOrWrittenAgain = [&]
+    // does not hold what was written gets it once more where the pedal says it still is.
+    const auto heldOrWrittenAgain = [&] (int written, const std::shared_ptr<PlimRawPresetData>& patch)
     {
-        if (isLoadHeld (cell, image, waitMs))
+        if (isLoadHeld (written, patch, waitMs))
             return true;
-        if (! confirmPedalIsOn (cell, waitMs, nullptr))
-            return notKept ({ cell });
-        loadPresetToEditBuffer (true, image);
-        if (awaitWriteAcknowledgements (unconfirmed, waitMs) && isLoadHeld (cell, image, waitMs))
+        if (! confirmPedalIsOn (written, waitMs, nullptr))
+            return notKept ({ written });
+        loadPresetToEditBuffer (true, patch);
+        if (awaitWriteAcknowledgements (unconfirmed, waitMs) && isLoadHeld (written, patch, waitMs))
             return true;
-        return notKept ({ cell });
+        return notKept ({ written });
     };
 
     // Written again once after a press; a player who presses again meanwhile has the cells read back and is told.
@@ -741,7 +741,7 @@ bool BaseZoomDevice::writeWherePedalIs (int cell, const std::shared_ptr<PlimRawP
         // With no answer the acknowledgement has the last word, as for any load.
         int found = -1;
         if (confirmPedalIsOn (cell, waitMs, &found) || found < 0)
-            return heldOrWrittenAgain();
+            return heldOrWrittenAgain (cell, image);
 
         // The load is in the cell or in the pressed patch, whichever the pedal was on when it came.
         pressed = found;
@@ -749,9 +749,12 @@ bool BaseZoomDevice::writeWherePedalIs (int cell, const std::shared_ptr<PlimRawP
         if (held == nullptr || attempt > 0)
             return notKept ({ cell, found });
 
+        // The pressed patch goes back as its memory held it, checked as any load: without it the load would be
+        // the only patch left there.
         notePedalSentTo (found, false);
         loadPresetToEditBuffer (true, held);
-        if (! awaitWriteAcknowledgements (unconfirmed, waitMs) || ! confirmPedalIsOn (found, waitMs, nullptr))
+        if (! awaitWriteAcknowledgements (unconfirmed, waitMs) || ! heldOrWrittenAgain (found, held) ||
+            ! confirmPedalIsOn (found, waitMs, nullptr))
             return notKept ({ cell, found });
 
         notePedalSentTo (cell, true);

@@ -2068,6 +2068,56 @@ INSTANTIATE_TEST_SUITE_P (
                        LateAcknowledgementCase{ "PasteApplied", LaterLoad::paste }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// An Apply of a turn made on a B1on, shortly after a load the program gave up on, and the player presses the
+// footswitch of row 7 just after the pedal said it is on the shown row: the turn goes into row 7, whose own patch is
+// written back there. The pedal misses that write-back as the late acknowledgement comes, which says nothing of it:
+// row 7 must not be left holding the turn, nor its own patch be lost from the pedal and the program.
+TEST_F (ClassicUnansweredWrite, ALateAcknowledgementPaysForNoWriteBackOfThePressedRow)
+{
+    constexpr int shownCell = 2, pressedCell = 7, lateMs = 2000;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+    const auto pedalBefore = pedalMemory();
+
+    // The shown patch loaded as the pedal holds it, acknowledged 2 s late: the device timer gives up on it first.
+    protocol->delayAcknowledgement (lateMs);
+    const auto loadedAt = juce::Time::getMillisecondCounter();
+    device->loadPresetToEditBuffer (true, rawOf (pedalBefore[(size_t)shownCell]));
+    clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
+    device->timerCallback();
+    ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
+    kz::test::pump (50);
+
+    const auto turned = turnAKnobOnThePedalAndReadIt (shownCell);
+    ASSERT_TRUE (turned.has_value());
+
+    // The write-back goes out half a second before the late acknowledgement comes, and the pedal misses it.
+    const auto sinceLoad = (int) (juce::Time::getMillisecondCounter() - loadedAt);
+    ASSERT_LT (sinceLoad, lateMs / 2) << "the machine is too slow for this test";
+    juce::Thread::sleep (lateMs * 3 / 4 - sinceLoad);
+    bool missed = false;
+    pedal->setCellWrittenCallback (
+        [this, &missed] (int cell)
+        {
+            if (cell == pressedCell && ! std::exchange (missed, true))
+                pedal->ignoreNextCommand (0x28);
+        });
+    protocol->pressAfterNextQuestion (pressedCell, shownCell);
+    device->storeCurrentCell (true);
+    pedal->setCellWrittenCallback ({});
+    ASSERT_FALSE (protocol->isPressAfterQuestionArmed()) << "the press never came";
+    EXPECT_EQ (pedal->getIgnoredCommands(), 1) << "the write-back was not sent";
+
+    juce::Thread::sleep (lateMs / 2);
+    EXPECT_TRUE (bothFollowThePress (pressedCell));
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (100);
+
+    EXPECT_EQ (bytesOf (pedal->getCellImage (pressedCell)), pedalBefore[(size_t)pressedCell])
+        << "the pressed row lost its own patch";
+    expectCopiesAsThePedalHoldsThem();
+}
+
 // Another row renamed in place on a B1on, and the player presses the footswitch of a third row just as the pedal is
 // taken back to the shown patch, before the load of the shown patch reaches it. A classic acknowledgement does not
 // say which patch took a load: the shown patch is loaded only where the pedal says it is, so the pressed row keeps its
