@@ -2092,7 +2092,7 @@ TEST_F (ClassicUnansweredWrite, ALateAcknowledgementPaysForNoWriteBackOfThePress
     ASSERT_TRUE (turned.has_value());
 
     // The write-back goes out half a second before the late acknowledgement comes, and the pedal misses it.
-    const auto sinceLoad = (int) (juce::Time::getMillisecondCounter() - loadedAt);
+    const auto sinceLoad = (int)(juce::Time::getMillisecondCounter() - loadedAt);
     ASSERT_LT (sinceLoad, lateMs / 2) << "the machine is too slow for this test";
     juce::Thread::sleep (lateMs * 3 / 4 - sinceLoad);
     bool missed = false;
