@@ -635,6 +635,15 @@ void BaseZoomDevice::storePresetToCell (int cell)
     if (stored != nullptr && ! editKeptBack && confirmPedalIsOn (current))
         writeWherePedalIs (current, stored, acknowledgementWaitMs, unconfirmed, pressed);
 
+    // A footswitch reported just after the pedal answered the check before, so after the program sent it on: the
+    // selection undid the press, which is still the player's choice. (One of the cell the pedal was sent to, or of
+    // the shown patch it comes back to, changes nothing.)
+    const auto notePressBeforeCheck = [&] (int checked)
+    {
+        if (const int press = getPressBeforeLastCheck(); press >= 0 && press != checked && press != current)
+            pressed = press;
+    };
+
     PlimHrdwDevice::selectCell (cell, true);
     setCurrentCell (cell);
     // The store is the pedal's acknowledgement of the load, written once the pedal has said it is on the cell: one
@@ -642,7 +651,9 @@ void BaseZoomDevice::storePresetToCell (int cell)
     // patch all the same.
     std::vector<int> rowUnconfirmed;
     bool kept = false;
-    if (confirmPedalIsOn (cell))
+    const bool onCell = confirmPedalIsOn (cell);
+    notePressBeforeCheck (cell);
+    if (onCell)
         kept = writeWherePedalIs (cell, image, acknowledgementWaitMs, rowUnconfirmed, pressed);
     else
         rowUnconfirmed = { cell };
@@ -659,7 +670,9 @@ void BaseZoomDevice::storePresetToCell (int cell)
     if (! editKeptBack)
     {
         int found = -1;
-        if (confirmPedalIsOn (current, acknowledgementWaitMs, &found))
+        const bool back = confirmPedalIsOn (current, acknowledgementWaitMs, &found);
+        notePressBeforeCheck (current);
+        if (back)
         {
             std::vector<int> backUnconfirmed;
             if (! writeWherePedalIs (current, stored != nullptr ? stored : shown, acknowledgementWaitMs,
@@ -723,17 +736,17 @@ bool BaseZoomDevice::writeWherePedalIs (int cell, const std::shared_ptr<PlimRawP
     };
 
     // The acknowledgement counted may be the late one of a load given up on, which paid for this load: a cell that
-    // does not hold the image gets it once more where the pedal says it still is.
-    const auto heldOrWrittenAgain = [&]
+    // does not hold what was written gets it once more where the pedal says it still is.
+    const auto heldOrWrittenAgain = [&] (int written, const std::shared_ptr<PlimRawPresetData>& patch)
     {
-        if (isLoadHeld (cell, image, waitMs))
+        if (isLoadHeld (written, patch, waitMs))
             return true;
-        if (! confirmPedalIsOn (cell, waitMs, nullptr))
-            return notKept ({ cell });
-        loadPresetToEditBuffer (true, image);
-        if (awaitWriteAcknowledgements (unconfirmed, waitMs) && isLoadHeld (cell, image, waitMs))
+        if (! confirmPedalIsOn (written, waitMs, nullptr))
+            return notKept ({ written });
+        loadPresetToEditBuffer (true, patch);
+        if (awaitWriteAcknowledgements (unconfirmed, waitMs) && isLoadHeld (written, patch, waitMs))
             return true;
-        return notKept ({ cell });
+        return notKept ({ written });
     };
 
     // Written again once after a press; a player who presses again meanwhile has the cells read back and is told.
@@ -746,7 +759,7 @@ bool BaseZoomDevice::writeWherePedalIs (int cell, const std::shared_ptr<PlimRawP
         // With no answer the acknowledgement has the last word, as for any load.
         int found = -1;
         if (confirmPedalIsOn (cell, waitMs, &found) || found < 0)
-            return heldOrWrittenAgain();
+            return heldOrWrittenAgain (cell, image);
 
         // The load is in the cell or in the pressed patch, whichever the pedal was on when it came.
         pressed = found;
@@ -754,9 +767,12 @@ bool BaseZoomDevice::writeWherePedalIs (int cell, const std::shared_ptr<PlimRawP
         if (held == nullptr || attempt > 0)
             return notKept ({ cell, found });
 
+        // The pressed patch goes back as its memory held it, checked as any load: without it the load would be
+        // the only patch left there.
         notePedalSentTo (found, false);
         loadPresetToEditBuffer (true, held);
-        if (! awaitWriteAcknowledgements (unconfirmed, waitMs) || ! confirmPedalIsOn (found, waitMs, nullptr))
+        if (! awaitWriteAcknowledgements (unconfirmed, waitMs) || ! heldOrWrittenAgain (found, held) ||
+            ! confirmPedalIsOn (found, waitMs, nullptr))
             return notKept ({ cell, found });
 
         notePedalSentTo (cell, true);

@@ -159,9 +159,11 @@ private:
         may have pressed a footswitch between the question and the load. A pedal found on another patch (pressed: that
         cell; -1 otherwise) may hold the load there in place of its own: that patch goes back as the pedal's memory
         held it, the pedal is taken back to the cell, and the image is written again once the pedal says it is there.
-        True when the cell holds the image and no other patch took it (a pedal that acknowledged the load and then does
-        not answer the question is taken at its acknowledgement); otherwise unconfirmed holds the cells that may not
-        hold what they should (the caller reads them again and tells the user). */
+        Shortly after a load was given up on, either write is read back from the pedal's memory once acknowledged
+        (isLoadHeld) and written once more if it is not there. True when the cell holds the image and no other patch
+        took it (a pedal that acknowledged the load and then does not answer the question is taken at its
+        acknowledgement); otherwise unconfirmed holds the cells that may not hold what they should (the caller reads
+        them again and tells the user). */
     bool writeWherePedalIs (int cell, const std::shared_ptr<PlimRawPresetData>& image, int waitMs,
                             std::vector<int>& unconfirmed, int& pressed);
     /** For a load just acknowledged: true when the cell holds the image. A classic acknowledgement does not say which

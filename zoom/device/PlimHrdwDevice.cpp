@@ -207,6 +207,9 @@ void PlimHrdwDevice::close()
     {
         const juce::ScopedLock cl (checkLock);
         cellQueries.clear();
+        answerOwedBy = 0;
+        watchingForPress = false;
+        pressAfterCheck = pressBeforeLastCheck = -1;
     }
     if (currentCell.exchange (-1) != -1)
         noteCellChange();
@@ -326,6 +329,10 @@ void PlimHrdwDevice::noteCellIndexRequest()
         const juce::ScopedLock cl (checkLock);
         forgetUnansweredQueries();
         cellQueries.push_back ({ getClock().now(), 0 });
+        // Asked between the program's moves no more: an answer owed then has come, and a footswitch reported since
+        // is handled as the report it is.
+        answerOwedBy = 0;
+        watchingForPress = false;
     }
 
     const juce::ScopedLock sl (getLock());
@@ -343,6 +350,8 @@ void PlimHrdwDevice::forgetUnansweredQueries()
         cellQueries.pop_front();
     while (cellQueries.size() > 16)
         cellQueries.pop_front();
+    if (answerOwedBy != 0 && DeviceClock::elapsed (now, answerOwedSince) >= limit)
+        answerOwedBy = 0;
 }
 
 bool PlimHrdwDevice::confirmPedalIsOn (int cell) { return confirmPedalIsOn (cell, acknowledgementWaitMs, nullptr); }
@@ -375,13 +384,21 @@ bool PlimHrdwDevice::confirmPedalIsOn (int cell, int waitMs, int* found)
             return true;
     }
 
-    const int named = askWhichCellPedalIsOn (waitMs);
+    const int named = askPedalWhere (waitMs, cell);
     if (found != nullptr)
         *found = named;
     return named == cell;
 }
 
-int PlimHrdwDevice::askWhichCellPedalIsOn (int waitMs)
+int PlimHrdwDevice::getPressBeforeLastCheck() const
+{
+    const juce::ScopedLock cl (checkLock);
+    return pressBeforeLastCheck;
+}
+
+int PlimHrdwDevice::askWhichCellPedalIsOn (int waitMs) { return askPedalWhere (waitMs, -1); }
+
+int PlimHrdwDevice::askPedalWhere (int waitMs, int expected)
 {
     {
         const juce::ScopedLock sl (getLock());
@@ -396,8 +413,13 @@ int PlimHrdwDevice::askWhichCellPedalIsOn (int waitMs)
         forgetUnansweredQueries();
         number = ++checksSent;
         answersBefore = answersTaken;
-        cellQueries.push_back ({ getClock().now(), number });
+        cellQueries.push_back ({ getClock().now(), number, expected, answersTaken != 0 ? newestAnswer : -1 });
         checkEvent.reset();
+
+        // A footswitch the pedal reported after the last check was answered came before this question.
+        pressBeforeLastCheck = watchingForPress ? pressAfterCheck : -1;
+        watchingForPress = false;
+        pressAfterCheck = -1;
     }
 
     sendNow (makeCommand ({ 0x33 }));
@@ -447,14 +469,30 @@ bool PlimHrdwDevice::takeCheckAnswer (const juce::MidiMessage& message)
 
     // The pedal answers its requests in the order they came; a report that answers none (its footswitch) takes
     // the place of the oldest, as on the message thread.
+    const int named = message.getRawData()[1];
     const juce::ScopedLock cl (checkLock);
     ++answersTaken;
-    newestAnswer = message.getRawData()[1];
+    newestAnswer = named;
     forgetUnansweredQueries();
     if (cellQueries.empty())
+    {
+        // Asked nothing: the pedal's own report (its footswitch), or the answer a check owed, which came before the
+        // next question went.
+        answerOwedBy = 0;
+        if (watchingForPress)
+            pressAfterCheck = named;
         return false;
+    }
 
     const auto query = cellQueries.front();
+    if (query.check != 0 && answerOwedBy != 0 && answerOwedBy != query.check)
+    {
+        // The own answer of an earlier check that took a footswitch's report for its answer: it tells where the
+        // pedal was before this check's question came, and the caller of that check has moved the pedal on since.
+        answerOwedBy = 0;
+        return true;
+    }
+
     cellQueries.pop_front();
     if (query.check == 0)
     {
@@ -466,7 +504,16 @@ bool PlimHrdwDevice::takeCheckAnswer (const juce::MidiMessage& message)
     }
 
     checkAnswered = query.check;
-    checkAnswer = message.getRawData()[1];
+    checkAnswer = named;
+    // A cell the check did not expect, news since it went: the pedal may have reported a footswitch pressed as the
+    // question went, its answer to the question following.
+    if (query.expected >= 0 && named != query.expected && named != query.namedBefore)
+    {
+        answerOwedBy = query.check;
+        answerOwedSince = getClock().now();
+    }
+    watchingForPress = true;
+    pressAfterCheck = -1;
     checkEvent.signal();
     return true;
 }

@@ -288,11 +288,17 @@ protected:
     /** Asks the pedal at once which cell it is on and waits for its answer (at most acknowledgementWaitMs): true
         when it names the cell. A pedal that does not report the program's selections may have missed one, and a
         load written then would land in the patch it stayed on. The answer is taken here and never handled as a
-        report: by then the program may have sent the pedal on. True at once without an output port (nothing is
-        written then). Any thread; never with a lock held that the pedal's answers need. */
+        report: by then the program may have sent the pedal on. An answer naming another cell that the pedal had not
+        named before the question went may be the report of a footswitch pressed as it went, the pedal's own answer
+        following: that one is then not taken for the answer of the next check. True at once without an output port
+        (nothing is written then). Any thread; never with a lock held that the pedal's answers need. */
     bool confirmPedalIsOn (int cell);
     /** The same, waiting for the answer at most waitMs; found: the cell the pedal named (-1: no answer). */
     bool confirmPedalIsOn (int cell, int waitMs, int* found);
+    /** The cell the pedal named unasked (its footswitch) after it had answered the check before the last one and
+        before the last one was asked, -1 when none: the player chose it as the program went on, and the program may
+        have sent the pedal elsewhere since without having heard it. Its report still reaches handleProgramChange. */
+    int getPressBeforeLastCheck() const;
     /** Reads the cell from the pedal's memory at once and waits for the answer (at most waitMs): the patch as an
         edit-buffer message, empty when the pedal does not answer in time or without an output port. Any thread;
         never with a lock held that the pedal's answers need. */
@@ -371,10 +377,20 @@ private:
     struct CellQuery
     {
         juce::uint32 sentAt = 0, check = 0;
+        // For a check: the cell it expects (-1: any), and the cell the pedal had named last when it went (-1: none).
+        int expected = -1, namedBefore = -1;
     };
     std::deque<CellQuery> cellQueries;
     juce::uint32 checksSent = 0, checkAnswered = 0;
     int checkAnswer = -1;
+    // A check answered with a cell it did not expect and the pedal had not named before it went may have taken the
+    // report of a footswitch, pressed as the question went, for its answer: its own answer is still to come, and is
+    // not the answer of the check after it. The check's number (0: none owed) and when it was answered.
+    juce::uint32 answerOwedBy = 0, answerOwedSince = 0;
+    // Watched from a check's answer until the next question goes: the cell the pedal named unasked meanwhile (its
+    // footswitch; -1: none), which the next check keeps as the press before it (getPressBeforeLastCheck).
+    bool watchingForPress = false;
+    int pressAfterCheck = -1, pressBeforeLastCheck = -1;
     // Every cell the pedal has named, counted, and the last one. Under checkLock.
     juce::uint32 answersTaken = 0;
     int newestAnswer = -1;
@@ -382,6 +398,8 @@ private:
     juce::WaitableEvent checkEvent;
     /** Under checkLock: queries the pedal left unanswered as long as a selection may wait for its report are gone. */
     void forgetUnansweredQueries();
+    /** askWhichCellPedalIsOn for a check that expects the pedal on a cell (-1: any). */
+    int askPedalWhere (int waitMs, int expected);
     /** Input thread: true when the cell report answers a check, or an older question with a check waiting behind
         it (it is then taken, not handled as a report). */
     bool takeCheckAnswer (const juce::MidiMessage& message);

@@ -83,7 +83,8 @@ protected:
     }
 
     RecordingManager manager;
-    /** A virtual clock that also notes every pause the device takes. */
+    /** A virtual clock that also notes every pause the device takes; with ports to deliver, a pause first lets
+        everything on its way through them arrive, as a pause in real time does with a prompt pedal. */
     struct PauseClock : ManualDeviceClock
     {
         void sleep (int ms) override
@@ -92,6 +93,8 @@ protected:
                 const juce::ScopedLock sl (lock);
                 pauses.push_back (ms);
             }
+            if (auto* toDeliver = deliverOnPause.load())
+                toDeliver->waitUntilDelivered();
             ManualDeviceClock::sleep (ms);
         }
         std::vector<int> getPauses() const
@@ -101,6 +104,7 @@ protected:
         }
         juce::CriticalSection lock;
         std::vector<int> pauses;
+        std::atomic<VirtualMidiPortSystem*> deliverOnPause{ nullptr };
     };
 
     std::shared_ptr<PauseClock> clock = std::make_shared<PauseClock>();
@@ -655,10 +659,11 @@ INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicExchangeToThePressedCell, ::test
 // The footswitch pressed on a slow pedal just after it answered where it is as an exchange begins (the exchange's
 // loads go to the pressed patch, and the cells are written again once the press is reported), and pressed again as
 // the pedal is taken back to the first of those cells, before its load. No load goes where the pedal is not: each
-// patch ends once in the pedal's memory, as the program holds it, and both end on the patch pressed last.
-// Disabled: it fails about 1 run in 10 (more under load) with the pedal and the program back on cell 3 and cell 3
-// not holding cell 7's patch, so a patch may be lost; the cause is not traced yet.
-TEST_F (ClassicDevice, DISABLED_ASecondFootswitchAsTheCellsOfAnExchangeAreWrittenAgain)
+// patch ends once in the pedal's memory, as the program holds it, and both end on the patch pressed last. The report
+// of the second press may reach the program after it asked where the pedal is, and be taken for the answer, the
+// pedal's own answer following only after the program has sent the pedal back and asked again: that answer is not
+// taken for the second question's, or the cell would be given up unwritten while its patch is nowhere else.
+TEST_F (ClassicDevice, ASecondFootswitchAsTheCellsOfAnExchangeAreWrittenAgain)
 {
     open<zoom::ZoomG1on> (PlimModel::G1on);
     makeCurrent (3);
@@ -2136,6 +2141,56 @@ INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicShownEditUncounted,
                           [] (const auto& info)
                           { return info.param == ShownEditAcknowledged::late ? "Late" : "JustAfterAGiveUp"; });
 
+// An Apply of a turn made on a B1on, shortly after a load the program gave up on, and the player presses the
+// footswitch of row 7 just after the pedal said it is on the shown row: the turn goes into row 7, whose own patch is
+// written back there. The pedal misses that write-back as the late acknowledgement comes, which says nothing of it:
+// row 7 must not be left holding the turn, nor its own patch be lost from the pedal and the program.
+TEST_F (ClassicUnansweredWrite, ALateAcknowledgementPaysForNoWriteBackOfThePressedRow)
+{
+    constexpr int shownCell = 2, pressedCell = 7, lateMs = 2000;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+    const auto pedalBefore = pedalMemory();
+
+    // The shown patch loaded as the pedal holds it, acknowledged 2 s late: the device timer gives up on it first.
+    protocol->delayAcknowledgement (lateMs);
+    const auto loadedAt = juce::Time::getMillisecondCounter();
+    device->loadPresetToEditBuffer (true, rawOf (pedalBefore[(size_t)shownCell]));
+    clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
+    device->timerCallback();
+    ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
+    kz::test::pump (50);
+
+    const auto turned = turnAKnobOnThePedalAndReadIt (shownCell);
+    ASSERT_TRUE (turned.has_value());
+
+    // The write-back goes out half a second before the late acknowledgement comes, and the pedal misses it.
+    const auto sinceLoad = (int)(juce::Time::getMillisecondCounter() - loadedAt);
+    ASSERT_LT (sinceLoad, lateMs / 2) << "the machine is too slow for this test";
+    juce::Thread::sleep (lateMs * 3 / 4 - sinceLoad);
+    bool missed = false;
+    pedal->setCellWrittenCallback (
+        [this, &missed] (int cell)
+        {
+            if (cell == pressedCell && ! std::exchange (missed, true))
+                pedal->ignoreNextCommand (0x28);
+        });
+    protocol->pressAfterNextQuestion (pressedCell, shownCell);
+    device->storeCurrentCell (true);
+    pedal->setCellWrittenCallback ({});
+    ASSERT_FALSE (protocol->isPressAfterQuestionArmed()) << "the press never came";
+    EXPECT_EQ (pedal->getIgnoredCommands(), 1) << "the write-back was not sent";
+
+    juce::Thread::sleep (lateMs / 2);
+    EXPECT_TRUE (bothFollowThePress (pressedCell));
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (100);
+
+    EXPECT_EQ (bytesOf (pedal->getCellImage (pressedCell)), pedalBefore[(size_t)pressedCell])
+        << "the pressed row lost its own patch";
+    expectCopiesAsThePedalHoldsThem();
+}
+
 // Another row renamed in place on a B1on, and the player presses the footswitch of a third row just as the pedal is
 // taken back to the shown patch, before the load of the shown patch reaches it. A classic acknowledgement does not
 // say which patch took a load: the shown patch is loaded only where the pedal says it is, so the pressed row keeps its
@@ -2473,17 +2528,20 @@ TEST_P (ClassicRevertAfterAnUnheardFootswitch, PutsThePatchBackOnlyWhereTheEditW
 INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicRevertAfterAnUnheardFootswitch, ::testing::Bool(),
                           [] (const auto& info) { return info.param ? "keptOnLeaving" : "droppedOnLeaving"; });
 
-// Open: another row renamed in place on a B1on, and the player presses the footswitch for row 7 just after the pedal
-// has answered the question asked after the row's acknowledgement (it is still on the row). Nothing asks again: the
-// program takes the pedal back to the shown row 2 and loads it there, and only then handles the report of the press,
-// which makes it follow to row 7 while the pedal plays row 2 (the player's press is undone). An edit of the shown
-// patch made before the next poll corrects it is loaded into row 2, which the pedal keeps: row 2's patch is lost.
-TEST_F (ClassicUnansweredWrite, DISABLED_AFootswitchJustAfterTheCheckThatFollowsTheRowsLoadIsNeverFollowedStale)
+// Another row renamed in place on a B1on, and the player presses the footswitch for row 7 just after the pedal has
+// answered the question asked after the row's acknowledgement (it is still on the row). The program, which has not
+// heard the report of the press yet, takes the pedal back to the shown row 2 for its load; the press, reported before
+// the pedal was asked again, is the player's choice all the same: the pedal goes on to row 7 once row 2 is loaded,
+// and the program, following the report, is never on row 7 while the pedal plays row 2. An edit of the shown patch
+// made as soon as the program is on row 7 goes into row 7, and every other row keeps its patch.
+TEST_F (ClassicUnansweredWrite, AFootswitchJustAfterTheCheckThatFollowsTheRowsLoadIsNeverFollowedStale)
 {
     open<zoom::ZoomB1on> (PlimModel::B1on);
     makeCurrent (2);
     const auto pedalBefore = pedalMemory();
-    // The press follows the first question asked once the row's load has reached the pedal.
+    // The press follows the first question asked once the row's load has reached the pedal. Its report reaches the
+    // program in the pause after the question, before the program sends the pedal back.
+    clock->deliverOnPause = ports.get();
     pedal->setCellWrittenCallback (
         [this] (int cell)
         {
@@ -2494,10 +2552,18 @@ TEST_F (ClassicUnansweredWrite, DISABLED_AFootswitchJustAfterTheCheckThatFollows
     const auto renamed = bytesOf (device->getCellData (5));
     device->storePresetToCell (5);
     pedal->setCellWrittenCallback ({});
+    clock->deliverOnPause = nullptr;
     ASSERT_FALSE (protocol->isPressAfterQuestionArmed()) << "the press never came";
 
     // The user edits the patch the window shows as soon as the program says it is on row 7.
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == 7; }, 1000));
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            clock->advance (20);
+            device->timerCallback();
+            return device->getCurrentCell() == 7;
+        },
+        3000));
     device->setPresetName (7, "Edited");
     device->loadPresetToEditBuffer (false, nullptr);
     EXPECT_TRUE (kz::test::waitUntil (
@@ -2519,5 +2585,7 @@ TEST_F (ClassicUnansweredWrite, DISABLED_AFootswitchJustAfterTheCheckThatFollows
         EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), cell == 5 ? renamed : pedalBefore[(size_t)cell])
             << "the pedal's cell " << cell;
     }
+    EXPECT_EQ (pedal->getCurrentCell(), 7) << "the press was undone";
+    EXPECT_EQ (device->getCurrentCell(), 7);
     expectCopiesAsThePedalHoldsThem();
 }
