@@ -306,12 +306,6 @@ bool ZxNDevice::checkUnfinishedMove (const UnfinishedMove& move)
 {
     using Image = UnfinishedMove::Image;
 
-    // The positions the move wrote are read again: the pedal may have stored over them after the program last
-    // heard from it.
-    for (const auto& written : move.meant)
-        if (requestPatchAt (written.first).isNotEmpty())
-            return false;
-
     const auto imageOf = [this] (int cell)
     {
         const juce::ScopedLock sl (getLock());
@@ -326,42 +320,61 @@ bool ZxNDevice::checkUnfinishedMove (const UnfinishedMove& move)
         return times;
     };
 
-    std::vector<int> rewritten;
+    std::vector<std::pair<int, Image>> toCheck = move.meant;
     juce::StringArray missing;
-    for (const auto& [cell, image] : move.meant)
-    {
-        const auto held = imageOf (cell);
-        if (held == image)
-            continue;
 
-        // An old copy that is in another position too is the pedal's own store of its edit buffer, not a patch of
-        // the player's: writing the move's patch over it loses nothing.
-        const bool oldCopy =
-            std::find (move.stale.begin(), move.stale.end(), held) != move.stale.end() && timesHeld (held) > 1;
-        const auto patch = std::make_shared<PlimRawPresetData> (image.getRawDataPointer(), image.size());
-        if (oldCopy && storePatchAt (cell, patch).isEmpty())
+    // The positions the move wrote are read again: the pedal may have stored over them after the program last heard
+    // from it. A position written again here is read once more after the pedal was taken back to its memory: a
+    // player who stepped off it in between had the pedal store its edit buffer, the old copy, there again. That is
+    // repeated a few times at most, as the player may go on stepping.
+    for (int round = 0; round < 3 && ! toCheck.empty(); ++round)
+    {
+        for (const auto& written : toCheck)
+            if (requestPatchAt (written.first).isNotEmpty())
+                return false;
+
+        std::vector<std::pair<int, Image>> rewritten;
+        for (const auto& [cell, image] : toCheck)
         {
-            takeStoredImage (cell, patch);
-            rewritten.push_back (cell);
-            continue;
+            const auto held = imageOf (cell);
+            if (held == image)
+                continue;
+
+            // An old copy that is in another position too is the pedal's own store of its edit buffer, not a patch
+            // of the player's: writing the move's patch over it loses nothing.
+            const bool oldCopy =
+                std::find (move.stale.begin(), move.stale.end(), held) != move.stale.end() && timesHeld (held) > 1;
+            const auto patch = std::make_shared<PlimRawPresetData> (image.getRawDataPointer(), image.size());
+            if (oldCopy && storePatchAt (cell, patch).isEmpty())
+            {
+                takeStoredImage (cell, patch);
+                rewritten.push_back ({ cell, image });
+                continue;
+            }
+
+            if (! isConnected() || getFailures() != 0)
+                return false;
+
+            ZxNPatchData meantPatch (this), heldPatch (this);
+            meantPatch.setRawData (patch);
+            heldPatch.setRawData (std::make_shared<PlimRawPresetData> (held.getRawDataPointer(), held.size()));
+            missing.add ("Patch \"" + meantPatch.getName().trim() + "\" (" + getCellLabel (cell) +
+                         ") may be missing from the pedal now. That position holds \"" + heldPatch.getName().trim() +
+                         "\".");
         }
 
-        if (! isConnected() || getFailures() != 0)
-            return false;
+        if (rewritten.empty())
+            break;
 
-        ZxNPatchData meantPatch (this), heldPatch (this);
-        meantPatch.setRawData (patch);
-        heldPatch.setRawData (std::make_shared<PlimRawPresetData> (held.getRawDataPointer(), held.size()));
-        missing.add ("Patch \"" + meantPatch.getName().trim() + "\" (" + getCellLabel (cell) +
-                     ") may be missing from the pedal now. That position holds \"" + heldPatch.getName().trim() +
-                     "\".");
-    }
-
-    // A pedal still on a position written again holds the old copy in its edit buffer: selected again, it takes
-    // the patch from its memory, and stores nothing wrong on leaving.
-    if (! rewritten.empty())
-        if (const auto on = askCurrentCell(); std::find (rewritten.begin(), rewritten.end(), on) != rewritten.end())
+        // A pedal still on a position written again holds the old copy in its edit buffer: selected again, it takes
+        // the patch from its memory, and stores nothing wrong on leaving.
+        if (const auto on = askCurrentCell();
+            std::find_if (rewritten.begin(), rewritten.end(), [on] (const auto& w) { return w.first == on; }) !=
+            rewritten.end())
             sendFullPatchSelect (on);
+
+        toCheck = std::move (rewritten);
+    }
 
     if (! missing.isEmpty())
         if (auto* services = cmn::AppServices::get())

@@ -495,8 +495,9 @@ private:
 
     /** Checks the moves the pedal stopped answering in, kept with the manager for this pedal's next opening: each
         position the move wrote that no longer holds what it wrote is written again where the pedal holds there an
-        old copy of a patch that is also elsewhere (stored from its edit buffer as the player stepped on); any
-        other is told, as a patch that may be missing from the pedal (message thread, once the cells are read). */
+        old copy of a patch that is also elsewhere (stored from its edit buffer as the player stepped on), and read
+        once more after the pedal is taken back to its memory, in case the player stepped off it meanwhile; any other
+        is told, as a patch that may be missing from the pedal (message thread, once the cells are read). */
     void checkUnfinishedMoves();
     /** Checks one unfinished move; false when the pedal did not answer (the move stays kept). */
     bool checkUnfinishedMove (const UnfinishedMove& move);

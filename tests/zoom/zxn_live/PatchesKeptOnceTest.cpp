@@ -668,8 +668,7 @@ namespace
     // wrote there nowhere. The program counts the pedal as lost; opened again, the row gets the move's patch back
     // and the program's copies are what the pedal holds. A row the player changed on the pedal before stepping on
     // holds the player's own patch: it is not written over, and the user is told the move's patch may be missing.
-    class MoveWithASecondPressWhileALoadWaits : public MoveWithAPressOnThePedal,
-                                                public ::testing::WithParamInterface<bool>
+    class MoveCutShortBySecondPress : public MoveWithAPressOnThePedal
     {
     protected:
         void SetUp() override
@@ -719,57 +718,78 @@ namespace
             return told;
         }
 
+        static constexpr int from = 6, to = 2, pressed = 4, second = 8;
+
+        // The move of "from" to "to" on a pedal opened on "from": the player presses "pressed" at its first write,
+        // the pedal misses the load that follows the press, and the player steps on to "second" while the program
+        // waits for its answer (having turned a knob of "pressed" first when changedOnPedal). The program counts the
+        // pedal as lost; "pressed" holds what the pedal's edit buffer held as the player left it (leftBehind).
+        void cutTheMoveShort (bool changedOnPedal)
+        {
+            const int moveWrites = 2 * (from - to);
+            manager = std::make_shared<ClosingOnLossManager>();
+            startOn (from);
+            ASSERT_FALSE (HasFatalFailure());
+
+            pedal->setCellWrittenCallback (
+                [this, moveWrites] (int)
+                {
+                    if (inside.exchange (true))
+                        return;
+                    const int n = ++writes;
+                    if (n == 1)
+                        actions->pressFootswitch (pressed);
+                    else if (n == moveWrites + 1)
+                        protocol->failNextLoad (true);
+                    inside = false;
+                });
+
+            device->insertCellToCurrentCellPos (to);
+            // The second press once the pedal has missed the load, while the program waits for the answer.
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return protocol->getFailedLoads() == 1; }, 30000));
+            if (changedOnPedal)
+            {
+                ZxnPatchImage image;
+                ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
+                actions->turnKnob (0, 2, image.units[0].params[0] + 1);
+            }
+            leftBehind = bytesOf (pedal->getEditBuffer());
+            actions->pressFootswitch (second);
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+            pedal->setCellWrittenCallback (nullptr);
+            settle (200);
+            ASSERT_EQ (pedal->getCurrentCell(), second);
+            ASSERT_NE (device->getFailures(), 0) << "the program counted the pedal as lost";
+
+            expected = old;
+            std::rotate (expected.begin() + to, expected.begin() + from, expected.begin() + from + 1);
+            ASSERT_EQ (pedalImage (pressed), leftBehind) << "the pedal stored its edit buffer on leaving";
+            ASSERT_NE (pedalImage (pressed), expected[(size_t)pressed]);
+        }
+
+        // What the pedal's memory holds once the move is done, and what the player left in "pressed".
+        std::vector<Bytes> expected;
+        Bytes leftBehind;
+        // The move's writes so far, and whether the pedal's callback runs (a press inside it writes too).
+        std::atomic<int> writes{ 0 };
+        std::atomic<bool> inside{ false };
+
         // The cell the pedal was left on is kept in the settings: each run starts from fresh ones.
         kz::test::ScopedConfigHome configHome;
         std::unique_ptr<kz::test::TestApplication> application;
         std::shared_ptr<files_test::CapturingBoxes> boxes = std::make_shared<files_test::CapturingBoxes>();
     };
 
+    class MoveWithASecondPressWhileALoadWaits : public MoveCutShortBySecondPress,
+                                                public ::testing::WithParamInterface<bool>
+    {
+    };
+
     TEST_P (MoveWithASecondPressWhileALoadWaits, PutsBackWhatThePedalStoredOverOnceOpenedAgain)
     {
         const bool changedOnPedal = GetParam();
-        constexpr int from = 6, to = 2, pressed = 4, second = 8;
-        const int moveWrites = 2 * (from - to);
-        manager = std::make_shared<ClosingOnLossManager>();
-        startOn (from);
+        cutTheMoveShort (changedOnPedal);
         ASSERT_FALSE (HasFatalFailure());
-
-        std::atomic<int> writes{ 0 };
-        std::atomic<bool> inside{ false };
-        pedal->setCellWrittenCallback (
-            [&, moveWrites] (int)
-            {
-                if (inside.exchange (true))
-                    return;
-                const int n = ++writes;
-                if (n == 1)
-                    actions->pressFootswitch (pressed);
-                else if (n == moveWrites + 1)
-                    protocol->failNextLoad (true);
-                inside = false;
-            });
-
-        device->insertCellToCurrentCellPos (to);
-        // The second press once the pedal has missed the load, while the program waits for the answer.
-        ASSERT_TRUE (kz::test::waitUntil ([this] { return protocol->getFailedLoads() == 1; }, 30000));
-        if (changedOnPedal)
-        {
-            ZxnPatchImage image;
-            ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
-            actions->turnKnob (0, 2, image.units[0].params[0] + 1);
-        }
-        const auto leftBehind = bytesOf (pedal->getEditBuffer());
-        actions->pressFootswitch (second);
-        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
-        pedal->setCellWrittenCallback (nullptr);
-        settle (200);
-        ASSERT_EQ (pedal->getCurrentCell(), second);
-        ASSERT_NE (device->getFailures(), 0) << "the program counted the pedal as lost";
-
-        std::vector<Bytes> expected = old;
-        std::rotate (expected.begin() + to, expected.begin() + from, expected.begin() + from + 1);
-        ASSERT_EQ (pedalImage (pressed), leftBehind) << "the pedal stored its edit buffer on leaving";
-        ASSERT_NE (pedalImage (pressed), expected[(size_t)pressed]);
 
         reopen();
         ASSERT_FALSE (HasFatalFailure());
@@ -797,6 +817,40 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P (PlayerOnThePedal, MoveWithASecondPressWhileALoadWaits, ::testing::Bool(),
                               [] (const auto& info) { return info.param ? "ChangedTheRow" : "LeftTheRowAsItWas"; });
+
+    // As above, with the player back on the row the pedal stored over before it is opened again; the player steps
+    // off it once more just as the program writes the move's patch there again, before it takes the pedal back to
+    // its memory. The pedal stores its edit buffer, the old copy, over the row again: the row is written once more,
+    // and the pedal's memory and the program's copies end as the move means them.
+    using MoveCutShortThenAPressAsThePedalIsOpened = MoveCutShortBySecondPress;
+
+    TEST_F (MoveCutShortThenAPressAsThePedalIsOpened, WritesTheRowAgainWhenThePedalStoresOverItOnceMore)
+    {
+        constexpr int third = 9;
+        cutTheMoveShort (false);
+        ASSERT_FALSE (HasFatalFailure());
+
+        // The program has closed the lost pedal: it follows nothing until the pedal is opened again.
+        actions->pressFootswitch (pressed);
+        settle (200);
+        ASSERT_EQ (bytesOf (pedal->getEditBuffer()), leftBehind);
+
+        std::atomic<bool> steppedOff{ false };
+        pedal->setCellWrittenCallback (
+            [&] (int cell)
+            {
+                if (cell == pressed && ! steppedOff.exchange (true))
+                    actions->pressFootswitch (third);
+            });
+        reopen();
+        pedal->setCellWrittenCallback (nullptr);
+        ASSERT_FALSE (HasFatalFailure());
+        ASSERT_TRUE (steppedOff.load()) << "the row was not written again";
+        settle (200);
+
+        expectEachCellHolds (expected, true);
+        EXPECT_TRUE (toldMissing().isEmpty()) << toldMissing().joinIntoString ("\n");
+    }
 
     // The player steps on to a row the move rewrites later while the move writes, then, once the move has written
     // its old position again for the press, on to a third row just before the pedal refuses the load meant to give
