@@ -286,6 +286,9 @@ struct ZxNDevice::UnfinishedMove : public PlimDeviceManager::ReopeningCheck
     using Image = juce::Array<juce::uint8>;
     std::vector<std::pair<int, Image>> meant;
     std::vector<Image> stale;
+    // The store left unanswered that would have finished an exchange, and may have reached the pedal: its position
+    // and patch. Held there, it is the exchange done, each of its two patches once in the pedal.
+    std::vector<std::pair<int, Image>> finishedIfTaken;
 };
 
 void ZxNDevice::checkUnfinishedMoves()
@@ -337,7 +340,9 @@ bool ZxNDevice::checkUnfinishedMove (const UnfinishedMove& move)
         for (const auto& [cell, image] : toCheck)
         {
             const auto held = imageOf (cell);
-            if (held == image)
+            if (held == image ||
+                std::find (move.finishedIfTaken.begin(), move.finishedIfTaken.end(), std::make_pair (cell, held)) !=
+                    move.finishedIfTaken.end())
                 continue;
 
             // An old copy that is in another position too is the pedal's own store of its edit buffer, not a patch
@@ -480,6 +485,9 @@ public:
                 else
                 {
                     error << mayBeMissing (*owner, j, displaced);
+                    // Its answer may be what was lost: the pedal then holds the exchange finished.
+                    if (displaced != nullptr && displaced->getRawData() != nullptr)
+                        finishedIfTaken.push_back ({ from, displaced->getRawData()->getBytes() });
                 }
                 break;
             }
@@ -568,6 +576,7 @@ private:
         }
         move->stale = before;
         move->stale.insert (move->stale.end(), loads.begin(), loads.end());
+        move->finishedIfTaken = finishedIfTaken;
         manager->keepForReopening (owner.getName(), std::move (move));
     }
 
@@ -685,6 +694,8 @@ private:
     std::vector<juce::Array<juce::uint8>> loads;
     // The images of the positions between the two ends of the move before it began.
     std::vector<juce::Array<juce::uint8>> before;
+    // The unanswered store that would have finished an exchange: its position and image.
+    std::vector<std::pair<int, juce::Array<juce::uint8>>> finishedIfTaken;
 };
 
 void ZxNDevice::insertCellToCurrentCellPos (int cell)

@@ -852,6 +852,62 @@ namespace
         EXPECT_TRUE (toldMissing().isEmpty()) << toldMissing().joinIntoString ("\n");
     }
 
+    // The pedal takes the store that finishes the move's first exchange (the displaced patch into the moving
+    // patch's old position) but its answer is lost: the program counts it as lost, with the exchange done on the
+    // pedal, each patch once. Opened again, that is what the pedal keeps, and the program neither tells the moving
+    // patch missing nor writes it over the displaced one; also when the displaced patch is in another row too
+    // (param), which would make it look like an old copy the pedal stored on leaving.
+    class MoveCutByALostAnswer : public MoveCutShortBySecondPress, public ::testing::WithParamInterface<bool>
+    {
+    };
+
+    TEST_P (MoveCutByALostAnswer, KeepsTheExchangeThePedalFinishedOnceOpenedAgain)
+    {
+        const bool displacedTwice = GetParam();
+        manager = std::make_shared<ClosingOnLossManager>();
+        startOn (from);
+        ASSERT_FALSE (HasFatalFailure());
+        if (displacedTwice)
+        {
+            std::shared_ptr<PlimRawPresetData> copy;
+            {
+                const juce::ScopedLock sl (device->getLock());
+                copy = device->getCellData (to)->copy();
+            }
+            ASSERT_EQ (device->storePatchAt (elsewhere, copy), "");
+            settle (200);
+            old[(size_t)elsewhere] = pedalImage (elsewhere);
+            ASSERT_EQ (old[(size_t)elsewhere], old[(size_t)to]);
+        }
+
+        // The second write is the exchange's last; its answer is dropped once the pedal has stored it.
+        pedal->setCellWrittenCallback (
+            [this] (int)
+            {
+                if (++writes == 2)
+                    protocol->replaceReplies (0x45, {}, 1);
+            });
+        device->insertCellToCurrentCellPos (to);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        pedal->setCellWrittenCallback (nullptr);
+        settle (200);
+        ASSERT_NE (device->getFailures(), 0) << "the program counted the pedal as lost";
+
+        expected = old;
+        std::swap (expected[(size_t)to], expected[(size_t)from]);
+        for (int cell = 0; cell < cellsChecked; ++cell)
+            ASSERT_EQ (pedalImage (cell), expected[(size_t)cell]) << "the pedal finished the exchange, cell " << cell;
+
+        reopen();
+        ASSERT_FALSE (HasFatalFailure());
+        expectEachCellHolds (expected, true);
+        for (auto& text : boxes->texts())
+            EXPECT_FALSE (text.contains ("stored other patches over")) << text;
+    }
+
+    INSTANTIATE_TEST_SUITE_P (DisplacedPatch, MoveCutByALostAnswer, ::testing::Bool(),
+                              [] (const auto& info) { return info.param ? "AlsoInAnotherRow" : "InOneRow"; });
+
     // The player steps on to a row the move rewrites later while the move writes, then, once the move has written
     // its old position again for the press, on to a third row just before the pedal refuses the load meant to give
     // the first row's edit buffer what the move wrote there. The pedal is where the player went last: it is not taken
