@@ -253,10 +253,31 @@ void ZxNDevice::swapCurrentCellWith (int cell)
 }
 
 //==============================================================================
+/** What a move (or a backup restore) had the pedal hold when the pedal stopped answering: the patch each position
+    it wrote holds as far as the program knows, and the patches the pedal may have put back over them from its edit
+    buffer (what those positions held before, and what was loaded into the edit buffer). */
+struct ZxNDevice::UnfinishedMove : public PlimDeviceManager::ReopeningCheck
+{
+    using Image = juce::Array<juce::uint8>;
+    std::vector<std::pair<int, Image>> meant;
+    std::vector<Image> stale;
+    // The store left unanswered that would have finished an exchange, and may have reached the pedal: its position
+    // and patch. Held there, it is the exchange done, each of its two patches once in the pedal.
+    std::vector<std::pair<int, Image>> finishedIfTaken;
+    // What the pedal was in the middle of, as the user is told.
+    juce::String operation = "a move of patches";
+};
+
 void ZxNDevice::onRestoreStarted()
 {
     restoreLoadedEditBuffer.store (false);
-    restoreShownCell.store (getCurrentCell());
+    const auto shown = getCurrentCell();
+    restoreShownCell.store (shown);
+    const juce::ScopedLock sl (getLock());
+    restoreLoads.clear();
+    const auto stored = getKnownStoredImage (shown);
+    restoreShownImage = juce::Array<juce::uint8> (static_cast<const juce::uint8*> (stored.getData()),
+                                                  (int)stored.getSize());
 }
 
 void ZxNDevice::onRestoreFinished()
@@ -266,9 +287,33 @@ void ZxNDevice::onRestoreFinished()
     // edit buffer into the patch it leaves would write that over the cell it shows: the edit buffer takes what
     // that cell holds now.
     const auto shown = restoreShownCell.exchange (-1);
-    if (restoreLoadedEditBuffer.exchange (false) && juce::isPositiveAndBelow (shown, getNumStoredCells()) &&
-        isConnected() && getFailures() == 0)
-        loadPatchToEditBuffer (shown);
+    if (! restoreLoadedEditBuffer.exchange (false) || shown < 0)
+        return;
+
+    if (isConnected() && getFailures() == 0)
+    {
+        if (juce::isPositiveAndBelow (shown, getNumStoredCells()))
+            loadPatchToEditBuffer (shown);
+        return;
+    }
+
+    // The pedal stopped answering with a restored patch in that edit buffer: a player who stepped off the cell
+    // meanwhile had the pedal store it there. The cell is checked once the pedal is heard again, as after a move
+    // (the link may be closed already, and the cells with it).
+    auto* manager = getManager();
+    if (manager == nullptr)
+        return;
+
+    auto check = std::make_shared<UnfinishedMove>();
+    {
+        const juce::ScopedLock sl (getLock());
+        if (restoreShownImage.isEmpty())
+            return;
+        check->meant.push_back ({ shown, restoreShownImage });
+        check->stale = std::exchange (restoreLoads, {});
+    }
+    check->operation = "a backup restore";
+    manager->keepForReopening (getName(), std::move (check));
 }
 
 //==============================================================================
@@ -277,19 +322,6 @@ juce::String ZxNDevice::getLastMoveError() const
     const juce::ScopedLock sl (moveErrorLock);
     return lastMoveError;
 }
-
-/** What a move had the pedal hold when the pedal stopped answering: the patch each position it wrote holds as far
-    as the program knows, and the patches the pedal may have put back over them from its edit buffer (what those
-    positions held before the move, and what the move loaded into the edit buffer). */
-struct ZxNDevice::UnfinishedMove : public PlimDeviceManager::ReopeningCheck
-{
-    using Image = juce::Array<juce::uint8>;
-    std::vector<std::pair<int, Image>> meant;
-    std::vector<Image> stale;
-    // The store left unanswered that would have finished an exchange, and may have reached the pedal: its position
-    // and patch. Held there, it is the exchange done, each of its two patches once in the pedal.
-    std::vector<std::pair<int, Image>> finishedIfTaken;
-};
 
 void ZxNDevice::checkUnfinishedMoves()
 {
@@ -384,8 +416,8 @@ bool ZxNDevice::checkUnfinishedMove (const UnfinishedMove& move)
     if (! missing.isEmpty())
         if (auto* services = cmn::AppServices::get())
             services->showErrorMessage (
-                "The pedal stopped answering in the middle of a move of patches, and stored other patches over some "
-                "of the positions the move had written:\n" +
+                "The pedal stopped answering in the middle of " + move.operation +
+                ", and stored other patches over some of the positions it had written:\n" +
                 missing.joinIntoString ("\n"));
 
     return true;

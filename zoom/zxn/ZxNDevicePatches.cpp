@@ -565,7 +565,12 @@ void ZxNDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawP
     if (immediate && (getControlModeCount() > 0 || ! isSelectionUnderway()))
     {
         if (isRestoring())
+        {
             restoreLoadedEditBuffer.store (true);
+            const juce::ScopedLock sl (getLock());
+            if (const auto& loaded = getCellData (cell); loaded != nullptr)
+                restoreLoads.push_back (loaded->getBytes());
+        }
         loadPatchToEditBuffer (cell);
         sendChangeMessage();
     }
@@ -602,6 +607,11 @@ void ZxNDevice::storePresetToCell (int cell)
     {
         const juce::ScopedLock sl (storeErrorLock);
         lastStoreError = error;
+    }
+    if (error.isEmpty() && image != nullptr && isRestoring() && cell == restoreShownCell.load())
+    {
+        const juce::ScopedLock sl (getLock());
+        restoreShownImage = image->getBytes();
     }
 
     // A store that did not happen must not pass for one: the player is told, by the restore's own ending when

@@ -908,6 +908,58 @@ namespace
     INSTANTIATE_TEST_SUITE_P (DisplacedPatch, MoveCutByALostAnswer, ::testing::Bool(),
                               [] (const auto& info) { return info.param ? "AlsoInAnotherRow" : "InOneRow"; });
 
+    // A backup restore loads each patch it writes into the edit buffer of the patch the pedal is on. The pedal misses
+    // the load of the second patch, and the player steps on while the program waits for its answer: the pedal stores
+    // its edit buffer, the first restored patch, over the patch it leaves. The program counts the pedal as lost;
+    // opened again, that patch is put back, and the program's copies are what the pedal holds.
+    using RestoreCutShortByAPress = MoveCutShortBySecondPress;
+
+    TEST_F (RestoreCutShortByAPress, PutsBackThePatchThePedalStoredOverOnceOpenedAgain)
+    {
+        constexpr int shown = 3, restored = 2, source = 7, secondRestored = 5, secondSource = 1;
+        manager = std::make_shared<ClosingOnLossManager>();
+        startOn (shown);
+        ASSERT_FALSE (HasFatalFailure());
+
+        std::vector<std::shared_ptr<PlimPresetInfo>> records;
+        for (const auto& [cell, from] : { std::pair{ restored, source }, std::pair{ secondRestored, secondSource } })
+        {
+            auto record = std::make_shared<PlimPresetInfo>();
+            record->setDeviceId (device->getDeviceId());
+            record->setCellIndex (cell);
+            record->setDescription (device->getPresetDescription (from));
+            record->setRawData (kz::test::rawOf (old[(size_t)from]));
+            records.push_back (record);
+        }
+
+        // The load after the first restored patch is stored is missed.
+        pedal->setCellWrittenCallback (
+            [this] (int)
+            {
+                if (++writes == 1)
+                    protocol->failNextLoad (true);
+            });
+        const auto runs = runner->runs.size();
+        PlimRestoreBackupThread::launch (
+            std::make_shared<PlimRestoreBackupThread> (device, records, cmn::FileURL(), nullptr));
+        ASSERT_EQ (runner->runs.size(), runs + 1);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return protocol->getFailedLoads() == 1; }, 30000));
+        actions->pressFootswitch (second);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        pedal->setCellWrittenCallback (nullptr);
+        settle (200);
+        ASSERT_NE (device->getFailures(), 0) << "the program counted the pedal as lost";
+
+        expected = old;
+        expected[(size_t)restored] = old[(size_t)source];
+        ASSERT_EQ (pedalImage (restored), expected[(size_t)restored]);
+        ASSERT_EQ (pedalImage (shown), old[(size_t)source]) << "the pedal stored its edit buffer on leaving";
+
+        reopen();
+        ASSERT_FALSE (HasFatalFailure());
+        expectEachCellHolds (expected, true);
+    }
+
     // The player steps on to a row the move rewrites later while the move writes, then, once the move has written
     // its old position again for the press, on to a third row just before the pedal refuses the load meant to give
     // the first row's edit buffer what the move wrote there. The pedal is where the player went last: it is not taken
