@@ -266,7 +266,23 @@ struct ZxNDevice::UnfinishedMove : public PlimDeviceManager::ReopeningCheck
     std::vector<std::pair<int, Image>> finishedIfTaken;
     // What the pedal was in the middle of, as the user is told.
     juce::String operation = "a move of patches";
+    // Positions whose changes the user gave up: the patch as stored goes back there, whatever the pedal kept.
+    std::vector<int> givenUp;
 };
+
+void ZxNDevice::keepReturnForReopening (int cell, const juce::MemoryBlock& stored)
+{
+    auto* manager = getManager();
+    if (manager == nullptr || stored.isEmpty())
+        return;
+
+    auto check = std::make_shared<UnfinishedMove>();
+    check->meant.push_back (
+        { cell, juce::Array<juce::uint8> (static_cast<const juce::uint8*> (stored.getData()), (int)stored.getSize()) });
+    check->givenUp.push_back (cell);
+    check->operation = "putting a patch back as it was stored";
+    manager->keepForReopening (getName(), std::move (check));
+}
 
 void ZxNDevice::onRestoreStarted()
 {
@@ -381,8 +397,9 @@ bool ZxNDevice::checkUnfinishedMove (const UnfinishedMove& move)
             // of the player's: writing the move's patch over it loses nothing.
             const bool oldCopy =
                 std::find (move.stale.begin(), move.stale.end(), held) != move.stale.end() && timesHeld (held) > 1;
+            const bool givenUp = std::find (move.givenUp.begin(), move.givenUp.end(), cell) != move.givenUp.end();
             const auto patch = std::make_shared<PlimRawPresetData> (image.getRawDataPointer(), image.size());
-            if (oldCopy && storePatchAt (cell, patch).isEmpty())
+            if ((oldCopy || givenUp) && storePatchAt (cell, patch).isEmpty())
             {
                 takeStoredImage (cell, patch);
                 rewritten.push_back ({ cell, image });

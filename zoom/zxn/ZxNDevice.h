@@ -494,12 +494,16 @@ private:
     struct UnfinishedMove;
     friend class ChangeCurrCellDempher;
 
-    /** Checks the moves (and backup restores) the pedal stopped answering in, kept with the manager for this pedal's next opening: each
-        position the move wrote that no longer holds what it wrote is written again where the pedal holds there an
-        old copy of a patch that is also elsewhere (stored from its edit buffer as the player stepped on), and read
-        once more after the pedal is taken back to its memory, in case the player stepped off it meanwhile; any other
-        is told, as a patch that may be missing from the pedal (message thread, once the cells are read). */
+    /** Checks the moves, backup restores and returns to a stored patch the pedal stopped answering in, kept with
+        the manager for this pedal's next opening: each position written that no longer holds what was written is
+        written again where the pedal holds there an old copy of a patch that is also elsewhere (stored from its edit
+        buffer as the player stepped on), or changes the user gave up, and read once more after the pedal is taken
+        back to its memory, in case the player stepped off it meanwhile; any other is told, as a patch that may be
+        missing from the pedal (message thread, once the cells are read). */
     void checkUnfinishedMoves();
+    /** Leaves a check for this pedal's next opening: the pedal left a cell while a load meant to put back the patch
+        as stored there (stored) waited unanswered, and may have kept the changes given up in it. */
+    void keepReturnForReopening (int cell, const juce::MemoryBlock& stored);
     /** Checks one unfinished move; false when the pedal did not answer (the move stays kept). */
     bool checkUnfinishedMove (const UnfinishedMove& move);
 

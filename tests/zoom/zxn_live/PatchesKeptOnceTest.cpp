@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <set>
+#include <thread>
 #include <tuple>
 
 namespace zxn_live_test
@@ -958,6 +959,44 @@ namespace
         reopen();
         ASSERT_FALSE (HasFatalFailure());
         expectEachCellHolds (expected, true);
+    }
+
+
+    // The user gives up an edit of the patch the pedal is on and the pedal misses the load that puts the stored patch
+    // back; while the program waits for its answer, the player steps on. Leaving the patch, the pedal stores its edit
+    // buffer there, with the changes given up. The program counts the pedal as lost; opened again, the patch as
+    // stored is written back, and the program's copies are what the pedal holds.
+    using ReturnMissedAsThePlayerStepsOn = MoveCutShortBySecondPress;
+
+    TEST_F (ReturnMissedAsThePlayerStepsOn, PutsThePatchBackAsStoredOnceOpenedAgain)
+    {
+        constexpr int edited = 0, next = 3;
+        manager = std::make_shared<ClosingOnLossManager>();
+        startOn (edited);
+        ASSERT_FALSE (HasFatalFailure());
+        device->setPresetName (edited, "EDITED");
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle (300);
+        clock->advance (1000);
+
+        protocol->failNextLoad (true);
+        std::thread foot (
+            [this]
+            {
+                juce::Thread::sleep (400);
+                actions->pressFootswitch (next);
+            });
+        device->loadPresetToEditBuffer (true, device->getStoredCellImage (edited));
+        foot.join();
+        settle (500);
+        ASSERT_EQ (protocol->getFailedLoads(), 1) << "the pedal missed the load";
+        ASSERT_EQ (pedal->getCurrentCell(), next);
+        ASSERT_NE (device->getFailures(), 0) << "the program counted the pedal as lost";
+        ASSERT_NE (pedalImage (edited), old[(size_t)edited]) << "the pedal kept the changes given up on leaving";
+
+        reopen();
+        ASSERT_FALSE (HasFatalFailure());
+        expectEachCellHolds (old, true);
     }
 
     // The player steps on to a row the move rewrites later while the move writes, then, once the move has written
