@@ -253,9 +253,10 @@ void ZxNDevice::swapCurrentCellWith (int cell)
 }
 
 //==============================================================================
-/** What a move (or a backup restore) had the pedal hold when the pedal stopped answering: the patch each position
-    it wrote holds as far as the program knows, and the patches the pedal may have put back over them from its edit
-    buffer (what those positions held before, and what was loaded into the edit buffer). */
+/** What a move (or a backup restore, or a return to a stored patch) had the pedal hold when the pedal stopped
+    answering: the patch each position it wrote holds as far as the program knows, and the patches the pedal may have
+    put back over them from its edit buffer (what those positions held before, and what was loaded into the edit
+    buffer). */
 struct ZxNDevice::UnfinishedMove : public PlimDeviceManager::ReopeningCheck
 {
     using Image = juce::Array<juce::uint8>;
