@@ -253,10 +253,48 @@ void ZxNDevice::swapCurrentCellWith (int cell)
 }
 
 //==============================================================================
+/** What a move (or a backup restore, or a return to a stored patch) had the pedal hold when the pedal stopped
+    answering: the patch each position it wrote holds as far as the program knows, and the patches the pedal may have
+    put back over them from its edit buffer (what those positions held before, and what was loaded into the edit
+    buffer). */
+struct ZxNDevice::UnfinishedMove : public PlimDeviceManager::ReopeningCheck
+{
+    using Image = juce::Array<juce::uint8>;
+    std::vector<std::pair<int, Image>> meant;
+    std::vector<Image> stale;
+    // The store left unanswered that would have finished an exchange, and may have reached the pedal: its position
+    // and patch. Held there, it is the exchange done, each of its two patches once in the pedal.
+    std::vector<std::pair<int, Image>> finishedIfTaken;
+    // What the pedal was in the middle of, as the user is told.
+    juce::String operation = "a move of patches";
+    // Positions whose changes the user gave up: the patch as stored goes back there, whatever the pedal kept.
+    std::vector<int> givenUp;
+};
+
+void ZxNDevice::keepReturnForReopening (int cell, const juce::MemoryBlock& stored)
+{
+    auto* manager = getManager();
+    if (manager == nullptr || stored.isEmpty())
+        return;
+
+    auto check = std::make_shared<UnfinishedMove>();
+    check->meant.push_back (
+        { cell, juce::Array<juce::uint8> (static_cast<const juce::uint8*> (stored.getData()), (int)stored.getSize()) });
+    check->givenUp.push_back (cell);
+    check->operation = "putting a patch back as it was stored";
+    manager->keepForReopening (getName(), std::move (check));
+}
+
 void ZxNDevice::onRestoreStarted()
 {
     restoreLoadedEditBuffer.store (false);
-    restoreShownCell.store (getCurrentCell());
+    const auto shown = getCurrentCell();
+    restoreShownCell.store (shown);
+    const juce::ScopedLock sl (getLock());
+    restoreLoads.clear();
+    const auto stored = getKnownStoredImage (shown);
+    restoreShownImage = juce::Array<juce::uint8> (static_cast<const juce::uint8*> (stored.getData()),
+                                                  (int)stored.getSize());
 }
 
 void ZxNDevice::onRestoreFinished()
@@ -266,9 +304,33 @@ void ZxNDevice::onRestoreFinished()
     // edit buffer into the patch it leaves would write that over the cell it shows: the edit buffer takes what
     // that cell holds now.
     const auto shown = restoreShownCell.exchange (-1);
-    if (restoreLoadedEditBuffer.exchange (false) && juce::isPositiveAndBelow (shown, getNumStoredCells()) &&
-        isConnected() && getFailures() == 0)
-        loadPatchToEditBuffer (shown);
+    if (! restoreLoadedEditBuffer.exchange (false) || shown < 0)
+        return;
+
+    if (isConnected() && getFailures() == 0)
+    {
+        if (juce::isPositiveAndBelow (shown, getNumStoredCells()))
+            loadPatchToEditBuffer (shown);
+        return;
+    }
+
+    // The pedal stopped answering with a restored patch in that edit buffer: a player who stepped off the cell
+    // meanwhile had the pedal store it there. The cell is checked once the pedal is heard again, as after a move
+    // (the link may be closed already, and the cells with it).
+    auto* manager = getManager();
+    if (manager == nullptr)
+        return;
+
+    auto check = std::make_shared<UnfinishedMove>();
+    {
+        const juce::ScopedLock sl (getLock());
+        if (restoreShownImage.isEmpty())
+            return;
+        check->meant.push_back ({ shown, restoreShownImage });
+        check->stale = std::exchange (restoreLoads, {});
+    }
+    check->operation = "a backup restore";
+    manager->keepForReopening (getName(), std::move (check));
 }
 
 //==============================================================================
@@ -277,16 +339,6 @@ juce::String ZxNDevice::getLastMoveError() const
     const juce::ScopedLock sl (moveErrorLock);
     return lastMoveError;
 }
-
-/** What a move had the pedal hold when the pedal stopped answering: the patch each position it wrote holds as far
-    as the program knows, and the patches the pedal may have put back over them from its edit buffer (what those
-    positions held before the move, and what the move loaded into the edit buffer). */
-struct ZxNDevice::UnfinishedMove : public PlimDeviceManager::ReopeningCheck
-{
-    using Image = juce::Array<juce::uint8>;
-    std::vector<std::pair<int, Image>> meant;
-    std::vector<Image> stale;
-};
 
 void ZxNDevice::checkUnfinishedMoves()
 {
@@ -306,12 +358,6 @@ bool ZxNDevice::checkUnfinishedMove (const UnfinishedMove& move)
 {
     using Image = UnfinishedMove::Image;
 
-    // The positions the move wrote are read again: the pedal may have stored over them after the program last
-    // heard from it.
-    for (const auto& written : move.meant)
-        if (requestPatchAt (written.first).isNotEmpty())
-            return false;
-
     const auto imageOf = [this] (int cell)
     {
         const juce::ScopedLock sl (getLock());
@@ -326,48 +372,70 @@ bool ZxNDevice::checkUnfinishedMove (const UnfinishedMove& move)
         return times;
     };
 
-    std::vector<int> rewritten;
+    std::vector<std::pair<int, Image>> toCheck = move.meant;
     juce::StringArray missing;
-    for (const auto& [cell, image] : move.meant)
-    {
-        const auto held = imageOf (cell);
-        if (held == image)
-            continue;
 
-        // An old copy that is in another position too is the pedal's own store of its edit buffer, not a patch of
-        // the player's: writing the move's patch over it loses nothing.
-        const bool oldCopy =
-            std::find (move.stale.begin(), move.stale.end(), held) != move.stale.end() && timesHeld (held) > 1;
-        const auto patch = std::make_shared<PlimRawPresetData> (image.getRawDataPointer(), image.size());
-        if (oldCopy && storePatchAt (cell, patch).isEmpty())
+    // The positions the move wrote are read again: the pedal may have stored over them after the program last heard
+    // from it. A position written again here is read once more after the pedal was taken back to its memory: a
+    // player who stepped off it in between had the pedal store its edit buffer, the old copy, there again. That is
+    // repeated a few times at most, as the player may go on stepping.
+    for (int round = 0; round < 3 && ! toCheck.empty(); ++round)
+    {
+        for (const auto& written : toCheck)
+            if (requestPatchAt (written.first).isNotEmpty())
+                return false;
+
+        std::vector<std::pair<int, Image>> rewritten;
+        for (const auto& [cell, image] : toCheck)
         {
-            takeStoredImage (cell, patch);
-            rewritten.push_back (cell);
-            continue;
+            const auto held = imageOf (cell);
+            if (held == image ||
+                std::find (move.finishedIfTaken.begin(), move.finishedIfTaken.end(), std::make_pair (cell, held)) !=
+                    move.finishedIfTaken.end())
+                continue;
+
+            // An old copy that is in another position too is the pedal's own store of its edit buffer, not a patch
+            // of the player's: writing the move's patch over it loses nothing.
+            const bool oldCopy =
+                std::find (move.stale.begin(), move.stale.end(), held) != move.stale.end() && timesHeld (held) > 1;
+            const bool givenUp = std::find (move.givenUp.begin(), move.givenUp.end(), cell) != move.givenUp.end();
+            const auto patch = std::make_shared<PlimRawPresetData> (image.getRawDataPointer(), image.size());
+            if ((oldCopy || givenUp) && storePatchAt (cell, patch).isEmpty())
+            {
+                takeStoredImage (cell, patch);
+                rewritten.push_back ({ cell, image });
+                continue;
+            }
+
+            if (! isConnected() || getFailures() != 0)
+                return false;
+
+            ZxNPatchData meantPatch (this), heldPatch (this);
+            meantPatch.setRawData (patch);
+            heldPatch.setRawData (std::make_shared<PlimRawPresetData> (held.getRawDataPointer(), held.size()));
+            missing.add ("Patch \"" + meantPatch.getName().trim() + "\" (" + getCellLabel (cell) +
+                         ") may be missing from the pedal now. That position holds \"" + heldPatch.getName().trim() +
+                         "\".");
         }
 
-        if (! isConnected() || getFailures() != 0)
-            return false;
+        if (rewritten.empty())
+            break;
 
-        ZxNPatchData meantPatch (this), heldPatch (this);
-        meantPatch.setRawData (patch);
-        heldPatch.setRawData (std::make_shared<PlimRawPresetData> (held.getRawDataPointer(), held.size()));
-        missing.add ("Patch \"" + meantPatch.getName().trim() + "\" (" + getCellLabel (cell) +
-                     ") may be missing from the pedal now. That position holds \"" + heldPatch.getName().trim() +
-                     "\".");
-    }
-
-    // A pedal still on a position written again holds the old copy in its edit buffer: selected again, it takes
-    // the patch from its memory, and stores nothing wrong on leaving.
-    if (! rewritten.empty())
-        if (const auto on = askCurrentCell(); std::find (rewritten.begin(), rewritten.end(), on) != rewritten.end())
+        // A pedal still on a position written again holds the old copy in its edit buffer: selected again, it takes
+        // the patch from its memory, and stores nothing wrong on leaving.
+        if (const auto on = askCurrentCell();
+            std::find_if (rewritten.begin(), rewritten.end(), [on] (const auto& w) { return w.first == on; }) !=
+            rewritten.end())
             sendFullPatchSelect (on);
+
+        toCheck = std::move (rewritten);
+    }
 
     if (! missing.isEmpty())
         if (auto* services = cmn::AppServices::get())
             services->showErrorMessage (
-                "The pedal stopped answering in the middle of a move of patches, and stored other patches over some "
-                "of the positions the move had written:\n" +
+                "The pedal stopped answering in the middle of " + move.operation +
+                ", and stored other patches over some of the positions it had written:\n" +
                 missing.joinIntoString ("\n"));
 
     return true;
@@ -467,6 +535,9 @@ public:
                 else
                 {
                     error << mayBeMissing (*owner, j, displaced);
+                    // Its answer may be what was lost: the pedal then holds the exchange finished.
+                    if (displaced != nullptr && displaced->getRawData() != nullptr)
+                        finishedIfTaken.push_back ({ from, displaced->getRawData()->getBytes() });
                 }
                 break;
             }
@@ -555,6 +626,7 @@ private:
         }
         move->stale = before;
         move->stale.insert (move->stale.end(), loads.begin(), loads.end());
+        move->finishedIfTaken = finishedIfTaken;
         manager->keepForReopening (owner.getName(), std::move (move));
     }
 
@@ -672,6 +744,8 @@ private:
     std::vector<juce::Array<juce::uint8>> loads;
     // The images of the positions between the two ends of the move before it began.
     std::vector<juce::Array<juce::uint8>> before;
+    // The unanswered store that would have finished an exchange: its position and image.
+    std::vector<std::pair<int, juce::Array<juce::uint8>>> finishedIfTaken;
 };
 
 void ZxNDevice::insertCellToCurrentCellPos (int cell)

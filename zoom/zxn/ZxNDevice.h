@@ -370,7 +370,8 @@ public:
     /** Notes the cell the pedal shows: a restore writes the cells without moving the pedal. */
     void onRestoreStarted() override;
     /** When the restore loaded patches into the pedal's edit buffer, loads it again with what the cell the pedal
-        shows holds now, so that leaving that cell keeps its patch on a pedal that saves its edit buffer then. */
+        shows holds now, so that leaving that cell keeps its patch on a pedal that saves its edit buffer then. A
+        pedal that stopped answering has that cell checked once it is opened again (checkUnfinishedMoves). */
     void onRestoreFinished() override;
     /** Clears the pending change and sends a change message. */
     void onEditorAttached() override;
@@ -493,11 +494,16 @@ private:
     struct UnfinishedMove;
     friend class ChangeCurrCellDempher;
 
-    /** Checks the moves the pedal stopped answering in, kept with the manager for this pedal's next opening: each
-        position the move wrote that no longer holds what it wrote is written again where the pedal holds there an
-        old copy of a patch that is also elsewhere (stored from its edit buffer as the player stepped on); any
-        other is told, as a patch that may be missing from the pedal (message thread, once the cells are read). */
+    /** Checks the moves, backup restores and returns to a stored patch the pedal stopped answering in, kept with
+        the manager for this pedal's next opening: each position written that no longer holds what was written is
+        written again where the pedal holds there an old copy of a patch that is also elsewhere (stored from its edit
+        buffer as the player stepped on), or changes the user gave up, and read once more after the pedal is taken
+        back to its memory, in case the player stepped off it meanwhile; any other is told, as a patch that may be
+        missing from the pedal (message thread, once the cells are read). */
     void checkUnfinishedMoves();
+    /** Leaves a check for this pedal's next opening: the pedal left a cell while a load meant to put back the patch
+        as stored there (stored) waited unanswered, and may have kept the changes given up in it. */
+    void keepReturnForReopening (int cell, const juce::MemoryBlock& stored);
     /** Checks one unfinished move; false when the pedal did not answer (the move stays kept). */
     bool checkUnfinishedMove (const UnfinishedMove& move);
 
@@ -709,9 +715,12 @@ private:
     mutable juce::CriticalSection moveErrorLock;
     juce::String lastMoveError;
     // The cell the pedal showed when a backup restore began (-1: none), and whether the restore has loaded a
-    // patch into the pedal's edit buffer since.
+    // patch into the pedal's edit buffer since; the images it loaded, and what that cell is known to hold (as
+    // stored before the restore, or as the restore stored it there), under the device lock.
     std::atomic<int> restoreShownCell{ -1 };
     std::atomic<bool> restoreLoadedEditBuffer{ false };
+    std::vector<juce::Array<juce::uint8>> restoreLoads;
+    juce::Array<juce::uint8> restoreShownImage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZxNDevice)
 };

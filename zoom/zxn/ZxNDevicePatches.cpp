@@ -341,20 +341,28 @@ void ZxNDevice::editBufferLoadUnanswered (int cell, const PlimRawPresetData& ima
     if (getControlModeCount() > 0 || isRestoring() || cell != getCurrentCell() || ! isConnected())
         return;
 
-    // The player stepped on to another patch while the program waited (its report waits behind this call): the
-    // pedal has left the patch already, and is not taken back to it.
-    if (reportsHeard.load() != reportsBefore && reportedCell.load() != cell)
+    // The load was to bring back the patch as stored, and the pedal said nothing: it may still play the changes
+    // given up.
+    const auto stored = getKnownStoredImage (cell);
+    if (stored.isEmpty() || stored.getSize() != (size_t)image.getSize() ||
+        std::memcmp (stored.getData(), image.getData(), stored.getSize()) != 0)
         return;
 
-    // The load was to bring back the patch as stored, and the pedal said nothing: it may still play the changes
-    // given up. The program counts it as lost now, but it may only have missed this one message, and it is sent
-    // on (to the patch the user chose, or as the link closes): a pedal that stores its edit buffer on leaving
-    // would keep those changes in the patch. Selected again, it takes the patch from its memory; that changes
-    // nothing for a pedal that did take the load.
-    const auto stored = getKnownStoredImage (cell);
-    if (! stored.isEmpty() && stored.getSize() == (size_t)image.getSize() &&
-        std::memcmp (stored.getData(), image.getData(), stored.getSize()) == 0)
-        sendFullPatchSelect (cell);
+    // The player stepped on to another patch while the program waited (its report waits behind this call): the
+    // pedal has left the patch already, and is not taken back to it. Leaving it, a pedal that stores its edit
+    // buffer on leaving kept the changes given up there: they are not the user's to keep, and the patch as stored
+    // is written back once the pedal, counted as lost now, is opened again.
+    if (reportsHeard.load() != reportsBefore && reportedCell.load() != cell)
+    {
+        keepReturnForReopening (cell, stored);
+        return;
+    }
+
+    // The program counts the pedal as lost now, but it may only have missed this one message, and it is sent on (to
+    // the patch the user chose, or as the link closes): a pedal that stores its edit buffer on leaving would keep
+    // those changes in the patch. Selected again, it takes the patch from its memory; that changes nothing for a
+    // pedal that did take the load.
+    sendFullPatchSelect (cell);
 }
 
 void ZxNDevice::editBufferLoadRefused (int cell, const juce::String& error, const PlimRawPresetData& image)
@@ -565,7 +573,12 @@ void ZxNDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawP
     if (immediate && (getControlModeCount() > 0 || ! isSelectionUnderway()))
     {
         if (isRestoring())
+        {
             restoreLoadedEditBuffer.store (true);
+            const juce::ScopedLock sl (getLock());
+            if (const auto& loaded = getCellData (cell); loaded != nullptr)
+                restoreLoads.push_back (loaded->getBytes());
+        }
         loadPatchToEditBuffer (cell);
         sendChangeMessage();
     }
@@ -602,6 +615,11 @@ void ZxNDevice::storePresetToCell (int cell)
     {
         const juce::ScopedLock sl (storeErrorLock);
         lastStoreError = error;
+    }
+    if (error.isEmpty() && image != nullptr && isRestoring() && cell == restoreShownCell.load())
+    {
+        const juce::ScopedLock sl (getLock());
+        restoreShownImage = image->getBytes();
     }
 
     // A store that did not happen must not pass for one: the player is told, by the restore's own ending when

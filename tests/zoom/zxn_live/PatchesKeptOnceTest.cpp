@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <set>
+#include <thread>
 #include <tuple>
 
 namespace zxn_live_test
@@ -668,8 +669,7 @@ namespace
     // wrote there nowhere. The program counts the pedal as lost; opened again, the row gets the move's patch back
     // and the program's copies are what the pedal holds. A row the player changed on the pedal before stepping on
     // holds the player's own patch: it is not written over, and the user is told the move's patch may be missing.
-    class MoveWithASecondPressWhileALoadWaits : public MoveWithAPressOnThePedal,
-                                                public ::testing::WithParamInterface<bool>
+    class MoveCutShortBySecondPress : public MoveWithAPressOnThePedal
     {
     protected:
         void SetUp() override
@@ -719,57 +719,78 @@ namespace
             return told;
         }
 
+        static constexpr int from = 6, to = 2, pressed = 4, second = 8;
+
+        // The move of "from" to "to" on a pedal opened on "from": the player presses "pressed" at its first write,
+        // the pedal misses the load that follows the press, and the player steps on to "second" while the program
+        // waits for its answer (having turned a knob of "pressed" first when changedOnPedal). The program counts the
+        // pedal as lost; "pressed" holds what the pedal's edit buffer held as the player left it (leftBehind).
+        void cutTheMoveShort (bool changedOnPedal)
+        {
+            const int moveWrites = 2 * (from - to);
+            manager = std::make_shared<ClosingOnLossManager>();
+            startOn (from);
+            ASSERT_FALSE (HasFatalFailure());
+
+            pedal->setCellWrittenCallback (
+                [this, moveWrites] (int)
+                {
+                    if (inside.exchange (true))
+                        return;
+                    const int n = ++writes;
+                    if (n == 1)
+                        actions->pressFootswitch (pressed);
+                    else if (n == moveWrites + 1)
+                        protocol->failNextLoad (true);
+                    inside = false;
+                });
+
+            device->insertCellToCurrentCellPos (to);
+            // The second press once the pedal has missed the load, while the program waits for the answer.
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return protocol->getFailedLoads() == 1; }, 30000));
+            if (changedOnPedal)
+            {
+                ZxnPatchImage image;
+                ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
+                actions->turnKnob (0, 2, image.units[0].params[0] + 1);
+            }
+            leftBehind = bytesOf (pedal->getEditBuffer());
+            actions->pressFootswitch (second);
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+            pedal->setCellWrittenCallback (nullptr);
+            settle (200);
+            ASSERT_EQ (pedal->getCurrentCell(), second);
+            ASSERT_NE (device->getFailures(), 0) << "the program counted the pedal as lost";
+
+            expected = old;
+            std::rotate (expected.begin() + to, expected.begin() + from, expected.begin() + from + 1);
+            ASSERT_EQ (pedalImage (pressed), leftBehind) << "the pedal stored its edit buffer on leaving";
+            ASSERT_NE (pedalImage (pressed), expected[(size_t)pressed]);
+        }
+
+        // What the pedal's memory holds once the move is done, and what the player left in "pressed".
+        std::vector<Bytes> expected;
+        Bytes leftBehind;
+        // The move's writes so far, and whether the pedal's callback runs (a press inside it writes too).
+        std::atomic<int> writes{ 0 };
+        std::atomic<bool> inside{ false };
+
         // The cell the pedal was left on is kept in the settings: each run starts from fresh ones.
         kz::test::ScopedConfigHome configHome;
         std::unique_ptr<kz::test::TestApplication> application;
         std::shared_ptr<files_test::CapturingBoxes> boxes = std::make_shared<files_test::CapturingBoxes>();
     };
 
+    class MoveWithASecondPressWhileALoadWaits : public MoveCutShortBySecondPress,
+                                                public ::testing::WithParamInterface<bool>
+    {
+    };
+
     TEST_P (MoveWithASecondPressWhileALoadWaits, PutsBackWhatThePedalStoredOverOnceOpenedAgain)
     {
         const bool changedOnPedal = GetParam();
-        constexpr int from = 6, to = 2, pressed = 4, second = 8;
-        const int moveWrites = 2 * (from - to);
-        manager = std::make_shared<ClosingOnLossManager>();
-        startOn (from);
+        cutTheMoveShort (changedOnPedal);
         ASSERT_FALSE (HasFatalFailure());
-
-        std::atomic<int> writes{ 0 };
-        std::atomic<bool> inside{ false };
-        pedal->setCellWrittenCallback (
-            [&, moveWrites] (int)
-            {
-                if (inside.exchange (true))
-                    return;
-                const int n = ++writes;
-                if (n == 1)
-                    actions->pressFootswitch (pressed);
-                else if (n == moveWrites + 1)
-                    protocol->failNextLoad (true);
-                inside = false;
-            });
-
-        device->insertCellToCurrentCellPos (to);
-        // The second press once the pedal has missed the load, while the program waits for the answer.
-        ASSERT_TRUE (kz::test::waitUntil ([this] { return protocol->getFailedLoads() == 1; }, 30000));
-        if (changedOnPedal)
-        {
-            ZxnPatchImage image;
-            ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
-            actions->turnKnob (0, 2, image.units[0].params[0] + 1);
-        }
-        const auto leftBehind = bytesOf (pedal->getEditBuffer());
-        actions->pressFootswitch (second);
-        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
-        pedal->setCellWrittenCallback (nullptr);
-        settle (200);
-        ASSERT_EQ (pedal->getCurrentCell(), second);
-        ASSERT_NE (device->getFailures(), 0) << "the program counted the pedal as lost";
-
-        std::vector<Bytes> expected = old;
-        std::rotate (expected.begin() + to, expected.begin() + from, expected.begin() + from + 1);
-        ASSERT_EQ (pedalImage (pressed), leftBehind) << "the pedal stored its edit buffer on leaving";
-        ASSERT_NE (pedalImage (pressed), expected[(size_t)pressed]);
 
         reopen();
         ASSERT_FALSE (HasFatalFailure());
@@ -797,6 +818,186 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P (PlayerOnThePedal, MoveWithASecondPressWhileALoadWaits, ::testing::Bool(),
                               [] (const auto& info) { return info.param ? "ChangedTheRow" : "LeftTheRowAsItWas"; });
+
+    // As above, with the player back on the row the pedal stored over before it is opened again; the player steps
+    // off it once more just as the program writes the move's patch there again, before it takes the pedal back to
+    // its memory. The pedal stores its edit buffer, the old copy, over the row again: the row is written once more,
+    // and the pedal's memory and the program's copies end as the move means them.
+    using MoveCutShortThenAPressAsThePedalIsOpened = MoveCutShortBySecondPress;
+
+    TEST_F (MoveCutShortThenAPressAsThePedalIsOpened, WritesTheRowAgainWhenThePedalStoresOverItOnceMore)
+    {
+        constexpr int third = 9;
+        cutTheMoveShort (false);
+        ASSERT_FALSE (HasFatalFailure());
+
+        // The program has closed the lost pedal: it follows nothing until the pedal is opened again.
+        actions->pressFootswitch (pressed);
+        settle (200);
+        ASSERT_EQ (bytesOf (pedal->getEditBuffer()), leftBehind);
+
+        std::atomic<bool> steppedOff{ false };
+        pedal->setCellWrittenCallback (
+            [&] (int cell)
+            {
+                if (cell == pressed && ! steppedOff.exchange (true))
+                    actions->pressFootswitch (third);
+            });
+        reopen();
+        pedal->setCellWrittenCallback (nullptr);
+        ASSERT_FALSE (HasFatalFailure());
+        ASSERT_TRUE (steppedOff.load()) << "the row was not written again";
+        settle (200);
+
+        expectEachCellHolds (expected, true);
+        EXPECT_TRUE (toldMissing().isEmpty()) << toldMissing().joinIntoString ("\n");
+    }
+
+    // The pedal takes the store that finishes the move's first exchange (the displaced patch into the moving
+    // patch's old position) but its answer is lost: the program counts it as lost, with the exchange done on the
+    // pedal, each patch once. Opened again, that is what the pedal keeps, and the program neither tells the moving
+    // patch missing nor writes it over the displaced one; also when the displaced patch is in another row too
+    // (param), which would make it look like an old copy the pedal stored on leaving.
+    class MoveCutByALostAnswer : public MoveCutShortBySecondPress, public ::testing::WithParamInterface<bool>
+    {
+    };
+
+    TEST_P (MoveCutByALostAnswer, KeepsTheExchangeThePedalFinishedOnceOpenedAgain)
+    {
+        const bool displacedTwice = GetParam();
+        manager = std::make_shared<ClosingOnLossManager>();
+        startOn (from);
+        ASSERT_FALSE (HasFatalFailure());
+        if (displacedTwice)
+        {
+            std::shared_ptr<PlimRawPresetData> copy;
+            {
+                const juce::ScopedLock sl (device->getLock());
+                copy = device->getCellData (to)->copy();
+            }
+            ASSERT_EQ (device->storePatchAt (elsewhere, copy), "");
+            settle (200);
+            old[(size_t)elsewhere] = pedalImage (elsewhere);
+            ASSERT_EQ (old[(size_t)elsewhere], old[(size_t)to]);
+        }
+
+        // The second write is the exchange's last; its answer is dropped once the pedal has stored it.
+        pedal->setCellWrittenCallback (
+            [this] (int)
+            {
+                if (++writes == 2)
+                    protocol->replaceReplies (0x45, {}, 1);
+            });
+        device->insertCellToCurrentCellPos (to);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        pedal->setCellWrittenCallback (nullptr);
+        settle (200);
+        ASSERT_NE (device->getFailures(), 0) << "the program counted the pedal as lost";
+
+        expected = old;
+        std::swap (expected[(size_t)to], expected[(size_t)from]);
+        for (int cell = 0; cell < cellsChecked; ++cell)
+            ASSERT_EQ (pedalImage (cell), expected[(size_t)cell]) << "the pedal finished the exchange, cell " << cell;
+
+        reopen();
+        ASSERT_FALSE (HasFatalFailure());
+        expectEachCellHolds (expected, true);
+        for (auto& text : boxes->texts())
+            EXPECT_FALSE (text.contains ("stored other patches over")) << text;
+    }
+
+    INSTANTIATE_TEST_SUITE_P (DisplacedPatch, MoveCutByALostAnswer, ::testing::Bool(),
+                              [] (const auto& info) { return info.param ? "AlsoInAnotherRow" : "InOneRow"; });
+
+    // A backup restore loads each patch it writes into the edit buffer of the patch the pedal is on. The pedal misses
+    // the load of the second patch, and the player steps on while the program waits for its answer: the pedal stores
+    // its edit buffer, the first restored patch, over the patch it leaves. The program counts the pedal as lost;
+    // opened again, that patch is put back, and the program's copies are what the pedal holds.
+    using RestoreCutShortByAPress = MoveCutShortBySecondPress;
+
+    TEST_F (RestoreCutShortByAPress, PutsBackThePatchThePedalStoredOverOnceOpenedAgain)
+    {
+        constexpr int shown = 3, restored = 2, source = 7, secondRestored = 5, secondSource = 1;
+        manager = std::make_shared<ClosingOnLossManager>();
+        startOn (shown);
+        ASSERT_FALSE (HasFatalFailure());
+
+        std::vector<std::shared_ptr<PlimPresetInfo>> records;
+        for (const auto& [cell, from] : { std::pair{ restored, source }, std::pair{ secondRestored, secondSource } })
+        {
+            auto record = std::make_shared<PlimPresetInfo>();
+            record->setDeviceId (device->getDeviceId());
+            record->setCellIndex (cell);
+            record->setDescription (device->getPresetDescription (from));
+            record->setRawData (kz::test::rawOf (old[(size_t)from]));
+            records.push_back (record);
+        }
+
+        // The load after the first restored patch is stored is missed.
+        pedal->setCellWrittenCallback (
+            [this] (int)
+            {
+                if (++writes == 1)
+                    protocol->failNextLoad (true);
+            });
+        const auto runs = runner->runs.size();
+        PlimRestoreBackupThread::launch (
+            std::make_shared<PlimRestoreBackupThread> (device, records, cmn::FileURL(), nullptr));
+        ASSERT_EQ (runner->runs.size(), runs + 1);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return protocol->getFailedLoads() == 1; }, 30000));
+        actions->pressFootswitch (second);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        pedal->setCellWrittenCallback (nullptr);
+        settle (200);
+        ASSERT_NE (device->getFailures(), 0) << "the program counted the pedal as lost";
+
+        expected = old;
+        expected[(size_t)restored] = old[(size_t)source];
+        ASSERT_EQ (pedalImage (restored), expected[(size_t)restored]);
+        ASSERT_EQ (pedalImage (shown), old[(size_t)source]) << "the pedal stored its edit buffer on leaving";
+
+        reopen();
+        ASSERT_FALSE (HasFatalFailure());
+        expectEachCellHolds (expected, true);
+    }
+
+
+    // The user gives up an edit of the patch the pedal is on and the pedal misses the load that puts the stored patch
+    // back; while the program waits for its answer, the player steps on. Leaving the patch, the pedal stores its edit
+    // buffer there, with the changes given up. The program counts the pedal as lost; opened again, the patch as
+    // stored is written back, and the program's copies are what the pedal holds.
+    using ReturnMissedAsThePlayerStepsOn = MoveCutShortBySecondPress;
+
+    TEST_F (ReturnMissedAsThePlayerStepsOn, PutsThePatchBackAsStoredOnceOpenedAgain)
+    {
+        constexpr int edited = 0, next = 3;
+        manager = std::make_shared<ClosingOnLossManager>();
+        startOn (edited);
+        ASSERT_FALSE (HasFatalFailure());
+        device->setPresetName (edited, "EDITED");
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle (300);
+        clock->advance (1000);
+
+        protocol->failNextLoad (true);
+        std::thread foot (
+            [this]
+            {
+                juce::Thread::sleep (400);
+                actions->pressFootswitch (next);
+            });
+        device->loadPresetToEditBuffer (true, device->getStoredCellImage (edited));
+        foot.join();
+        settle (500);
+        ASSERT_EQ (protocol->getFailedLoads(), 1) << "the pedal missed the load";
+        ASSERT_EQ (pedal->getCurrentCell(), next);
+        ASSERT_NE (device->getFailures(), 0) << "the program counted the pedal as lost";
+        ASSERT_NE (pedalImage (edited), old[(size_t)edited]) << "the pedal kept the changes given up on leaving";
+
+        reopen();
+        ASSERT_FALSE (HasFatalFailure());
+        expectEachCellHolds (old, true);
+    }
 
     // The player steps on to a row the move rewrites later while the move writes, then, once the move has written
     // its old position again for the press, on to a third row just before the pedal refuses the load meant to give

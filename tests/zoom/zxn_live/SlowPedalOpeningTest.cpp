@@ -205,6 +205,27 @@ namespace
         EXPECT_EQ (device->getReselectionCount(), reselections);
     }
 
+    // The pedal misses the question of where it is (the message never reaches it): the question gives up and no
+    // answer comes. The player then steps on to another patch: its program change is the player's choice, and the
+    // program follows the pedal there. Held: the question stays open for up to slowAnswerCapMs after it went, so the
+    // press is taken for the late answer and the program stays on the patch the pedal left; an edit made in the
+    // program then goes to the edit buffer of the patch the pedal is on, which a pedal that stores on leaving keeps.
+    // A late answer and a press look alike; a sound rule has to tell them apart (asking again after the program's
+    // own next selection, say) without taking a late answer for the footswitch.
+    TEST_F (LateAnswerToWhereThePedalIs, DISABLED_AQuestionThePedalMissedLeavesTheFootswitchFollowed)
+    {
+        open();
+        pedal->ignoreNextCommand (0x33);
+        EXPECT_EQ (device->askCurrentCell(), -1);
+        ASSERT_EQ (pedal->getIgnoredCommands(), 1) << "the pedal did not miss the question: the test shows nothing";
+
+        clock->advance (500);
+        actions->pressFootswitch (5);
+        settle (200);
+        EXPECT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 5; }, 3000))
+            << "the program did not follow the footswitch";
+    }
+
     INSTANTIATE_TEST_SUITE_P (Latency, SlowPedalOpening,
                               ::testing::Combine (::testing::Values (Model::g3n, Model::b1on),
                                                   ::testing::Values (0, 300, 1200, 2000)),
