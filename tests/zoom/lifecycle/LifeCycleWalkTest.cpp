@@ -242,12 +242,13 @@ TEST (LifeCycleSequence, ManySeedsDrawEveryActionAndEveryPedal)
         b1on = b1on || sequence.setup.model == "B1on";
         g3n = g3n || sequence.setup.model == "zg3n";
     }
-    // A pedal that refuses every store (drawn rarely), one that misses a selection, a late acknowledgement and a press
-    // timed to an answer are drawn after a seed's other actions, so the few seeds may draw none of them; the table of
-    // found sequences walks each on every run.
+    // A pedal that refuses every store (drawn rarely), one that misses a selection, a late acknowledgement, a press
+    // timed to an answer and the check that a pedal plugged in again is opened are drawn after a seed's other actions,
+    // so the few seeds may draw none of them; the table of found sequences walks each on every run.
     for (auto& name : kindNames())
         if (name != nameOf (Kind::refuseAll) && name != nameOf (Kind::silentSelect) &&
-            name != nameOf (Kind::lateAck) && name != nameOf (Kind::pressAfterAnswer))
+            name != nameOf (Kind::lateAck) && name != nameOf (Kind::pressAfterAnswer) &&
+            name != nameOf (Kind::expectOpen))
         {
             EXPECT_GT (fixed.drawn[name], 0) << name << " in the fixed seeds";
         }
