@@ -1,5 +1,7 @@
 #include "emulator/PedalEmulator.h"
 
+#include <utility>
+
 namespace kz::emu
 {
 PedalSetup PedalSetup::forModel (PlimModel model, const juce::String& portName)
@@ -370,11 +372,25 @@ void PedalEmulator::receive (const juce::MidiMessage& message)
         return;
     }
 
+    bool handled = false;
     for (auto& protocol : protocols)
         if (protocol->handleMessage (*this, message))
-            return;
+        {
+            handled = true;
+            break;
+        }
 
-    handleCommon (message);
+    if (! handled)
+        handleCommon (message);
+
+    for (auto& then : std::exchange (afterMessage, {}))
+        then();
+}
+
+void PedalEmulator::afterThisMessage (std::function<void()> then)
+{
+    const juce::ScopedLock sl (lock);
+    afterMessage.push_back (std::move (then));
 }
 
 bool PedalEmulator::handleCommon (const juce::MidiMessage& message)

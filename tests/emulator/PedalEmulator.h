@@ -182,6 +182,10 @@ public:
     /** The pedal's lock; protocols run with it held. */
     juce::CriticalSection& getLock() noexcept { return lock; }
 
+    /** From a protocol's handleMessage: runs then once the message being handled has been handled (by the protocols
+        after it too), still under the pedal's lock, so that what it sends follows the pedal's answer to it. */
+    void afterThisMessage (std::function<void()> then);
+
 private:
     void receive (const juce::MidiMessage& message);
     bool handleCommon (const juce::MidiMessage& message);
@@ -197,6 +201,7 @@ private:
     std::vector<juce::MemoryBlock> cells;
     std::function<void (int)> cellWritten;
     std::function<void (int)> storedOnLeaving;
+    std::vector<std::function<void()>> afterMessage;
     juce::MemoryBlock editBuffer;
     int currentCell = 0;
     bool editMode = false;

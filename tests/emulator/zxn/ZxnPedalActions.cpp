@@ -4,6 +4,8 @@
 #include "emulator/zxn/ZxnPatchMemory.h"
 #include "emulator/zxn/ZxnWire.h"
 
+#include <utility>
+
 namespace kz::emulator
 {
 namespace
@@ -73,6 +75,19 @@ bool ZxnPedalActions::handleMessage (kz::emu::PedalEmulator& p, const juce::Midi
 {
     const auto bytes = bytesOf (message);
     const auto size = bytes.size();
+
+    if (message.isProgramChange() || (size > 5 && bytes[0] == 0xF0 && bytes[1] == 0x52 && bytes[3] == family &&
+                                      bytes[4] == 0x28 && bytes.back() == 0xF7))
+    {
+        int pressed;
+        {
+            const juce::ScopedLock sl (lock);
+            pressed = std::exchange (pressAfterLoadOrSelection, -1);
+        }
+        // The load itself is the patch memory's, behind this protocol: the press waits until it has been answered.
+        if (pressed >= 0)
+            p.afterThisMessage ([this, pressed] { pressFootswitch (pressed); });
+    }
 
     if (size == 3 && bytes[0] == 0xB0 && (bytes[1] == 0x00 || bytes[1] == 0x20))
     {
@@ -256,6 +271,18 @@ void ZxnPedalActions::pressFootswitch (int cell)
 
     pedal->setCurrentCell (cell);
     reportCell (cell);
+}
+
+void ZxnPedalActions::pressAfterNextLoadOrSelection (int cell)
+{
+    const juce::ScopedLock sl (lock);
+    pressAfterLoadOrSelection = cell;
+}
+
+bool ZxnPedalActions::isPressAfterLoadOrSelectionArmed() const
+{
+    const juce::ScopedLock sl (lock);
+    return pressAfterLoadOrSelection >= 0;
 }
 
 void ZxnPedalActions::reportCell (int cell)

@@ -28,6 +28,13 @@ public:
     /** Sends the bank selects and program change of the cell without choosing it, as a report of a selection
         that comes late: the pedal's current cell and edit buffer stay as they are. */
     void reportCell (int cell);
+    /** Right after the pedal next takes a load of its edit buffer (28) or a selection of a patch from the program, and
+        has answered it, the player presses the cell's footswitch (pressFootswitch): the program hears the pedal's
+        answer first, then the press, and its next message meets the pedal on the pressed patch. -1 forgets one
+        waiting. */
+    void pressAfterNextLoadOrSelection (int cell);
+    /** True while a press armed by pressAfterNextLoadOrSelection waits for its load or selection. */
+    bool isPressAfterLoadOrSelectionArmed() const;
     /** The player turns a knob: parameter (0 on/off, k + 2 the k-th parameter) of a unit to a value. */
     void turnKnob (int unit, int parameter, int value);
     /** The player renames the edit buffer's patch: one name message per changed character, 0 after the end. */
@@ -79,6 +86,8 @@ private:
     int tempo = 120;
     int failingCell = -1, failingCode = 3;
     int bankGroup = 0, bank = 0;
+    // The cell pressed after the program's next load or selection (-1: none armed).
+    int pressAfterLoadOrSelection = -1;
     std::vector<std::vector<uint8_t>> parameterWrites;
     std::vector<int> selections;
 };

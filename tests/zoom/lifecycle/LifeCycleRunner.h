@@ -1523,6 +1523,17 @@ private:
                 classic->pressAfterNextQuestion (action.a);
             break;
 
+        case Kind::pressAfterLoad:
+            // A footswitch, pressed as the pedal has just taken what the program sent: what the program sends after
+            // it meets the pedal on the pressed patch.
+            if (auto* actions = application->getZxnActions (0); actions != nullptr && pedal().isPluggedIn())
+                actions->pressAfterNextLoadOrSelection (action.a);
+            break;
+
+        case Kind::expectOpen:
+            expectOpenedAgain (index);
+            break;
+
         case Kind::refuseStore:
         case Kind::silentStore:
             if (failedStores() >= 0)
@@ -1560,6 +1571,9 @@ private:
                 // A press timed to an answer of the pedal's goes with the cable.
                 if (auto* classic = classicPedal())
                     classic->pressAfterNextQuestion (-1);
+                if (auto* actions = application->getZxnActions (0))
+                    actions->pressAfterNextLoadOrSelection (-1);
+                noteDeviceUnplugged();
                 pedal().unplug();
                 unpluggedSinceCheck = true;
             }
@@ -1569,6 +1583,7 @@ private:
             // A pedal fallen silent for good is woken by pulling its cable and plugging it in again.
             if (pedal().isPluggedIn() && mutedUntilPlugIn)
             {
+                noteDeviceUnplugged();
                 pedal().unplug();
                 kz::test::pump (100);
             }
@@ -1612,6 +1627,56 @@ private:
         if (action.kind == Kind::paste)
             notePaste (editedCell, pasted);
         sampleEditBuffer();
+    }
+
+    void noteDeviceUnplugged()
+    {
+        if (auto* v = view())
+            unpluggedDevice = v->getDevice();
+    }
+
+    /** A pedal plugged in and answering is listed by the program and opened in its window (a device other than the
+        one the cable took) within a few seconds: ten for the scan (once a second), the identity and the reading of a
+        prompt pedal's memory, and on a slow pedal two replies more, the time it is busy as it starts and the reading
+        of its memory at its pace. Not looked at while a question is up (the window waits for the answer) or while
+        the pedal is, or is about to fall, silent. */
+    void expectOpenedAgain (size_t index)
+    {
+        if (! pedal().isPluggedIn() || quitting())
+            return;
+        if (isQuestionUp() || mutedUntilPlugIn || pedal().isSilenceAhead())
+        {
+            note ("  (" + describe (index) + ": " + (isQuestionUp() ? "a question is up" : "the pedal falls silent") +
+                  ", not looked at)");
+            return;
+        }
+
+        const auto sincePlugIn = pluggedInAt == 0 ? 0u : juce::Time::getMillisecondCounter() - pluggedInAt;
+        const auto busyLeft =
+            (juce::uint32)busyAfterPlugInMs > sincePlugIn ? (juce::uint32)busyAfterPlugInMs - sincePlugIn : 0u;
+        const auto limitMs = 10000u + 2u * (juce::uint32)sequence.setup.latencyMs + busyLeft + memoryLoadMs();
+        bool listed = false;
+        const auto opened = kz::test::waitUntil (
+            [&]
+            {
+                closeQuickStart();
+                closeScanLog();
+                if (quitting() || isQuestionUp() || ! pedal().isPluggedIn())
+                    return true;
+                listed = listed || ! manager()->getSupportedDevices().empty();
+                auto* c = client();
+                auto* v = view();
+                return v != nullptr && v->getDevice() != unpluggedDevice.lock() && c != nullptr &&
+                       c->getViewKind() == cmn::ClientWndBase::editorShown && ! c->isViewTransitionRunning();
+            },
+            (int)limitMs);
+        note ("  " + juce::String (opened ? "opened again" : "not opened") + " " +
+              juce::String ((int)(juce::Time::getMillisecondCounter() - pluggedInAt)) + " ms after the plug-in");
+        if (! opened)
+            fail (describe (index), "the pedal \"" + pedal().getSetup().portName +
+                                        "\", plugged in and answering, was " +
+                                        (listed ? "listed but not opened" : "neither listed nor opened") + " within " +
+                                        juce::String ((int)limitMs) + " ms: " + whyBusy());
     }
 
     /** A patch pasted over the shown one is a copy more of it once the pedal keeps it, which an unsaved paste may
@@ -1887,6 +1952,8 @@ private:
     juce::uint32 pluggedInAt = 0, editorSeenAt = 0;
     // How long the pedal last plugged in stayed busy before it answered.
     int busyAfterPlugInMs = 0;
+    // The device the program had open on the pedal when its cable was last pulled: the one opened again is another.
+    std::weak_ptr<PlimDevice> unpluggedDevice;
     juce::File patchFile;
     int patchFileCell = 0;
     Image patchFileImage;

@@ -55,8 +55,11 @@ enum class Kind
     pedalStore, // the player stores the edit buffer in the current cell with the pedal's own store (none on a B1on)
     silentSelect, // the pedal misses the next selection of a patch: it stays where it is and says nothing
     lateAck,      // a B1on takes the next load as usual but acknowledges it ~3.5 s late; its other answers stay prompt
-    pressAfterAnswer // the player presses the footswitch of cell a on a B1on right after it next tells the program
-                     // which patch it is on
+    pressAfterAnswer, // the player presses the footswitch of cell a on a B1on right after it next tells the program
+                      // which patch it is on
+    pressAfterLoad,   // the player presses the footswitch of cell a on a G3n right after it next takes a load of its
+                      // edit buffer or a selection of a patch from the program
+    expectOpen        // a pedal plugged in and answering is listed and opened again within a few seconds
 };
 
 /** The name of each kind in sequence texts, in the order of the enumeration. */
@@ -68,7 +71,7 @@ inline const std::vector<std::string>& kindNames()
         "copy",       "paste",       "answer",       "close",           "sigterm",        "auto-save",    "settle",
         "footswitch", "pedal-knob",  "refuse-store", "silent-store",    "unplug",         "plug-in",      "refuse-all",
         "mute",       "refuse-load", "silent-load",  "pedal-store", "silent-select",  "late-ack",
-        "press-after-answer"
+        "press-after-answer", "press-after-load", "expect-open"
     };
     return names;
 }
@@ -211,11 +214,12 @@ private:
     ends the program, so each sequence gets at most one, late in it (see drawSequence). Nor are a pedal that
     refuses every store, the pedal's own store, one that misses a selection, a late acknowledgement and a press
     timed to the program's question: they are drawn last, in that order, so that a seed draws the same other
-    actions with them. A plug-in's busy start is drawn after all of them. */
+    actions with them. A plug-in's busy start is drawn after all of them, and after it a press timed to the
+    program's load or selection and the check that a pedal plugged in again is opened. */
 inline const std::vector<int>& kindWeights()
 {
-    static const std::vector<int> weights{ 12, 3, 3, 3, 3, 3, 10, 5, 5, 6, 3, 3, 6, 4, 3, 3,
-                                           14, 0, 0, 3, 6, 8, 4,  3, 1, 2, 3, 0, 2, 2, 2, 0, 0, 0 };
+    static const std::vector<int> weights{ 12, 3, 3, 3, 3, 3, 10, 5, 5, 6, 3, 3, 6, 4, 3, 3, 14, 0,
+                                           0,  3, 6, 8, 4, 3, 1, 2, 3,  0, 2, 2, 2, 0, 0, 0, 0, 0 };
     return weights;
 }
 
@@ -245,6 +249,7 @@ inline Action drawAction (Draw& draw, Kind kind)
     case Kind::dropFile:
     case Kind::footswitch:
     case Kind::pressAfterAnswer:
+    case Kind::pressAfterLoad:
         action.a = draw.between (0, cellsWalked - 1);
         break;
     case Kind::dragRow:
@@ -423,6 +428,61 @@ inline Sequence drawSequence (std::uint64_t seed, int length)
         {
             if (pulled && draw.chance (40))
                 action.a = draw.between (1100, 2600);
+            pulled = false;
+        }
+    }
+
+    // Now and then the player presses a footswitch on a G3n just as it has taken a load of its edit buffer or a
+    // selection from the program. Half the time the press is armed right before a user action that sends one (a
+    // click, Prev or Next, a knob, a drag, Revert, a paste, a file), which it may then meet in the middle of what
+    // the program does with the pedal; else anywhere, for whatever the program sends next.
+    if (sequence.setup.model == "zg3n" && draw.chance (40))
+        for (int presses = draw.between (1, 2); presses > 0; --presses)
+        {
+            std::vector<size_t> sends;
+            for (size_t at = 0; at < sequence.actions.size(); ++at)
+                switch (sequence.actions[at].kind)
+                {
+                case Kind::clickRow:
+                case Kind::prev:
+                case Kind::next:
+                case Kind::knob:
+                case Kind::dragRow:
+                case Kind::revert:
+                case Kind::paste:
+                case Kind::dropFile:
+                    sends.push_back (at);
+                    break;
+                default:
+                    break;
+                }
+
+            auto press = drawAction (draw, Kind::pressAfterLoad);
+            size_t at = (size_t)draw.between (0, (int)sequence.actions.size());
+            if (! sends.empty() && draw.chance (50))
+            {
+                at = sends[(size_t)draw.between (0, (int)sends.size() - 1)];
+                press.waitMs = 0;
+            }
+            sequence.actions.insert (sequence.actions.begin() + (long)at, press);
+        }
+
+    // Half the plug-ins that follow a pulled cable (or a pedal fallen silent for good) are followed by the check that
+    // the program opens the pedal again.
+    pulled = false;
+    for (size_t at = 0; at < sequence.actions.size(); ++at)
+    {
+        const auto& action = sequence.actions[at];
+        if (action.kind == Kind::unplug || (action.kind == Kind::mute && action.b == 0))
+            pulled = true;
+        else if (action.kind == Kind::plugIn)
+        {
+            if (pulled && draw.chance (50))
+            {
+                auto check = drawAction (draw, Kind::expectOpen);
+                check.waitMs = 0;
+                sequence.actions.insert (sequence.actions.begin() + (long)at + 1, check);
+            }
             pulled = false;
         }
     }

@@ -242,12 +242,13 @@ TEST (LifeCycleSequence, ManySeedsDrawEveryActionAndEveryPedal)
         b1on = b1on || sequence.setup.model == "B1on";
         g3n = g3n || sequence.setup.model == "zg3n";
     }
-    // A pedal that refuses every store (drawn rarely), one that misses a selection, a late acknowledgement and a press
-    // timed to an answer are drawn after a seed's other actions, so the few seeds may draw none of them; the table of
-    // found sequences walks each on every run.
+    // A pedal that refuses every store (drawn rarely), one that misses a selection, a late acknowledgement, a press
+    // timed to an answer and the check that a pedal plugged in again is opened are drawn after a seed's other actions,
+    // so the few seeds may draw none of them; the table of found sequences walks each on every run.
     for (auto& name : kindNames())
         if (name != nameOf (Kind::refuseAll) && name != nameOf (Kind::silentSelect) &&
-            name != nameOf (Kind::lateAck) && name != nameOf (Kind::pressAfterAnswer))
+            name != nameOf (Kind::lateAck) && name != nameOf (Kind::pressAfterAnswer) &&
+            name != nameOf (Kind::expectOpen))
         {
             EXPECT_GT (fixed.drawn[name], 0) << name << " in the fixed seeds";
         }
@@ -1499,6 +1500,30 @@ const std::vector<FoundSequence> openSequences{
     // it. 3 of 3 (a longer form of it once left row 2 altered instead).
     { "AShownRenameThenTheFootswitchAndAnotherRowRenamedOnASlowB1on",
       "B1on latency=271 store-on-leave=off: rename 0 0 +0; footswitch 2 0 +0; rename-row 9 0 +454" },
+    // Fresh seed 3363568371544417959, shrunk: on a B1on that stores on leaving, after Next, a copy, the footswitch, a
+    // plug-in of a pedal still plugged, a drag let go over the effects editor and two questions, the pedal misses the
+    // next selection, row 5 is dragged onto row 1, and the player presses the footswitch of row 4 just after the pedal
+    // next says where it is; then Prev. The move gives up ("The patch was not moved: the pedal did not switch to patch
+    // A1 during the move, so patch "FX 6" (A5) was written back where it was. The pedal holds both patches as
+    // before."), yet cell 4 now holds the patch of cell 1: row 4's patch is lost and the program's copy of it differs
+    // from the pedal's memory. Not traced: the write-back or the move's loads seem to land in the patch the player
+    // pressed. 2 of 3 alone as here; the seed's 28 actions fail 3 of 3.
+    { "AMoveThatGivesUpOnAMissedSelectionWritesIntoThePatchThePlayerPressedOnAB1on",
+      "B1on latency=0 store-on-leave=on: next 0 0 +161; copy 0 0 +589; footswitch 1 0 +63; auto-save 0 0 +391; "
+      "plug-in 0 0 +21; drag-off 1 0 +583; click 5 0 +0; answer 2 1 +0; rename 2 1 +171; answer 3 0 +0; silent-select "
+      "0 0 +86; drag 5 1 +0; press-after-answer 4 0 +309; prev 0 0 +0; settle 0 0 +0" },
+    // Fresh seed 3390176927109661158, shrunk: on a B1on that stores on leaving, auto-save on and a late
+    // acknowledgement, a knob and Next: the auto-save's store goes unconfirmed, "Save again" is answered (the footswitch
+    // to row 5 pressed meanwhile) and the user is told row A1 may miss its changes. Then the pedal leaves the next
+    // store unanswered, a file is dropped on row 8, Revert, and row 5 is dragged onto row 6 half a second later.
+    // Revert's reload meets the silence; when the move comes after the program wrote it again, a box says so, but in
+    // 2 runs of 3 no box comes at all: "a store the pedal did not answer was never told". The memory checks pass. The
+    // same end without the unconfirmed save before it (Revert then within 5 s of a load given up) passes 3 of 3.
+    { "ADragJustAfterARevertWhoseReloadThePedalLeftUnansweredSoonAfterAnUnconfirmedSaveOnAB1on",
+      "B1on latency=0 store-on-leave=on: answer 1 0 +0; drop-file 1 0 +165; auto-save 1 0 +200; rename-row-end 2 0 "
+      "+469; late-ack 0 0 +0; knob 2 0 +373; copy 0 0 +0; next 0 0 +427; rename-row 6 0 +458; drag 1 0 +0; footswitch "
+      "5 0 +0; apply 0 0 +0; answer 1 0 +0; refuse-store 0 0 +469; drop-file 8 0 +267; revert 0 0 +324; auto-save 0 0 "
+      "+74; drag 5 6 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),

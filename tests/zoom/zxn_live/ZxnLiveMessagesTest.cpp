@@ -718,6 +718,78 @@ namespace
         EXPECT_EQ (pedal->getCurrentCell(), 3) << "the pedal stays where the player took it";
     }
 
+    // The player presses a footswitch just as the pedal has taken what the program sent: the pedal answers that first,
+    // then tells the press, and the program follows it; the press comes once, not again with the next message.
+    class ZxnPressAfterTheProgramsMessage : public ZxnLive, public ::testing::WithParamInterface<bool>
+    {
+    };
+
+    TEST_P (ZxnPressAfterTheProgramsMessage, ComesAfterThePedalsAnswerAndOnlyOnce)
+    {
+        const bool load = GetParam();
+        open();
+        clock->advance (1000); // past the spacing of the program's selections
+        actions->pressAfterNextLoadOrSelection (7);
+        ASSERT_TRUE (actions->isPressAfterLoadOrSelectionArmed());
+
+        if (load)
+        {
+            device->setPresetName (0, "EDITED");
+            device->loadPresetToEditBuffer (true, nullptr);
+        }
+        else
+        {
+            device->selectCell (4, true);
+        }
+
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 7; }, 3000))
+            << "the program follows the press; it is on " << device->getCurrentCell() << ", the pedal on "
+            << pedal->getCurrentCell();
+        settle (300);
+        EXPECT_EQ (pedal->getCurrentCell(), 7);
+        EXPECT_FALSE (actions->isPressAfterLoadOrSelectionArmed());
+
+        // In the pedal's traffic, in order: the program's message, the pedal's answer to it (the load's status, or
+        // the echo of the selection of 4: patch 1 of bank 1), then the press (7: patch 1 of bank 2).
+        const auto entries = pedal->getTraffic().getEntries();
+        const auto findFrom =
+            [&] (size_t from, TrafficLog::Direction direction, const std::function<bool (const Bytes&)>& is)
+        {
+            for (auto at = from; at < entries.size(); ++at)
+                if (entries[at].direction == direction && is (bytesOf (entries[at].message)))
+                    return at;
+            return entries.size();
+        };
+        const auto sentAt = findFrom (0, TrafficLog::Direction::toPedal,
+                                      [&] (const Bytes& b) {
+                                          return load ? b.size() > 5 && b[4] == 0x28 : b == Bytes{ 0xC0, 0x01 };
+                                      });
+        ASSERT_LT (sentAt, entries.size());
+        const auto answeredAt = findFrom (
+            sentAt, TrafficLog::Direction::fromPedal,
+            [&] (const Bytes& b) {
+                return load ? b == Bytes{ 0xF0, 0x52, 0x00, 0x6E, 0x00, 0x00, 0xF7 } : b == Bytes{ 0xB0, 0x20, 0x01 };
+            });
+        const auto pressedAt = findFrom (sentAt, TrafficLog::Direction::fromPedal,
+                                         [] (const Bytes& b) {
+                                             return b == Bytes{ 0xB0, 0x20, 0x02 };
+                                         });
+        EXPECT_LT (answeredAt, pressedAt) << "the pedal answers before it tells the press";
+        EXPECT_LT (pressedAt, entries.size()) << "the press is told";
+
+        // The next selection meets no press.
+        clock->advance (1000);
+        device->selectCell (2, true);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getCurrentCell() == 2; }, 3000));
+        settle (300);
+        EXPECT_EQ (pedal->getCurrentCell(), 2);
+        EXPECT_EQ (device->getCurrentCell(), 2);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (LoadOrSelection, ZxnPressAfterTheProgramsMessage, ::testing::Bool(),
+                              [] (const ::testing::TestParamInfo<bool>& info)
+                              { return std::string (info.param ? "Load" : "Selection"); });
+
     TEST_F (ZxnLive, SelectionOutsideThePedalIsIgnored)
     {
         open();
