@@ -1466,7 +1466,7 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
     if (size < cellReplyHeaderSize + cellReplyTrailerSize)
         return;
 
-    bool renameUndone = false, readBack = false, storedOnPedal = false;
+    bool renameUndone = false, readBack = false, storedOnPedal = false, newToProgram = false;
     {
         const juce::ScopedLock sl (getLock());
         if (cell >= (int)cells.size())
@@ -1479,6 +1479,11 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
         std::vector<juce::uint8> image{ 0xF0, 0x52, 0x00, familyByte(), 0x28 };
         image.insert (image.end(), raw + cellReplyHeaderSize, raw + size - cellReplyTrailerSize);
         image.push_back (0xF7);
+
+        // A read that brings what the program's copy holds already has nothing new to show.
+        const auto& held = cells[(size_t)cell];
+        newToProgram = held == nullptr || (size_t)held->getSize() != image.size() ||
+                       std::memcmp (held->getData(), image.data(), image.size()) != 0;
 
         auto data = createRawPresetData();
         data->setData (image.data(), (int)image.size());
@@ -1514,8 +1519,10 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
     if (storedOnPedal)
         noteStoredOnPedal();
 
-    // A cell read again after a write the pedal did not acknowledge: the list shows what the pedal holds.
-    if (readBack || storedOnPedal)
+    // A cell read again after a write the pedal did not acknowledge: the list shows what the pedal holds. One read
+    // again that holds what the program showed already is no news: a view refreshed for it would close a menu the
+    // user has open.
+    if ((readBack && newToProgram) || storedOnPedal)
         sendChangeMessage();
 
     // The user's new name never reached the patch it was given to, and the list now shows the old one again.
