@@ -363,6 +363,13 @@ void PlimHrdwDevice::notePedalSentTo (int cell, bool send)
         noteSelectionSent (cell);
 }
 
+void PlimHrdwDevice::notePedalMayHaveEdited (int cell)
+{
+    const juce::ScopedLock sl (getLock());
+    if (juce::isPositiveAndBelow (cell, getNumCells()))
+        pedalEditedCell = cell;
+}
+
 bool PlimHrdwDevice::confirmPedalIsOn (int cell, int waitMs, int* found)
 {
     if (found != nullptr)
