@@ -1079,9 +1079,15 @@ void BaseZoomDevice::findCurrentCellOnOpen()
 {
     // A pedal slow to answer is given its time: an answer that came after the question was given up would be
     // taken for the footswitch, and the program would not know where the pedal is until it polls.
-    if (const int cell = askWhichCellPedalIsOn (waitForPedal (acknowledgementWaitMs));
-        juce::isPositiveAndBelow (cell, getNumCells()))
-        setCurrentCell (cell);
+    const int cell = askWhichCellPedalIsOn (waitForPedal (acknowledgementWaitMs));
+    if (! juce::isPositiveAndBelow (cell, getNumCells()))
+        return;
+
+    setCurrentCell (cell);
+    // The cell was read by address: a knob turned while no program listened is only in the edit buffer, which the
+    // first poll reads. A player who steps on before that poll leaves the turn in the patch on a pedal that keeps its
+    // edit buffer on leaving, and the patch is then read again from the pedal's memory.
+    notePedalMayHaveEdited (cell);
 }
 
 bool BaseZoomDevice::isAcknowledgement (const juce::MidiMessage& message, int familyId)

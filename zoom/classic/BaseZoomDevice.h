@@ -104,8 +104,9 @@ public:
     void storePresetToCell (int cell) override;
     /** Asks the pedal which patch it is on and makes that cell current: the device is reported open on that patch
         as the pedal's memory holds it (every cell has been read by address), and the first poll reads the edit
-        buffer as a change to it (a knob turned while no program listened). A pedal that does not answer in time
-        leaves the current cell to the first poll. */
+        buffer as a change to it (a knob turned while no program listened). Left before that poll, the patch is read
+        again from the pedal's memory, which may have kept the change. A pedal that does not answer in time leaves the
+        current cell to the first poll. */
     void findCurrentCellOnOpen() override;
     /** True exactly for the acknowledgement F0 52 00 <family id> 00 00 F7. */
     bool isAwaitedResponse (const juce::MidiMessage& message) override;

@@ -372,6 +372,13 @@ void PlimHrdwDevice::notePedalSentTo (int cell, bool send)
         noteSelectionSent (cell);
 }
 
+void PlimHrdwDevice::notePedalMayHaveEdited (int cell)
+{
+    const juce::ScopedLock sl (getLock());
+    if (juce::isPositiveAndBelow (cell, getNumCells()))
+        pedalEditedCell = cell;
+}
+
 bool PlimHrdwDevice::confirmPedalIsOn (int cell, int waitMs, int* found)
 {
     if (found != nullptr)
@@ -1527,7 +1534,7 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
     if (size < cellReplyHeaderSize + cellReplyTrailerSize)
         return;
 
-    bool renameUndone = false, readBack = false, storedOnPedal = false;
+    bool renameUndone = false, readBack = false, storedOnPedal = false, newToProgram = false;
     {
         const juce::ScopedLock sl (getLock());
         if (cell >= (int)cells.size())
@@ -1540,6 +1547,11 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
         std::vector<juce::uint8> image{ 0xF0, 0x52, 0x00, familyByte(), 0x28 };
         image.insert (image.end(), raw + cellReplyHeaderSize, raw + size - cellReplyTrailerSize);
         image.push_back (0xF7);
+
+        // A read that brings what the program's copy holds already has nothing new to show.
+        const auto& held = cells[(size_t)cell];
+        newToProgram = held == nullptr || (size_t)held->getSize() != image.size() ||
+                       std::memcmp (held->getData(), image.data(), image.size()) != 0;
 
         auto data = createRawPresetData();
         data->setData (image.data(), (int)image.size());
@@ -1575,8 +1587,10 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
     if (storedOnPedal)
         noteStoredOnPedal();
 
-    // A cell read again after a write the pedal did not acknowledge: the list shows what the pedal holds.
-    if (readBack || storedOnPedal)
+    // A cell read again after a write the pedal did not acknowledge: the list shows what the pedal holds. One read
+    // again that holds what the program showed already is no news: a view refreshed for it would close a menu the
+    // user has open.
+    if ((readBack && newToProgram) || storedOnPedal)
         sendChangeMessage();
 
     // The user's new name never reached the patch it was given to, and the list now shows the old one again.

@@ -314,6 +314,10 @@ protected:
         unreported; or, with send false, notes that the pedal is on it (a check said so). Either way a load written
         next goes to the cell's patch, and the device awaits no selection of another cell. */
     void notePedalSentTo (int cell, bool send);
+    /** Notes that the pedal's edit buffer may hold a change of the cell's patch that the program has not read (the
+        pedal was found on it as the device opened, and a knob may have been turned while no program listened):
+        when the pedal leaves the cell, the patch is read again from its memory, as after a knob's notice. */
+    void notePedalMayHaveEdited (int cell);
     /** Asks the pedal at once which cell it is on and waits for its answer (at most waitMs): the
         cell it names, or -1 when it does not answer in time or without an output port. The answer is taken as
         confirmPedalIsOn takes it, never handled as a report. Any thread; never with a lock held that the pedal's
@@ -496,8 +500,8 @@ private:
     int awaitedSelection = -1;
     juce::uint32 awaitedSelectionSince = 0;
     int unsentEditCell = -1;
-    // The cell whose patch was last changed on the pedal itself (a parameter-change notice), until the pedal
-    // leaves it; -1: none.
+    // The cell whose patch was last changed on the pedal itself (a parameter-change notice, or one the program could
+    // not hear: see notePedalMayHaveEdited), until the pedal leaves it; -1: none.
     int pedalEditedCell = -1;
     // The cell of a selection that was on its way when the patch was changed on the pedal, which the change may
     // have been made to, until the pedal reports a cell it went to; -1: none.

@@ -466,57 +466,117 @@ public:
     Bytes copyAtOpen;
 };
 
+/** A B1on whose edit buffer holds a knob turned when no program listened (on the patch of cell 4), opened by a
+    device on a virtual clock. */
+class ClassicOpenedOnAnEditedPatch : public ClassicTest
+{
+protected:
+    void TearDown() override
+    {
+        if (device != nullptr)
+            device->close();
+        kz::test::pump (30);
+        device.reset();
+        ClassicTest::TearDown();
+    }
+
+    /** Turns the knob on the pedal, then opens the device; the pedal keeps its edit buffer in the patch it leaves
+        when keptOnLeaving. The player presses the footswitch of pressedCell (none when negative) just after the pedal
+        first says which patch it is on. */
+    void openOnTheTurn (bool keptOnLeaving, int pressedCell = -1)
+    {
+        auto owned = std::make_unique<kz::emu::ClassicProtocol> (factoryOptions (setup.familyId));
+        protocol = owned.get();
+        pedal.addProtocol (std::move (owned));
+        pedal.setStoreEditBufferOnLeave (keptOnLeaving);
+
+        pedal.setCurrentCell (4);
+        stored = bytesOf (pedal.getCellImage (4));
+        ASSERT_TRUE (protocol->turnKnob (pedal, 30));
+        turned = bytesOf (pedal.getEditBuffer());
+        ASSERT_NE (turned, stored);
+        if (pressedCell >= 0)
+            protocol->pressAfterNextQuestion (pressedCell);
+
+        device = std::make_shared<zoom::ZoomB1on> (&manager, PlimModelRecord::get (PlimModel::B1on).displayName);
+        device->setPortSystem (ports);
+        device->setClock (clock);
+        clock->setAutoAdvance (true);
+        ASSERT_EQ (device->open (ports->getOutputNames().indexOf (setup.portName),
+                                 ports->getInputNames().indexOf (setup.portName), false),
+                   "");
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return manager.openErrors.size() > 0; }, 20000));
+        clock->setAutoAdvance (false);
+        ASSERT_EQ (manager.openErrors[0], "");
+    }
+
+    /** Runs the device's timer (its polls and queue) until the condition holds, at most 20 ticks. */
+    template <typename Condition> void tickUntil (Condition condition)
+    {
+        for (int tick = 0; tick < 20 && ! condition(); ++tick)
+        {
+            clock->advance (100);
+            device->timerCallback();
+            kz::test::pump (20);
+        }
+    }
+
+    const kz::emu::PedalSetup setup = kz::emu::PedalSetup::forModel (PlimModel::B1on);
+    std::shared_ptr<ManualDeviceClock> clock = std::make_shared<ManualDeviceClock>();
+    kz::emu::PedalEmulator pedal{ *ports, setup, clock };
+    kz::emu::ClassicProtocol* protocol = nullptr;
+    FirstSightManager manager;
+    std::shared_ptr<zoom::ZoomB1on> device;
+    Bytes stored, turned;
+};
+
 // A B1on opened (plugged in again, say) while its edit buffer holds a knob turned when no program listened. The
 // device knows the patch the pedal is on, as its memory holds it, before it is reported open, so that the window
 // comes to that patch as stored; the turn is read after, as a change to it. Learnt only from the first poll, which
 // reads the edit buffer with it, the turn would already be in the copy the window first shows, taken for the patch
 // as stored (no Apply or Revert).
-using ClassicOpenedOnAnEditedPatch = ClassicTest;
-
 TEST_F (ClassicOpenedOnAnEditedPatch, IsOnThePatchAsStoredWhenReportedOpenAndReadsTheTurnAfter)
 {
-    const auto setup = kz::emu::PedalSetup::forModel (PlimModel::B1on);
-    auto clock = std::make_shared<ManualDeviceClock>();
-    kz::emu::PedalEmulator pedal (*ports, setup, clock);
-    auto owned = std::make_unique<kz::emu::ClassicProtocol> (factoryOptions (setup.familyId));
-    auto* protocol = owned.get();
-    pedal.addProtocol (std::move (owned));
-
-    pedal.setCurrentCell (4);
-    const auto stored = bytesOf (pedal.getCellImage (4));
-    ASSERT_TRUE (protocol->turnKnob (pedal, 30));
-    const auto turned = bytesOf (pedal.getEditBuffer());
-    ASSERT_NE (turned, stored);
-
-    FirstSightManager manager;
-    auto device = std::make_shared<zoom::ZoomB1on> (&manager, PlimModelRecord::get (PlimModel::B1on).displayName);
-    device->setPortSystem (ports);
-    device->setClock (clock);
-    clock->setAutoAdvance (true);
-    ASSERT_EQ (device->open (ports->getOutputNames().indexOf (setup.portName),
-                             ports->getInputNames().indexOf (setup.portName), false),
-               "");
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return manager.openErrors.size() > 0; }, 20000));
-    clock->setAutoAdvance (false);
-    ASSERT_EQ (manager.openErrors[0], "");
+    ASSERT_NO_FATAL_FAILURE (openOnTheTurn (false));
 
     EXPECT_EQ (manager.cellAtOpen, 4) << "the device knew the patch the pedal is on when it was reported open";
     EXPECT_EQ (manager.copyAtOpen, stored) << "as the pedal's memory holds it";
 
     // The device's polls then read the edit buffer: the program shows the patch as the pedal plays it.
-    for (int tick = 0; tick < 20 && bytesOf (device->getCellData (4)) != turned; ++tick)
-    {
-        clock->advance (100);
-        device->timerCallback();
-        kz::test::pump (20);
-    }
+    tickUntil ([&] { return bytesOf (device->getCellData (4)) == turned; });
     EXPECT_EQ (device->getCurrentCell(), 4);
     EXPECT_EQ (bytesOf (device->getCellData (4)), turned);
     EXPECT_EQ (bytesOf (device->getStoredCellImage (4)), stored) << "the turn is measured against the stored patch";
-
-    device->close();
-    kz::test::pump (30);
 }
+
+class ClassicLeftJustAfterItWasOpened : public ClassicOpenedOnAnEditedPatch, public ::testing::WithParamInterface<bool>
+{
+};
+
+// The same, but the player steps on to another patch just after the pedal has told the device where it is, before
+// any poll has read the edit buffer. A pedal that keeps its edit buffer on leaving stores the turn as it goes; one
+// that drops it keeps the patch as stored. Either way the program's copy of the patch left is what the pedal's
+// memory holds once the program has followed the pedal.
+TEST_P (ClassicLeftJustAfterItWasOpened, LeavesTheProgramsCopyOfThePatchAsThePedalHoldsIt)
+{
+    const bool keptOnLeaving = GetParam();
+    ASSERT_NO_FATAL_FAILURE (openOnTheTurn (keptOnLeaving, 7));
+    ASSERT_FALSE (protocol->isPressAfterQuestionArmed()) << "the pedal was asked where it is as the device opened";
+    ASSERT_EQ (pedal.getCurrentCell(), 7);
+    ASSERT_EQ (bytesOf (pedal.getCellImage (4)), keptOnLeaving ? turned : stored);
+
+    tickUntil ([&] { return device->getCurrentCell() == 7 && ! device->isReadBackAwaited(); });
+    ASSERT_EQ (device->getCurrentCell(), 7) << "the program does not follow the pedal";
+    EXPECT_EQ (bytesOf (device->getCellData (4)), bytesOf (pedal.getCellImage (4)))
+        << "the program's copy of the patch left differs from the pedal's memory";
+    EXPECT_EQ (bytesOf (device->getStoredCellImage (4)), bytesOf (pedal.getCellImage (4)));
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), bytesOf (pedal.getCellImage (cell))) << "cell " << cell;
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicLeftJustAfterItWasOpened, ::testing::Bool(),
+                          [] (const ::testing::TestParamInfo<bool>& info)
+                          { return std::string (info.param ? "keptOnLeaving" : "droppedOnLeaving"); });
 
 TEST_F (ClassicDevice, SwapSendsTheSequenceAndExchangesBothCellsAndDescriptions)
 {

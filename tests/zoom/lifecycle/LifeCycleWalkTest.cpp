@@ -1420,6 +1420,16 @@ const FoundSequence foundSequences[] = {
     // memory, finds the edit there and leaves it in place as it writes row 8.
     { "ARowRenamedJustAfterAnotherRowsLoadWentUnansweredOnAB1on",
       "B1on latency=0 store-on-leave=off: silent-store 0 0 +345; rename-row 7 0 +482; rename-other 8 0 +41" },
+    // Found by a fresh seed on a slow B1on that stores on leaving: the pedal falls silent until plugged in again, and
+    // while the program reads its patches once more a knob is turned on the pedal on row 0 (the window's knob, Next
+    // and Revert find no patch open yet). The player steps on to row 4 just after the pedal, asked at the end of the
+    // reading, says it is on row 0, before any poll has read its edit buffer: the pedal keeps the turn in row 0 as it
+    // leaves. The program takes the row the pedal was found on as one the player may have changed, and reads row 0
+    // again from the pedal's memory as it follows the pedal to row 4.
+    { "RevertAfterNextAndAQuickFootswitchOnASlowB1onPluggedInAgain",
+      "B1on latency=233 store-on-leave=on: plug-in 0 0 +310; mute 11 0 +596; answer 1 0 +310; rename-row-end 1 0 "
+      "+124; knob 0 0 +87; knob 2 0 +306; prev 0 0 +411; plug-in 0 0 +370; pedal-knob 35 0 +347; knob 1 1 +363; "
+      "next 0 0 +486; press-after-answer 4 0 +380; revert 0 0 +398" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1469,16 +1479,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Found by a fresh seed on a slow B1on that stores on leaving: the pedal falls silent until plugged in again,
-    // knobs are turned in the window on row 0, the cable is plugged in again, then a knob on the pedal and one in the
-    // window, Next, the player's footswitch of row 4 just after the pedal says where it is, and Revert. The pedal
-    // keeps an edit in row 0 as it leaves it; at the end the program's copy of row 0 differs from the pedal's memory.
-    // Not traced; Revert of a row the pedal has left (a found row, mended) is the likely part. 3 of 3 before
-    // shrinking (23 actions), 2 of 2 shrunk.
-    { "RevertAfterNextAndAQuickFootswitchOnASlowB1onPluggedInAgain",
-      "B1on latency=233 store-on-leave=on: plug-in 0 0 +310; mute 11 0 +596; answer 1 0 +310; rename-row-end 1 0 "
-      "+124; knob 0 0 +87; knob 2 0 +306; prev 0 0 +411; plug-in 0 0 +370; pedal-knob 35 0 +347; knob 1 1 +363; "
-      "next 0 0 +486; press-after-answer 4 0 +380; revert 0 0 +398" },
     // Fresh seed 3359812561355836915, shrunk: on a slow B1on that stores on leaving, one store refused, row 8
     // clicked, knobs turned in the window (the pedal left one of their loads unanswered, which the user was told),
     // a drag off the list, an answer, then row 7 renamed in place with the edit of row 8 unsaved. The rename leaves
