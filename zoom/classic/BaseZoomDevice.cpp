@@ -930,17 +930,23 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
     if (! confirmPedalIsOn (other, exchangeAcknowledgementWaitMs, &found))
     {
         // The pedal missed the selection (or the player took it elsewhere): the current patch, written over with
-        // the other one, is written back where it was, and the pedal is left where the player chose.
+        // the other one, is written back where it was, and the pedal is left where the player chose. A footswitch
+        // pressed just after the pedal said it is still here would take the write-back into the pressed patch: it
+        // goes only where the pedal says it is, and the pressed patch gets its own back.
         notePedalSentTo (left, found != left);
+        int pressed = -1;
         if ((found != left && ! confirmPedalIsOn (left, exchangeAcknowledgementWaitMs, nullptr)) ||
-            ! load (left, copyOfCurrent))
+            ! writeWherePedalIs (left, copyOfCurrent, exchangeAcknowledgementWaitMs, unconfirmed, pressed))
         {
             failed (false);
             return;
         }
 
         putCopiesBack();
-        readBackCells ({ left, other });
+        if (pressed >= 0 && pressed != left)
+            found = pressed;
+        readBackCells (found >= 0 && found != left ? std::vector<int>{ left, other, found }
+                                                   : std::vector<int>{ left, other });
         if (found >= 0 && found != left)
             PlimHrdwDevice::selectCell (found, false);
         const auto error = "The patch was not moved: the pedal did not switch to patch " + getCellLabel (other) +

@@ -23,10 +23,7 @@ class ClassicDevice : public ClassicTest
 protected:
     void TearDown() override
     {
-        if (device != nullptr)
-            device->close();
-        kz::test::pump (30);
-        device.reset();
+        closeAndDrop (device);
         ClassicTest::TearDown();
     }
 
@@ -473,10 +470,7 @@ class ClassicOpenedOnAnEditedPatch : public ClassicTest
 protected:
     void TearDown() override
     {
-        if (device != nullptr)
-            device->close();
-        kz::test::pump (30);
-        device.reset();
+        closeAndDrop (device);
         ClassicTest::TearDown();
     }
 
@@ -1229,6 +1223,53 @@ TEST_F (ClassicUnansweredWrite, AReadBackAPedalFallenSilentNeverAnsweredIsAskedA
     expectCopiesAsThePedalHoldsThem();
     EXPECT_EQ (asksForSeven(), 2) << "asked again once answered";
 }
+
+// A row dragged onto the shown one on a B1on: the exchange writes the other patch into the shown cell, and the pedal
+// misses the selection of the other cell, so the shown patch is written back where it was. The player presses the
+// footswitch of row 4 just after the pedal says it is still on the shown cell: the write-back must not land in row 4.
+// Nothing is moved, every patch stays in its own cell, and the program and the pedal end on row 4.
+class ClassicExchangeWithAMissedSelection : public ClassicUnansweredWrite, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ClassicExchangeWithAMissedSelection, WritesTheShownPatchBackOnlyWhereItWas)
+{
+    constexpr int shown = 1, other = 5, pressed = 4;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    pedal->setStoreEditBufferOnLeave (GetParam());
+    makeCurrent (shown);
+    const auto before = pedalMemory();
+    ASSERT_NE (before[shown], before[other]);
+    ASSERT_NE (before[shown], before[pressed]);
+
+    // The first load goes into the shown cell; the selection after it is missed, and the press follows the answer
+    // to the question asked after that selection.
+    std::atomic<bool> armed{ false };
+    pedal->setCellWrittenCallback (
+        [this, &armed] (int cell)
+        {
+            if (cell == shown && ! armed.exchange (true))
+            {
+                pedal->ignoreNextSelection();
+                protocol->pressAfterNextQuestion (pressed, shown);
+            }
+        });
+    device->swapCurrentCellWith (other);
+    pedal->setCellWrittenCallback ({});
+    ASSERT_TRUE (armed.load());
+    EXPECT_EQ (pedal->getIgnoredSelections(), 1);
+
+    EXPECT_TRUE (bothFollowThePress (pressed));
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (100);
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), before[(size_t)cell]) << "the pedal's cell " << cell;
+    expectCopiesAsThePedalHoldsThem();
+    EXPECT_TRUE (device->getLastStoreError().contains ("was not moved")) << device->getLastStoreError();
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicExchangeWithAMissedSelection, ::testing::Bool(),
+                          [] (const auto& info) { return info.param ? "keptOnLeaving" : "droppedOnLeaving"; });
 
 // A row chosen on a B1on that keeps its edit buffer on leaving: the pedal misses the selection, and the shown patch
 // renamed meanwhile is kept from it (the pedal may be on the row already). The player then steps on the footswitch:

@@ -128,6 +128,15 @@ protected:
         ProgressRunner::set (nullptr);
     }
 
+    /** Closes a device a test opened itself and lets its last messages go before it is dropped. */
+    template <typename Device> static void closeAndDrop (std::shared_ptr<Device>& device)
+    {
+        if (device != nullptr)
+            device->close();
+        kz::test::pump (30);
+        device.reset();
+    }
+
     /** Emulator options: factory patches from the shipped catalogues. */
     static kz::emu::ClassicProtocol::Options factoryOptions (int familyId)
     {

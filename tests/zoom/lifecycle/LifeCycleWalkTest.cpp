@@ -1506,8 +1506,10 @@ const std::vector<FoundSequence> openSequences{
     // next says where it is; then Prev. The move gives up ("The patch was not moved: the pedal did not switch to patch
     // A1 during the move, so patch "FX 6" (A5) was written back where it was. The pedal holds both patches as
     // before."), yet cell 4 now holds the patch of cell 1: row 4's patch is lost and the program's copy of it differs
-    // from the pedal's memory. Not traced: the write-back or the move's loads seem to land in the patch the player
-    // pressed. 2 of 3 alone as here; the seed's 28 actions fail 3 of 3.
+    // from the pedal's memory. Traced: the press comes just after the pedal answers the move's first question, so
+    // the move's first load (row 1's patch) lands in row 4, and nothing puts row 4's own patch back. (The write-back
+    // after the missed selection now goes only where the pedal is; the first load does not check yet.) 1 to 2 of 3
+    // alone as here; the seed's 28 actions fail 3 of 3.
     { "AMoveThatGivesUpOnAMissedSelectionWritesIntoThePatchThePlayerPressedOnAB1on",
       "B1on latency=0 store-on-leave=on: next 0 0 +161; copy 0 0 +589; footswitch 1 0 +63; auto-save 0 0 +391; "
       "plug-in 0 0 +21; drag-off 1 0 +583; click 5 0 +0; answer 2 1 +0; rename 2 1 +171; answer 3 0 +0; silent-select "

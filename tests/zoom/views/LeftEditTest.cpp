@@ -101,6 +101,24 @@ protected:
         views_test::dragListRow (input, list, row, onto);
     }
 
+    /** Turns a knob on the pedal while it plays the cell, and waits until the window shows the turn as an edit.
+        Returns what the pedal plays then. */
+    juce::MemoryBlock turnKnobShownAsEdit (int cell)
+    {
+        if (! classicProtocol->turnKnob (*pedal, 30))
+            return {};
+        const auto turned = pedal->getEditBuffer();
+        const bool shown = kz::test::waitUntil (
+            [&]
+            {
+                const juce::ScopedLock sl (device->getLock());
+                return view->getModified() && bytesOf (device->getCellData (cell)) == turned;
+            },
+            5000);
+        EXPECT_TRUE (shown) << "the window shows the turn made on the pedal as an edit";
+        return shown ? turned : juce::MemoryBlock();
+    }
+
     bool waitForShown (int cell)
     {
         return kz::test::waitUntil ([this, cell] { return view->getShownCell() == cell; }, 10000) &&
@@ -1065,16 +1083,8 @@ TEST_F (PlayerOnPedal, ARevertOfAPatchLeftAsStoredWritesNothingIntoThePatchThePe
     ASSERT_TRUE (pressCell (2));
     ASSERT_TRUE (kz::test::settle (*ports, 300));
     const auto before = memory();
-    ASSERT_TRUE (classicProtocol->turnKnob (*pedal, 30));
-    const auto turned = pedal->getEditBuffer();
-    ASSERT_TRUE (kz::test::waitUntil (
-        [&]
-        {
-            const juce::ScopedLock sl (device->getLock());
-            return view->getModified() && bytesOf (device->getCellData (2)) == turned;
-        },
-        5000))
-        << "the window shows the turn made on the pedal as an edit";
+    const auto turned = turnKnobShownAsEdit (2);
+    ASSERT_FALSE (turned.isEmpty());
 
     // The press reported and taken, and the turn on the next patch read into its copy; the window's change message
     // still waits.
@@ -1115,17 +1125,9 @@ TEST_F (PlayerOnPedal, AKnobAB1onKeptAsItLeftThePatchIsNoEditOnceThePedalIsBack)
     pedal->setStoreEditBufferOnLeave (true);
     const auto before = memory();
 
-    ASSERT_TRUE (classicProtocol->turnKnob (*pedal, 30));
-    const auto turned = pedal->getEditBuffer();
+    const auto turned = turnKnobShownAsEdit (2);
+    ASSERT_FALSE (turned.isEmpty());
     ASSERT_NE (turned, before[2]);
-    ASSERT_TRUE (kz::test::waitUntil (
-        [&]
-        {
-            const juce::ScopedLock sl (device->getLock());
-            return view->getModified() && bytesOf (device->getCellData (2)) == turned;
-        },
-        5000))
-        << "the window shows the turn made on the pedal as an edit";
 
     pedal->pressCell (3);
     pedal->pressCell (2);

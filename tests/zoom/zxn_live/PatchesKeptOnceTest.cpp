@@ -323,6 +323,25 @@ namespace
             return bytesOf (device->getCellData (cell));
         }
 
+        // The player presses "pressed" at the move's first write, and the pedal misses the load that follows the
+        // move's last write. The counters live in the test, which outlives the callback.
+        void pressAtFirstWriteAndMissTheLoadAfter (int pressed, int moveWrites, std::atomic<int>& writes,
+                                                   std::atomic<bool>& inside)
+        {
+            pedal->setCellWrittenCallback (
+                [this, pressed, moveWrites, &writes, &inside] (int)
+                {
+                    if (inside.exchange (true))
+                        return;
+                    const int n = ++writes;
+                    if (n == 1)
+                        actions->pressFootswitch (pressed);
+                    else if (n == moveWrites + 1)
+                        protocol->failNextLoad (true);
+                    inside = false;
+                });
+        }
+
         // Opens the pedal on the given cell, lets it store its edit buffer on leaving from then on, and keeps what
         // the checked cells hold before the move.
         void startOn (int cell)
@@ -623,18 +642,7 @@ namespace
         // patch's old position again for the press (its write after the exchanges).
         std::atomic<int> writes{ 0 };
         std::atomic<bool> inside{ false };
-        pedal->setCellWrittenCallback (
-            [&, pressed = pressed, moveWrites] (int)
-            {
-                if (inside.exchange (true))
-                    return;
-                const int n = ++writes;
-                if (n == 1)
-                    actions->pressFootswitch (pressed);
-                else if (n == moveWrites + 1)
-                    protocol->failNextLoad (true);
-                inside = false;
-            });
+        pressAtFirstWriteAndMissTheLoadAfter (pressed, moveWrites, writes, inside);
 
         moveTo (to);
         ASSERT_FALSE (HasFatalFailure());
@@ -732,18 +740,7 @@ namespace
             startOn (from);
             ASSERT_FALSE (HasFatalFailure());
 
-            pedal->setCellWrittenCallback (
-                [this, moveWrites] (int)
-                {
-                    if (inside.exchange (true))
-                        return;
-                    const int n = ++writes;
-                    if (n == 1)
-                        actions->pressFootswitch (pressed);
-                    else if (n == moveWrites + 1)
-                        protocol->failNextLoad (true);
-                    inside = false;
-                });
+            pressAtFirstWriteAndMissTheLoadAfter (pressed, moveWrites, writes, inside);
 
             device->insertCellToCurrentCellPos (to);
             // The second press once the pedal has missed the load, while the program waits for the answer.
