@@ -52,6 +52,21 @@ protected:
         manager.makeCurrent (device);
     }
 
+    /** Expects the patches that were in A3 and A7 each once in the pedal's memory, exchanged. */
+    void expectExchangedOnce (const Bytes& three, const Bytes& seven)
+    {
+        int threes = 0, sevens = 0;
+        for (int cell = 0; cell < device->getNumCells(); ++cell)
+        {
+            threes += bytesOf (pedal->getCellImage (cell)) == three ? 1 : 0;
+            sevens += bytesOf (pedal->getCellImage (cell)) == seven ? 1 : 0;
+        }
+        EXPECT_EQ (threes, 1) << "the patch that was in A3";
+        EXPECT_EQ (sevens, 1) << "the patch that was in A7";
+        EXPECT_EQ (bytesOf (pedal->getCellImage (3)), seven);
+        EXPECT_EQ (bytesOf (pedal->getCellImage (7)), three);
+    }
+
     /** Makes the cell current on the pedal and on the device. */
     void makeCurrent (int cell)
     {
@@ -1947,16 +1962,7 @@ TEST_P (ClassicLateExchange, KeepsEveryPatchOnce)
     ASSERT_TRUE (kz::test::settle (*ports, 30));
     kz::test::pump (300);
 
-    int threes = 0, sevens = 0;
-    for (int cell = 0; cell < device->getNumCells(); ++cell)
-    {
-        threes += bytesOf (pedal->getCellImage (cell)) == three ? 1 : 0;
-        sevens += bytesOf (pedal->getCellImage (cell)) == seven ? 1 : 0;
-    }
-    EXPECT_EQ (threes, 1) << "the patch that was in A3";
-    EXPECT_EQ (sevens, 1) << "the patch that was in A7";
-    EXPECT_EQ (bytesOf (pedal->getCellImage (3)), seven);
-    EXPECT_EQ (bytesOf (pedal->getCellImage (7)), three);
+    expectExchangedOnce (three, seven);
     // Asked where it is, the pedal tells that the exchange left it on A7. The device timer ticks at its interval: a
     // first tick long after the last one is taken for a stalled program and polls nothing, the next ones poll.
     for (int tick = 0; tick < 4; ++tick)
@@ -2021,16 +2027,7 @@ TEST_P (ClassicExchangeKeptUnacknowledged, KeepsEveryPatchOnce)
     ASSERT_TRUE (kz::test::settle (*ports, 30));
     kz::test::pump (100);
 
-    int threes = 0, sevens = 0;
-    for (int cell = 0; cell < device->getNumCells(); ++cell)
-    {
-        threes += bytesOf (pedal->getCellImage (cell)) == three ? 1 : 0;
-        sevens += bytesOf (pedal->getCellImage (cell)) == seven ? 1 : 0;
-    }
-    EXPECT_EQ (threes, 1) << "the patch that was in A3";
-    EXPECT_EQ (sevens, 1) << "the patch that was in A7";
-    EXPECT_EQ (bytesOf (pedal->getCellImage (3)), seven);
-    EXPECT_EQ (bytesOf (pedal->getCellImage (7)), three);
+    expectExchangedOnce (three, seven);
     for (int cell = 0; cell < device->getNumCells(); ++cell)
         EXPECT_EQ (bytesOf (device->getCellData (cell)), bytesOf (pedal->getCellImage (cell)))
             << "the program's copy of cell " << cell;
