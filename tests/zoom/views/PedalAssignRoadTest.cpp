@@ -219,6 +219,8 @@ protected:
         // A menu takes no release in its first quarter second (the release of the click that opened it).
         kz::test::pump (300);
         auto* item = findMenuItem (text);
+        if (item == nullptr)
+            return false; // the menu closed by itself before the click
         const auto centre = item->getLocalBounds().getCentre();
         input.move (*item, centre);
         kz::test::pump (150);
