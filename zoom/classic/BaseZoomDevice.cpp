@@ -930,23 +930,47 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
     if (! confirmPedalIsOn (other, exchangeAcknowledgementWaitMs, &found))
     {
         // The pedal missed the selection (or the player took it elsewhere): the current patch, written over with
-        // the other one, is written back where it was, and the pedal is left where the player chose. A footswitch
-        // pressed just after the pedal said it is still here would take the write-back into the pressed patch: it
-        // goes only where the pedal says it is, and the pressed patch gets its own back.
-        notePedalSentTo (left, found != left);
+        // the other one, is written back where it was, and the pedal is left where the player chose. Every write goes
+        // only where the pedal says it is. Found on a third patch, the pedal was taken there by a footswitch pressed
+        // since it said it was here, maybe before the first load reached it: that load is then in the pressed patch
+        // in place of its own, which is written back first, while the pedal is still there. A footswitch pressed
+        // just after the pedal said it is still here would take the write-back into the pressed patch, which then
+        // gets its own back too.
+        std::vector<int> toRead{ left, other };
         int pressed = -1;
+        if (found >= 0 && found != left)
+        {
+            toRead.push_back (found);
+            const auto held = getStoredCellImage (found);
+            notePedalSentTo (found, false);
+            if (held == nullptr ||
+                ! writeWherePedalIs (found, held, exchangeAcknowledgementWaitMs, unconfirmed, pressed))
+            {
+                if (std::find (unconfirmed.begin(), unconfirmed.end(), found) == unconfirmed.end())
+                    unconfirmed.push_back (found);
+                failed (false);
+                return;
+            }
+        }
+
+        notePedalSentTo (left, found != left);
+        int pressedLast = -1;
         if ((found != left && ! confirmPedalIsOn (left, exchangeAcknowledgementWaitMs, nullptr)) ||
-            ! writeWherePedalIs (left, copyOfCurrent, exchangeAcknowledgementWaitMs, unconfirmed, pressed))
+            ! writeWherePedalIs (left, copyOfCurrent, exchangeAcknowledgementWaitMs, unconfirmed, pressedLast))
         {
             failed (false);
             return;
         }
 
         putCopiesBack();
-        if (pressed >= 0 && pressed != left)
+        // The player's last press has the last word.
+        if (pressedLast >= 0)
+            pressed = pressedLast;
+        if (pressed >= 0)
             found = pressed;
-        readBackCells (found >= 0 && found != left ? std::vector<int>{ left, other, found }
-                                                   : std::vector<int>{ left, other });
+        if (found >= 0 && found != left && std::find (toRead.begin(), toRead.end(), found) == toRead.end())
+            toRead.push_back (found);
+        readBackCells (toRead);
         if (found >= 0 && found != left)
             PlimHrdwDevice::selectCell (found, false);
         const auto error = "The patch was not moved: the pedal did not switch to patch " + getCellLabel (other) +

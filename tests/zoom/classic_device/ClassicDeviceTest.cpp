@@ -1241,25 +1241,44 @@ TEST_F (ClassicUnansweredWrite, AReadBackAPedalFallenSilentNeverAnsweredIsAskedA
 
 // A row dragged onto the shown one on a B1on: the exchange writes the other patch into the shown cell, and the pedal
 // misses the selection of the other cell, so the shown patch is written back where it was. The player presses the
-// footswitch of row 4 just after the pedal says it is still on the shown cell: the write-back must not land in row 4.
-// Nothing is moved, every patch stays in its own cell, and the program and the pedal end on row 4.
-class ClassicExchangeWithAMissedSelection : public ClassicUnansweredWrite, public ::testing::WithParamInterface<bool>
+// footswitch of row 4 just after the pedal answers one of the exchange's questions of where it is: the first, so that
+// the first load lands in row 4, or the one asked after the missed selection, just before the write-back. Nothing is
+// moved, every patch stays in its own cell (row 4 keeps its own), and the program and the pedal end on row 4.
+struct MissedSelectionCase
+{
+    const char* name;
+    bool storeOnLeave;
+    bool pressAfterFirstQuestion; // else after the question asked once the selection was missed
+};
+
+void PrintTo (const MissedSelectionCase& c, std::ostream* os) { *os << c.name; }
+
+class ClassicExchangeWithAMissedSelection : public ClassicUnansweredWrite,
+                                            public ::testing::WithParamInterface<MissedSelectionCase>
 {
 };
 
-TEST_P (ClassicExchangeWithAMissedSelection, WritesTheShownPatchBackOnlyWhereItWas)
+TEST_P (ClassicExchangeWithAMissedSelection, LeavesEveryPatchWhereItWas)
 {
+    const auto& param = GetParam();
     constexpr int shown = 1, other = 5, pressed = 4;
     open<zoom::ZoomB1on> (PlimModel::B1on);
-    pedal->setStoreEditBufferOnLeave (GetParam());
+    pedal->setStoreEditBufferOnLeave (param.storeOnLeave);
     makeCurrent (shown);
     const auto before = pedalMemory();
     ASSERT_NE (before[shown], before[other]);
     ASSERT_NE (before[shown], before[pressed]);
+    ASSERT_NE (before[other], before[pressed]);
 
-    // The first load goes into the shown cell; the selection after it is missed, and the press follows the answer
-    // to the question asked after that selection.
+    // The selection after the first load is missed either way; armed at that load, the press follows the question
+    // asked after the selection, armed before the exchange it follows the first one.
     std::atomic<bool> armed{ false };
+    if (param.pressAfterFirstQuestion)
+    {
+        armed = true;
+        pedal->ignoreNextSelection();
+        protocol->pressAfterNextQuestion (pressed, shown);
+    }
     pedal->setCellWrittenCallback (
         [this, &armed] (int cell)
         {
@@ -1272,6 +1291,7 @@ TEST_P (ClassicExchangeWithAMissedSelection, WritesTheShownPatchBackOnlyWhereItW
     device->swapCurrentCellWith (other);
     pedal->setCellWrittenCallback ({});
     ASSERT_TRUE (armed.load());
+    ASSERT_FALSE (protocol->isPressAfterQuestionArmed()) << "the press never came";
     EXPECT_EQ (pedal->getIgnoredSelections(), 1);
 
     EXPECT_TRUE (bothFollowThePress (pressed));
@@ -1283,8 +1303,13 @@ TEST_P (ClassicExchangeWithAMissedSelection, WritesTheShownPatchBackOnlyWhereItW
     EXPECT_TRUE (device->getLastStoreError().contains ("was not moved")) << device->getLastStoreError();
 }
 
-INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicExchangeWithAMissedSelection, ::testing::Bool(),
-                          [] (const auto& info) { return info.param ? "keptOnLeaving" : "droppedOnLeaving"; });
+INSTANTIATE_TEST_SUITE_P (
+    ClassicUnansweredWrite, ClassicExchangeWithAMissedSelection,
+    ::testing::Values (MissedSelectionCase{ "PressAfterTheSecondQuestionKeptOnLeaving", true, false },
+                       MissedSelectionCase{ "PressAfterTheSecondQuestionDroppedOnLeaving", false, false },
+                       MissedSelectionCase{ "PressAfterTheFirstQuestionKeptOnLeaving", true, true },
+                       MissedSelectionCase{ "PressAfterTheFirstQuestionDroppedOnLeaving", false, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 // A row chosen on a B1on that keeps its edit buffer on leaving: the pedal misses the selection, and the shown patch
 // renamed meanwhile is kept from it (the pedal may be on the row already). The player then steps on the footswitch:

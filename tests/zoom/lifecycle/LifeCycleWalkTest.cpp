@@ -1430,6 +1430,21 @@ const FoundSequence foundSequences[] = {
       "B1on latency=233 store-on-leave=on: plug-in 0 0 +310; mute 11 0 +596; answer 1 0 +310; rename-row-end 1 0 "
       "+124; knob 0 0 +87; knob 2 0 +306; prev 0 0 +411; plug-in 0 0 +370; pedal-knob 35 0 +347; knob 1 1 +363; "
       "next 0 0 +486; press-after-answer 4 0 +380; revert 0 0 +398" },
+    // Fresh seed 3363568371544417959, shrunk: on a B1on that stores on leaving, after Next, a copy, the footswitch, a
+    // plug-in of a pedal still plugged, a drag let go over the effects editor and two questions, the pedal misses the
+    // next selection, row 5 is dragged onto row 1, and the player presses the footswitch of row 4 just after the pedal
+    // next says where it is; then Prev. The move gave up ("The patch was not moved: the pedal did not switch to patch
+    // A1 during the move, so patch "FX 6" (A5) was written back where it was. The pedal holds both patches as
+    // before."), yet cell 4 held the patch of cell 1: the press came just after the pedal answered the move's first
+    // question, so the move's first load (row 1's patch) landed in row 4, and the write-back after the missed
+    // selection put back only row 5. Mended: a pedal found on a third patch after the missed selection was taken
+    // there by the player, maybe before the first load; that patch gets its own back, written only where the pedal
+    // says it is, before row 5 is written back. 1 to 2 of 3 failed before (the seed's 28 actions 3 of 3); 5 of 5 and
+    // the seed 3 of 3 pass after.
+    { "AMoveThatGivesUpOnAMissedSelectionWritesIntoThePatchThePlayerPressedOnAB1on",
+      "B1on latency=0 store-on-leave=on: next 0 0 +161; copy 0 0 +589; footswitch 1 0 +63; auto-save 0 0 +391; "
+      "plug-in 0 0 +21; drag-off 1 0 +583; click 5 0 +0; answer 2 1 +0; rename 2 1 +171; answer 3 0 +0; silent-select "
+      "0 0 +86; drag 5 1 +0; press-after-answer 4 0 +309; prev 0 0 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1500,20 +1515,6 @@ const std::vector<FoundSequence> openSequences{
     // it. 3 of 3 (a longer form of it once left row 2 altered instead).
     { "AShownRenameThenTheFootswitchAndAnotherRowRenamedOnASlowB1on",
       "B1on latency=271 store-on-leave=off: rename 0 0 +0; footswitch 2 0 +0; rename-row 9 0 +454" },
-    // Fresh seed 3363568371544417959, shrunk: on a B1on that stores on leaving, after Next, a copy, the footswitch, a
-    // plug-in of a pedal still plugged, a drag let go over the effects editor and two questions, the pedal misses the
-    // next selection, row 5 is dragged onto row 1, and the player presses the footswitch of row 4 just after the pedal
-    // next says where it is; then Prev. The move gives up ("The patch was not moved: the pedal did not switch to patch
-    // A1 during the move, so patch "FX 6" (A5) was written back where it was. The pedal holds both patches as
-    // before."), yet cell 4 now holds the patch of cell 1: row 4's patch is lost and the program's copy of it differs
-    // from the pedal's memory. Traced: the press comes just after the pedal answers the move's first question, so
-    // the move's first load (row 1's patch) lands in row 4, and nothing puts row 4's own patch back. (The write-back
-    // after the missed selection now goes only where the pedal is; the first load does not check yet.) 1 to 2 of 3
-    // alone as here; the seed's 28 actions fail 3 of 3.
-    { "AMoveThatGivesUpOnAMissedSelectionWritesIntoThePatchThePlayerPressedOnAB1on",
-      "B1on latency=0 store-on-leave=on: next 0 0 +161; copy 0 0 +589; footswitch 1 0 +63; auto-save 0 0 +391; "
-      "plug-in 0 0 +21; drag-off 1 0 +583; click 5 0 +0; answer 2 1 +0; rename 2 1 +171; answer 3 0 +0; silent-select "
-      "0 0 +86; drag 5 1 +0; press-after-answer 4 0 +309; prev 0 0 +0; settle 0 0 +0" },
     // Fresh seed 3390176927109661158, shrunk: on a B1on that stores on leaving, auto-save on and a late
     // acknowledgement, a knob and Next: the auto-save's store goes unconfirmed, "Save again" is answered (the footswitch
     // to row 5 pressed meanwhile) and the user is told row A1 may miss its changes. Then the pedal leaves the next
