@@ -316,11 +316,14 @@ void PlimHrdwDevice::requestCurrentCellData (bool immediate)
 void PlimHrdwDevice::noteEditBufferRequest()
 {
     const juce::ScopedLock sl (getLock());
-    editBufferRequestStamps.push_back (loadedEditStamp == editStamp ? editStamp : staleStamp);
+    // After a selection sent at once (an exchange's, say) the pedal plays the selected patch before it reports it:
+    // the answer is of that patch, not of the current cell.
+    editBufferRequests.push_back (
+        { loadedEditStamp == editStamp ? editStamp : staleStamp, cellSentTo >= 0 ? cellSentTo : getCurrentCell() });
 
     // A pedal that leaves requests unanswered must not grow this without end.
-    while (editBufferRequestStamps.size() > 16)
-        editBufferRequestStamps.pop_front();
+    while (editBufferRequests.size() > 16)
+        editBufferRequests.pop_front();
 }
 
 void PlimHrdwDevice::noteCellIndexRequest()
@@ -1624,12 +1627,14 @@ void PlimHrdwDevice::handleCurrentCellDataResponse (const juce::MidiMessage& mes
         const juce::ScopedLock sl (getLock());
         const auto cell = getCurrentCell();
 
-        // Asked for before the pedal held the program's latest edit, the answer shows the patch as it was.
-        auto askedAt = editStamp;
-        if (! editBufferRequestStamps.empty())
+        // Asked for before the pedal held the program's latest edit, the answer shows the patch as it was. Asked for
+        // while the pedal was on another patch than the current cell now, it shows that patch: taken, it would put
+        // one patch over another's copy.
+        EditBufferRequest asked{ editStamp, cell };
+        if (! editBufferRequests.empty())
         {
-            askedAt = editBufferRequestStamps.front();
-            editBufferRequestStamps.pop_front();
+            asked = editBufferRequests.front();
+            editBufferRequests.pop_front();
         }
 
         // Without a known current cell that holds an image object there is nothing to compare with
@@ -1637,7 +1642,7 @@ void PlimHrdwDevice::handleCurrentCellDataResponse (const juce::MidiMessage& mes
         if (cell < 0 || cell >= (int)cells.size() || cells[(size_t)cell] == nullptr)
             return;
 
-        if (askedAt == editStamp && ! cells[(size_t)cell]->equals (message))
+        if (asked.stamp == editStamp && asked.cell == cell && ! cells[(size_t)cell]->equals (message))
         {
             auto data = createRawPresetData();
             data->setData (message.getRawData(), message.getRawDataSize());

@@ -173,7 +173,8 @@ public:
     virtual void requestCurrentCellData (bool immediate);
     /** True for the current cell's data (F0 52 00 id 28 ...). */
     virtual bool isCurrentCellDataResponse (const juce::MidiMessage& message);
-    /** Replaces the current cell's image when it differs, then sends a pending change message. */
+    /** Replaces the current cell's image when it differs, then sends a pending change message. An answer is taken
+        only when its request was sent with the pedal on the current cell, holding the program's latest edit. */
     virtual void handleCurrentCellDataResponse (const juce::MidiMessage& message);
     /** A family's own reply; none by default. */
     virtual bool isFamilyResponse (const juce::MidiMessage& message);
@@ -361,7 +362,8 @@ private:
     bool pendingChange = false;
     // Edits of the current cell, counted: the count when the last edit-buffer load went out (or waits in
     // the queue), and per edit-buffer request not yet answered the count it was asked at (staleStamp: the
-    // pedal did not hold the latest edit then). Under the device lock.
+    // pedal did not hold the latest edit then) and the cell whose patch the edit buffer held then. Under the
+    // device lock.
     static constexpr juce::uint32 staleStamp = 0xFFFFFFFFu;
     juce::uint32 editStamp = 0, loadedEditStamp = 0, queuedLoadStamp = 0;
     // The cell the last selection sent from the queue took the pedal to, while the pedal has not reported it
@@ -412,7 +414,14 @@ private:
     int takeLateCheck (juce::uint32 number, juce::uint32 answersBefore);
     /** Under the device lock: true when a queued load of a cell's patch would now reach another patch. */
     bool isLoadOvertaken (const QueuedMessage& entry) const;
-    std::deque<juce::uint32> editBufferRequestStamps;
+    struct EditBufferRequest
+    {
+        juce::uint32 stamp = 0;
+        // The cell the pedal was on as far as the program knew when the request went: the current cell, or the
+        // one a selection sent at once took the pedal to before the program heard it get there.
+        int cell = -1;
+    };
+    std::deque<EditBufferRequest> editBufferRequests;
     void noteEditBufferRequest();
     // Loads written to a pedal that acknowledges them, numbered from 1 in the order they went (an acknowledgement
     // answers the oldest), with when they went and the cell they were written to; and the cells written since

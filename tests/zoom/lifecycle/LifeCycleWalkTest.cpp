@@ -1445,6 +1445,14 @@ const FoundSequence foundSequences[] = {
       "B1on latency=0 store-on-leave=on: next 0 0 +161; copy 0 0 +589; footswitch 1 0 +63; auto-save 0 0 +391; "
       "plug-in 0 0 +21; drag-off 1 0 +583; click 5 0 +0; answer 2 1 +0; rename 2 1 +171; answer 3 0 +0; silent-select "
       "0 0 +86; drag 5 1 +0; press-after-answer 4 0 +309; prev 0 0 +0; settle 0 0 +0" },
+    // Found by a random walk on a B1on: row 4 dragged onto row 0 (an exchange), and a knob turned on the pedal at
+    // once, on row 0, as the program takes the pedal to row 4. The knob's read of the edit buffer still waited in the
+    // program's queue when the exchange ran, and went out after it, with the pedal on row 0 before the program had
+    // heard it get there: the answer, row 4's old patch, was taken for the program's copy of row 4, which then
+    // differed from the pedal's memory. An edit-buffer answer is now taken only for the cell the pedal was on when
+    // it was asked for (the cell a selection sent at once took it to), so the read after the exchange is not taken.
+    { "APedalKnobTurnedAsARowIsDraggedOntoTheShownOneOnAB1on",
+      "B1on latency=0 store-on-leave=off: drag 4 0 +0; pedal-knob 20 0 +610" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1501,13 +1509,6 @@ const std::vector<FoundSequence> openSequences{
     { "ARenameOfAnotherRowAfterAnUnansweredKnobLoadOnASlowB1onThatStoresOnLeaving",
       "B1on latency=243 store-on-leave=on: refuse-store 0 0 +47; click 8 0 +0; knob 3 0 +270; drag-off 8 0 +524; "
       "knob 1 0 +518; knob 0 0 +291; answer 1 0 +0; rename-other 7 3 +0" },
-    // Found by a random walk on a B1on: row 4 dragged onto row 0 (an exchange), and a knob turned on the pedal at
-    // once, while the exchange runs. The pedal's memory holds both patches exchanged, but at the end the program's
-    // copy of row 4 differs from what the pedal holds there. Not traced; likely the pedal's edit buffer, read after
-    // the turn's notice, taken for the cell the exchange went to (an answer asked for before the exchange's selection).
-    // 6 of 6 replays (KZ_WALK_SEQUENCE), 2 of 4 runs of this row; also seen with the pedal's own auto-save on.
-    { "APedalKnobTurnedAsARowIsDraggedOntoTheShownOneOnAB1on",
-      "B1on latency=0 store-on-leave=off: drag 4 0 +0; pedal-knob 20 0 +610" },
     // Found by a random walk on a slow B1on: the shown row 0 renamed, the footswitch to row 2 at once (reported only
     // after the pedal's latency), then row 9 renamed in place. The user is told row 9 may lack its changes; at the end
     // the program's copy of row 0 (the rename) differs from what the pedal holds there. Not traced; likely the shown
