@@ -267,20 +267,24 @@ struct ZxNDevice::UnfinishedMove : public PlimDeviceManager::ReopeningCheck
     std::vector<std::pair<int, Image>> finishedIfTaken;
     // What the pedal was in the middle of, as the user is told.
     juce::String operation = "a move of patches";
-    // Positions whose changes the user gave up: the patch as stored goes back there, whatever the pedal kept.
-    std::vector<int> givenUp;
+    // Positions whose changes the user gave up, with those changes: the patch as stored goes back where the pedal
+    // kept them. Anything else there was stored by the player since, and is theirs.
+    std::vector<std::pair<int, Image>> givenUp;
 };
 
-void ZxNDevice::keepReturnForReopening (int cell, const juce::MemoryBlock& stored)
+void ZxNDevice::keepReturnForReopening (int cell, const juce::MemoryBlock& stored, const juce::MemoryBlock& givenUp)
 {
     auto* manager = getManager();
     if (manager == nullptr || stored.isEmpty())
         return;
 
+    const auto imageOf = [] (const juce::MemoryBlock& block)
+    { return juce::Array<juce::uint8> (static_cast<const juce::uint8*> (block.getData()), (int)block.getSize()); };
+
     auto check = std::make_shared<UnfinishedMove>();
-    check->meant.push_back (
-        { cell, juce::Array<juce::uint8> (static_cast<const juce::uint8*> (stored.getData()), (int)stored.getSize()) });
-    check->givenUp.push_back (cell);
+    check->meant.push_back ({ cell, imageOf (stored) });
+    if (! givenUp.isEmpty())
+        check->givenUp.push_back ({ cell, imageOf (givenUp) });
     check->operation = "putting a patch back as it was stored";
     manager->keepForReopening (getName(), std::move (check));
 }
@@ -398,7 +402,8 @@ bool ZxNDevice::checkUnfinishedMove (const UnfinishedMove& move)
             // of the player's: writing the move's patch over it loses nothing.
             const bool oldCopy =
                 std::find (move.stale.begin(), move.stale.end(), held) != move.stale.end() && timesHeld (held) > 1;
-            const bool givenUp = std::find (move.givenUp.begin(), move.givenUp.end(), cell) != move.givenUp.end();
+            const bool givenUp =
+                std::find (move.givenUp.begin(), move.givenUp.end(), std::make_pair (cell, held)) != move.givenUp.end();
             const auto patch = std::make_shared<PlimRawPresetData> (image.getRawDataPointer(), image.size());
             if ((oldCopy || givenUp) && storePatchAt (cell, patch).isEmpty())
             {
