@@ -265,8 +265,10 @@ struct ZxNDevice::UnfinishedMove : public PlimDeviceManager::ReopeningCheck
     // The store left unanswered that would have finished an exchange, and may have reached the pedal: its position
     // and patch. Held there, it is the exchange done, each of its two patches once in the pedal.
     std::vector<std::pair<int, Image>> finishedIfTaken;
-    // What the pedal was in the middle of, as the user is told.
+    // What the pedal was in the middle of, as the user is told, and whether it went on to another patch then (its
+    // footswitch) rather than stopped answering.
     juce::String operation = "a move of patches";
+    bool pedalWentOn = false;
     // Positions whose changes the user gave up, with those changes: the patch as stored goes back where the pedal
     // kept them. Anything else there was stored by the player since, and is theirs.
     std::vector<std::pair<int, Image>> givenUp;
@@ -311,10 +313,36 @@ void ZxNDevice::onRestoreFinished()
     if (! restoreLoadedEditBuffer.exchange (false) || shown < 0)
         return;
 
+    auto check = std::make_shared<UnfinishedMove>();
+    {
+        const juce::ScopedLock sl (getLock());
+        if (! restoreShownImage.isEmpty())
+            check->meant.push_back ({ shown, restoreShownImage });
+        check->stale = std::exchange (restoreLoads, {});
+    }
+    check->operation = "a backup restore";
+
     if (isConnected() && getFailures() == 0)
     {
-        if (juce::isPositiveAndBelow (shown, getNumStoredCells()))
+        if (! juce::isPositiveAndBelow (shown, getNumStoredCells()))
+            return;
+
+        // The program follows no footswitch while the restore runs. A player who stepped on meanwhile had a pedal
+        // that saves on leaving store a restored patch over the cell it left, and the pedal now plays what the
+        // restore loaded since in place of the patch it went to. That cell is checked as after a move the pedal
+        // stopped answering in, and the edit buffer takes the patch the pedal is on, so that leaving it keeps it.
+        const auto on = askCurrentCell();
+        if (on < 0 || on == shown || ! juce::isPositiveAndBelow (on, getNumStoredCells()))
+        {
             loadPatchToEditBuffer (shown);
+            return;
+        }
+
+        check->pedalWentOn = true;
+        if (! check->meant.empty() && ! checkUnfinishedMove (*check))
+            if (auto* manager = getManager())
+                manager->keepForReopening (getName(), check);
+        loadPatchToEditBuffer (on);
         return;
     }
 
@@ -322,18 +350,9 @@ void ZxNDevice::onRestoreFinished()
     // meanwhile had the pedal store it there. The cell is checked once the pedal is heard again, as after a move
     // (the link may be closed already, and the cells with it).
     auto* manager = getManager();
-    if (manager == nullptr)
+    if (manager == nullptr || check->meant.empty())
         return;
 
-    auto check = std::make_shared<UnfinishedMove>();
-    {
-        const juce::ScopedLock sl (getLock());
-        if (restoreShownImage.isEmpty())
-            return;
-        check->meant.push_back ({ shown, restoreShownImage });
-        check->stale = std::exchange (restoreLoads, {});
-    }
-    check->operation = "a backup restore";
     manager->keepForReopening (getName(), std::move (check));
 }
 
@@ -438,10 +457,11 @@ bool ZxNDevice::checkUnfinishedMove (const UnfinishedMove& move)
 
     if (! missing.isEmpty())
         if (auto* services = cmn::AppServices::get())
-            services->showErrorMessage (
-                "The pedal stopped answering in the middle of " + move.operation +
-                ", and stored other patches over some of the positions it had written:\n" +
-                missing.joinIntoString ("\n"));
+            services->showErrorMessage ((move.pedalWentOn ? "The pedal went on to another patch in the middle of "
+                                                          : "The pedal stopped answering in the middle of ") +
+                                        move.operation +
+                                        ", and stored other patches over some of the positions it had written:\n" +
+                                        missing.joinIntoString ("\n"));
 
     return true;
 }

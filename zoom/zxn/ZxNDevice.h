@@ -371,7 +371,9 @@ public:
     void onRestoreStarted() override;
     /** When the restore loaded patches into the pedal's edit buffer, loads it again with what the cell the pedal
         shows holds now, so that leaving that cell keeps its patch on a pedal that saves its edit buffer then. A
-        pedal that stopped answering has that cell checked once it is opened again (checkUnfinishedMoves). */
+        pedal the player took to another patch meanwhile has the cell it left checked at once, as after a move, and
+        its edit buffer loaded with the patch it is on; one that stopped answering has that cell checked once it is
+        opened again (checkUnfinishedMoves). */
     void onRestoreFinished() override;
     /** Clears the pending change and sends a change message. */
     void onEditorAttached() override;

@@ -959,6 +959,55 @@ namespace
     }
 
 
+    // As above, but the pedal answers everything: the player steps on at the restore's first store, which the
+    // program does not follow while the restore runs. Leaving the patch it showed, the pedal stores the restored
+    // patch in its edit buffer there, and it then plays what the restore loads next in place of the patch chosen.
+    // Once the restore ends, the patch left is put back, the chosen one plays as stored, and stepping on from it
+    // keeps it.
+    TEST_F (RestoreCutShortByAPress, PutsBackThePatchLeftWhenThePedalAnswers)
+    {
+        constexpr int shown = 3, restored = 2, source = 7, secondRestored = 5, secondSource = 1, later = 9;
+        startOn (shown);
+        ASSERT_FALSE (HasFatalFailure());
+
+        std::vector<std::shared_ptr<PlimPresetInfo>> records;
+        for (const auto& [cell, from] : { std::pair{ restored, source }, std::pair{ secondRestored, secondSource } })
+        {
+            auto record = std::make_shared<PlimPresetInfo>();
+            record->setDeviceId (device->getDeviceId());
+            record->setCellIndex (cell);
+            record->setDescription (device->getPresetDescription (from));
+            record->setRawData (kz::test::rawOf (old[(size_t)from]));
+            records.push_back (record);
+        }
+
+        pedal->setCellWrittenCallback (
+            [this] (int)
+            {
+                if (++writes == 1)
+                    actions->pressFootswitch (second);
+            });
+        const auto runs = runner->runs.size();
+        PlimRestoreBackupThread::launch (
+            std::make_shared<PlimRestoreBackupThread> (device, records, cmn::FileURL(), nullptr));
+        ASSERT_EQ (runner->runs.size(), runs + 1);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        pedal->setCellWrittenCallback (nullptr);
+        settle (500);
+        ASSERT_EQ (device->getFailures(), 0);
+        EXPECT_EQ (pedal->getCurrentCell(), second);
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), old[(size_t)second]) << "the chosen patch plays as stored";
+
+        expected = old;
+        expected[(size_t)restored] = old[(size_t)source];
+        expected[(size_t)secondRestored] = old[(size_t)secondSource];
+        clock->advance (1000);
+        actions->pressFootswitch (later);
+        settle (500);
+        expectEachCellHolds (expected, true);
+        EXPECT_TRUE (toldMissing().isEmpty()) << toldMissing().joinIntoString ("\n");
+    }
+
     // The user gives up an edit of the patch the pedal is on and the pedal misses the load that puts the stored patch
     // back; while the program waits for its answer, the player steps on. Leaving the patch, the pedal stores its edit
     // buffer there, with the changes given up. The program counts the pedal as lost; opened again, the patch as
