@@ -265,22 +265,28 @@ struct ZxNDevice::UnfinishedMove : public PlimDeviceManager::ReopeningCheck
     // The store left unanswered that would have finished an exchange, and may have reached the pedal: its position
     // and patch. Held there, it is the exchange done, each of its two patches once in the pedal.
     std::vector<std::pair<int, Image>> finishedIfTaken;
-    // What the pedal was in the middle of, as the user is told.
+    // What the pedal was in the middle of, as the user is told, and whether it went on to another patch then (its
+    // footswitch) rather than stopped answering.
     juce::String operation = "a move of patches";
-    // Positions whose changes the user gave up: the patch as stored goes back there, whatever the pedal kept.
-    std::vector<int> givenUp;
+    bool pedalWentOn = false;
+    // Positions whose changes the user gave up, with those changes: the patch as stored goes back where the pedal
+    // kept them. Anything else there was stored by the player since, and is theirs.
+    std::vector<std::pair<int, Image>> givenUp;
 };
 
-void ZxNDevice::keepReturnForReopening (int cell, const juce::MemoryBlock& stored)
+void ZxNDevice::keepReturnForReopening (int cell, const juce::MemoryBlock& stored, const juce::MemoryBlock& givenUp)
 {
     auto* manager = getManager();
     if (manager == nullptr || stored.isEmpty())
         return;
 
+    const auto imageOf = [] (const juce::MemoryBlock& block)
+    { return juce::Array<juce::uint8> (static_cast<const juce::uint8*> (block.getData()), (int)block.getSize()); };
+
     auto check = std::make_shared<UnfinishedMove>();
-    check->meant.push_back (
-        { cell, juce::Array<juce::uint8> (static_cast<const juce::uint8*> (stored.getData()), (int)stored.getSize()) });
-    check->givenUp.push_back (cell);
+    check->meant.push_back ({ cell, imageOf (stored) });
+    if (! givenUp.isEmpty())
+        check->givenUp.push_back ({ cell, imageOf (givenUp) });
     check->operation = "putting a patch back as it was stored";
     manager->keepForReopening (getName(), std::move (check));
 }
@@ -307,10 +313,36 @@ void ZxNDevice::onRestoreFinished()
     if (! restoreLoadedEditBuffer.exchange (false) || shown < 0)
         return;
 
+    auto check = std::make_shared<UnfinishedMove>();
+    {
+        const juce::ScopedLock sl (getLock());
+        if (! restoreShownImage.isEmpty())
+            check->meant.push_back ({ shown, restoreShownImage });
+        check->stale = std::exchange (restoreLoads, {});
+    }
+    check->operation = "a backup restore";
+
     if (isConnected() && getFailures() == 0)
     {
-        if (juce::isPositiveAndBelow (shown, getNumStoredCells()))
+        if (! juce::isPositiveAndBelow (shown, getNumStoredCells()))
+            return;
+
+        // The program follows no footswitch while the restore runs. A player who stepped on meanwhile had a pedal
+        // that saves on leaving store a restored patch over the cell it left, and the pedal now plays what the
+        // restore loaded since in place of the patch it went to. That cell is checked as after a move the pedal
+        // stopped answering in, and the edit buffer takes the patch the pedal is on, so that leaving it keeps it.
+        const auto on = askCurrentCell();
+        if (on < 0 || on == shown || ! juce::isPositiveAndBelow (on, getNumStoredCells()))
+        {
             loadPatchToEditBuffer (shown);
+            return;
+        }
+
+        check->pedalWentOn = true;
+        if (! check->meant.empty() && ! checkUnfinishedMove (*check))
+            if (auto* manager = getManager())
+                manager->keepForReopening (getName(), check);
+        loadPatchToEditBuffer (on);
         return;
     }
 
@@ -318,18 +350,9 @@ void ZxNDevice::onRestoreFinished()
     // meanwhile had the pedal store it there. The cell is checked once the pedal is heard again, as after a move
     // (the link may be closed already, and the cells with it).
     auto* manager = getManager();
-    if (manager == nullptr)
+    if (manager == nullptr || check->meant.empty())
         return;
 
-    auto check = std::make_shared<UnfinishedMove>();
-    {
-        const juce::ScopedLock sl (getLock());
-        if (restoreShownImage.isEmpty())
-            return;
-        check->meant.push_back ({ shown, restoreShownImage });
-        check->stale = std::exchange (restoreLoads, {});
-    }
-    check->operation = "a backup restore";
     manager->keepForReopening (getName(), std::move (check));
 }
 
@@ -398,7 +421,8 @@ bool ZxNDevice::checkUnfinishedMove (const UnfinishedMove& move)
             // of the player's: writing the move's patch over it loses nothing.
             const bool oldCopy =
                 std::find (move.stale.begin(), move.stale.end(), held) != move.stale.end() && timesHeld (held) > 1;
-            const bool givenUp = std::find (move.givenUp.begin(), move.givenUp.end(), cell) != move.givenUp.end();
+            const bool givenUp =
+                std::find (move.givenUp.begin(), move.givenUp.end(), std::make_pair (cell, held)) != move.givenUp.end();
             const auto patch = std::make_shared<PlimRawPresetData> (image.getRawDataPointer(), image.size());
             if ((oldCopy || givenUp) && storePatchAt (cell, patch).isEmpty())
             {
@@ -433,10 +457,11 @@ bool ZxNDevice::checkUnfinishedMove (const UnfinishedMove& move)
 
     if (! missing.isEmpty())
         if (auto* services = cmn::AppServices::get())
-            services->showErrorMessage (
-                "The pedal stopped answering in the middle of " + move.operation +
-                ", and stored other patches over some of the positions it had written:\n" +
-                missing.joinIntoString ("\n"));
+            services->showErrorMessage ((move.pedalWentOn ? "The pedal went on to another patch in the middle of "
+                                                          : "The pedal stopped answering in the middle of ") +
+                                        move.operation +
+                                        ", and stored other patches over some of the positions it had written:\n" +
+                                        missing.joinIntoString ("\n"));
 
     return true;
 }

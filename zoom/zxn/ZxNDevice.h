@@ -371,7 +371,9 @@ public:
     void onRestoreStarted() override;
     /** When the restore loaded patches into the pedal's edit buffer, loads it again with what the cell the pedal
         shows holds now, so that leaving that cell keeps its patch on a pedal that saves its edit buffer then. A
-        pedal that stopped answering has that cell checked once it is opened again (checkUnfinishedMoves). */
+        pedal the player took to another patch meanwhile has the cell it left checked at once, as after a move, and
+        its edit buffer loaded with the patch it is on; one that stopped answering has that cell checked once it is
+        opened again (checkUnfinishedMoves). */
     void onRestoreFinished() override;
     /** Clears the pending change and sends a change message. */
     void onEditorAttached() override;
@@ -502,8 +504,9 @@ private:
         missing from the pedal (message thread, once the cells are read). */
     void checkUnfinishedMoves();
     /** Leaves a check for this pedal's next opening: the pedal left a cell while a load meant to put back the patch
-        as stored there (stored) waited unanswered, and may have kept the changes given up in it. */
-    void keepReturnForReopening (int cell, const juce::MemoryBlock& stored);
+        as stored there (stored) waited unanswered, and may have kept the changes given up in it (givenUp; empty
+        when not known). Only a cell found holding those changes is written again; any other patch there is told. */
+    void keepReturnForReopening (int cell, const juce::MemoryBlock& stored, const juce::MemoryBlock& givenUp);
     /** Checks one unfinished move; false when the pedal did not answer (the move stays kept). */
     bool checkUnfinishedMove (const UnfinishedMove& move);
 
@@ -721,6 +724,10 @@ private:
     std::atomic<bool> restoreLoadedEditBuffer{ false };
     std::vector<juce::Array<juce::uint8>> restoreLoads;
     juce::Array<juce::uint8> restoreShownImage;
+    // The cell the pedal shows whose patch the program last replaced with another image, and the image it held
+    // before (the changes a return to the patch as stored gives up), under the device lock; -1: none.
+    int shownReplacedCell = -1;
+    juce::MemoryBlock shownBeforeReplaced;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZxNDevice)
 };

@@ -354,7 +354,13 @@ void ZxNDevice::editBufferLoadUnanswered (int cell, const PlimRawPresetData& ima
     // is written back once the pedal, counted as lost now, is opened again.
     if (reportsHeard.load() != reportsBefore && reportedCell.load() != cell)
     {
-        keepReturnForReopening (cell, stored);
+        juce::MemoryBlock givenUp;
+        {
+            const juce::ScopedLock sl (getLock());
+            if (shownReplacedCell == cell)
+                givenUp = shownBeforeReplaced;
+        }
+        keepReturnForReopening (cell, stored, givenUp);
         return;
     }
 
@@ -471,7 +477,22 @@ void ZxNDevice::setPatchDataAt (int cell, std::shared_ptr<ZxNPatchData> patch)
         return;
 
     if (patch != nullptr)
+    {
+        // What the shown patch held before it was replaced: for a return to the patch as stored, the changes given
+        // up, which the pedal may keep if it leaves the patch before it takes the return.
+        const auto& before = slots[(size_t)cell];
+        const auto& replaced = before != nullptr ? before->getRawData() : nullptr;
+        const auto& next = patch->getRawData();
+        if (cell == getCurrentCell() && replaced != nullptr && replaced->getSize() > 0 && next != nullptr &&
+            ! (replaced->getSize() == next->getSize() &&
+               std::memcmp (replaced->getData(), next->getData(), (size_t)next->getSize()) == 0))
+        {
+            shownReplacedCell = cell;
+            shownBeforeReplaced.replaceAll (replaced->getData(), (size_t)replaced->getSize());
+        }
+
         PlimHrdwDevice::setCellData (cell, patch->getRawData());
+    }
 
     slots[(size_t)cell] = std::move (patch);
 }

@@ -1528,6 +1528,17 @@ const std::vector<FoundSequence> openSequences{
       "+469; late-ack 0 0 +0; knob 2 0 +373; copy 0 0 +0; next 0 0 +427; rename-row 6 0 +458; drag 1 0 +0; footswitch "
       "5 0 +0; apply 0 0 +0; answer 1 0 +0; refuse-store 0 0 +469; drop-file 8 0 +267; revert 0 0 +324; auto-save 0 0 "
       "+74; drag 5 6 +0" },
+    // Fresh seed 1355270098235174961, shrunk: on a slow G3n that stores on leaving, a row name editor left open over a
+    // Revert, a pedal fallen silent and plugged in again, a load and a store left unanswered, a drag answered with
+    // its third button, footswitches, two plug-ins of a pedal still plugged, Next, Prev and a knob, then the close
+    // button. The program quits with the pedal still in edit mode ("the pedal was left in edit mode (at quit)");
+    // the patches all check. Not traced. 3 of 3, and 2 of 2 on the build before this row was added.
+    { "AQuitAfterSilentLoadsAndStoresAndPlugInsLeavesASlowG3nInEditMode",
+      "zg3n latency=196 store-on-leave=on: click 4 0 +581; rename-row-open 8 0 +188; revert 0 0 +535; mute 11 3 "
+      "+317; plug-in 0 0 +131; settle 0 0 +249; silent-load 0 0 +319; rename-row-end 0 0 +338; silent-store 0 0 "
+      "+194; drag 4 1 +456; answer 3 0 +576; copy 0 0 +83; footswitch 1 0 +479; settle 0 0 +0; auto-save 0 0 +50; "
+      "auto-save 0 0 +119; plug-in 0 0 +351; footswitch 2 0 +0; next 0 0 +172; prev 0 0 +10; knob 2 1 +403; settle "
+      "0 0 +0; close 0 0 +0; copy 0 0 +57" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),

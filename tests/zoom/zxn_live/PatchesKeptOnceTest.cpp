@@ -959,41 +959,148 @@ namespace
     }
 
 
+    // As above, but the pedal answers everything: the player steps on at the restore's first store, which the
+    // program does not follow while the restore runs. Leaving the patch it showed, the pedal stores the restored
+    // patch in its edit buffer there, and it then plays what the restore loads next in place of the patch chosen.
+    // Once the restore ends, the patch left is put back, the chosen one plays as stored, and stepping on from it
+    // keeps it.
+    TEST_F (RestoreCutShortByAPress, PutsBackThePatchLeftWhenThePedalAnswers)
+    {
+        constexpr int shown = 3, restored = 2, source = 7, secondRestored = 5, secondSource = 1, later = 9;
+        startOn (shown);
+        ASSERT_FALSE (HasFatalFailure());
+
+        std::vector<std::shared_ptr<PlimPresetInfo>> records;
+        for (const auto& [cell, from] : { std::pair{ restored, source }, std::pair{ secondRestored, secondSource } })
+        {
+            auto record = std::make_shared<PlimPresetInfo>();
+            record->setDeviceId (device->getDeviceId());
+            record->setCellIndex (cell);
+            record->setDescription (device->getPresetDescription (from));
+            record->setRawData (kz::test::rawOf (old[(size_t)from]));
+            records.push_back (record);
+        }
+
+        pedal->setCellWrittenCallback (
+            [this] (int)
+            {
+                if (++writes == 1)
+                    actions->pressFootswitch (second);
+            });
+        const auto runs = runner->runs.size();
+        PlimRestoreBackupThread::launch (
+            std::make_shared<PlimRestoreBackupThread> (device, records, cmn::FileURL(), nullptr));
+        ASSERT_EQ (runner->runs.size(), runs + 1);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        pedal->setCellWrittenCallback (nullptr);
+        settle (500);
+        ASSERT_EQ (device->getFailures(), 0);
+        EXPECT_EQ (pedal->getCurrentCell(), second);
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), old[(size_t)second]) << "the chosen patch plays as stored";
+
+        expected = old;
+        expected[(size_t)restored] = old[(size_t)source];
+        expected[(size_t)secondRestored] = old[(size_t)secondSource];
+        clock->advance (1000);
+        actions->pressFootswitch (later);
+        settle (500);
+        expectEachCellHolds (expected, true);
+        EXPECT_TRUE (toldMissing().isEmpty()) << toldMissing().joinIntoString ("\n");
+    }
+
     // The user gives up an edit of the patch the pedal is on and the pedal misses the load that puts the stored patch
     // back; while the program waits for its answer, the player steps on. Leaving the patch, the pedal stores its edit
     // buffer there, with the changes given up. The program counts the pedal as lost; opened again, the patch as
-    // stored is written back, and the program's copies are what the pedal holds.
-    using ReturnMissedAsThePlayerStepsOn = MoveCutShortBySecondPress;
-
-    TEST_F (ReturnMissedAsThePlayerStepsOn, PutsThePatchBackAsStoredOnceOpenedAgain)
+    // stored is written back, and the program's copies are what the pedal holds; also when a knob turned on the
+    // pedal is among the changes given up (param).
+    class ReturnMissedAsThePlayerStepsOn : public MoveCutShortBySecondPress, public ::testing::WithParamInterface<bool>
     {
-        constexpr int edited = 0, next = 3;
-        manager = std::make_shared<ClosingOnLossManager>();
-        startOn (edited);
-        ASSERT_FALSE (HasFatalFailure());
-        device->setPresetName (edited, "EDITED");
-        device->loadPresetToEditBuffer (true, nullptr);
-        settle (300);
-        clock->advance (1000);
+    protected:
+        static constexpr int edited = 0, next = 3;
 
-        protocol->failNextLoad (true);
-        std::thread foot (
-            [this]
+        // Renames the patch the pedal is on in the window (and turns a knob of it on the pedal with the param), then
+        // gives the changes up: the pedal misses the load of the patch as stored, and the player steps on to "next"
+        // while the program waits for its answer.
+        void missTheReturnAsThePlayerStepsOn()
+        {
+            manager = std::make_shared<ClosingOnLossManager>();
+            startOn (edited);
+            ASSERT_FALSE (HasFatalFailure());
+            device->setPresetName (edited, "EDITED");
+            device->loadPresetToEditBuffer (true, nullptr);
+            settle (300);
+            if (GetParam())
             {
-                juce::Thread::sleep (400);
-                actions->pressFootswitch (next);
-            });
-        device->loadPresetToEditBuffer (true, device->getStoredCellImage (edited));
-        foot.join();
-        settle (500);
-        ASSERT_EQ (protocol->getFailedLoads(), 1) << "the pedal missed the load";
-        ASSERT_EQ (pedal->getCurrentCell(), next);
-        ASSERT_NE (device->getFailures(), 0) << "the program counted the pedal as lost";
-        ASSERT_NE (pedalImage (edited), old[(size_t)edited]) << "the pedal kept the changes given up on leaving";
+                ZxnPatchImage image;
+                ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
+                actions->turnKnob (0, 2, image.units[0].params[0] + 2);
+                ASSERT_TRUE (
+                    kz::test::waitUntil ([this] { return copyOf (edited) == bytesOf (pedal->getEditBuffer()); }, 5000))
+                    << "the program took the turn";
+            }
+            clock->advance (1000);
+
+            protocol->failNextLoad (true);
+            std::thread foot (
+                [this]
+                {
+                    juce::Thread::sleep (400);
+                    actions->pressFootswitch (next);
+                });
+            device->loadPresetToEditBuffer (true, device->getStoredCellImage (edited));
+            foot.join();
+            settle (500);
+            ASSERT_EQ (protocol->getFailedLoads(), 1) << "the pedal missed the load";
+            ASSERT_EQ (pedal->getCurrentCell(), next);
+            ASSERT_NE (device->getFailures(), 0) << "the program counted the pedal as lost";
+            ASSERT_NE (pedalImage (edited), old[(size_t)edited]) << "the pedal kept the changes given up on leaving";
+        }
+    };
+
+    INSTANTIATE_TEST_SUITE_P (GivenUp, ReturnMissedAsThePlayerStepsOn, ::testing::Bool(),
+                              [] (const auto& info) { return info.param ? "AlsoAPedalKnob" : "AWindowEdit"; });
+
+    TEST_P (ReturnMissedAsThePlayerStepsOn, PutsThePatchBackAsStoredOnceOpenedAgain)
+    {
+        missTheReturnAsThePlayerStepsOn();
+        ASSERT_FALSE (HasFatalFailure());
 
         reopen();
         ASSERT_FALSE (HasFatalFailure());
         expectEachCellHolds (old, true);
+        EXPECT_TRUE (toldMissing().isEmpty()) << toldMissing().joinIntoString ("\n");
+    }
+
+    // As above, but before the pedal is opened again the player goes back to the patch, changes it on the pedal and
+    // stores it with the pedal's own store: that patch is the player's, not the changes given up. Opened again, the
+    // program keeps it and tells the user the patch as it was stored may be missing.
+    TEST_P (ReturnMissedAsThePlayerStepsOn, KeepsAPatchThePlayerStoredThereBeforeItIsOpenedAgain)
+    {
+        missTheReturnAsThePlayerStepsOn();
+        ASSERT_FALSE (HasFatalFailure());
+
+        // The program has closed the lost pedal; the player keeps playing it.
+        actions->pressFootswitch (edited);
+        ZxnPatchImage image;
+        ASSERT_TRUE (image.decode (bytesOf (pedal->getEditBuffer())));
+        actions->turnKnob (0, 2, image.units[0].params[0] + 3);
+        actions->storeEditBuffer();
+        const auto playersOwn = pedalImage (edited);
+        ASSERT_NE (playersOwn, old[(size_t)edited]);
+        actions->pressFootswitch (next);
+        settle (200);
+
+        reopen();
+        ASSERT_FALSE (HasFatalFailure());
+        auto expected = old;
+        expected[(size_t)edited] = playersOwn;
+        expectEachCellHolds (expected, true);
+        ZxNPatchData meant (device.get());
+        meant.setRawData (kz::test::rawOf (old[(size_t)edited]));
+        ASSERT_EQ (toldMissing().size(), 1) << boxes->texts().joinIntoString ("\n");
+        EXPECT_TRUE (toldMissing()[0].contains ("Patch \"" + meant.getName().trim() + "\" (" +
+                                                device->getCellLabel (edited) + ") may be missing from the pedal now."))
+            << toldMissing()[0];
     }
 
     // The player steps on to a row the move rewrites later while the move writes, then, once the move has written
