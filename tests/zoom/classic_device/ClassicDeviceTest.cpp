@@ -2222,6 +2222,49 @@ TEST_F (ClassicUnansweredWrite, ALoadNobodyWaitsForIsNotKeptOnAnotherLoadsAcknow
     EXPECT_TRUE (told) << "the load the pedal missed was never told; told:\n" << boxes->shown.joinIntoString ("\n");
 }
 
+// A knob turned on a B1on, shortly after a load the program gave up on, then Revert; the pedal misses the reload, and
+// the late acknowledgement of the load given up on comes while the reload waits. The patch's memory holds the patch as
+// stored all along, so reading it tells nothing of the reload: the turn the user discarded must not stay in the
+// pedal's edit buffer, and the user is told the reload took a second write.
+TEST_F (ClassicUnansweredWrite, ARevertIsNotKeptOnTheLateAcknowledgementOfAnotherLoad)
+{
+    constexpr int shownCell = 2, lateMs = 1500;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+    const auto asStored = bytesOf (pedal->getCellImage (shownCell));
+
+    protocol->delayAcknowledgement (lateMs);
+    const auto loadedAt = juce::Time::getMillisecondCounter();
+    device->loadPresetToEditBuffer (true, rawOf (asStored));
+    clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
+    device->timerCallback();
+    ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
+    kz::test::pump (50);
+    const int toldBefore = boxes->shown.size();
+
+    ASSERT_TRUE (turnAKnobOnThePedalAndReadIt (shownCell).has_value());
+    ASSERT_NE (bytesOf (pedal->getEditBuffer()), asStored);
+    ASSERT_EQ (bytesOf (pedal->getCellImage (shownCell)), asStored);
+
+    // The reload goes out half a second before the late acknowledgement comes, and the pedal misses it.
+    const auto sinceLoad = (int)(juce::Time::getMillisecondCounter() - loadedAt);
+    ASSERT_LT (sinceLoad, lateMs * 2 / 3) << "the machine is too slow for this test";
+    juce::Thread::sleep (lateMs * 2 / 3 - sinceLoad);
+    device->setCellData (shownCell, rawOf (asStored));
+    pedal->ignoreNextCommand (0x28);
+    device->reloadCurrentCell();
+    EXPECT_EQ (pedal->getIgnoredCommands(), 1) << "the reload was not sent";
+    kz::test::pump (100);
+
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), asStored) << "the discarded turn is still in the edit buffer";
+    expectCopiesAsThePedalHoldsThem();
+    EXPECT_EQ (device->getLastStoreError(), "");
+    bool told = false;
+    for (int i = toldBefore; i < boxes->shown.size(); ++i)
+        told = told || boxes->shown[i].contains ("written again");
+    EXPECT_TRUE (told) << boxes->shown.joinIntoString ("\n");
+}
+
 // An edit of the shown patch on a B1on, which keeps it as its edit buffer receives it, and another row renamed at once,
 // while the program cannot count the edit's acknowledgement as kept: it comes late and the program gives up waiting
 // for it, or it comes just after another load was given up on (it may be that load's late one). The edit is in the
