@@ -1430,6 +1430,20 @@ const FoundSequence foundSequences[] = {
       "B1on latency=233 store-on-leave=on: plug-in 0 0 +310; mute 11 0 +596; answer 1 0 +310; rename-row-end 1 0 "
       "+124; knob 0 0 +87; knob 2 0 +306; prev 0 0 +411; plug-in 0 0 +370; pedal-knob 35 0 +347; knob 1 1 +363; "
       "next 0 0 +486; press-after-answer 4 0 +380; revert 0 0 +398" },
+    // Fresh seed 3390176927109661158, shrunk: on a B1on that stores on leaving, auto-save on and a late
+    // acknowledgement, a knob and Next: the auto-save's store goes unconfirmed, "Save again" is answered (the
+    // footswitch to row 5 pressed meanwhile) and the user is told row A1 may miss its changes. Then the pedal leaves
+    // the next load unanswered, a file is dropped on row 8, Revert, and row 5 is dragged onto row 6 half a second
+    // later. The pedal acknowledges its loads in order without saying which, and the knob's acknowledgement comes 3.5 s
+    // late: whichever load met the silence (the dropped file's, or Revert's reload) was counted as kept on the next
+    // acknowledgement (the late one, or that of the row the program wrote back as the pedal left row 8), and nobody was
+    // told. A load counted on an acknowledgement that may be another's is now checked against the pedal's memory (told
+    // when the cell does not hold it), and a reload whose memory held the patch already is written once more.
+    { "ADragJustAfterARevertWhoseReloadThePedalLeftUnansweredSoonAfterAnUnconfirmedSaveOnAB1on",
+      "B1on latency=0 store-on-leave=on: answer 1 0 +0; drop-file 1 0 +165; auto-save 1 0 +200; rename-row-end 2 0 "
+      "+469; late-ack 0 0 +0; knob 2 0 +373; copy 0 0 +0; next 0 0 +427; rename-row 6 0 +458; drag 1 0 +0; footswitch "
+      "5 0 +0; apply 0 0 +0; answer 1 0 +0; refuse-store 0 0 +469; drop-file 8 0 +267; revert 0 0 +324; auto-save 0 0 "
+      "+74; drag 5 6 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1514,18 +1528,6 @@ const std::vector<FoundSequence> openSequences{
       "B1on latency=0 store-on-leave=on: next 0 0 +161; copy 0 0 +589; footswitch 1 0 +63; auto-save 0 0 +391; "
       "plug-in 0 0 +21; drag-off 1 0 +583; click 5 0 +0; answer 2 1 +0; rename 2 1 +171; answer 3 0 +0; silent-select "
       "0 0 +86; drag 5 1 +0; press-after-answer 4 0 +309; prev 0 0 +0; settle 0 0 +0" },
-    // Fresh seed 3390176927109661158, shrunk: on a B1on that stores on leaving, auto-save on and a late
-    // acknowledgement, a knob and Next: the auto-save's store goes unconfirmed, "Save again" is answered (the footswitch
-    // to row 5 pressed meanwhile) and the user is told row A1 may miss its changes. Then the pedal leaves the next
-    // store unanswered, a file is dropped on row 8, Revert, and row 5 is dragged onto row 6 half a second later.
-    // Revert's reload meets the silence; when the move comes after the program wrote it again, a box says so, but in
-    // 2 runs of 3 no box comes at all: "a store the pedal did not answer was never told". The memory checks pass. The
-    // same end without the unconfirmed save before it (Revert then within 5 s of a load given up) passes 3 of 3.
-    { "ADragJustAfterARevertWhoseReloadThePedalLeftUnansweredSoonAfterAnUnconfirmedSaveOnAB1on",
-      "B1on latency=0 store-on-leave=on: answer 1 0 +0; drop-file 1 0 +165; auto-save 1 0 +200; rename-row-end 2 0 "
-      "+469; late-ack 0 0 +0; knob 2 0 +373; copy 0 0 +0; next 0 0 +427; rename-row 6 0 +458; drag 1 0 +0; footswitch "
-      "5 0 +0; apply 0 0 +0; answer 1 0 +0; refuse-store 0 0 +469; drop-file 8 0 +267; revert 0 0 +324; auto-save 0 0 "
-      "+74; drag 5 6 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
