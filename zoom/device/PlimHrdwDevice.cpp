@@ -1014,17 +1014,17 @@ void PlimHrdwDevice::askForWritesToCheck()
         readCellAgain (cell);
 }
 
-bool PlimHrdwDevice::takeFailedWriteCheck (int cell, const std::vector<juce::uint8>& image)
+PlimHrdwDevice::WriteCheck PlimHrdwDevice::takeWriteCheck (int cell, const std::vector<juce::uint8>& image)
 {
     const auto found = std::find_if (writesToCheck.begin(), writesToCheck.end(),
                                      [cell] (const WriteToCheck& w) { return w.cell == cell; });
     if (found == writesToCheck.end())
-        return false;
+        return WriteCheck::none;
 
     const bool held =
         found->image.getSize() == image.size() && std::memcmp (found->image.getData(), image.data(), image.size()) == 0;
     writesToCheck.erase (found);
-    return ! held;
+    return held ? WriteCheck::held : WriteCheck::notHeld;
 }
 
 bool PlimHrdwDevice::isWriteAwaitingAcknowledgement() const
@@ -1631,16 +1631,20 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
         data->setData (image.data(), (int)image.size());
         setCellData (cell, std::move (data));
 
+        // A cell read to check a load of the program's: the memory holds that load, or the load was not kept.
+        const auto check = takeWriteCheck (cell, image);
+        notKept = check == WriteCheck::notHeld;
+
         // A patch that differs from what the device knew the pedal's memory to hold was stored by the pedal itself
         // (its edit buffer, kept as it left the patch): a view showing it measures an edit against it from now on.
         if (juce::isPositiveAndBelow (cell, (int)storedImages.size()))
         {
             const auto& known = storedImages[(size_t)cell];
-            storedOnPedal = ! known.isEmpty() && (known.getSize() != image.size() ||
-                                                  std::memcmp (known.getData(), image.data(), image.size()) != 0);
+            storedOnPedal = check != WriteCheck::held && ! known.isEmpty() &&
+                            (known.getSize() != image.size() ||
+                             std::memcmp (known.getData(), image.data(), image.size()) != 0);
         }
         noteImageInMemory (cell, image.data(), image.size());
-        notKept = takeFailedWriteCheck (cell, image);
 
         if (cell == undoneEditCell)
         {

@@ -490,9 +490,15 @@ private:
     /** The device timer: reads from the pedal's memory the cells of loads to check not asked for yet. A check of the
         shown patch edited in the program since is dropped: the newer edit's own load follows. */
     void askForWritesToCheck();
-    /** Under the lock: true when the cell's memory, as read, does not hold the load checked for it (the check is
-        then settled either way). */
-    bool takeFailedWriteCheck (int cell, const std::vector<juce::uint8>& image);
+    enum class WriteCheck
+    {
+        none,
+        held,
+        notHeld
+    };
+    /** Under the lock: settles the check of the cell's load against its memory as read. Held, the memory holds the
+        program's own load, not a patch the player stored on the pedal. */
+    WriteCheck takeWriteCheck (int cell, const std::vector<juce::uint8>& image);
     /** Notes a read of the cell's memory sent to the pedal. */
     void noteCellRead (int cell);
     /** Input thread: pairs the pedal's answer of a cell's data with the oldest read of that cell still open; the
