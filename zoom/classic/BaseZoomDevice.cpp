@@ -487,7 +487,19 @@ void BaseZoomDevice::reloadCurrentCell()
         placed = confirmPedalIsOn (cell);
     }
 
+    // Shortly after a load was given up on, the acknowledgement counted for the reload may be that late one. A read
+    // of the patch's memory tells whether the reload was taken only when the memory held something else: one that
+    // held the patch as stored already says nothing of the edit buffer, which may still hold the discarded edit (a
+    // knob turned on the pedal). The patch is then written once more, as after a reload left unanswered.
+    const auto storedBefore = getStoredCellImage (cell);
+    const bool readTellsNothing = mayCountALateAcknowledgement() && storedBefore != nullptr &&
+                                  image->equals (juce::MidiMessage (storedBefore->getData(), storedBefore->getSize()));
     bool kept = placed && writeWherePedalIs (cell, image, acknowledgementWaitMs, unconfirmed, pressed);
+    if (kept && readTellsNothing && pressed < 0)
+    {
+        kept = false;
+        unconfirmed = { cell };
+    }
 
     // The pedal kept the edit as its edit buffer received it, so a reload it missed leaves the discarded edit in the
     // patch. The same patch is written once more where the pedal says it still is: either acknowledgement then says

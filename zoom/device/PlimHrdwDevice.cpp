@@ -911,6 +911,10 @@ void PlimHrdwDevice::sendWrite (const juce::MidiMessage& message, int cell)
         if (acknowledgesEditBufferLoads() && outputPort != nullptr)
         {
             forgetAcknowledgedWrites();
+            // A later load to the cell is answered for on its own: the earlier one's patch is no longer wanted there.
+            writesToCheck.erase (std::remove_if (writesToCheck.begin(), writesToCheck.end(),
+                                                 [cell] (const WriteToCheck& w) { return w.cell == cell; }),
+                                 writesToCheck.end());
             // Acknowledgements of loads given up on earlier, come late, answer none of the loads sent since.
             const auto received = acknowledgementsReceived.load();
             if ((juce::int32) (received - writesSent) > 0)
@@ -939,6 +943,8 @@ void PlimHrdwDevice::forgetAcknowledgedWrites()
         const auto& written = sentWrites.front();
         if (! written.mayBePaidLate)
             noteImageInMemory (written.cell, written.image.getData(), written.image.getSize());
+        else
+            noteWriteToCheck (written);
         sentWrites.pop_front();
     }
 
@@ -953,11 +959,75 @@ std::vector<int> PlimHrdwDevice::takeUnconfirmedWrites()
     if (! sentWrites.empty())
         lastGiveUpAt = juce::jmax (1u, getClock().now());
     auto taken = std::exchange (unconfirmedCells, {});
+    writesToCheck.erase (std::remove_if (writesToCheck.begin(), writesToCheck.end(),
+                                         [&taken] (const WriteToCheck& w)
+                                         { return std::find (taken.begin(), taken.end(), w.cell) != taken.end(); }),
+                         writesToCheck.end());
     sentWrites.clear();
     writesSent = acknowledgementsReceived.load();
     // A load given up on went into no patch: a report of another cell coming after it tells nothing of where it went.
     loadOnItsWayCell = -1;
     return taken;
+}
+
+void PlimHrdwDevice::noteWriteToCheck (const SentWrite& written)
+{
+    if (written.cell < 0 || written.image.isEmpty())
+        return;
+    if (std::any_of (std::next (sentWrites.begin()), sentWrites.end(),
+                     [&written] (const SentWrite& w) { return w.cell == written.cell; }))
+        return;
+
+    writesToCheck.erase (std::remove_if (writesToCheck.begin(), writesToCheck.end(),
+                                         [&written] (const WriteToCheck& w) { return w.cell == written.cell; }),
+                         writesToCheck.end());
+    writesToCheck.push_back ({ written.cell, written.image, editStamp, false });
+}
+
+void PlimHrdwDevice::askForWritesToCheck()
+{
+    std::vector<int> toRead;
+    {
+        const juce::ScopedLock sl (getLock());
+        forgetAcknowledgedWrites();
+        for (auto it = writesToCheck.begin(); it != writesToCheck.end();)
+        {
+            if (it->asked)
+            {
+                ++it;
+                continue;
+            }
+
+            // The shown patch edited in the program since, whose newer load is still to go: the answer would show
+            // the patch without the edit, and put that back over the program's copy.
+            if (! juce::isPositiveAndBelow (it->cell, (int)cells.size()) ||
+                (it->cell == getCurrentCell() && it->stamp != editStamp))
+            {
+                it = writesToCheck.erase (it);
+                continue;
+            }
+
+            it->asked = true;
+            toRead.push_back (it->cell);
+            ++it;
+        }
+    }
+
+    for (const int cell : toRead)
+        readCellAgain (cell);
+}
+
+PlimHrdwDevice::WriteCheck PlimHrdwDevice::takeWriteCheck (int cell, const std::vector<juce::uint8>& image)
+{
+    const auto found = std::find_if (writesToCheck.begin(), writesToCheck.end(),
+                                     [cell] (const WriteToCheck& w) { return w.cell == cell; });
+    if (found == writesToCheck.end())
+        return WriteCheck::none;
+
+    const bool held =
+        found->image.getSize() == image.size() && std::memcmp (found->image.getData(), image.data(), image.size()) == 0;
+    writesToCheck.erase (found);
+    return held ? WriteCheck::held : WriteCheck::notHeld;
 }
 
 bool PlimHrdwDevice::isWriteAwaitingAcknowledgement() const
@@ -1192,6 +1262,7 @@ void PlimHrdwDevice::timerCallback()
         }
     }
 
+    askForWritesToCheck();
     askAgainForUnansweredReadBacks();
 
     {
@@ -1537,7 +1608,7 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
     if (size < cellReplyHeaderSize + cellReplyTrailerSize)
         return;
 
-    bool renameUndone = false, readBack = false, storedOnPedal = false, newToProgram = false;
+    bool renameUndone = false, readBack = false, storedOnPedal = false, newToProgram = false, notKept = false;
     {
         const juce::ScopedLock sl (getLock());
         if (cell >= (int)cells.size())
@@ -1547,9 +1618,12 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
         // overwrite it in the record of its memory.
         forgetAcknowledgedWrites();
 
-        std::vector<juce::uint8> image{ 0xF0, 0x52, 0x00, familyByte(), 0x28 };
-        image.insert (image.end(), raw + cellReplyHeaderSize, raw + size - cellReplyTrailerSize);
-        image.push_back (0xF7);
+        const juce::uint8 head[] = { 0xF0, 0x52, 0x00, familyByte(), 0x28 };
+        const auto bodySize = (size_t)(size - cellReplyHeaderSize - cellReplyTrailerSize);
+        std::vector<juce::uint8> image (sizeof (head) + bodySize + 1);
+        std::memcpy (image.data(), head, sizeof (head));
+        std::memcpy (image.data() + sizeof (head), raw + cellReplyHeaderSize, bodySize);
+        image.back() = 0xF7;
 
         // A read that brings what the program's copy holds already has nothing new to show.
         const auto& held = cells[(size_t)cell];
@@ -1560,13 +1634,18 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
         data->setData (image.data(), (int)image.size());
         setCellData (cell, std::move (data));
 
+        // A cell read to check a load of the program's: the memory holds that load, or the load was not kept.
+        const auto check = takeWriteCheck (cell, image);
+        notKept = check == WriteCheck::notHeld;
+
         // A patch that differs from what the device knew the pedal's memory to hold was stored by the pedal itself
         // (its edit buffer, kept as it left the patch): a view showing it measures an edit against it from now on.
         if (juce::isPositiveAndBelow (cell, (int)storedImages.size()))
         {
             const auto& known = storedImages[(size_t)cell];
-            storedOnPedal = ! known.isEmpty() && (known.getSize() != image.size() ||
-                                                  std::memcmp (known.getData(), image.data(), image.size()) != 0);
+            storedOnPedal = check != WriteCheck::held && ! known.isEmpty() &&
+                            (known.getSize() != image.size() ||
+                             std::memcmp (known.getData(), image.data(), image.size()) != 0);
         }
         noteImageInMemory (cell, image.data(), image.size());
 
@@ -1595,6 +1674,10 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
     // user has open.
     if ((readBack && newToProgram) || storedOnPedal)
         sendChangeMessage();
+
+    // A load counted as acknowledged that the pedal's memory does not hold: the acknowledgement was another's.
+    if (notKept)
+        writesUnconfirmed ({ cell });
 
     // The user's new name never reached the patch it was given to, and the list now shows the old one again.
     if (renameUndone)

@@ -482,6 +482,32 @@ private:
     juce::CriticalSection cellReadLock;
     // When a load was last given up on (0: never). Under the device lock.
     juce::uint32 lastGiveUpAt = 0;
+    // Loads counted as acknowledged by an acknowledgement that may have been the late one of a load given up on, the
+    // latest of each cell: the pedal may have missed them all the same, with nobody waiting to find out. Each cell is
+    // read from the pedal's memory, and one that does not hold its load was not kept. Under the device lock.
+    struct WriteToCheck
+    {
+        int cell = -1;
+        juce::MemoryBlock image;
+        juce::uint32 stamp = 0; // the shown patch's edit stamp when the load was counted
+        bool asked = false;
+    };
+    std::vector<WriteToCheck> writesToCheck;
+    /** Under the lock: notes a load that left the queue of sent loads counted as acknowledged by an acknowledgement
+        that may not be its own, unless a later load to its cell is still on its way (that one is answered for). */
+    void noteWriteToCheck (const SentWrite& written);
+    /** The device timer: reads from the pedal's memory the cells of loads to check not asked for yet. A check of the
+        shown patch edited in the program since is dropped: the newer edit's own load follows. */
+    void askForWritesToCheck();
+    enum class WriteCheck
+    {
+        none,
+        held,
+        notHeld
+    };
+    /** Under the lock: settles the check of the cell's load against its memory as read. Held, the memory holds the
+        program's own load, not a patch the player stored on the pedal. */
+    WriteCheck takeWriteCheck (int cell, const std::vector<juce::uint8>& image);
     /** Notes a read of the cell's memory sent to the pedal. */
     void noteCellRead (int cell);
     /** Input thread: pairs the pedal's answer of a cell's data with the oldest read of that cell still open; the

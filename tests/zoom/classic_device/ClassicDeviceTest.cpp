@@ -2191,6 +2191,105 @@ INSTANTIATE_TEST_SUITE_P (
                        LateAcknowledgementCase{ "PasteApplied", LaterLoad::paste }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// A dropped file's patch queued for the shown patch of a B1on, shortly after a load the program gave up on, which the
+// pedal misses; the footswitch then takes the pedal to another row, whose own patch the program writes back there.
+// Nobody waits for the dropped patch's load: the prompt acknowledgement of the write-back is counted for it, and the
+// late one of the load given up on for the write-back. The dropped patch is in no cell of the pedal: the user must be
+// told, and the program must show the patch as the pedal holds it.
+TEST_F (ClassicUnansweredWrite, ALoadNobodyWaitsForIsNotKeptOnAnotherLoadsAcknowledgement)
+{
+    constexpr int shownCell = 2, pressedCell = 5, droppedFrom = 9, lateMs = 2000;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+    const auto pedalBefore = pedalMemory();
+    const auto dropped = pedalBefore[(size_t)droppedFrom];
+    ASSERT_NE (dropped, pedalBefore[(size_t)shownCell]);
+
+    // The shown patch loaded as the pedal holds it, acknowledged 2 s late: the device timer gives up on it first.
+    protocol->delayAcknowledgement (lateMs);
+    const auto loadedAt = juce::Time::getMillisecondCounter();
+    device->loadPresetToEditBuffer (true, rawOf (pedalBefore[(size_t)shownCell]));
+    clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
+    device->timerCallback();
+    ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
+    kz::test::pump (50);
+    const int toldBefore = boxes->shown.size();
+
+    // The dropped patch goes out with the next tick of the device timer, and the pedal misses it.
+    pedal->ignoreNextCommand (0x28);
+    device->loadPresetToEditBuffer (false, rawOf (dropped));
+    clock->advance ((juce::uint32)device->getTimerInterval());
+    device->timerCallback();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal->getIgnoredCommands() == 1; }, 500))
+        << "the dropped patch was not sent";
+
+    // The player presses row 5's footswitch; the program hears of it when it next asks.
+    pedal->pressCell (pressedCell);
+    EXPECT_TRUE (bothFollowThePress (pressedCell));
+    const auto sinceLoad = (int)(juce::Time::getMillisecondCounter() - loadedAt);
+    ASSERT_LT (sinceLoad, lateMs) << "the machine is too slow for this test";
+
+    // The late acknowledgement comes; the device timer then goes on as usual.
+    juce::Thread::sleep (lateMs - sinceLoad + 200);
+    for (int tick = 0; tick < 5; ++tick)
+    {
+        kz::test::pump (20);
+        clock->advance ((juce::uint32)device->getTimerInterval());
+        device->timerCallback();
+    }
+    expectCopiesAsThePedalHoldsThem();
+
+    EXPECT_EQ (bytesOf (pedal->getCellImage (shownCell)), pedalBefore[(size_t)shownCell]);
+    const auto label = device->getCellLabel (shownCell);
+    bool told = false;
+    for (int i = toldBefore; i < boxes->shown.size(); ++i)
+        told = told || (boxes->shown[i].contains ("did not confirm") && boxes->shown[i].contains (label));
+    EXPECT_TRUE (told) << "the load the pedal missed was never told; told:\n" << boxes->shown.joinIntoString ("\n");
+}
+
+// A knob turned on a B1on, shortly after a load the program gave up on, then Revert; the pedal misses the reload, and
+// the late acknowledgement of the load given up on comes while the reload waits. The patch's memory holds the patch as
+// stored all along, so reading it tells nothing of the reload: the turn the user discarded must not stay in the
+// pedal's edit buffer, and the user is told the reload took a second write.
+TEST_F (ClassicUnansweredWrite, ARevertIsNotKeptOnTheLateAcknowledgementOfAnotherLoad)
+{
+    constexpr int shownCell = 2, lateMs = 1500;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+    const auto asStored = bytesOf (pedal->getCellImage (shownCell));
+
+    protocol->delayAcknowledgement (lateMs);
+    const auto loadedAt = juce::Time::getMillisecondCounter();
+    device->loadPresetToEditBuffer (true, rawOf (asStored));
+    clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
+    device->timerCallback();
+    ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
+    kz::test::pump (50);
+    const int toldBefore = boxes->shown.size();
+
+    ASSERT_TRUE (turnAKnobOnThePedalAndReadIt (shownCell).has_value());
+    ASSERT_NE (bytesOf (pedal->getEditBuffer()), asStored);
+    ASSERT_EQ (bytesOf (pedal->getCellImage (shownCell)), asStored);
+
+    // The reload goes out half a second before the late acknowledgement comes, and the pedal misses it.
+    const auto sinceLoad = (int)(juce::Time::getMillisecondCounter() - loadedAt);
+    ASSERT_LT (sinceLoad, lateMs * 2 / 3) << "the machine is too slow for this test";
+    juce::Thread::sleep (lateMs * 2 / 3 - sinceLoad);
+    device->setCellData (shownCell, rawOf (asStored));
+    pedal->ignoreNextCommand (0x28);
+    device->reloadCurrentCell();
+    EXPECT_EQ (pedal->getIgnoredCommands(), 1) << "the reload was not sent";
+    kz::test::pump (100);
+
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), asStored) << "the discarded turn is still in the edit buffer";
+    expectCopiesAsThePedalHoldsThem();
+    EXPECT_EQ (device->getLastStoreError(), "");
+    bool told = false;
+    for (int i = toldBefore; i < boxes->shown.size(); ++i)
+        told = told || boxes->shown[i].contains ("written again");
+    EXPECT_TRUE (told) << boxes->shown.joinIntoString ("\n");
+}
+
 // An edit of the shown patch on a B1on, which keeps it as its edit buffer receives it, and another row renamed at once,
 // while the program cannot count the edit's acknowledgement as kept: it comes late and the program gives up waiting
 // for it, or it comes just after another load was given up on (it may be that load's late one). The edit is in the

@@ -1453,6 +1453,20 @@ const FoundSequence foundSequences[] = {
     // it was asked for (the cell a selection sent at once took it to), so the read after the exchange is not taken.
     { "APedalKnobTurnedAsARowIsDraggedOntoTheShownOneOnAB1on",
       "B1on latency=0 store-on-leave=off: drag 4 0 +0; pedal-knob 20 0 +610" },
+    // Fresh seed 3390176927109661158, shrunk: on a B1on that stores on leaving, auto-save on and a late
+    // acknowledgement, a knob and Next: the auto-save's store goes unconfirmed, "Save again" is answered (the
+    // footswitch to row 5 pressed meanwhile) and the user is told row A1 may miss its changes. Then the pedal leaves
+    // the next load unanswered, a file is dropped on row 8, Revert, and row 5 is dragged onto row 6 half a second
+    // later. The pedal acknowledges its loads in order without saying which, and the knob's acknowledgement comes 3.5 s
+    // late: whichever load met the silence (the dropped file's, or Revert's reload) was counted as kept on the next
+    // acknowledgement (the late one, or that of the row the program wrote back as the pedal left row 8), and nobody was
+    // told. A load counted on an acknowledgement that may be another's is now checked against the pedal's memory (told
+    // when the cell does not hold it), and a reload whose memory held the patch already is written once more.
+    { "ADragJustAfterARevertWhoseReloadThePedalLeftUnansweredSoonAfterAnUnconfirmedSaveOnAB1on",
+      "B1on latency=0 store-on-leave=on: answer 1 0 +0; drop-file 1 0 +165; auto-save 1 0 +200; rename-row-end 2 0 "
+      "+469; late-ack 0 0 +0; knob 2 0 +373; copy 0 0 +0; next 0 0 +427; rename-row 6 0 +458; drag 1 0 +0; footswitch "
+      "5 0 +0; apply 0 0 +0; answer 1 0 +0; refuse-store 0 0 +469; drop-file 8 0 +267; revert 0 0 +324; auto-save 0 0 "
+      "+74; drag 5 6 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1516,18 +1530,6 @@ const std::vector<FoundSequence> openSequences{
     // it. 3 of 3 (a longer form of it once left row 2 altered instead).
     { "AShownRenameThenTheFootswitchAndAnotherRowRenamedOnASlowB1on",
       "B1on latency=271 store-on-leave=off: rename 0 0 +0; footswitch 2 0 +0; rename-row 9 0 +454" },
-    // Fresh seed 3390176927109661158, shrunk: on a B1on that stores on leaving, auto-save on and a late
-    // acknowledgement, a knob and Next: the auto-save's store goes unconfirmed, "Save again" is answered (the footswitch
-    // to row 5 pressed meanwhile) and the user is told row A1 may miss its changes. Then the pedal leaves the next
-    // store unanswered, a file is dropped on row 8, Revert, and row 5 is dragged onto row 6 half a second later.
-    // Revert's reload meets the silence; when the move comes after the program wrote it again, a box says so, but in
-    // 2 runs of 3 no box comes at all: "a store the pedal did not answer was never told". The memory checks pass. The
-    // same end without the unconfirmed save before it (Revert then within 5 s of a load given up) passes 3 of 3.
-    { "ADragJustAfterARevertWhoseReloadThePedalLeftUnansweredSoonAfterAnUnconfirmedSaveOnAB1on",
-      "B1on latency=0 store-on-leave=on: answer 1 0 +0; drop-file 1 0 +165; auto-save 1 0 +200; rename-row-end 2 0 "
-      "+469; late-ack 0 0 +0; knob 2 0 +373; copy 0 0 +0; next 0 0 +427; rename-row 6 0 +458; drag 1 0 +0; footswitch "
-      "5 0 +0; apply 0 0 +0; answer 1 0 +0; refuse-store 0 0 +469; drop-file 8 0 +267; revert 0 0 +324; auto-save 0 0 "
-      "+74; drag 5 6 +0" },
     // Fresh seed 1355270098235174961, shrunk: on a slow G3n that stores on leaving, a row name editor left open over a
     // Revert, a pedal fallen silent and plugged in again, a load and a store left unanswered, a drag answered with
     // its third button, footswitches, two plug-ins of a pedal still plugged, Next, Prev and a knob, then the close
