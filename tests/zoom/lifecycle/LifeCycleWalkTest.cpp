@@ -1430,6 +1430,24 @@ const FoundSequence foundSequences[] = {
       "B1on latency=233 store-on-leave=on: plug-in 0 0 +310; mute 11 0 +596; answer 1 0 +310; rename-row-end 1 0 "
       "+124; knob 0 0 +87; knob 2 0 +306; prev 0 0 +411; plug-in 0 0 +370; pedal-knob 35 0 +347; knob 1 1 +363; "
       "next 0 0 +486; press-after-answer 4 0 +380; revert 0 0 +398" },
+    // Fresh seed 3359812561355836915, shrunk: on a slow B1on that stores on leaving, one store refused, row 8
+    // clicked, knobs turned in the window (the pedal leaves the first knob load unanswered and takes the next), a drag
+    // off the list, then row 7 renamed in place with the edit of row 8 unsaved. The pedal's acknowledgement of the
+    // later load was counted for the missed one, whose patch the device then took for what row 8's memory held; the
+    // later load waited for its own. Given up on by the timer more than 5 s before the rename, that record made the
+    // window's edit look like a change never stored, and the rename wrote the missed load, which the pedal never
+    // held, back into row 8 ("renaming row 7 changed cell 8"). Given up on by the rename itself, the row's memory was
+    // read, held the edit, and nobody heard of the unanswered load. Mended: the cells noted by acknowledgements counted
+    // while a later load waited, and those given up on, stay in doubt until read; the rename reads such a row's memory
+    // and comes back to what it holds; a load given up on whose patch holds the edit is told as news. The row failed 3
+    // of 3 (and its replays 3 of 3) before, as "a store the pedal did not answer was never told"; the form with the
+    // long wait before the rename gives the fault as first found, 3 of 3 before. Both pass 3 of 3 after.
+    { "ARenameOfAnotherRowAfterAnUnansweredKnobLoadOnASlowB1onThatStoresOnLeaving",
+      "B1on latency=243 store-on-leave=on: refuse-store 0 0 +47; click 8 0 +0; knob 3 0 +270; drag-off 8 0 +524; "
+      "knob 1 0 +518; knob 0 0 +291; answer 1 0 +0; rename-other 7 3 +0" },
+    { "ARenameOfAnotherRowLongAfterAnUnansweredKnobLoadWasGivenUpOnOnASlowB1on",
+      "B1on latency=243 store-on-leave=on: refuse-store 0 0 +47; click 8 0 +0; knob 3 0 +270; drag-off 8 0 +524; "
+      "knob 1 0 +518; knob 0 0 +6500; rename-other 7 3 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1479,13 +1497,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Fresh seed 3359812561355836915, shrunk: on a slow B1on that stores on leaving, one store refused, row 8
-    // clicked, knobs turned in the window (the pedal left one of their loads unanswered, which the user was told),
-    // a drag off the list, an answer, then row 7 renamed in place with the edit of row 8 unsaved. The rename leaves
-    // row 8 holding a patch nobody kept ("renaming row 7 changed cell 8"). Not traced. 2 of 2; no paste in it.
-    { "ARenameOfAnotherRowAfterAnUnansweredKnobLoadOnASlowB1onThatStoresOnLeaving",
-      "B1on latency=243 store-on-leave=on: refuse-store 0 0 +47; click 8 0 +0; knob 3 0 +270; drag-off 8 0 +524; "
-      "knob 1 0 +518; knob 0 0 +291; answer 1 0 +0; rename-other 7 3 +0" },
     // Found by a random walk on a B1on: row 4 dragged onto row 0 (an exchange), and a knob turned on the pedal at
     // once, while the exchange runs. The pedal's memory holds both patches exchanged, but at the end the program's
     // copy of row 4 differs from what the pedal holds there. Not traced; likely the pedal's edit buffer, read after
