@@ -584,7 +584,17 @@ void BaseZoomDevice::storePresetToCell (int cell)
             }
             shownKept = copy != nullptr && readCellHolds (current, *copy, acknowledgementWaitMs);
             if (shownKept)
+            {
                 missed.erase (std::remove (missed.begin(), missed.end(), current), missed.end());
+                // A load left unanswered is never passed over in silence, though nothing is missing: the pedal may
+                // have missed an earlier load whose changes a later one brought. News, not an error.
+                if (! isRestoring())
+                    if (auto* services = cmn::AppServices::get())
+                        services->showInfoMessage (
+                            "The pedal was slow to confirm that it took the changes to patch \"" +
+                            getPresetName (current).trim() + "\" (" + getCellLabel (current) +
+                            "): its memory was read, and it holds them.");
+            }
         }
         if (! missed.empty())
         {
@@ -611,15 +621,27 @@ void BaseZoomDevice::storePresetToCell (int cell)
     // its edit buffer on leaving would store it as it goes to the row, and any would keep it if loaded on the way
     // back. The patch as stored goes into the edit buffer before the pedal leaves, and is what it comes back to.
     auto stored = getStoredCellImage (current);
-    // Shortly after a load was given up on, an acknowledged load of the shown patch is not counted as in its memory
-    // (the acknowledgement may be the late one of the other): its memory is read before the edit is taken for a
-    // change never stored.
-    if (shownKept ||
-        (stored != nullptr &&
-         (stored->getSize() == 0 || shown->equals (juce::MidiMessage (stored->getData(), stored->getSize())))) ||
-        (stored != nullptr && mayCountALateAcknowledgement() &&
-         readCellHolds (current, *shown, acknowledgementWaitMs)))
+    if (shownKept || (stored != nullptr && (stored->getSize() == 0 ||
+                                            shown->equals (juce::MidiMessage (stored->getData(), stored->getSize())))))
+    {
         stored.reset();
+    }
+    // Shortly after a load was given up on, an acknowledged load of the shown patch is not counted as in its memory
+    // (the acknowledgement may be the late one of the other); and after a load the pedal missed, the one counted in
+    // its place may be a load it never took. The memory is read before the edit is taken for a change never stored:
+    // written back, a load the pedal never took would become a patch nobody kept. What it holds is what the pedal
+    // comes back to.
+    else if (stored != nullptr && (mayCountALateAcknowledgement() || isMemoryRecordInDoubt (current)))
+    {
+        if (const auto held = readCellIntoRecord (current, acknowledgementWaitMs); ! held.isEmpty())
+        {
+            if (shown->equals (juce::MidiMessage (held.getData(), (int)held.getSize())))
+                stored.reset();
+            else
+                stored = std::make_shared<PlimRawPresetData> (static_cast<const juce::uint8*> (held.getData()),
+                                                              (int)held.getSize());
+        }
+    }
 
     // The pedal takes the writes in edit mode, which an open device keeps on from the end of its loading. It is not
     // taken as a hold here: the release of the last hold switches edit mode off, which on these pedals also steps

@@ -155,6 +155,8 @@ juce::String PlimHrdwDevice::open (int newOutputIndex, int newInputIndex, bool i
         for (int i = 0; i < numCells; ++i)
             cells.push_back (createRawPresetData());
         storedImages.assign ((size_t)numCells, {});
+        cellsNotedSinceAllAcknowledged.clear();
+        cellsInDoubt.clear();
     }
 
     getEffectFactory();
@@ -193,6 +195,8 @@ void PlimHrdwDevice::close()
     const juce::ScopedLock sl (getLock());
     cells.clear();
     storedImages.clear();
+    cellsNotedSinceAllAcknowledged.clear();
+    cellsInDoubt.clear();
     selectionAwaited = -1;
     undoneEditCell = -1;
     sentWrites.clear();
@@ -720,8 +724,26 @@ bool PlimHrdwDevice::readCellHolds (int cell, const PlimRawPresetData& image, in
     // Noted before the answer is taken on the message thread: taken against an older record, the program's own
     // load would look like a patch the player stored on the pedal, and a view would count the edit as stored.
     const juce::ScopedLock sl (getLock());
-    noteImageInMemory (cell, image.getData(), (size_t)image.getSize());
+    noteImageReadFromMemory (cell, image.getData(), (size_t)image.getSize());
     return true;
+}
+
+juce::MemoryBlock PlimHrdwDevice::readCellIntoRecord (int cell, int waitMs)
+{
+    auto held = readCellNow (cell, waitMs);
+    // Noted before the answer is taken on the message thread, as readCellHolds does.
+    if (! held.isEmpty())
+    {
+        const juce::ScopedLock sl (getLock());
+        noteImageReadFromMemory (cell, held.getData(), held.getSize());
+    }
+    return held;
+}
+
+bool PlimHrdwDevice::isMemoryRecordInDoubt (int cell) const
+{
+    const juce::ScopedLock sl (getLock());
+    return std::find (cellsInDoubt.begin(), cellsInDoubt.end(), cell) != cellsInDoubt.end();
 }
 
 bool PlimHrdwDevice::mayCountALateAcknowledgement() const
@@ -942,14 +964,25 @@ void PlimHrdwDevice::forgetAcknowledgedWrites()
         // then known only once read (a store of the patch writes it again).
         const auto& written = sentWrites.front();
         if (! written.mayBePaidLate)
+        {
             noteImageInMemory (written.cell, written.image.getData(), written.image.getSize());
+            if (std::find (cellsNotedSinceAllAcknowledged.begin(), cellsNotedSinceAllAcknowledged.end(),
+                           written.cell) == cellsNotedSinceAllAcknowledged.end())
+                cellsNotedSinceAllAcknowledged.push_back (written.cell);
+        }
         else
             noteWriteToCheck (written);
         sentWrites.pop_front();
     }
 
     if (sentWrites.empty())
+    {
+        // Every load has its acknowledgement: none was missed, so each was counted for its own load.
         unconfirmedCells.clear();
+        for (const int cell : cellsNotedSinceAllAcknowledged)
+            cellsInDoubt.erase (std::remove (cellsInDoubt.begin(), cellsInDoubt.end(), cell), cellsInDoubt.end());
+        cellsNotedSinceAllAcknowledged.clear();
+    }
 }
 
 std::vector<int> PlimHrdwDevice::takeUnconfirmedWrites()
@@ -958,6 +991,15 @@ std::vector<int> PlimHrdwDevice::takeUnconfirmedWrites()
     // One it took may still be acknowledged, late, and that acknowledgement counted for a later load.
     if (! sentWrites.empty())
         lastGiveUpAt = juce::jmax (1u, getClock().now());
+    // The load the pedal missed may be any of those since it last acknowledged every load: the cells noted by the
+    // counts meanwhile may hold the load before, or the patch as it was, and those given up on the load all the same.
+    for (const int cell : cellsNotedSinceAllAcknowledged)
+        if (std::find (cellsInDoubt.begin(), cellsInDoubt.end(), cell) == cellsInDoubt.end())
+            cellsInDoubt.push_back (cell);
+    for (const int cell : unconfirmedCells)
+        if (std::find (cellsInDoubt.begin(), cellsInDoubt.end(), cell) == cellsInDoubt.end())
+            cellsInDoubt.push_back (cell);
+    cellsNotedSinceAllAcknowledged.clear();
     auto taken = std::exchange (unconfirmedCells, {});
     writesToCheck.erase (std::remove_if (writesToCheck.begin(), writesToCheck.end(),
                                          [&taken] (const WriteToCheck& w)
@@ -1647,7 +1689,7 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
                             (known.getSize() != image.size() ||
                              std::memcmp (known.getData(), image.data(), image.size()) != 0);
         }
-        noteImageInMemory (cell, image.data(), image.size());
+        noteImageReadFromMemory (cell, image.data(), image.size());
 
         if (cell == undoneEditCell)
         {
@@ -1796,6 +1838,12 @@ void PlimHrdwDevice::noteImageInMemory (int cell, const void* data, size_t size)
 {
     if (juce::isPositiveAndBelow (cell, (int)storedImages.size()))
         storedImages[(size_t)cell] = juce::MemoryBlock (data, size);
+}
+
+void PlimHrdwDevice::noteImageReadFromMemory (int cell, const void* data, size_t size)
+{
+    noteImageInMemory (cell, data, size);
+    cellsInDoubt.erase (std::remove (cellsInDoubt.begin(), cellsInDoubt.end(), cell), cellsInDoubt.end());
 }
 
 std::shared_ptr<PlimRawPresetData> PlimHrdwDevice::getStoredCellImage (int cell) const

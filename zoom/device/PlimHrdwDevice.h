@@ -308,6 +308,14 @@ protected:
         the memory holds (the answer, taken later, then tells of no store made on the pedal itself). A load whose
         acknowledgement came late or not at all may be in the cell all the same. */
     bool readCellHolds (int cell, const PlimRawPresetData& image, int waitMs);
+    /** Reads the cell as readCellNow does and notes the answer as what the memory holds; empty when the pedal does
+        not answer in time. */
+    juce::MemoryBlock readCellIntoRecord (int cell, int waitMs);
+    /** True when what the device knows of the cell's memory may be a load the pedal never took: an acknowledgement
+        does not say which load it answers, so when the pedal leaves one unanswered each one after it is counted for
+        the load before, until the last is given up on. The cells noted so, and those given up on, stay in doubt
+        until their memory is read. */
+    bool isMemoryRecordInDoubt (int cell) const;
     /** True while an acknowledgement of a load given up on (awaitWriteAcknowledgements, the device timer) may still
         come: for a short while after, an acknowledgement counted for a later load may be that late one. */
     bool mayCountALateAcknowledgement() const;
@@ -451,6 +459,12 @@ private:
     std::vector<juce::MemoryBlock> storedImages;
     /** Under the lock: notes what the pedal's memory holds for a cell. */
     void noteImageInMemory (int cell, const void* data, size_t size);
+    /** Under the lock: notes what a read of the cell found in the pedal's memory, which ends any doubt of it. */
+    void noteImageReadFromMemory (int cell, const void* data, size_t size);
+    // The cells noted as holding a load by an acknowledgement counted while a later load still waited for its own
+    // (any of those counts may answer the load after), and the cells whose record is in doubt (see
+    // isMemoryRecordInDoubt). Under the device lock.
+    std::vector<int> cellsNotedSinceAllAcknowledged, cellsInDoubt;
     /** Under the lock: the cells written since the pedal last acknowledged every load, and forgets them. */
     std::vector<int> takeUnconfirmedWrites();
     // The cells read again by address after a write was not acknowledged, until their data comes (the views are

@@ -2363,6 +2363,90 @@ INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicShownEditUncounted,
                           [] (const auto& info)
                           { return info.param == ShownEditAcknowledged::late ? "Late" : "JustAfterAGiveUp"; });
 
+// On a B1on that stores its edit buffer on leaving, the pedal misses one load of an edit of the shown patch and takes
+// the next. Its acknowledgement is counted for the missed load, whose patch is then taken for what the memory holds,
+// and the next load waits for its own until it is given up on. When another row is renamed, the shown patch's memory
+// holds the edit of the later load, which the window shows: nothing there is an unsaved change to undo, and nothing
+// may be written back over it (least of all the missed load, which the pedal never held). Whenever the rename comes,
+// before the give-up, shortly after it or long after, the user hears of the unanswered load.
+enum class RenameAfterAMissedLoad
+{
+    atOnce,              // before the device timer gives up on the later load
+    shortlyAfterAGiveUp, // while its late acknowledgement may still come
+    longAfterAGiveUp     // once it no longer may
+};
+
+class ClassicRenameAfterAMissedLoad : public ClassicUnansweredWrite,
+                                      public ::testing::WithParamInterface<RenameAfterAMissedLoad>
+{
+};
+
+TEST_P (ClassicRenameAfterAMissedLoad, LeavesTheShownPatchAsThePedalHoldsIt)
+{
+    constexpr int shownCell = 4, row = 5;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+    pedal->setStoreEditBufferOnLeave (true);
+
+    device->setPresetName (shownCell, "Missed");
+    const auto missed = bytesOf (device->getCellData (shownCell));
+    protocol->failNextStore();
+    device->loadPresetToEditBuffer (true, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return protocol->getFailedStores() == 1; }, 2000));
+
+    device->setPresetName (shownCell, "Taken");
+    const auto taken = bytesOf (device->getCellData (shownCell));
+    device->loadPresetToEditBuffer (true, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getCellImage (shownCell)) == taken; }, 2000));
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    ASSERT_TRUE (device->isWriteAwaitingAcknowledgement()) << "the later load's acknowledgement was not taken for the "
+                                                              "missed one's";
+
+    if (GetParam() != RenameAfterAMissedLoad::atOnce)
+    {
+        clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
+        device->timerCallback();
+        ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
+        expectCopiesAsThePedalHoldsThem();
+    }
+    if (GetParam() == RenameAfterAMissedLoad::longAfterAGiveUp)
+        clock->advance (PlimHrdwDevice::silenceLimitMs + 100);
+
+    device->setPresetName (row, "Renamed");
+    const auto renamed = bytesOf (device->getCellData (row));
+    device->storePresetToCell (row);
+    kz::test::pump (100);
+
+    EXPECT_EQ (bytesOf (pedal->getCellImage (shownCell)), taken)
+        << (bytesOf (pedal->getCellImage (shownCell)) == missed ? "the missed load was written into its patch"
+                                                                : "the rename changed the shown patch");
+    EXPECT_EQ (bytesOf (pedal->getCellImage (row)), renamed);
+    expectCopiesAsThePedalHoldsThem();
+    EXPECT_EQ (bytesOf (device->getStoredCellImage (shownCell)), taken) << "the record of the shown patch's memory";
+    EXPECT_EQ (device->getLastStoreError(), "");
+
+    bool told = false;
+    for (const auto& box : boxes->shown)
+    {
+        EXPECT_FALSE (box.contains ("were undone")) << box;
+        told = told || box.contains (device->getCellLabel (shownCell));
+    }
+    EXPECT_TRUE (told) << "nobody said the pedal left a load of the shown patch unanswered:\n"
+                       << boxes->shown.joinIntoString ("\n");
+}
+
+std::string nameOf (RenameAfterAMissedLoad when)
+{
+    static const char* const names[] = { "AtOnce", "ShortlyAfterAGiveUp", "LongAfterAGiveUp" };
+    return names[(int)when];
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicRenameAfterAMissedLoad,
+                          ::testing::Values (RenameAfterAMissedLoad::atOnce,
+                                             RenameAfterAMissedLoad::shortlyAfterAGiveUp,
+                                             RenameAfterAMissedLoad::longAfterAGiveUp),
+                          [] (const auto& info) { return nameOf (info.param); });
+
 // An Apply of a turn made on a B1on, shortly after a load the program gave up on, and the player presses the
 // footswitch of row 7 just after the pedal said it is on the shown row: the turn goes into row 7, whose own patch is
 // written back there. The pedal misses that write-back as the late acknowledgement comes, which says nothing of it:

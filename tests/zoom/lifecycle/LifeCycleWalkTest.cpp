@@ -1467,6 +1467,24 @@ const FoundSequence foundSequences[] = {
       "+469; late-ack 0 0 +0; knob 2 0 +373; copy 0 0 +0; next 0 0 +427; rename-row 6 0 +458; drag 1 0 +0; footswitch "
       "5 0 +0; apply 0 0 +0; answer 1 0 +0; refuse-store 0 0 +469; drop-file 8 0 +267; revert 0 0 +324; auto-save 0 0 "
       "+74; drag 5 6 +0" },
+    // Fresh seed 3359812561355836915, shrunk: on a slow B1on that stores on leaving, one store refused, row 8
+    // clicked, knobs turned in the window (the pedal leaves the first knob load unanswered and takes the next), a drag
+    // off the list, then row 7 renamed in place with the edit of row 8 unsaved. The pedal's acknowledgement of the
+    // later load was counted for the missed one, whose patch the device then took for what row 8's memory held; the
+    // later load waited for its own. Given up on by the timer more than 5 s before the rename, that record made the
+    // window's edit look like a change never stored, and the rename wrote the missed load, which the pedal never
+    // held, back into row 8 ("renaming row 7 changed cell 8"). Given up on by the rename itself, the row's memory was
+    // read, held the edit, and nobody heard of the unanswered load. Mended: the cells noted by acknowledgements counted
+    // while a later load waited, and those given up on, stay in doubt until read; the rename reads such a row's memory
+    // and comes back to what it holds; a load given up on whose patch holds the edit is told as news. The row failed 3
+    // of 3 (and its replays 3 of 3) before, as "a store the pedal did not answer was never told"; the form with the
+    // long wait before the rename gives the fault as first found, 3 of 3 before. Both pass 3 of 3 after.
+    { "ARenameOfAnotherRowAfterAnUnansweredKnobLoadOnASlowB1onThatStoresOnLeaving",
+      "B1on latency=243 store-on-leave=on: refuse-store 0 0 +47; click 8 0 +0; knob 3 0 +270; drag-off 8 0 +524; "
+      "knob 1 0 +518; knob 0 0 +291; answer 1 0 +0; rename-other 7 3 +0" },
+    { "ARenameOfAnotherRowLongAfterAnUnansweredKnobLoadWasGivenUpOnOnASlowB1on",
+      "B1on latency=243 store-on-leave=on: refuse-store 0 0 +47; click 8 0 +0; knob 3 0 +270; drag-off 8 0 +524; "
+      "knob 1 0 +518; knob 0 0 +6500; rename-other 7 3 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1516,13 +1534,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Fresh seed 3359812561355836915, shrunk: on a slow B1on that stores on leaving, one store refused, row 8
-    // clicked, knobs turned in the window (the pedal left one of their loads unanswered, which the user was told),
-    // a drag off the list, an answer, then row 7 renamed in place with the edit of row 8 unsaved. The rename leaves
-    // row 8 holding a patch nobody kept ("renaming row 7 changed cell 8"). Not traced. 2 of 2; no paste in it.
-    { "ARenameOfAnotherRowAfterAnUnansweredKnobLoadOnASlowB1onThatStoresOnLeaving",
-      "B1on latency=243 store-on-leave=on: refuse-store 0 0 +47; click 8 0 +0; knob 3 0 +270; drag-off 8 0 +524; "
-      "knob 1 0 +518; knob 0 0 +291; answer 1 0 +0; rename-other 7 3 +0" },
     // Found by a random walk on a slow B1on: the shown row 0 renamed, the footswitch to row 2 at once (reported only
     // after the pedal's latency), then row 9 renamed in place. The user is told row 9 may lack its changes; at the end
     // the program's copy of row 0 (the rename) differs from what the pedal holds there. Not traced; likely the shown
