@@ -280,6 +280,9 @@ std::vector<int> ZxNDevice::takeCellsLeftDuringMove()
 
 void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message)
 {
+    if (isIdentityResponse (message))
+        noteIdentityReply();
+
     if (! isIdentified())
     {
         // The open sequence's identity reply takes the base class's path.
@@ -347,6 +350,12 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
 }
 
 void ZxNDevice::handleDeviceResponseAsync (const juce::MidiMessage&, bool) {}
+
+void ZxNDevice::sendIdentityRequest (bool immediate)
+{
+    ++identityRequestsSent;
+    PlimHrdwDevice::sendIdentityRequest (immediate);
+}
 
 bool ZxNDevice::isIdentityResponse (const juce::MidiMessage& message)
 {
@@ -558,13 +567,41 @@ int ZxNDevice::askCurrentCell()
     currentCellAnswer.store (-1);
     currentCellAnswered.reset();
     currentCellAskedAt.store (getClock().now());
-    currentCellAsked.store (true);
+    {
+        const juce::SpinLock::ScopedLockType sl (currentCellLock);
+        currentCellCheck.store (0);
+        currentCellAsked.store (true);
+    }
     sendNow (makeCommand ({ 0x33 }));
     // The question stays open after the wait: a late answer still answers it (the input thread closes it), and
     // is never taken for the footswitch.
     if (getClock().wait (currentCellAnswered, waitForPedal (currentCellWaitMs)))
         return currentCellAnswer.load();
+
+    // A slow pedal answers later; one that missed the question never does, and a footswitch press would be taken
+    // for the answer. The pedal answers in order: should its identity reply come before the answer, the question
+    // was missed (noteIdentityReply closes it).
+    {
+        const juce::SpinLock::ScopedLockType sl (currentCellLock);
+        if (! currentCellAsked.load())
+            return -1;
+        currentCellCheck.store (identityRequestsSent.load() + 1);
+    }
+    sendIdentityRequest (true);
     return -1;
+}
+
+void ZxNDevice::noteIdentityReply()
+{
+    const auto heard = ++identityRepliesHeard;
+    const juce::SpinLock::ScopedLockType sl (currentCellLock);
+    const auto check = currentCellCheck.load();
+    // Counts wrap: the reply is the awaited one, or a later one, when it is not before it.
+    if (check != 0 && (juce::int32) (heard - check) >= 0)
+    {
+        currentCellCheck.store (0);
+        currentCellAsked.store (false);
+    }
 }
 
 //==============================================================================

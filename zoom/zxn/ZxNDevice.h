@@ -159,7 +159,9 @@ public:
     /** Asks the pedal for the patch it is on (33): the cell named by the bank select and program change it
         answers with, or -1 when no answer comes within currentCellWaitMs (stretched to the pedal's pace). An answer
         that comes later still answers the question (until slowAnswerCapMs after it went): it is never taken for a
-        patch chosen on the pedal. Any thread but the MIDI input thread. */
+        patch chosen on the pedal. On giving up it asks for the pedal's identity: the pedal answers in order, so
+        that reply coming first tells the pedal missed the question, which then closes, and a program change after
+        it is the player's again. Any thread but the MIDI input thread. */
     int askCurrentCell();
 
     /** Edit mode on (50, then the tempo query) or off (51); skipped after a failure of the link or a read,
@@ -448,6 +450,8 @@ public:
     // PlimHrdwDevice
     /** 15 bytes F0 7E, any device byte, 06 02 52. */
     bool isIdentityResponse (const juce::MidiMessage& message) override;
+    /** Counts the request (identityRequestsSent) before it goes. */
+    void sendIdentityRequest (bool immediate) override;
     /** ZDL, Patch, AdvPatch and File System information, in this order; the first error ends them. */
     juce::String queryDeviceInfo() override;
     void sendEditMode (bool on, bool immediate) override;
@@ -656,6 +660,17 @@ private:
     std::atomic<juce::uint32> currentCellAskedAt{ 0 };
     std::atomic<int> currentCellAnswer{ -1 };
     juce::WaitableEvent currentCellAnswered;
+    // Identity requests sent (probes and the one after a question gave up) and identity replies heard, counted
+    // from the device's making. A question that gave up notes the number its identity request got: once that many
+    // replies have come, the pedal has answered a request sent after the question, so the question's own answer
+    // will not come (0: no request sent for the open question). Opened and closed under currentCellLock.
+    std::atomic<juce::uint32> identityRequestsSent{ 0 };
+    std::atomic<juce::uint32> identityRepliesHeard{ 0 };
+    std::atomic<juce::uint32> currentCellCheck{ 0 };
+    juce::SpinLock currentCellLock;
+    /** On the input thread: counts an identity reply, and closes the open question when the reply is that to the
+        identity request sent after it gave up, or a later one. */
+    void noteIdentityReply();
     // Patch messages of the pedal's own store that came, or were to be applied, under a control-mode hold, with
     // the counts of writes and loads answered on their arrival: applied once the hold has ended.
     struct HeldPatchDump
