@@ -353,7 +353,10 @@ void ZxNDevice::handleDeviceResponseAsync (const juce::MidiMessage&, bool) {}
 
 void ZxNDevice::sendIdentityRequest (bool immediate)
 {
-    ++identityRequestsSent;
+    {
+        const juce::SpinLock::ScopedLockType sl (currentCellLock);
+        noteIdentityRequest();
+    }
     PlimHrdwDevice::sendIdentityRequest (immediate);
 }
 
@@ -569,7 +572,7 @@ int ZxNDevice::askCurrentCell()
     currentCellAskedAt.store (getClock().now());
     {
         const juce::SpinLock::ScopedLockType sl (currentCellLock);
-        currentCellCheck.store (0);
+        currentCellCheck = 0;
         currentCellAsked.store (true);
     }
     sendNow (makeCommand ({ 0x33 }));
@@ -585,21 +588,38 @@ int ZxNDevice::askCurrentCell()
         const juce::SpinLock::ScopedLockType sl (currentCellLock);
         if (! currentCellAsked.load())
             return -1;
-        currentCellCheck.store (identityRequestsSent.load() + 1);
+        currentCellCheck = noteIdentityRequest();
     }
-    sendIdentityRequest (true);
+    PlimHrdwDevice::sendIdentityRequest (true);
     return -1;
+}
+
+juce::uint32 ZxNDevice::noteIdentityRequest()
+{
+    lastIdentitySerial = lastIdentitySerial + 1 == 0 ? 1 : lastIdentitySerial + 1;
+    identityRequests.push_back ({ lastIdentitySerial, getClock().now() });
+    // A pedal that answers none must not grow this without end.
+    while (identityRequests.size() > 16)
+        identityRequests.pop_front();
+    return lastIdentitySerial;
 }
 
 void ZxNDevice::noteIdentityReply()
 {
-    const auto heard = ++identityRepliesHeard;
+    const auto now = getClock().now();
     const juce::SpinLock::ScopedLockType sl (currentCellLock);
-    const auto check = currentCellCheck.load();
-    // Counts wrap: the reply is the awaited one, or a later one, when it is not before it.
-    if (check != 0 && (juce::int32) (heard - check) >= 0)
+    while (! identityRequests.empty() &&
+           DeviceClock::elapsed (now, identityRequests.front().sentAt) >= slowAnswerCapMs)
+        identityRequests.pop_front();
+    if (identityRequests.empty())
+        return;
+
+    const auto answered = identityRequests.front().serial;
+    identityRequests.pop_front();
+    // Serials wrap: the request answered is the awaited one, or a later one, when it is not before it.
+    if (currentCellCheck != 0 && (juce::int32) (answered - currentCellCheck) >= 0)
     {
-        currentCellCheck.store (0);
+        currentCellCheck = 0;
         currentCellAsked.store (false);
     }
 }

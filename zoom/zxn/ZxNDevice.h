@@ -10,6 +10,7 @@
 #include "zoom/zxn/ZxNRequestChannel.h"
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -450,7 +451,7 @@ public:
     // PlimHrdwDevice
     /** 15 bytes F0 7E, any device byte, 06 02 52. */
     bool isIdentityResponse (const juce::MidiMessage& message) override;
-    /** Counts the request (identityRequestsSent) before it goes. */
+    /** Notes the request (noteIdentityRequest) before it goes. */
     void sendIdentityRequest (bool immediate) override;
     /** ZDL, Patch, AdvPatch and File System information, in this order; the first error ends them. */
     juce::String queryDeviceInfo() override;
@@ -660,16 +661,23 @@ private:
     std::atomic<juce::uint32> currentCellAskedAt{ 0 };
     std::atomic<int> currentCellAnswer{ -1 };
     juce::WaitableEvent currentCellAnswered;
-    // Identity requests sent (probes and the one after a question gave up) and identity replies heard, counted
-    // from the device's making. A question that gave up notes the number its identity request got: once that many
-    // replies have come, the pedal has answered a request sent after the question, so the question's own answer
-    // will not come (0: no request sent for the open question). Opened and closed under currentCellLock.
-    std::atomic<juce::uint32> identityRequestsSent{ 0 };
-    std::atomic<juce::uint32> identityRepliesHeard{ 0 };
-    std::atomic<juce::uint32> currentCellCheck{ 0 };
+    // The identity requests still unanswered (probes, the opening's, the one after a question gave up), oldest
+    // first, each with its serial and when it went; one the pedal left unanswered for slowAnswerCapMs is taken as
+    // missed. The serial of the request sent after the open question gave up (0: none): once the reply to it, or to
+    // a later one, has come, the pedal has answered past the question, whose own answer will not come any more.
+    // All of it, and the opening and closing of the question, under currentCellLock.
+    struct IdentityRequest
+    {
+        juce::uint32 serial = 0, sentAt = 0;
+    };
+    std::deque<IdentityRequest> identityRequests;
+    juce::uint32 lastIdentitySerial = 0;
+    juce::uint32 currentCellCheck = 0;
     juce::SpinLock currentCellLock;
-    /** On the input thread: counts an identity reply, and closes the open question when the reply is that to the
-        identity request sent after it gave up, or a later one. */
+    /** Under currentCellLock: notes an identity request about to go, and returns its serial (never 0). */
+    juce::uint32 noteIdentityRequest();
+    /** On the input thread: takes an identity reply as the answer to the oldest identity request still waiting,
+        and closes the open question when that is the request sent after it gave up, or a later one. */
     void noteIdentityReply();
     // Patch messages of the pedal's own store that came, or were to be applied, under a control-mode hold, with
     // the counts of writes and loads answered on their arrival: applied once the hold has ended.

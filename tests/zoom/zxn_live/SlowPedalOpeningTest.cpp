@@ -177,7 +177,26 @@ namespace
         EXPECT_EQ (std::count (since.begin(), since.end(), (int)PlimDevice::deviceLost), 0);
     }
 
-    using LateAnswerToWhereThePedalIs = ZxnLiveFixture;
+    class LateAnswerToWhereThePedalIs : public ZxnLiveFixture
+    {
+    protected:
+        /** The pedal misses the question of where it is; half a second after the question gave up, the player
+            steps on to patch 5. */
+        void missTheQuestionThenStepOn()
+        {
+            pedal->ignoreNextCommand (0x33);
+            EXPECT_EQ (device->askCurrentCell(), -1);
+            ASSERT_EQ (pedal->getIgnoredCommands(), 1) << "the pedal did not miss the question: the test shows nothing";
+
+            clock->advance (500);
+            settle();
+            actions->pressFootswitch (5);
+            settle (200);
+            EXPECT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 5; }, 3000))
+                << "the program did not follow the footswitch";
+            EXPECT_EQ (pedal->getCurrentCell(), 5);
+        }
+    };
 
     // The question of where the pedal is gives up on a pedal slower than the question allows for (prompt at its
     // opening, slow since). Its answer, a bank select and program change like a footswitch's, still answers the
@@ -214,17 +233,19 @@ namespace
     TEST_F (LateAnswerToWhereThePedalIs, AQuestionThePedalMissedLeavesTheFootswitchFollowed)
     {
         open();
-        pedal->ignoreNextCommand (0x33);
-        EXPECT_EQ (device->askCurrentCell(), -1);
-        ASSERT_EQ (pedal->getIgnoredCommands(), 1) << "the pedal did not miss the question: the test shows nothing";
+        missTheQuestionThenStepOn();
+    }
 
-        clock->advance (500);
+    // The same long after the pedal missed a check of the link: that request's reply, which never comes, is not
+    // waited for before the question is known missed.
+    TEST_F (LateAnswerToWhereThePedalIs, AQuestionMissedLongAfterAMissedLinkCheckLeavesTheFootswitchFollowed)
+    {
+        open();
+        pedal->setMuteAfter (0, 1);
+        device->sendIdentityRequest (true);
         settle();
-        actions->pressFootswitch (5);
-        settle (200);
-        EXPECT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 5; }, 3000))
-            << "the program did not follow the footswitch";
-        EXPECT_EQ (pedal->getCurrentCell(), 5);
+        clock->advance (PlimHrdwDevice::slowAnswerCapMs);
+        missTheQuestionThenStepOn();
     }
 
     INSTANTIATE_TEST_SUITE_P (Latency, SlowPedalOpening,
