@@ -280,6 +280,9 @@ std::vector<int> ZxNDevice::takeCellsLeftDuringMove()
 
 void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message)
 {
+    if (isIdentityResponse (message))
+        noteIdentityReply();
+
     if (! isIdentified())
     {
         // The open sequence's identity reply takes the base class's path.
@@ -347,6 +350,15 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
 }
 
 void ZxNDevice::handleDeviceResponseAsync (const juce::MidiMessage&, bool) {}
+
+void ZxNDevice::sendIdentityRequest (bool immediate)
+{
+    {
+        const juce::SpinLock::ScopedLockType sl (currentCellLock);
+        noteIdentityRequest();
+    }
+    PlimHrdwDevice::sendIdentityRequest (immediate);
+}
 
 bool ZxNDevice::isIdentityResponse (const juce::MidiMessage& message)
 {
@@ -558,13 +570,58 @@ int ZxNDevice::askCurrentCell()
     currentCellAnswer.store (-1);
     currentCellAnswered.reset();
     currentCellAskedAt.store (getClock().now());
-    currentCellAsked.store (true);
+    {
+        const juce::SpinLock::ScopedLockType sl (currentCellLock);
+        currentCellCheck = 0;
+        currentCellAsked.store (true);
+    }
     sendNow (makeCommand ({ 0x33 }));
     // The question stays open after the wait: a late answer still answers it (the input thread closes it), and
     // is never taken for the footswitch.
     if (getClock().wait (currentCellAnswered, waitForPedal (currentCellWaitMs)))
         return currentCellAnswer.load();
+
+    // A slow pedal answers later; one that missed the question never does, and a footswitch press would be taken
+    // for the answer. The pedal answers in order: should its identity reply come before the answer, the question
+    // was missed (noteIdentityReply closes it).
+    {
+        const juce::SpinLock::ScopedLockType sl (currentCellLock);
+        if (! currentCellAsked.load())
+            return -1;
+        currentCellCheck = noteIdentityRequest();
+    }
+    PlimHrdwDevice::sendIdentityRequest (true);
     return -1;
+}
+
+juce::uint32 ZxNDevice::noteIdentityRequest()
+{
+    lastIdentitySerial = lastIdentitySerial + 1 == 0 ? 1 : lastIdentitySerial + 1;
+    identityRequests.push_back ({ lastIdentitySerial, getClock().now() });
+    // A pedal that answers none must not grow this without end.
+    while (identityRequests.size() > 16)
+        identityRequests.pop_front();
+    return lastIdentitySerial;
+}
+
+void ZxNDevice::noteIdentityReply()
+{
+    const auto now = getClock().now();
+    const juce::SpinLock::ScopedLockType sl (currentCellLock);
+    while (! identityRequests.empty() &&
+           DeviceClock::elapsed (now, identityRequests.front().sentAt) >= slowAnswerCapMs)
+        identityRequests.pop_front();
+    if (identityRequests.empty())
+        return;
+
+    const auto answered = identityRequests.front().serial;
+    identityRequests.pop_front();
+    // Serials wrap: the request answered is the awaited one, or a later one, when it is not before it.
+    if (currentCellCheck != 0 && (juce::int32) (answered - currentCellCheck) >= 0)
+    {
+        currentCellCheck = 0;
+        currentCellAsked.store (false);
+    }
 }
 
 //==============================================================================

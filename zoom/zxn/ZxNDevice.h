@@ -10,6 +10,7 @@
 #include "zoom/zxn/ZxNRequestChannel.h"
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -159,7 +160,9 @@ public:
     /** Asks the pedal for the patch it is on (33): the cell named by the bank select and program change it
         answers with, or -1 when no answer comes within currentCellWaitMs (stretched to the pedal's pace). An answer
         that comes later still answers the question (until slowAnswerCapMs after it went): it is never taken for a
-        patch chosen on the pedal. Any thread but the MIDI input thread. */
+        patch chosen on the pedal. On giving up it asks for the pedal's identity: the pedal answers in order, so
+        that reply coming first tells the pedal missed the question, which then closes, and a program change after
+        it is the player's again. Any thread but the MIDI input thread. */
     int askCurrentCell();
 
     /** Edit mode on (50, then the tempo query) or off (51); skipped after a failure of the link or a read,
@@ -450,6 +453,8 @@ public:
     // PlimHrdwDevice
     /** 15 bytes F0 7E, any device byte, 06 02 52. */
     bool isIdentityResponse (const juce::MidiMessage& message) override;
+    /** Notes the request (noteIdentityRequest) before it goes. */
+    void sendIdentityRequest (bool immediate) override;
     /** ZDL, Patch, AdvPatch and File System information, in this order; the first error ends them. */
     juce::String queryDeviceInfo() override;
     void sendEditMode (bool on, bool immediate) override;
@@ -659,6 +664,24 @@ private:
     std::atomic<juce::uint32> currentCellAskedAt{ 0 };
     std::atomic<int> currentCellAnswer{ -1 };
     juce::WaitableEvent currentCellAnswered;
+    // The identity requests still unanswered (probes, the opening's, the one after a question gave up), oldest
+    // first, each with its serial and when it went; one the pedal left unanswered for slowAnswerCapMs is taken as
+    // missed. The serial of the request sent after the open question gave up (0: none): once the reply to it, or to
+    // a later one, has come, the pedal has answered past the question, whose own answer will not come any more.
+    // All of it, and the opening and closing of the question, under currentCellLock.
+    struct IdentityRequest
+    {
+        juce::uint32 serial = 0, sentAt = 0;
+    };
+    std::deque<IdentityRequest> identityRequests;
+    juce::uint32 lastIdentitySerial = 0;
+    juce::uint32 currentCellCheck = 0;
+    juce::SpinLock currentCellLock;
+    /** Under currentCellLock: notes an identity request about to go, and returns its serial (never 0). */
+    juce::uint32 noteIdentityRequest();
+    /** On the input thread: takes an identity reply as the answer to the oldest identity request still waiting,
+        and closes the open question when that is the request sent after it gave up, or a later one. */
+    void noteIdentityReply();
     // Patch messages of the pedal's own store that came, or were to be applied, under a control-mode hold, with
     // the counts of writes and loads answered on their arrival: applied once the hold has ended.
     struct HeldPatchDump

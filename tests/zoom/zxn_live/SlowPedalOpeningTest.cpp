@@ -177,7 +177,26 @@ namespace
         EXPECT_EQ (std::count (since.begin(), since.end(), (int)PlimDevice::deviceLost), 0);
     }
 
-    using LateAnswerToWhereThePedalIs = ZxnLiveFixture;
+    class LateAnswerToWhereThePedalIs : public ZxnLiveFixture
+    {
+    protected:
+        /** The pedal misses the question of where it is; half a second after the question gave up, the player
+            steps on to patch 5. */
+        void missTheQuestionThenStepOn()
+        {
+            pedal->ignoreNextCommand (0x33);
+            EXPECT_EQ (device->askCurrentCell(), -1);
+            ASSERT_EQ (pedal->getIgnoredCommands(), 1) << "the pedal did not miss the question: the test shows nothing";
+
+            clock->advance (500);
+            settle();
+            actions->pressFootswitch (5);
+            settle (200);
+            EXPECT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 5; }, 3000))
+                << "the program did not follow the footswitch";
+            EXPECT_EQ (pedal->getCurrentCell(), 5);
+        }
+    };
 
     // The question of where the pedal is gives up on a pedal slower than the question allows for (prompt at its
     // opening, slow since). Its answer, a bank select and program change like a footswitch's, still answers the
@@ -207,23 +226,26 @@ namespace
 
     // The pedal misses the question of where it is (the message never reaches it): the question gives up and no
     // answer comes. The player then steps on to another patch: its program change is the player's choice, and the
-    // program follows the pedal there. Held: the question stays open for up to slowAnswerCapMs after it went, so the
-    // press is taken for the late answer and the program stays on the patch the pedal left; an edit made in the
-    // program then goes to the edit buffer of the patch the pedal is on, which a pedal that stores on leaving keeps.
-    // A late answer and a press look alike; a sound rule has to tell them apart (asking again after the program's
-    // own next selection, say) without taking a late answer for the footswitch.
-    TEST_F (LateAnswerToWhereThePedalIs, DISABLED_AQuestionThePedalMissedLeavesTheFootswitchFollowed)
+    // program follows the pedal there. Failed when the question stayed open for its whole late-answer window: the
+    // press was taken for the late answer, the program stayed on the patch the pedal left, and an edit made in the
+    // program then went to the edit buffer of the patch the pedal is on. The pedal's reply to a request sent after
+    // the question gave up now tells that the answer will not come.
+    TEST_F (LateAnswerToWhereThePedalIs, AQuestionThePedalMissedLeavesTheFootswitchFollowed)
     {
         open();
-        pedal->ignoreNextCommand (0x33);
-        EXPECT_EQ (device->askCurrentCell(), -1);
-        ASSERT_EQ (pedal->getIgnoredCommands(), 1) << "the pedal did not miss the question: the test shows nothing";
+        missTheQuestionThenStepOn();
+    }
 
-        clock->advance (500);
-        actions->pressFootswitch (5);
-        settle (200);
-        EXPECT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 5; }, 3000))
-            << "the program did not follow the footswitch";
+    // The same long after the pedal missed a check of the link: that request's reply, which never comes, is not
+    // waited for before the question is known missed.
+    TEST_F (LateAnswerToWhereThePedalIs, AQuestionMissedLongAfterAMissedLinkCheckLeavesTheFootswitchFollowed)
+    {
+        open();
+        pedal->setMuteAfter (0, 1);
+        device->sendIdentityRequest (true);
+        settle();
+        clock->advance (PlimHrdwDevice::slowAnswerCapMs);
+        missTheQuestionThenStepOn();
     }
 
     INSTANTIATE_TEST_SUITE_P (Latency, SlowPedalOpening,
