@@ -1430,6 +1430,16 @@ const FoundSequence foundSequences[] = {
       "B1on latency=233 store-on-leave=on: plug-in 0 0 +310; mute 11 0 +596; answer 1 0 +310; rename-row-end 1 0 "
       "+124; knob 0 0 +87; knob 2 0 +306; prev 0 0 +411; plug-in 0 0 +370; pedal-knob 35 0 +347; knob 1 1 +363; "
       "next 0 0 +486; press-after-answer 4 0 +380; revert 0 0 +398" },
+    // Found by a random walk on a slow B1on: the shown row 0 renamed, the footswitch to row 2 at once (reported only
+    // after the pedal's latency), then row 9 renamed in place. The rename's load left just after the press and went
+    // into row 2; row 9's write took the pedal to row 9 and back to row 0 before the report of the press was
+    // handled, and that report, handled late, took the program to row 2 and wrote row 2's own patch into row 0,
+    // where the pedal was: row 0 held row 2's patch and row 2 the renamed one. Mended: a report older than an answer
+    // to a check of where the pedal is, which the program has acted on since, no longer moves the program; it puts
+    // back the patch the load went into, written where the pedal says it is, and reads the load's own patch again.
+    // The failing order comes about 1 run in 17; where it passes the row's write takes the report for its answer.
+    { "AShownRenameThenTheFootswitchAndAnotherRowRenamedOnASlowB1on",
+      "B1on latency=271 store-on-leave=off: rename 0 0 +0; footswitch 2 0 +0; rename-row 9 0 +454" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1493,13 +1503,6 @@ const std::vector<FoundSequence> openSequences{
     // 6 of 6 replays (KZ_WALK_SEQUENCE), 2 of 4 runs of this row; also seen with the pedal's own auto-save on.
     { "APedalKnobTurnedAsARowIsDraggedOntoTheShownOneOnAB1on",
       "B1on latency=0 store-on-leave=off: drag 4 0 +0; pedal-knob 20 0 +610" },
-    // Found by a random walk on a slow B1on: the shown row 0 renamed, the footswitch to row 2 at once (reported only
-    // after the pedal's latency), then row 9 renamed in place. The user is told row 9 may lack its changes; at the end
-    // the program's copy of row 0 (the rename) differs from what the pedal holds there. Not traced; likely the shown
-    // rename's load landing in row 2 as the pedal got there, which the row's write puts back, leaving row 0 without
-    // it. 3 of 3 (a longer form of it once left row 2 altered instead).
-    { "AShownRenameThenTheFootswitchAndAnotherRowRenamedOnASlowB1on",
-      "B1on latency=271 store-on-leave=off: rename 0 0 +0; footswitch 2 0 +0; rename-row 9 0 +454" },
     // Fresh seed 3363568371544417959, shrunk: on a B1on that stores on leaving, after Next, a copy, the footswitch, a
     // plug-in of a pedal still plugged, a drag let go over the effects editor and two questions, the pedal misses the
     // next selection, row 5 is dragged onto row 1, and the player presses the footswitch of row 4 just after the pedal
