@@ -519,6 +519,7 @@ bool PlimHrdwDevice::takeCheckAnswer (const juce::MidiMessage& message)
 
     checkAnswered = query.check;
     checkAnswer = named;
+    checkAnsweredAtMessage.store (messagesTaken.load());
     // A cell the check did not expect, news since it went: the pedal may have reported a footswitch pressed as the
     // question went, its answer to the question following.
     if (query.expected >= 0 && named != query.expected && named != query.namedBefore)
@@ -1406,6 +1407,8 @@ void PlimHrdwDevice::handleIncomingMidiMessage (MidiInputPort* source, const juc
     if (! listening.load())
         return;
 
+    const auto taken = ++messagesTaken;
+
     if (isAwaitedResponse (message))
     {
         ++acknowledgementsReceived;
@@ -1419,9 +1422,21 @@ void PlimHrdwDevice::handleIncomingMidiMessage (MidiInputPort* source, const juc
         pairCellReadAnswer (message);
 
     if (! identified.load())
+    {
         processResponse (message, false);
+    }
+    else if (isProgramChange (message))
+    {
+        // Stamped with its place among the messages taken: the message thread may handle it only after the program
+        // has asked the pedal where it is again.
+        auto stamped = message;
+        stamped.setTimeStamp ((double)taken);
+        handleDeviceResponseAsync (stamped, true);
+    }
     else
+    {
         handleDeviceResponseAsync (message, true);
+    }
 }
 
 void PlimHrdwDevice::handleDeviceResponseAsync (const juce::MidiMessage& message, bool checkConnection)
@@ -1518,9 +1533,90 @@ bool PlimHrdwDevice::isProgramChange (const juce::MidiMessage& message)
     return message.getRawDataSize() == 2 && message.getRawData()[0] == 0xC0;
 }
 
+bool PlimHrdwDevice::isReportOlderThanLastCheck (const juce::MidiMessage& message) const
+{
+    // Reports the program makes up itself carry no stamp.
+    const auto stamp = message.getTimeStamp();
+    if (stamp < 1.0)
+        return false;
+
+    return (juce::int32) (checkAnsweredAtMessage.load() - (juce::uint32) (juce::int64)stamp) > 0;
+}
+
+void PlimHrdwDevice::putBackPatchTakenByLoad (int cell, const std::shared_ptr<PlimRawPresetData>& image)
+{
+    const int back = getCurrentCell();
+    if (! juce::isPositiveAndBelow (cell, getNumCells()) || image == nullptr || image->getSize() == 0)
+        return;
+
+    // Written only where the pedal says it is, as its own message: a load of the current patch still queued stays
+    // queued for it, and goes once the pedal is back there.
+    std::vector<int> unconfirmed;
+    bool written = false;
+    if (back != cell)
+        notePedalSentTo (cell, true);
+    if (confirmPedalIsOn (cell))
+    {
+        sendWrite (juce::MidiMessage (image->getData(), image->getSize()), cell);
+        written = awaitWriteAcknowledgements (unconfirmed);
+    }
+    if (back != cell && juce::isPositiveAndBelow (back, getNumCells()))
+    {
+        notePedalSentTo (back, true);
+        confirmPedalIsOn (back);
+    }
+
+    // The pedal may still hold the other patch's edit there: the list shows what it holds, and the user is told.
+    if (! written)
+    {
+        if (std::find (unconfirmed.begin(), unconfirmed.end(), cell) == unconfirmed.end())
+            unconfirmed.push_back (cell);
+        readBackCells (unconfirmed);
+        writesUnconfirmed (unconfirmed);
+    }
+}
+
 void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
 {
     const int cell = message.getRawData()[1];
+
+    // A load on its way as this report came was taken into the reported patch, not the one it was made for. When
+    // the program has asked the pedal where it is since the report came, and acted on the answer (a row written,
+    // the pedal taken there and back), the report no longer says where the pedal is: followed, it would take the
+    // program where the pedal is not, and the reported patch's own patch would be written where the pedal is. The
+    // reported patch gets its own patch back where the pedal says it is, and the load's patch is read again.
+    if (isReportOlderThanLastCheck (message))
+    {
+        int intended = -1;
+        std::shared_ptr<PlimRawPresetData> reportedImage;
+        {
+            const juce::ScopedLock sl (getLock());
+            if (loadOnItsWayCell >= 0 && loadOnItsWayCell != cell &&
+                DeviceClock::elapsed (getClock().now(), loadOnItsWaySince) < silenceLimitMs &&
+                juce::isPositiveAndBelow (cell, (int)cells.size()))
+            {
+                // It still pairs with a request, as any report does.
+                if (! cellIndexRequestTimes.empty())
+                    cellIndexRequestTimes.pop_front();
+                reportsBeforeSelection = std::max (0, reportsBeforeSelection - 1);
+
+                intended = std::exchange (loadOnItsWayCell, -1);
+                if (const auto& image = cells[(size_t)cell]; image != nullptr && image->getSize() > 0)
+                    reportedImage = image->copy();
+                undoneEditCell = intended;
+                undoneEditName = getPresetName (intended);
+            }
+        }
+
+        if (intended >= 0)
+        {
+            if (reportedImage != nullptr && isConnected())
+                putBackPatchTakenByLoad (cell, reportedImage);
+            readCellAgain (intended);
+            return;
+        }
+    }
+
     int unsent = -1;
     bool mayPrecedeSelection = false;
     std::vector<int> passedWhileEdited;

@@ -570,6 +570,15 @@ private:
     // copy held with that edit. Under the device lock.
     int undoneEditCell = -1;
     juce::String undoneEditName;
+    // The messages the input thread has taken, counted, and the count when the last check was answered. A cell
+    // report is posted to the message thread stamped with its count: one that came before a check answered since
+    // tells where the pedal was before the program last asked, and the program has acted on the answer meanwhile.
+    std::atomic<juce::uint32> messagesTaken{ 0 }, checkAnsweredAtMessage{ 0 };
+    /** True when the posted cell report came before the answer of a check taken since. */
+    bool isReportOlderThanLastCheck (const juce::MidiMessage& message) const;
+    /** The pedal took a load meant for another cell into this one, as it had gone there: the cell gets its own
+        patch back, written where the pedal says it is, and the pedal is taken back to the current cell. */
+    void putBackPatchTakenByLoad (int cell, const std::shared_ptr<PlimRawPresetData>& image);
     /** True while the pedal may be on a cell the program sent it to (or queued it to) and has not reported yet.
         Under the lock. */
     bool isSelectionRequested() const;

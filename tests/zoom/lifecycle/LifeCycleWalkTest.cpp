@@ -1485,6 +1485,16 @@ const FoundSequence foundSequences[] = {
     { "ARenameOfAnotherRowLongAfterAnUnansweredKnobLoadWasGivenUpOnOnASlowB1on",
       "B1on latency=243 store-on-leave=on: refuse-store 0 0 +47; click 8 0 +0; knob 3 0 +270; drag-off 8 0 +524; "
       "knob 1 0 +518; knob 0 0 +6500; rename-other 7 3 +0" },
+    // Found by a random walk on a slow B1on: the shown row 0 renamed, the footswitch to row 2 at once (reported only
+    // after the pedal's latency), then row 9 renamed in place. The rename's load left just after the press and went
+    // into row 2; row 9's write took the pedal to row 9 and back to row 0 before the report of the press was
+    // handled, and that report, handled late, took the program to row 2 and wrote row 2's own patch into row 0,
+    // where the pedal was: row 0 held row 2's patch and row 2 the renamed one. Mended: a report older than an answer
+    // to a check of where the pedal is, which the program has acted on since, no longer moves the program; it puts
+    // back the patch the load went into, written where the pedal says it is, and reads the load's own patch again.
+    // The failing order comes about 1 run in 17; where it passes the row's write takes the report for its answer.
+    { "AShownRenameThenTheFootswitchAndAnotherRowRenamedOnASlowB1on",
+      "B1on latency=271 store-on-leave=off: rename 0 0 +0; footswitch 2 0 +0; rename-row 9 0 +454" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1534,13 +1544,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Found by a random walk on a slow B1on: the shown row 0 renamed, the footswitch to row 2 at once (reported only
-    // after the pedal's latency), then row 9 renamed in place. The user is told row 9 may lack its changes; at the end
-    // the program's copy of row 0 (the rename) differs from what the pedal holds there. Not traced; likely the shown
-    // rename's load landing in row 2 as the pedal got there, which the row's write puts back, leaving row 0 without
-    // it. 3 of 3 (a longer form of it once left row 2 altered instead).
-    { "AShownRenameThenTheFootswitchAndAnotherRowRenamedOnASlowB1on",
-      "B1on latency=271 store-on-leave=off: rename 0 0 +0; footswitch 2 0 +0; rename-row 9 0 +454" },
     // Fresh seed 1355270098235174961, shrunk: on a slow G3n that stores on leaving, a row name editor left open over a
     // Revert, a pedal fallen silent and plugged in again, a load and a store left unanswered, a drag answered with
     // its third button, footswitches, two plug-ins of a pedal still plugged, Next, Prev and a knob, then the close

@@ -830,6 +830,81 @@ INSTANTIATE_TEST_SUITE_P (LeftEdit, ClassicLeftSlow,
                           ::testing::Values (SlowLeftCase{ "Rename", true }, SlowLeftCase{ "Knob", false }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// The same rename on a slow B1on, then another row renamed in place at once: the program writes that row, taking the
+// pedal there and back to the shown patch, while the pedal's report of the press is still on its way. The report is
+// read only after the program has asked the pedal where it is and moved it: it no longer says where the pedal is,
+// but still tells that the rename's load went into the patch the player pressed. That patch gets its own patch back,
+// written where the pedal is; no patch holds another's, and the program's copies are what the pedal holds.
+TEST_F (PlayerOnPedal, ARowRenamedWhileTheShownRenameWentIntoThePressedPatchLeavesEachPatchItsOwn)
+{
+    ASSERT_TRUE (openB1on());
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    const int cell = device->getCurrentCell();
+    const int pressed = cell + 2, renamed = cell + 5;
+    ASSERT_LT (renamed, 10);
+    const auto before = memory();
+    pedal->setLatency (300);
+    auto* hardware = dynamic_cast<PlimHrdwDevice*> (device.get());
+    ASSERT_NE (hardware, nullptr);
+
+    // As above: the shown rename's load waits in the program's queue until the footswitch has been pressed, then
+    // leaves well within the pedal's latency, before its report of the press.
+    hardware->stopTimer();
+    view->getInfoEditor()->setPatchName ("Lead", juce::sendNotification);
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            const auto queue = hardware->getSendQueue();
+            return std::any_of (queue.begin(), queue.end(),
+                                [] (const PlimHrdwDevice::QueuedMessage& entry)
+                                { return entry.kind == PlimHrdwDevice::editBufferLoadKind; });
+        },
+        1000));
+    PlimMain::getInstance()->showMessageSplash ({});
+    pedal->pressCell (pressed);
+    const auto loadsBefore = sent (0x28);
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            hardware->timerCallback();
+            return sent (0x28) > loadsBefore;
+        },
+        1000));
+    hardware->startTimer (hardware->getTimerInterval());
+    ASSERT_EQ (pedal->getCellImage (pressed), pedal->getEditBuffer()) << "the rename went into the pressed patch";
+    ASSERT_NE (pedal->getCellImage (pressed), before[(size_t)pressed]);
+
+    auto& list = *view->getPresetListEditor();
+    list.startRename (renamed);
+    auto* editor = list.getRenameEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->selectAll();
+    editor->insertTextAtCaret ("Kept");
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    kz::test::pump (3000);
+    pedal->setLatency (0);
+    kz::test::pump (1000);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    auto expected = before;
+    expected[(size_t)renamed] = pedal->getCellImage (renamed);
+    EXPECT_NE (expected[(size_t)renamed], before[(size_t)renamed]) << "the renamed row is written";
+    expected[(size_t)cell] = pedal->getCellImage (cell);
+    EXPECT_EQ (cellsUnlike (expected), std::vector<int>{}) << "no patch holds another's";
+    {
+        const juce::ScopedLock sl (device->getLock());
+        for (int c = 0; c < 10; ++c)
+            EXPECT_EQ (bytesOf (device->getCellData (c)), pedal->getCellImage (c))
+                << "the program's copy of cell " << c << " is what the pedal holds";
+    }
+    auto* splash = PlimMain::getInstance()->getMessageSplash();
+    const bool told = splash != nullptr && splash->getText().getText() ==
+                                               "The patch was not renamed: the pedal went to another patch before it "
+                                               "took the name.";
+    EXPECT_TRUE (device->getPresetName (cell).trim() == "Lead" || told)
+        << "the shown patch holds its new name, or the user was told it does not";
+}
+
 // A B1on that keeps its edit buffer on leaving: a knob of the shown patch turned and another row renamed in place,
 // on a quiet pedal or (slow) after a row was clicked and before the pedal has reported it, the edit then being kept
 // back. Auto-save is off and nothing is applied: only the renamed row changes beyond what the edit sent.
