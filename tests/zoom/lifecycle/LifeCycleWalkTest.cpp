@@ -1539,6 +1539,15 @@ const std::vector<FoundSequence> openSequences{
       "+194; drag 4 1 +456; answer 3 0 +576; copy 0 0 +83; footswitch 1 0 +479; settle 0 0 +0; auto-save 0 0 +50; "
       "auto-save 0 0 +119; plug-in 0 0 +351; footswitch 2 0 +0; next 0 0 +172; prev 0 0 +10; knob 2 1 +403; settle "
       "0 0 +0; close 0 0 +0; copy 0 0 +57" },
+    // Fresh seed 3800995333604402900, shrunk: on a G3n that stores on leaving, the footswitch to row 6, a store on
+    // the pedal, renames, a drag off the list asking to save row 6's edit, answered "Discard changes", then Revert,
+    // Next and a knob. At the settle the pedal holds in cell 6 a patch of 736 bytes that is none of the row's own,
+    // though the user discarded it ("cell 6 changed ... though the user kept nothing there"); some runs show it in
+    // cell 0 instead. Not traced yet. 3 of 3 on replay.
+    { "ADiscardedEditStoredOnLeavingAfterADragOffTheListOnAG3nThatStoresOnLeaving",
+      "zg3n latency=80 store-on-leave=on: footswitch 6 0 +446; answer 1 0 +477; pedal-store 0 0 +300; answer 3 0 "
+      "+176; rename 8 1 +574; rename 2 0 +100; drag-off 8 0 +81; press-after-load 8 0 +0; knob 0 0 +0; answer 2 0 "
+      "+590; revert 0 0 +224; next 0 0 +481; knob 1 0 +198; settle 0 0 +111" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
