@@ -1555,6 +1555,19 @@ const std::vector<FoundSequence> openSequences{
       "+194; drag 4 1 +456; answer 3 0 +576; copy 0 0 +83; footswitch 1 0 +479; settle 0 0 +0; auto-save 0 0 +50; "
       "auto-save 0 0 +119; plug-in 0 0 +351; footswitch 2 0 +0; next 0 0 +172; prev 0 0 +10; knob 2 1 +403; settle "
       "0 0 +0; close 0 0 +0; copy 0 0 +57" },
+    // Fresh seed 3800995333604402900, shrunk: on a G3n that stores on leaving, the footswitch to row 6, a store on
+    // the pedal, two renames of the shown patch, a drag of row 8 off the list asking to save row 6's edit, the
+    // footswitch to row 8 pressed as the next load is answered, "Discard changes". Cell 6 ends up holding the
+    // second rename the user discarded ("cell 6 changed ... though the user kept nothing there"). Traced: that
+    // rename's load still waits in the G3n's damper when the question comes up; its quiet time runs out as the
+    // question is answered and the damper sends it (the copy still holds the edit), the pedal takes it, leaves for
+    // row 8 and stores it into cell 6. Revert then finds the pedal gone and cell 6 recorded as stored, so sends
+    // nothing; the read-back of the left cell takes the discarded edit as the row's patch and writes nothing back.
+    // Some runs fail on cell 0 instead (not traced). 3 of 3 on replay.
+    { "ADiscardedEditStoredOnLeavingAfterADragOffTheListOnAG3nThatStoresOnLeaving",
+      "zg3n latency=80 store-on-leave=on: footswitch 6 0 +446; answer 1 0 +477; pedal-store 0 0 +300; answer 3 0 "
+      "+176; rename 8 1 +574; rename 2 0 +100; drag-off 8 0 +81; press-after-load 8 0 +0; knob 0 0 +0; answer 2 0 "
+      "+590; revert 0 0 +224; next 0 0 +481; knob 1 0 +198; settle 0 0 +111" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
