@@ -1821,7 +1821,6 @@ private:
         const auto stored = settled[(size_t)shown];
         const auto before = memory();
         const auto actionsBefore = nextAction;
-        const auto toldBefore = toldCount();
         const bool autoSaving = autoSaveOn();
         const bool moving = dragsSinceCheck > 0 || list->isMoveWaiting() || v.getDevice()->isMoveUnderway();
         note ("  renaming row " + juce::String (row) + " to \"" + name + "\" with an unsaved edit of cell " +
@@ -1861,7 +1860,9 @@ private:
         if (edit != stored && now[(size_t)row] == edit)
             fail (where, "renaming row " + juce::String (row) + " stored the unsaved edit of cell " +
                              juce::String (shown) + " there");
-        if (editShown && v.getShownCell() == shown && ! v.getModified() && toldCount() == toldBefore)
+        // A load of the edit the pedal refused just before the rename began was told then, while the window still
+        // marked the edit: the read of what the pedal plays that clears the mark may land during the rename.
+        if (editShown && v.getShownCell() == shown && ! v.getModified() && toldCount() == toldBeforeEdit)
             fail (where, "renaming row " + juce::String (row) +
                              " dropped the unsaved edit of the shown patch, and "
                              "nobody said so");

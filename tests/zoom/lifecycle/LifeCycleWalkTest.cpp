@@ -1495,6 +1495,18 @@ const FoundSequence foundSequences[] = {
     // The failing order comes about 1 run in 17; where it passes the row's write takes the report for its answer.
     { "AShownRenameThenTheFootswitchAndAnotherRowRenamedOnASlowB1on",
       "B1on latency=271 store-on-leave=off: rename 0 0 +0; footswitch 2 0 +0; rename-row 9 0 +454" },
+    // Fresh seed 4572113958594230704: on a G3n that stores on leaving, a load refused in advance, the footswitch to
+    // row 8, a knob and a paste, the name editor of row 8 left open, then row 3 renamed in place with the edit of
+    // row 8 unsaved. The pedal refused the edit's load as the rename began and the user was told at once, but the
+    // read of what the pedal plays, which clears the window's mark, landed during the rename: the walk counted what
+    // was told from the rename on only, and took the refused edit for one the rename dropped unsaid (2 of 5). The
+    // walk now counts from the start of the action, the edit's refusal included.
+    { "ARenameOfAnotherRowWithTheShownRowsNameEditorOpenOnAG3nThatStoresOnLeaving",
+      "zg3n latency=103 store-on-leave=on: footswitch 8 0 +0; settle 0 0 +0; rename-row-open 3 2 +407; "
+      "rename-row-end 2 0 +395; prev 0 0 +514; apply 0 0 +191; rename-row 2 3 +0; refuse-load 0 0 +351; answer 1 0 "
+      "+243; footswitch 8 0 +0; knob 2 0 +0; auto-save 0 0 +564; paste 0 0 +204; rename-row-open 8 1 +0; "
+      "rename-other 3 2 +0; next 0 0 +0; drag-off 1 0 +309; next 0 0 +245; paste 0 0 +362; refuse-load 0 0 +0; "
+      "click 8 0 +247; sigterm 0 0 +0; pedal-knob 14 0 +116; knob 3 1 +505; rename 8 0 +108" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
