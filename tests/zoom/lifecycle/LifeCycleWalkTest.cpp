@@ -1539,6 +1539,14 @@ const std::vector<FoundSequence> openSequences{
       "+194; drag 4 1 +456; answer 3 0 +576; copy 0 0 +83; footswitch 1 0 +479; settle 0 0 +0; auto-save 0 0 +50; "
       "auto-save 0 0 +119; plug-in 0 0 +351; footswitch 2 0 +0; next 0 0 +172; prev 0 0 +10; knob 2 1 +403; settle "
       "0 0 +0; close 0 0 +0; copy 0 0 +57" },
+    // Fresh seed 7438603769806985885, shrunk: on a slow B1on, Next, auto-save on, row 0 dragged onto row 8, then
+    // the pedal answers six messages and leaves the three after them unanswered, as the move writes; a knob, a turn
+    // on the pedal, row 6 clicked. The user is told "UK Groove" (A0) may be missing and that the program now shows
+    // the patches as the pedal holds them; the pedal kept the patch of cell 8 in cell 0, yet the program's copy of
+    // cell 8 differs from the pedal's memory. Not traced yet; depends on timing: 1 of 3.
+    { "AMoveOnASlowB1onThatMissesThreeMessagesAsItWrites",
+      "B1on latency=130 store-on-leave=off: next 0 0 +0; auto-save 0 0 +555; drag 0 8 +0; mute 6 3 +0; knob 0 1 "
+      "+534; pedal-knob 38 0 +559; click 6 0 +48; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
