@@ -1543,7 +1543,11 @@ const std::vector<FoundSequence> openSequences{
     // the pedal answers six messages and leaves the three after them unanswered, as the move writes; a knob, a turn
     // on the pedal, row 6 clicked. The user is told "UK Groove" (A0) may be missing and that the program now shows
     // the patches as the pedal holds them; the pedal kept the patch of cell 8 in cell 0, yet the program's copy of
-    // cell 8 differs from the pedal's memory. Not traced yet; depends on timing: 1 of 3.
+    // cell 8 differs from the pedal's memory. Traced: the pedal takes the move's select of cell 8 but misses the
+    // question after it, the select back to cell 0 and its question, so it stays on 8 while the program takes it to
+    // be on 0. The knob turned on the pedal is then noted as an edit of cell 0; once the pedal reports cell 8, its
+    // edit buffer (with the turn) becomes the copy of 8 and cell 0 is read again instead. Leaving 8 for row 6, the
+    // pedal drops the turn, but cell 8 is not read again. Depends on timing: 2 of 6.
     { "AMoveOnASlowB1onThatMissesThreeMessagesAsItWrites",
       "B1on latency=130 store-on-leave=off: next 0 0 +0; auto-save 0 0 +555; drag 0 8 +0; mute 6 3 +0; knob 0 1 "
       "+534; pedal-knob 38 0 +559; click 6 0 +48; settle 0 0 +0" },
