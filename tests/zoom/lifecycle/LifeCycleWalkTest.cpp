@@ -1453,6 +1453,17 @@ const FoundSequence foundSequences[] = {
     // it was asked for (the cell a selection sent at once took it to), so the read after the exchange is not taken.
     { "APedalKnobTurnedAsARowIsDraggedOntoTheShownOneOnAB1on",
       "B1on latency=0 store-on-leave=off: drag 4 0 +0; pedal-knob 20 0 +610" },
+    // Fresh seed 7438603769806985885, shrunk: on a slow B1on, Next, auto-save on, row 0 dragged onto row 8, then
+    // the pedal answers six messages and leaves the three after them unanswered, as the move writes; a knob, a turn
+    // on the pedal, row 6 clicked. The pedal took the move's select of cell 8 but missed the question after it, the
+    // select back to cell 0 and its question: it stayed on 8 while the program took it to be on 0, so the turn was
+    // noted as an edit of cell 0, and once the pedal reported cell 8 its edit buffer (with the turn) became the copy
+    // of 8. Leaving 8, the pedal dropped the turn and cell 8 was never read again: its copy differed from the
+    // pedal's memory (2 of 6). A patch the pedal reports among those it may have passed through while a knob was
+    // turned is now read again from the pedal's memory when the pedal leaves it (0 of 6 since).
+    { "AMoveOnASlowB1onThatMissesThreeMessagesAsItWrites",
+      "B1on latency=130 store-on-leave=off: next 0 0 +0; auto-save 0 0 +555; drag 0 8 +0; mute 6 3 +0; knob 0 1 "
+      "+534; pedal-knob 38 0 +559; click 6 0 +48; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1539,18 +1550,6 @@ const std::vector<FoundSequence> openSequences{
       "+194; drag 4 1 +456; answer 3 0 +576; copy 0 0 +83; footswitch 1 0 +479; settle 0 0 +0; auto-save 0 0 +50; "
       "auto-save 0 0 +119; plug-in 0 0 +351; footswitch 2 0 +0; next 0 0 +172; prev 0 0 +10; knob 2 1 +403; settle "
       "0 0 +0; close 0 0 +0; copy 0 0 +57" },
-    // Fresh seed 7438603769806985885, shrunk: on a slow B1on, Next, auto-save on, row 0 dragged onto row 8, then
-    // the pedal answers six messages and leaves the three after them unanswered, as the move writes; a knob, a turn
-    // on the pedal, row 6 clicked. The user is told "UK Groove" (A0) may be missing and that the program now shows
-    // the patches as the pedal holds them; the pedal kept the patch of cell 8 in cell 0, yet the program's copy of
-    // cell 8 differs from the pedal's memory. Traced: the pedal takes the move's select of cell 8 but misses the
-    // question after it, the select back to cell 0 and its question, so it stays on 8 while the program takes it to
-    // be on 0. The knob turned on the pedal is then noted as an edit of cell 0; once the pedal reports cell 8, its
-    // edit buffer (with the turn) becomes the copy of 8 and cell 0 is read again instead. Leaving 8 for row 6, the
-    // pedal drops the turn, but cell 8 is not read again. Depends on timing: 2 of 6.
-    { "AMoveOnASlowB1onThatMissesThreeMessagesAsItWrites",
-      "B1on latency=130 store-on-leave=off: next 0 0 +0; auto-save 0 0 +555; drag 0 8 +0; mute 6 3 +0; knob 0 1 "
-      "+534; pedal-knob 38 0 +559; click 6 0 +48; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
