@@ -1619,6 +1619,7 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
 
     int unsent = -1;
     bool mayPrecedeSelection = false;
+    bool editedHere = false;
     std::vector<int> passedWhileEdited;
     {
         // The pedal has said where it is: any selection the program sent before is taken or overtaken.
@@ -1642,6 +1643,8 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
         {
             selectionsSinceReport.clear();
             passedWhileEdited = std::exchange (cellsPassedWhileEdited, {});
+            editedHere =
+                std::find (passedWhileEdited.begin(), passedWhileEdited.end(), cell) != passedWhileEdited.end();
             passedWhileEdited.erase (std::remove (passedWhileEdited.begin(), passedWhileEdited.end(), cell),
                                      passedWhileEdited.end());
         }
@@ -1689,7 +1692,10 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
         // A patch changed on the pedal may have been left before its edit buffer was read: the pedal may have
         // stored the change into it, so the program's copy is read again from the pedal's memory.
         loadDropped = loadDropped || std::exchange (pedalEditedCell, -1) == left;
-        if (std::exchange (pedalEditedAheadCell, -1) == cell)
+        // The knob may have been turned here, on a patch a selection took the pedal to before it said so: the
+        // edit buffer read now holds that change, which the pedal drops if it leaves without storing, so this
+        // patch too is read again from the pedal's memory when the pedal leaves it.
+        if (std::exchange (pedalEditedAheadCell, -1) == cell || editedHere)
             pedalEditedCell = cell;
         if (std::any_of (sendQueue.begin(), sendQueue.end(),
                          [] (const QueuedMessage& entry) { return entry.kind == editBufferLoadKind; }))

@@ -311,6 +311,43 @@ INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicKnobTurnedBeforeASelectionIsRepo
                           [] (const ::testing::TestParamInfo<bool>& info)
                           { return std::string (info.param ? "keptOnLeaving" : "droppedOnLeaving"); });
 
+// The program sent a B1on that drops its edit buffer on leaving to another patch and then back to the shown one;
+// the pedal took the first selection, missed the second, and the player turns a knob where it went. The program,
+// still waiting for the pedal to come back, hears of the turn as one of the shown patch, and then takes the edit
+// buffer for the patch the pedal reports. When the pedal leaves that patch it drops the turn: the program's copy of
+// it must come back to what the pedal's memory holds.
+TEST_F (ClassicPedalKnob, TurnedWhereThePedalStayedAfterMissingASelectionIsReadBackWhenItLeaves)
+{
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (3);
+    pedal->setStoreEditBufferOnLeave (false);
+    const auto stored = bytesOf (pedal->getCellImage (0));
+
+    device->selectCell (0, false);
+    runQueue();
+    ASSERT_EQ (pedal->getCurrentCell(), 0);
+    pedal->ignoreNextSelection();
+    device->selectCell (3, false);
+    runQueue();
+    ASSERT_EQ (pedal->getCurrentCell(), 0) << "the pedal was to miss the way back";
+    ASSERT_EQ (device->getCurrentCell(), 3) << "the pedal has not reported where it is yet";
+    // Long enough that the program no longer waits for a report of either selection.
+    clock->advance (3000);
+
+    Bytes turned;
+    ASSERT_NO_FATAL_FAILURE (turnKnobOnThePedal (stored, turned));
+    ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere (0));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (0)) == turned; }, 2000))
+        << "the program shows the patch as the pedal plays it";
+
+    device->selectCell (5, false);
+    ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere (5));
+
+    ASSERT_EQ (bytesOf (pedal->getCellImage (0)), stored);
+    EXPECT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (0)) == stored; }, 2000))
+        << "the program's copy keeps a turn the pedal dropped when it left the patch";
+}
+
 // The program sent a slow B1on that keeps its edit buffer on leaving to one patch, the player turned a knob there, and
 // the program sent it on (to another patch, or back to the one the program is on) before the knob's notice came:
 // the pedal stored the turn in the patch it passed through, which it never reported. Once the pedal has said where

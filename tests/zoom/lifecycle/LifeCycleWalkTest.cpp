@@ -1507,6 +1507,17 @@ const FoundSequence foundSequences[] = {
       "+243; footswitch 8 0 +0; knob 2 0 +0; auto-save 0 0 +564; paste 0 0 +204; rename-row-open 8 1 +0; "
       "rename-other 3 2 +0; next 0 0 +0; drag-off 1 0 +309; next 0 0 +245; paste 0 0 +362; refuse-load 0 0 +0; "
       "click 8 0 +247; sigterm 0 0 +0; pedal-knob 14 0 +116; knob 3 1 +505; rename 8 0 +108" },
+    // Fresh seed 7438603769806985885, shrunk: on a slow B1on, Next, auto-save on, row 0 dragged onto row 8, then
+    // the pedal answers six messages and leaves the three after them unanswered, as the move writes; a knob, a turn
+    // on the pedal, row 6 clicked. The pedal took the move's select of cell 8 but missed the question after it, the
+    // select back to cell 0 and its question: it stayed on 8 while the program took it to be on 0, so the turn was
+    // noted as an edit of cell 0, and once the pedal reported cell 8 its edit buffer (with the turn) became the copy
+    // of 8. Leaving 8, the pedal dropped the turn and cell 8 was never read again: its copy differed from the
+    // pedal's memory (2 of 6). A patch the pedal reports among those it may have passed through while a knob was
+    // turned is now read again from the pedal's memory when the pedal leaves it (0 of 6 since).
+    { "AMoveOnASlowB1onThatMissesThreeMessagesAsItWrites",
+      "B1on latency=130 store-on-leave=off: next 0 0 +0; auto-save 0 0 +555; drag 0 8 +0; mute 6 3 +0; knob 0 1 "
+      "+534; pedal-knob 38 0 +559; click 6 0 +48; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
