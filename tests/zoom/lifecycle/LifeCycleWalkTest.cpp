@@ -1453,6 +1453,18 @@ const FoundSequence foundSequences[] = {
     // it was asked for (the cell a selection sent at once took it to), so the read after the exchange is not taken.
     { "APedalKnobTurnedAsARowIsDraggedOntoTheShownOneOnAB1on",
       "B1on latency=0 store-on-leave=off: drag 4 0 +0; pedal-knob 20 0 +610" },
+    // Fresh seed 8060372302490039047, shrunk: on a G3n that stores on leaving, a silence set to begin 12 messages
+    // on, row 7 dragged onto row 4: the pedal falls silent in the move's second exchange and the user is told patch
+    // 006 (cell 5) may be missing. The moved patch, copied from row 4, is later pasted over row 7, and the window
+    // closes within the paste's wait; the pasted patch is then kept in row 7. The walk dropped a paste whose window
+    // was gone by the end of its wait, so the copy it made was counted as a move's duplicate ("after a move the patch
+    // of cell 7 is in 2 cells"). Mended in the walk: such a paste counts, like one the window left, in the cell it
+    // was pasted over. 3 of 3 failed before; 3 of 3 pass after.
+    { "ADragOntoAnEarlierRowThatAPedalFallingSilentCutsShortOnAG3nThatStoresOnLeaving",
+      "zg3n latency=13 store-on-leave=on: click 3 0 +533; mute 12 2 +523; click 3 0 +0; drag 7 4 +37; copy 0 0 +129; "
+      "answer 2 0 +74; plug-in 0 0 +117; answer 1 0 +89; apply 0 0 +406; next 0 0 +596; press-after-load 0 0 +0; "
+      "next 0 0 +223; rename-row-end 0 0 +0; revert 0 0 +303; apply 0 0 +0; press-after-load 0 0 +0; next 0 0 +0; "
+      "revert 0 0 +518; next 0 0 +146; paste 0 0 +324; silent-store 0 0 +539; knob 1 0 +59" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1539,15 +1551,6 @@ const std::vector<FoundSequence> openSequences{
       "+194; drag 4 1 +456; answer 3 0 +576; copy 0 0 +83; footswitch 1 0 +479; settle 0 0 +0; auto-save 0 0 +50; "
       "auto-save 0 0 +119; plug-in 0 0 +351; footswitch 2 0 +0; next 0 0 +172; prev 0 0 +10; knob 2 1 +403; settle "
       "0 0 +0; close 0 0 +0; copy 0 0 +57" },
-    // Fresh seed 8060372302490039047, shrunk: on a G3n that stores on leaving, a silence set to begin 12 messages
-    // on, row 7 dragged onto row 4: the pedal falls silent in the move's second exchange and the user is told patch
-    // 006 (cell 5) may be missing. After a plug-in, Apply, Next, Revert, a paste and a store left unanswered, the
-    // patch of cell 7 is in cells 4 and 7 ("after a move the patch of cell 7 is in 2 cells"). Not traced yet. 3 of 3.
-    { "ADragOntoAnEarlierRowThatAPedalFallingSilentCutsShortOnAG3nThatStoresOnLeaving",
-      "zg3n latency=13 store-on-leave=on: click 3 0 +533; mute 12 2 +523; click 3 0 +0; drag 7 4 +37; copy 0 0 +129; "
-      "answer 2 0 +74; plug-in 0 0 +117; answer 1 0 +89; apply 0 0 +406; next 0 0 +596; press-after-load 0 0 +0; "
-      "next 0 0 +223; rename-row-end 0 0 +0; revert 0 0 +303; apply 0 0 +0; press-after-load 0 0 +0; next 0 0 +0; "
-      "revert 0 0 +518; next 0 0 +146; paste 0 0 +324; silent-store 0 0 +539; knob 1 0 +59" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
