@@ -1683,15 +1683,16 @@ private:
         be: a classic pedal keeps each load of its edit buffer at once, and a pedal that stores on leaving, or
         auto-save, keeps it as the patch is left. A move since the last look may then find it in one cell more. A
         paste the window has left by the end of the action's wait (pasted: what it put into the cell, empty when it
-        changed nothing) is a copy more only in that cell. */
+        changed nothing) is a copy more only in that cell. So is one whose window closed within the wait (the pedal
+        lost, say): the program or the pedal may have kept it on leaving all the same. */
     void notePaste (int cell, const Image& pasted)
     {
-        auto* v = view();
-        if (v == nullptr || cell < 0)
+        if (cell < 0 || application == nullptr)
             return;
         if (application->getZxnProtocol (0) != nullptr && ! sequence.setup.storeOnLeave && ! autoSaveOn())
             return;
-        if (v->getShownCell() == cell)
+        auto* v = view();
+        if (v != nullptr && v->getShownCell() == cell)
             pastedImages.push_back (kz::test::bytesOf (v->getDevice()->getCellData (cell)));
         else if (! pasted.empty())
             pastedThenLeft.push_back ({ cell, pasted, dragsSinceCheck });

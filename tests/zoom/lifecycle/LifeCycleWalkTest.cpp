@@ -1518,6 +1518,18 @@ const FoundSequence foundSequences[] = {
     { "AMoveOnASlowB1onThatMissesThreeMessagesAsItWrites",
       "B1on latency=130 store-on-leave=off: next 0 0 +0; auto-save 0 0 +555; drag 0 8 +0; mute 6 3 +0; knob 0 1 "
       "+534; pedal-knob 38 0 +559; click 6 0 +48; settle 0 0 +0" },
+    // Fresh seed 8060372302490039047, shrunk: on a G3n that stores on leaving, a silence set to begin 12 messages
+    // on, row 7 dragged onto row 4: the pedal falls silent in the move's second exchange and the user is told patch
+    // 006 (cell 5) may be missing. The moved patch, copied from row 4, is later pasted over row 7, and the window
+    // closes within the paste's wait; the pasted patch is then kept in row 7. The walk dropped a paste whose window
+    // was gone by the end of its wait, so the copy it made was counted as a move's duplicate ("after a move the patch
+    // of cell 7 is in 2 cells"). Mended in the walk: such a paste counts, like one the window left, in the cell it
+    // was pasted over. 3 of 3 failed before; 3 of 3 pass after.
+    { "ADragOntoAnEarlierRowThatAPedalFallingSilentCutsShortOnAG3nThatStoresOnLeaving",
+      "zg3n latency=13 store-on-leave=on: click 3 0 +533; mute 12 2 +523; click 3 0 +0; drag 7 4 +37; copy 0 0 +129; "
+      "answer 2 0 +74; plug-in 0 0 +117; answer 1 0 +89; apply 0 0 +406; next 0 0 +596; press-after-load 0 0 +0; "
+      "next 0 0 +223; rename-row-end 0 0 +0; revert 0 0 +303; apply 0 0 +0; press-after-load 0 0 +0; next 0 0 +0; "
+      "revert 0 0 +518; next 0 0 +146; paste 0 0 +324; silent-store 0 0 +539; knob 1 0 +59" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
