@@ -1058,6 +1058,19 @@ protected:
         return read ? std::optional<Bytes> (turned) : std::nullopt;
     }
 
+    /** Loads the patch of the shown cell as the pedal holds it, its acknowledgement held back lateMs, and lets the
+        device timer give up waiting for it. loadedAt is set to when the load went out (the millisecond counter). */
+    void loadAcknowledgedTooLate (int cell, int lateMs, juce::uint32& loadedAt)
+    {
+        protocol->delayAcknowledgement (lateMs);
+        loadedAt = juce::Time::getMillisecondCounter();
+        device->loadPresetToEditBuffer (true, rawOf (bytesOf (pedal->getCellImage (cell))));
+        clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
+        device->timerCallback();
+        ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
+        kz::test::pump (50);
+    }
+
     std::shared_ptr<BoxRecorder> boxes = std::make_shared<BoxRecorder>();
 };
 
@@ -2135,13 +2148,8 @@ TEST_P (ClassicLateAcknowledgement, PaysForNoLoadThePedalMissed)
     const auto asStored = bytesOf (pedal->getCellImage (shownCell));
 
     // The shown patch loaded as the pedal holds it, acknowledged 2 s late: the device timer gives up on it first.
-    protocol->delayAcknowledgement (lateMs);
-    const auto loadedAt = juce::Time::getMillisecondCounter();
-    device->loadPresetToEditBuffer (true, rawOf (asStored));
-    clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
-    device->timerCallback();
-    ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
-    kz::test::pump (50);
+    juce::uint32 loadedAt = 0;
+    ASSERT_NO_FATAL_FAILURE (loadAcknowledgedTooLate (shownCell, lateMs, loadedAt));
     const int toldBefore = boxes->shown.size();
 
     // What the later load is to leave in which cell of the pedal.
@@ -2243,13 +2251,8 @@ TEST_F (ClassicUnansweredWrite, ALoadNobodyWaitsForIsNotKeptOnAnotherLoadsAcknow
     ASSERT_NE (dropped, pedalBefore[(size_t)shownCell]);
 
     // The shown patch loaded as the pedal holds it, acknowledged 2 s late: the device timer gives up on it first.
-    protocol->delayAcknowledgement (lateMs);
-    const auto loadedAt = juce::Time::getMillisecondCounter();
-    device->loadPresetToEditBuffer (true, rawOf (pedalBefore[(size_t)shownCell]));
-    clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
-    device->timerCallback();
-    ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
-    kz::test::pump (50);
+    juce::uint32 loadedAt = 0;
+    ASSERT_NO_FATAL_FAILURE (loadAcknowledgedTooLate (shownCell, lateMs, loadedAt));
     const int toldBefore = boxes->shown.size();
 
     // The dropped patch goes out with the next tick of the device timer, and the pedal misses it.
@@ -2295,13 +2298,8 @@ TEST_F (ClassicUnansweredWrite, ARevertIsNotKeptOnTheLateAcknowledgementOfAnothe
     makeCurrent (shownCell);
     const auto asStored = bytesOf (pedal->getCellImage (shownCell));
 
-    protocol->delayAcknowledgement (lateMs);
-    const auto loadedAt = juce::Time::getMillisecondCounter();
-    device->loadPresetToEditBuffer (true, rawOf (asStored));
-    clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
-    device->timerCallback();
-    ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
-    kz::test::pump (50);
+    juce::uint32 loadedAt = 0;
+    ASSERT_NO_FATAL_FAILURE (loadAcknowledgedTooLate (shownCell, lateMs, loadedAt));
     const int toldBefore = boxes->shown.size();
 
     ASSERT_TRUE (turnAKnobOnThePedalAndReadIt (shownCell).has_value());
@@ -2496,13 +2494,8 @@ TEST_F (ClassicUnansweredWrite, ALateAcknowledgementPaysForNoWriteBackOfThePress
     const auto pedalBefore = pedalMemory();
 
     // The shown patch loaded as the pedal holds it, acknowledged 2 s late: the device timer gives up on it first.
-    protocol->delayAcknowledgement (lateMs);
-    const auto loadedAt = juce::Time::getMillisecondCounter();
-    device->loadPresetToEditBuffer (true, rawOf (pedalBefore[(size_t)shownCell]));
-    clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
-    device->timerCallback();
-    ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
-    kz::test::pump (50);
+    juce::uint32 loadedAt = 0;
+    ASSERT_NO_FATAL_FAILURE (loadAcknowledgedTooLate (shownCell, lateMs, loadedAt));
 
     const auto turned = turnAKnobOnThePedalAndReadIt (shownCell);
     ASSERT_TRUE (turned.has_value());

@@ -90,15 +90,7 @@ protected:
     }
 
     void renameRow (int row, const juce::String& name)
-    {
-        auto& list = *view->getPresetListEditor();
-        list.startRename (row);
-        auto* editor = list.getRenameEditor();
-        ASSERT_NE (editor, nullptr);
-        editor->selectAll();
-        editor->insertTextAtCaret (name);
-        editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    }
+    { views_test::renameRow (*view->getPresetListEditor(), row, name); }
 
     /** Brings the case's box up from the shown patch, as the player and the pedal do; returns the text it should
         hold. */

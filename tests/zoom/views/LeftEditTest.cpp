@@ -874,13 +874,7 @@ TEST_F (PlayerOnPedal, ARowRenamedWhileTheShownRenameWentIntoThePressedPatchLeav
     ASSERT_EQ (pedal->getCellImage (pressed), pedal->getEditBuffer()) << "the rename went into the pressed patch";
     ASSERT_NE (pedal->getCellImage (pressed), before[(size_t)pressed]);
 
-    auto& list = *view->getPresetListEditor();
-    list.startRename (renamed);
-    auto* editor = list.getRenameEditor();
-    ASSERT_NE (editor, nullptr);
-    editor->selectAll();
-    editor->insertTextAtCaret ("Kept");
-    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_NO_FATAL_FAILURE (views_test::renameRow (*view->getPresetListEditor(), renamed, "Kept"));
     kz::test::pump (3000);
     pedal->setLatency (0);
     kz::test::pump (1000);
@@ -938,13 +932,7 @@ TEST_P (RenameWhileEdited, RenameStoresNoUnsavedEdit)
         // A classic pedal keeps what its edit buffer receives: the edit sent is in the shown cell already.
         before[(size_t)cell] = pedal->getCellImage (cell);
     }
-    auto& list = *view->getPresetListEditor();
-    list.startRename (cell + 2);
-    auto* editor = list.getRenameEditor();
-    ASSERT_NE (editor, nullptr);
-    editor->selectAll();
-    editor->insertTextAtCaret ("Kept");
-    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_NO_FATAL_FAILURE (views_test::renameRow (*view->getPresetListEditor(), cell + 2, "Kept"));
     kz::test::pump (3000);
     pedal->setLatency (0);
     kz::test::pump (1500);

@@ -600,12 +600,7 @@ TEST_F (WaitingMove, FileDroppedOnAnotherRowThenARowRenamedAtOnceIsImportedWhere
     pedal->setLatency (400);
     const auto dropAt = rowCentre (0);
     list->filesDropped ({ patchFile->getFile().getFullPathName() }, dropAt.x, dropAt.y);
-    list->startRename (6);
-    auto* editor = list->getRenameEditor();
-    ASSERT_NE (editor, nullptr);
-    editor->selectAll();
-    editor->insertTextAtCaret ("Kept");
-    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_NO_FATAL_FAILURE (views_test::renameRow (*list, 6, "Kept"));
     kz::test::pump (60);
     pedal->setLatency (0);
 

@@ -5,11 +5,6 @@
 
 #include "ZxnLiveFixture.h"
 
-#include "emulator/ClassicFactoryPatches.h"
-#include "emulator/ClassicProtocol.h"
-#include "zoom/classic/BaseZoomDevice.h"
-#include "zoom/classic/ClassicModels.h"
-
 namespace zxn_live_test
 {
 namespace
@@ -18,40 +13,11 @@ namespace
     class ExchangeAfterAPedalKnob : public ZxnLiveFixture, public ::testing::WithParamInterface<bool>
     {
     protected:
-        void TearDown() override
-        {
-            if (classic != nullptr)
-                classic->close();
-            ZxnLiveFixture::TearDown();
-            classic.reset();
-        }
-
         /** An emulated B1on with its factory patches, opened and loaded, its device timer stopped: the test sends
             the device's queue itself, one entry a tick, as the timer would. */
         void openB1on()
         {
-            const auto setup = kz::emu::PedalSetup::forModel (PlimModel::B1on);
-            kz::emu::ClassicProtocol::Options options;
-            options.factoryCatalogue =
-                kz::emu::ClassicFactoryPatches::catalogueFor (setup.familyId, juce::File (KZ_SHIPPED_CATALOGUES));
-            pedal = std::make_unique<kz::emu::PedalEmulator> (*ports, setup, clock);
-            auto owned = std::make_unique<kz::emu::ClassicProtocol> (options);
-            knobs = owned.get();
-            pedal->addProtocol (std::move (owned));
-
-            classic = std::dynamic_pointer_cast<zoom::BaseZoomDevice> (
-                zoom::createClassicModel (manager.get(), setup.familyId, "Test Pedal"));
-            ASSERT_NE (classic, nullptr);
-            classic->setPortSystem (ports);
-            // The exchange waits for the pedal's answers in real time.
-            classic->setClock (DeviceClock::getSystemClock());
-
-            const auto in = ports->getInputNames().indexOf (setup.portName);
-            const auto out = ports->getOutputNames().indexOf (setup.portName);
-            ASSERT_EQ (classic->open (out, in, false), "");
-            ASSERT_TRUE (kz::test::waitUntil ([this] { return ! manager->opened.empty(); }, 60000));
-            ASSERT_EQ (manager->opened.back().error, "");
-            manager->makeCurrent (classic);
+            ASSERT_NO_FATAL_FAILURE (openClassicB1on());
             settle (300);
             classic->stopTimer();
             settle();
@@ -76,9 +42,6 @@ namespace
             const juce::ScopedLock sl (classic->getLock());
             return bytesOf (classic->getCellData (cell));
         }
-
-        std::shared_ptr<zoom::BaseZoomDevice> classic;
-        kz::emu::ClassicProtocol* knobs = nullptr;
     };
 
     TEST_P (ExchangeAfterAPedalKnob, LeavesEachCopyAsThePedalHoldsIt)
@@ -95,7 +58,7 @@ namespace
         // The dragged row clicked first: the program queues the pedal's way there. Then a knob turned on the pedal,
         // still on the shown row; its notice queues a question of where the pedal is and a read of its edit buffer.
         classic->selectCell (dragged, false);
-        ASSERT_TRUE (knobs->turnKnob (*pedal, 20));
+        ASSERT_TRUE (classicProtocol->turnKnob (*pedal, 20));
         ASSERT_TRUE (kz::test::waitUntil ([this] { return classic->getSendQueue().size() == 3; }, 3000))
             << "the knob's notice queues the question and the read";
 

@@ -54,20 +54,31 @@ namespace
                operations[(int)operation];
     }
 
+    /** The records of a backup: for each (cell, source), the cell restored with images[source], described as the
+        device describes the source cell. */
+    std::vector<std::shared_ptr<PlimPresetInfo>> backupRecords (PlimDevice& dev,
+                                                                const std::vector<std::pair<int, int>>& cellAndSource,
+                                                                const std::vector<Bytes>& images)
+    {
+        std::vector<std::shared_ptr<PlimPresetInfo>> records;
+        for (const auto& [cell, source] : cellAndSource)
+        {
+            auto record = std::make_shared<PlimPresetInfo>();
+            record->setDeviceId (dev.getDeviceId());
+            record->setCellIndex (cell);
+            record->setDescription (dev.getPresetDescription (source));
+            record->setRawData (kz::test::rawOf (images[(size_t)source]));
+            records.push_back (record);
+        }
+        return records;
+    }
+
     constexpr int cellsChecked = 10;
     constexpr int elsewhere = 9;
 
     class PatchesKeptOnce : public ZxnLiveFixture, public ::testing::WithParamInterface<KeptCase>
     {
     protected:
-        void TearDown() override
-        {
-            if (classic != nullptr)
-                classic->close();
-            ZxnLiveFixture::TearDown();
-            classic.reset();
-        }
-
         bool isZxn() const { return std::get<0> (GetParam()) == Model::g3n; }
 
         PlimDevice& dev() { return isZxn() ? static_cast<PlimDevice&> (*device) : *classic; }
@@ -80,27 +91,7 @@ namespace
         /** An emulated B1on with its factory patches, opened and loaded; its poll sends what the device queues. */
         void openB1on()
         {
-            const auto setup = kz::emu::PedalSetup::forModel (PlimModel::B1on);
-            kz::emu::ClassicProtocol::Options options;
-            options.factoryCatalogue =
-                kz::emu::ClassicFactoryPatches::catalogueFor (setup.familyId, juce::File (KZ_SHIPPED_CATALOGUES));
-            pedal = std::make_unique<kz::emu::PedalEmulator> (*ports, setup, clock);
-            pedal->addProtocol (std::make_unique<kz::emu::ClassicProtocol> (options));
-
-            classic = std::dynamic_pointer_cast<zoom::BaseZoomDevice> (
-                zoom::createClassicModel (manager.get(), setup.familyId, "Test Pedal"));
-            ASSERT_NE (classic, nullptr);
-            classic->setPortSystem (ports);
-            // The restore waits for the pedal to report each cell it selects: in real time, not in virtual time
-            // that its pauses run through at once.
-            classic->setClock (DeviceClock::getSystemClock());
-
-            const auto in = ports->getInputNames().indexOf (setup.portName);
-            const auto out = ports->getOutputNames().indexOf (setup.portName);
-            ASSERT_EQ (classic->open (out, in, false), "");
-            ASSERT_TRUE (kz::test::waitUntil ([this] { return ! manager->opened.empty(); }, 60000));
-            ASSERT_EQ (manager->opened.back().error, "");
-            manager->makeCurrent (classic);
+            ASSERT_NO_FATAL_FAILURE (openClassicB1on());
             settle();
         }
 
@@ -137,17 +128,7 @@ namespace
 
         void restoreBackup (const std::vector<std::pair<int, int>>& cellAndSource, const std::vector<Bytes>& old)
         {
-            std::vector<std::shared_ptr<PlimPresetInfo>> records;
-            for (const auto& [cell, source] : cellAndSource)
-            {
-                auto record = std::make_shared<PlimPresetInfo>();
-                record->setDeviceId (dev().getDeviceId());
-                record->setCellIndex (cell);
-                record->setDescription (dev().getPresetDescription (source));
-                record->setRawData (kz::test::rawOf (old[(size_t)source]));
-                records.push_back (record);
-            }
-
+            const auto records = backupRecords (dev(), cellAndSource, old);
             const auto runs = runner->runs.size();
             PlimRestoreBackupThread::launch (
                 std::make_shared<PlimRestoreBackupThread> (devPointer(), records, cmn::FileURL(), nullptr));
@@ -155,8 +136,6 @@ namespace
             ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
             settle();
         }
-
-        std::shared_ptr<zoom::BaseZoomDevice> classic;
     };
 
     TEST_P (PatchesKeptOnce, ThePedalHoldsWhatTheOperationMeantAndTheProgramAgrees)
@@ -919,16 +898,8 @@ namespace
         startOn (shown);
         ASSERT_FALSE (HasFatalFailure());
 
-        std::vector<std::shared_ptr<PlimPresetInfo>> records;
-        for (const auto& [cell, from] : { std::pair{ restored, source }, std::pair{ secondRestored, secondSource } })
-        {
-            auto record = std::make_shared<PlimPresetInfo>();
-            record->setDeviceId (device->getDeviceId());
-            record->setCellIndex (cell);
-            record->setDescription (device->getPresetDescription (from));
-            record->setRawData (kz::test::rawOf (old[(size_t)from]));
-            records.push_back (record);
-        }
+        const auto records =
+            backupRecords (*device, { { restored, source }, { secondRestored, secondSource } }, old);
 
         // The load after the first restored patch is stored is missed.
         pedal->setCellWrittenCallback (
@@ -970,16 +941,8 @@ namespace
         startOn (shown);
         ASSERT_FALSE (HasFatalFailure());
 
-        std::vector<std::shared_ptr<PlimPresetInfo>> records;
-        for (const auto& [cell, from] : { std::pair{ restored, source }, std::pair{ secondRestored, secondSource } })
-        {
-            auto record = std::make_shared<PlimPresetInfo>();
-            record->setDeviceId (device->getDeviceId());
-            record->setCellIndex (cell);
-            record->setDescription (device->getPresetDescription (from));
-            record->setRawData (kz::test::rawOf (old[(size_t)from]));
-            records.push_back (record);
-        }
+        const auto records =
+            backupRecords (*device, { { restored, source }, { secondRestored, secondSource } }, old);
 
         pedal->setCellWrittenCallback (
             [this] (int)

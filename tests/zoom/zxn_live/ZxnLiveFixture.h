@@ -4,12 +4,16 @@
 #include "zoom/device_link/LinkFixture.h"
 #include "zoom/zxn_device/ZxnDeviceFixture.h"
 
+#include "emulator/ClassicFactoryPatches.h"
+#include "emulator/ClassicProtocol.h"
 #include "emulator/zxn/ZxnModel.h"
 #include "emulator/zxn/ZxnPatchImage.h"
 #include "emulator/zxn/ZxnPatchMemory.h"
 #include "emulator/zxn/ZxnPedalActions.h"
 #include "emulator/zxn/ZxnProtocol.h"
 #include "emulator/zxn/ZxnWire.h"
+#include "zoom/classic/BaseZoomDevice.h"
+#include "zoom/classic/ClassicModels.h"
 #include "zoom/device/PlimRawPresetData.h"
 #include "zoom/zxn/ZxNDevice.h"
 #include "zoom/zxn/ZxNModels.h"
@@ -121,6 +125,8 @@ protected:
 
     void TearDown() override
     {
+        if (classic != nullptr)
+            classic->close();
         if (device != nullptr)
         {
             device->removeChangeListener (&changes);
@@ -129,6 +135,7 @@ protected:
         kz::test::pump (20);
         ZxNPopupLauncher::set (nullptr);
         ProgressRunner::set (nullptr);
+        classic.reset();
     }
 
     /** Plugs in a pedal of the model, opens the device, loads every cell and activates it on cell 0. */
@@ -155,6 +162,35 @@ protected:
         device->addChangeListener (&changes);
         pedal->getTraffic().clear();
         manager->events.clear();
+    }
+
+    /** Plugs in an emulated B1on with its factory patches in place of a ZxN pedal, and opens a classic device on
+        it (made current, its cells loaded). */
+    void openClassicB1on()
+    {
+        const auto setup = kz::emu::PedalSetup::forModel (PlimModel::B1on);
+        kz::emu::ClassicProtocol::Options options;
+        options.factoryCatalogue =
+            kz::emu::ClassicFactoryPatches::catalogueFor (setup.familyId, juce::File (KZ_SHIPPED_CATALOGUES));
+        pedal = std::make_unique<kz::emu::PedalEmulator> (*ports, setup, clock);
+        auto owned = std::make_unique<kz::emu::ClassicProtocol> (options);
+        classicProtocol = owned.get();
+        pedal->addProtocol (std::move (owned));
+
+        classic = std::dynamic_pointer_cast<zoom::BaseZoomDevice> (
+            zoom::createClassicModel (manager.get(), setup.familyId, "Test Pedal"));
+        ASSERT_NE (classic, nullptr);
+        classic->setPortSystem (ports);
+        // The device's operations wait for the pedal's answers in real time, not in virtual time that their pauses
+        // run through at once.
+        classic->setClock (DeviceClock::getSystemClock());
+
+        const auto in = ports->getInputNames().indexOf (setup.portName);
+        const auto out = ports->getOutputNames().indexOf (setup.portName);
+        ASSERT_EQ (classic->open (out, in, false), "");
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return ! manager->opened.empty(); }, 60000));
+        ASSERT_EQ (manager->opened.back().error, "");
+        manager->makeCurrent (classic);
     }
 
     /** Lets messages on their way reach the pedal and the device, posted calls run, and what those
@@ -205,5 +241,8 @@ protected:
     ZxnProtocol* protocol = nullptr;
     std::shared_ptr<ZxNDevice> device;
     ChangeCounter changes;
+    /** The classic device and the pedal's protocol, once openClassicB1on has opened them. */
+    std::shared_ptr<zoom::BaseZoomDevice> classic;
+    kz::emu::ClassicProtocol* classicProtocol = nullptr;
 };
 } // namespace zxn_live_test
