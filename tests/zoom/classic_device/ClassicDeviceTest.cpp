@@ -228,6 +228,19 @@ protected:
             },
             2000));
     }
+
+    /** The player turns a knob on patch 0, where the pedal is; once the program shows the turn, the pedal leaves
+        for patch 5. Gives the edit buffer turned. */
+    void turnKnobOnPatchZeroThenLeave (const Bytes& stored, Bytes& turned)
+    {
+        ASSERT_NO_FATAL_FAILURE (turnKnobOnThePedal (stored, turned));
+        ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere (0));
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (0)) == turned; }, 2000))
+            << "the program shows the patch as the pedal plays it";
+
+        device->selectCell (5, false);
+        ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere (5));
+    }
 };
 
 using ClassicKnobTurnedOnThePedal = ClassicPedalKnob;
@@ -290,14 +303,7 @@ TEST_P (ClassicKnobTurnedBeforeASelectionIsReported, LeavesTheProgramsCopiesAsTh
     ASSERT_EQ (device->getCurrentCell(), 3) << "the pedal has not reported the selection yet";
 
     Bytes turned;
-    ASSERT_NO_FATAL_FAILURE (turnKnobOnThePedal (stored, turned));
-    ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere (0));
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (0)) == turned; }, 2000))
-        << "the program shows the patch as the pedal plays it";
-
-    // The pedal leaves the patch.
-    device->selectCell (5, false);
-    ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere (5));
+    ASSERT_NO_FATAL_FAILURE (turnKnobOnPatchZeroThenLeave (stored, turned));
 
     ASSERT_EQ (bytesOf (pedal->getCellImage (0)), keptOnLeaving ? turned : stored);
     EXPECT_TRUE (kz::test::waitUntil (
@@ -335,13 +341,7 @@ TEST_F (ClassicPedalKnob, TurnedWhereThePedalStayedAfterMissingASelectionIsReadB
     clock->advance (3000);
 
     Bytes turned;
-    ASSERT_NO_FATAL_FAILURE (turnKnobOnThePedal (stored, turned));
-    ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere (0));
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (0)) == turned; }, 2000))
-        << "the program shows the patch as the pedal plays it";
-
-    device->selectCell (5, false);
-    ASSERT_NO_FATAL_FAILURE (runQueueAndAskWhere (5));
+    ASSERT_NO_FATAL_FAILURE (turnKnobOnPatchZeroThenLeave (stored, turned));
 
     ASSERT_EQ (bytesOf (pedal->getCellImage (0)), stored);
     EXPECT_TRUE (kz::test::waitUntil ([&] { return bytesOf (device->getCellData (0)) == stored; }, 2000))

@@ -60,6 +60,21 @@ protected:
         return cells;
     }
 
+    /** With the device's timer stopped, sends its queue at once until a load of the edit buffer has gone out, then
+        lets the timer run again. */
+    void sendTheNextLoadAtOnce (PlimHrdwDevice& hardware)
+    {
+        const auto loadsBefore = sent (0x28);
+        ASSERT_TRUE (kz::test::waitUntil (
+            [&]
+            {
+                hardware.timerCallback();
+                return sent (0x28) > loadsBefore;
+            },
+            1000));
+        hardware.startTimer (hardware.getTimerInterval());
+    }
+
     /** Which of the pedal's cells 0 to 7 do not hold what they should. */
     std::vector<int> cellsUnlike (const std::vector<juce::MemoryBlock>& expected)
     {
@@ -86,8 +101,7 @@ protected:
             << "the program's copy of cell " << cell << " is what the pedal plays";
     }
 
-    juce::Point<int> rowCentre (PlimPresetListEditor& list, int row)
-    { return views_test::rowCentreOf (list, row); }
+    juce::Point<int> rowCentre (PlimPresetListEditor& list, int row) { return views_test::rowCentreOf (list, row); }
 
     void clickRow (int row)
     {
@@ -793,15 +807,7 @@ TEST_P (ClassicLeftSlow, AnEditSentAfterTheFootswitchLeavesEveryPatchAsThePedalH
     PlimMain::getInstance()->showMessageSplash ({}); // none left from an earlier test
     pedal->pressCell (cell + 2);
     // The queue goes on at once, so that the load leaves well within the pedal's latency, before its report.
-    const auto loadsBefore = sent (0x28);
-    ASSERT_TRUE (kz::test::waitUntil (
-        [&]
-        {
-            hardware->timerCallback();
-            return sent (0x28) > loadsBefore;
-        },
-        1000));
-    hardware->startTimer (hardware->getTimerInterval());
+    ASSERT_NO_FATAL_FAILURE (sendTheNextLoadAtOnce (*hardware));
     ASSERT_TRUE (waitForShown (cell + 2));
     const auto told = kz::test::waitUntil (
         []
@@ -862,15 +868,7 @@ TEST_F (PlayerOnPedal, ARowRenamedWhileTheShownRenameWentIntoThePressedPatchLeav
         1000));
     PlimMain::getInstance()->showMessageSplash ({});
     pedal->pressCell (pressed);
-    const auto loadsBefore = sent (0x28);
-    ASSERT_TRUE (kz::test::waitUntil (
-        [&]
-        {
-            hardware->timerCallback();
-            return sent (0x28) > loadsBefore;
-        },
-        1000));
-    hardware->startTimer (hardware->getTimerInterval());
+    ASSERT_NO_FATAL_FAILURE (sendTheNextLoadAtOnce (*hardware));
     ASSERT_EQ (pedal->getCellImage (pressed), pedal->getEditBuffer()) << "the rename went into the pressed patch";
     ASSERT_NE (pedal->getCellImage (pressed), before[(size_t)pressed]);
 
