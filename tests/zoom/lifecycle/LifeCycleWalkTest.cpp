@@ -834,13 +834,13 @@ const FoundSequence foundSequences[] = {
       "zg3n latency=0 store-on-leave=off: silent-store 0 0 +0; drag 4 1 +300; mute 3 2 +0; settle 0 0 +0; close 0 0 "
       "+0" },
     // Fresh seed 1355270098235174961, shrunk: on a slow G3n that stores on leaving, a row name editor left open over a
-    // Revert, a silence of three messages set to begin eleven on, a load and a store left unanswered, a drag answered
-    // with its third button, footswitches, two plug-ins of a pedal still plugged (they do nothing), Next, Prev and a
-    // knob, then the close button. The move's store goes unanswered; after its wait the program closes the pedal and
-    // tells it to leave edit mode, which falls into the silence with the scan's look for the pedal after it. The
-    // program holds no device from then on, and the quit found the pedal in edit mode. The walk had blamed the
-    // program: the checks after the silence forgot it. Mended in the walk: a pedal in edit mode after the program's
-    // last word ended it missed that word, which is noted. 3 of 3 failed before; 5 of 5 pass after.
+    // Revert, a silence of three messages after eleven more answered, a load and a store left unanswered, a drag
+    // answered with its third button, footswitches, two plug-ins of a pedal still plugged (they do nothing), Next, Prev
+    // and a knob, then the close button. The move's store goes unanswered; after its wait the program closes the pedal
+    // and tells it to leave edit mode, which falls into the silence with the scan's look for the pedal after it. The
+    // program holds no device from then on, and the quit found the pedal in edit mode. The walk had blamed the program:
+    // the checks after the silence forgot it. Mended in the walk: a pedal in edit mode after the program's last word
+    // ended it missed that word, which is noted. 3 of 3 failed before; 5 of 5 pass after.
     { "AQuitAfterSilentLoadsAndStoresAndPlugInsLeavesASlowG3nInEditMode",
       "zg3n latency=196 store-on-leave=on: click 4 0 +581; rename-row-open 8 0 +188; revert 0 0 +535; mute 11 3 "
       "+317; plug-in 0 0 +131; settle 0 0 +249; silent-load 0 0 +319; rename-row-end 0 0 +338; silent-store 0 0 "
