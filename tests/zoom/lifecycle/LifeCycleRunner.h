@@ -1066,6 +1066,11 @@ private:
                       "reached it again");
             else if (silenced)
                 note ("  the pedal, fallen silent, missed the end of edit mode");
+            // The pedal switches edit mode only on the program's word: in edit mode after a last word that ended
+            // it, it missed that word, in a silence over before a later check (the program, having lost the pedal
+            // then, may hold none of its ports since).
+            else if (! lastModeAsked (0x50, 0x51).value_or (true))
+                note ("  the pedal missed the program's last word on edit mode, its end, in a silence since over");
             else
                 fail (where, "the pedal was left in edit mode");
         }

@@ -825,6 +825,28 @@ const FoundSequence foundSequences[] = {
     { "APedalStillToFallSilentMissesTheEndOfEditModeAtQuit",
       "zg3n latency=155 store-on-leave=off: mute 7 4 +0; copy 0 0 +406; settle 0 0 +302; click 5 0 +4; sigterm 0 0 "
       "+244" },
+    // A move on a G3n whose store is left unanswered: after its wait the program gives the pedal up and closes it,
+    // telling it to leave edit mode, but the pedal falls silent for two messages just then and misses that and the
+    // scan's look for it. The program no longer holds the pedal, whose ports do not change, so it leaves it alone;
+    // the silence is over before the check and the close button after it. The pedal missed the program's last word
+    // on edit mode, which is noted, not blamed on the program at quit.
+    { "AG3nLostAfterAnUnansweredStoreMissesTheEndOfEditModeBeforeALaterCheck",
+      "zg3n latency=0 store-on-leave=off: silent-store 0 0 +0; drag 4 1 +300; mute 3 2 +0; settle 0 0 +0; close 0 0 "
+      "+0" },
+    // Fresh seed 1355270098235174961, shrunk: on a slow G3n that stores on leaving, a row name editor left open over a
+    // Revert, a silence of three messages after eleven more answered, a load and a store left unanswered, a drag
+    // answered with its third button, footswitches, two plug-ins of a pedal still plugged (they do nothing), Next, Prev
+    // and a knob, then the close button. The move's store goes unanswered; after its wait the program closes the pedal
+    // and tells it to leave edit mode, which falls into the silence with the scan's look for the pedal after it. The
+    // program holds no device from then on, and the quit found the pedal in edit mode. The walk had blamed the program:
+    // the checks after the silence forgot it. Mended in the walk: a pedal in edit mode after the program's last word
+    // ended it missed that word, which is noted. 3 of 3 failed before; 5 of 5 pass after.
+    { "AQuitAfterSilentLoadsAndStoresAndPlugInsLeavesASlowG3nInEditMode",
+      "zg3n latency=196 store-on-leave=on: click 4 0 +581; rename-row-open 8 0 +188; revert 0 0 +535; mute 11 3 "
+      "+317; plug-in 0 0 +131; settle 0 0 +249; silent-load 0 0 +319; rename-row-end 0 0 +338; silent-store 0 0 "
+      "+194; drag 4 1 +456; answer 3 0 +576; copy 0 0 +83; footswitch 1 0 +479; settle 0 0 +0; auto-save 0 0 +50; "
+      "auto-save 0 0 +119; plug-in 0 0 +351; footswitch 2 0 +0; next 0 0 +172; prev 0 0 +10; knob 2 1 +403; settle "
+      "0 0 +0; close 0 0 +0; copy 0 0 +57" },
     // A pedal that refuses every store, with auto-save on: leaving an edit asks why with Save again, Discard
     // changes and Cancel; Cancel stays, Discard leaves, and the close button's question is ended by Discard.
     { "EveryStoreRefusedWithAutoSaveStillLeavesAWayOut",
@@ -1579,17 +1601,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Fresh seed 1355270098235174961, shrunk: on a slow G3n that stores on leaving, a row name editor left open over a
-    // Revert, a pedal fallen silent and plugged in again, a load and a store left unanswered, a drag answered with
-    // its third button, footswitches, two plug-ins of a pedal still plugged, Next, Prev and a knob, then the close
-    // button. The program quits with the pedal still in edit mode ("the pedal was left in edit mode (at quit)");
-    // the patches all check. Not traced. 3 of 3, and 2 of 2 on the build before this row was added.
-    { "AQuitAfterSilentLoadsAndStoresAndPlugInsLeavesASlowG3nInEditMode",
-      "zg3n latency=196 store-on-leave=on: click 4 0 +581; rename-row-open 8 0 +188; revert 0 0 +535; mute 11 3 "
-      "+317; plug-in 0 0 +131; settle 0 0 +249; silent-load 0 0 +319; rename-row-end 0 0 +338; silent-store 0 0 "
-      "+194; drag 4 1 +456; answer 3 0 +576; copy 0 0 +83; footswitch 1 0 +479; settle 0 0 +0; auto-save 0 0 +50; "
-      "auto-save 0 0 +119; plug-in 0 0 +351; footswitch 2 0 +0; next 0 0 +172; prev 0 0 +10; knob 2 1 +403; settle "
-      "0 0 +0; close 0 0 +0; copy 0 0 +57" },
     // Fresh seed 3800995333604402900, shrunk: on a G3n that stores on leaving, the footswitch to row 6, a store on
     // the pedal, two renames of the shown patch, a drag of row 8 off the list asking to save row 6's edit, the
     // footswitch to row 8 pressed as the next load is answered, "Discard changes". Cell 6 ends up holding the
