@@ -1622,11 +1622,7 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
     bool editedHere = false;
     std::vector<int> passedWhileEdited;
     {
-        // The pedal has said where it is: any selection the program sent before is taken or overtaken.
         const juce::ScopedLock sl (getLock());
-        awaitedSelection = -1;
-        cellSentTo = -1;
-        unsent = std::exchange (unsentEditCell, -1);
 
         // The report answers the oldest cell-index request still open, or none (the footswitch). A pedal that
         // does not report the program's selections tells where it went only by what it reports after it: one
@@ -1636,6 +1632,28 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
             cellIndexRequestTimes.pop_front();
         mayPrecedeSelection = reportsBeforeSelection > 0;
         reportsBeforeSelection = std::max (0, reportsBeforeSelection - 1);
+
+        // The pedal has said where it is: any selection the program sent before is taken or overtaken. A report
+        // of the current cell heard while the selection still waits in the queue, or one that may answer a
+        // request sent before the selection went out, says only where the pedal was before it: the selection is
+        // still on its way. An edit kept back behind it stays kept back, for Apply to store in the patch it was
+        // made to; forgotten here, the edit would be read away from the program's copy, or a later one sent
+        // after the selection and dropped there, and a store of the current cell would find nothing to store.
+        const bool selectionQueued = std::any_of (sendQueue.begin(), sendQueue.end(),
+                                                  [this] (const QueuedMessage& entry)
+                                                  {
+                                                      return entry.kind == programChangeKind &&
+                                                             entry.message.isProgramChange() &&
+                                                             entry.message.getProgramChangeNumber() == awaitedSelection;
+                                                  });
+        const bool selectionStillOnItsWay = cell == getCurrentCell() && isSelectionRequested() &&
+                                            (selectionQueued || (mayPrecedeSelection && isSelectionAwaited()));
+        if (! selectionStillOnItsWay)
+        {
+            awaitedSelection = -1;
+            cellSentTo = -1;
+            unsent = std::exchange (unsentEditCell, -1);
+        }
 
         // Once the pedal has said where it went after the selections sent, the patches it passed through while one
         // was changed on it are read again, but the one it is on now (its edit buffer is read after the change).

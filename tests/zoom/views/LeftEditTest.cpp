@@ -569,6 +569,129 @@ INSTANTIATE_TEST_SUITE_P (
         ClassicLeftCase{ "SelectionSentPasteReverted", ClassicEdit::paste, WayBack::listClick, false, true, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// The pedal is asked where it is (the device's idle poll) as a row is clicked, and its answer, naming the shown patch,
+// is heard only after the selection of the row has been queued, or has even gone out: it tells where the pedal was
+// before the selection, not that the pedal stayed. A patch pasted over the shown one, before or after that answer is
+// heard, then applied once the selection has gone and while the window still shows the patch, is stored in its patch,
+// and the pedal goes on to the row clicked.
+namespace
+{
+struct OldAnswerCase
+{
+    const char* name;
+    bool answerAfterTheSelectionWent; // else heard while the selection still waits in the queue
+    bool pasteBeforeTheAnswer;
+};
+
+void PrintTo (const OldAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class ClassicOldAnswer : public PlayerOnPedal, public ::testing::WithParamInterface<OldAnswerCase>
+{
+};
+} // namespace
+
+TEST_P (ClassicOldAnswer, AnEditAppliedAfterTheAnswerIsStoredInItsPatch)
+{
+    const auto& param = GetParam();
+    ASSERT_TRUE (openB1on());
+    ASSERT_TRUE (pressCell (5));
+    view->copyPatchToClipboard();
+    ASSERT_TRUE (pressCell (2));
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    const auto before = memory();
+    auto* hardware = dynamic_cast<PlimHrdwDevice*> (device.get());
+    ASSERT_NE (hardware, nullptr);
+
+    // The device's timer is held, so that the question, the selection and the hearing of the answer come in the
+    // order each case needs.
+    hardware->stopTimer();
+    const auto selectionsBefore = programChanges();
+    const auto sendTheSelection = [&]
+    {
+        ASSERT_TRUE (kz::test::waitUntil (
+            [&]
+            {
+                hardware->timerCallback();
+                if (programChanges() > selectionsBefore)
+                    return true;
+                juce::Thread::sleep (2);
+                return false;
+            },
+            1000));
+    };
+    const auto paste = [&]
+    {
+        view->pasteClipboardPatch();
+        ASSERT_TRUE (view->getModified());
+    };
+    // The answer reaches the window; the device's next question (its idle poll) comes later.
+    const auto hearTheAnswer = [&]
+    {
+        ASSERT_TRUE (ports->waitUntilDelivered());
+        kz::test::pump (30);
+        ASSERT_EQ (view->getShownCell(), 2) << "the pedal's report of the row clicked is still to come";
+    };
+
+    clickRow (3);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! hardware->getSendQueue().empty(); }, 1000))
+        << "the click queues the selection";
+    device->requestCurrentCellIndex (true);
+    if (param.answerAfterTheSelectionWent)
+    {
+        // Sent with no turn of the message loop after the question, so before its answer is heard.
+        ASSERT_NO_FATAL_FAILURE (sendTheSelection());
+        if (param.pasteBeforeTheAnswer)
+        {
+            ASSERT_NO_FATAL_FAILURE (paste());
+        }
+        ASSERT_NO_FATAL_FAILURE (hearTheAnswer());
+        if (! param.pasteBeforeTheAnswer)
+        {
+            ASSERT_NO_FATAL_FAILURE (paste());
+        }
+    }
+    else
+    {
+        ASSERT_NO_FATAL_FAILURE (hearTheAnswer());
+        ASSERT_EQ (programChanges(), selectionsBefore) << "the selection still waits in the queue";
+        ASSERT_NO_FATAL_FAILURE (paste());
+        ASSERT_NO_FATAL_FAILURE (sendTheSelection());
+    }
+    hardware->startTimer (hardware->getTimerInterval());
+
+    juce::MemoryBlock applied;
+    {
+        const juce::ScopedLock sl (device->getLock());
+        applied = bytesOf (device->getCellData (2));
+    }
+    ASSERT_NE (applied, before[2]) << "the program's copy holds the paste";
+    EXPECT_TRUE (view->applyChanges()); // what the Apply button's command runs
+    EXPECT_FALSE (view->getModified());
+
+    ASSERT_TRUE (waitForShown (3));
+    kz::test::pump (500);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    EXPECT_EQ (pedal->getCellImage (2), applied) << "the applied edit is stored in its patch";
+    EXPECT_EQ (pedal->getCurrentCell(), 3) << "the pedal is on the patch clicked";
+    EXPECT_EQ (pedal->getEditBuffer(), before[3]) << "the pedal plays the patch clicked";
+    for (int c : { 0, 1, 3, 4, 5, 6, 7 })
+        EXPECT_EQ (pedal->getCellImage (c), before[(size_t)c]) << "cell " << c;
+    {
+        const juce::ScopedLock sl (device->getLock());
+        for (int c = 0; c < 8; ++c)
+            EXPECT_EQ (bytesOf (device->getCellData (c)), pedal->getCellImage (c))
+                << "the program's copy of cell " << c << " is what the pedal holds";
+    }
+    EXPECT_FALSE (view->isPatchModified()) << "the patch the pedal went to is shown as stored";
+}
+
+INSTANTIATE_TEST_SUITE_P (LeftEdit, ClassicOldAnswer,
+                          ::testing::Values (OldAnswerCase{ "SelectionSentThenAnswerThenPaste", true, false },
+                                             OldAnswerCase{ "SelectionSentThenPasteThenAnswer", true, true },
+                                             OldAnswerCase{ "AnswerWhileTheSelectionIsQueued", false, false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 //==============================================================================
 // An edit turned in the window, then the player steps on the footswitch of the very patch being played (with no
 // question up, or while the question of a click on another row is up, answered Cancel): the pedal loads the patch
