@@ -1787,6 +1787,10 @@ private:
             note ("  (no edit made: nothing renamed)");
             return;
         }
+        // A row dropped just before waits for the pedal to reach it; as its move begins it takes the shown patch
+        // with it, and with auto-save on the edit is stored first without a question.
+        const auto editMade = kz::test::bytesOf (v.getDevice()->getCellData (shown));
+        const bool moveAhead = dragsSinceCheck > 0 || list->isMoveWaiting() || v.getDevice()->isMoveUnderway();
         if (! hadEdit)
         {
             // The edit reaches the pedal's edit buffer, as it does when the user pauses before the rename.
@@ -1817,7 +1821,32 @@ private:
         // The edit may be gone before the rename begins: a load of it the pedal refused, which the user was told,
         // puts the patch as the pedal plays it back on screen. The rename cannot drop what is no longer there.
         const bool editShown = v.getModified();
-        if (! editShown)
+        std::vector<int> editKeptIn;
+        if (! editShown && autoSaveOn() && moveAhead)
+        {
+            // The move may still be writing the cells it passes: it is looked at once it ended.
+            kz::test::waitUntil (
+                [&] {
+                    return view() != &v || ! pedal().isPluggedIn() ||
+                           (! list->isMoveWaiting() && ! v.getDevice()->isMoveUnderway());
+                },
+                8000 + 4 * sequence.setup.latencyMs);
+            const auto now = memory();
+            for (int cell = 0; cell < (int)now.size(); ++cell)
+                if (now[(size_t)cell] == editMade)
+                    editKeptIn.push_back (cell);
+        }
+        if (! editShown && ! editKeptIn.empty())
+        {
+            // Auto-save stored the edit as the waiting move began, and the move took it along: it was kept, as
+            // the user asked, not dropped.
+            note ("  auto-save kept the edit of cell " + juce::String (shown) + " as a move began (now in cell " +
+                  juce::String (editKeptIn.front()) + ")");
+            for (const auto cell : editKeptIn)
+                allow (cell, editMade);
+            keptImages.push_back (editMade);
+        }
+        else if (! editShown)
         {
             note ("  the edit of cell " + juce::String (shown) + " is gone before the rename");
             if (toldCount() == toldBeforeEdit)

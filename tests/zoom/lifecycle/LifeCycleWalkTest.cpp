@@ -1552,6 +1552,15 @@ const FoundSequence foundSequences[] = {
       "answer 2 0 +74; plug-in 0 0 +117; answer 1 0 +89; apply 0 0 +406; next 0 0 +596; press-after-load 0 0 +0; "
       "next 0 0 +223; rename-row-end 0 0 +0; revert 0 0 +303; apply 0 0 +0; press-after-load 0 0 +0; next 0 0 +0; "
       "revert 0 0 +518; next 0 0 +146; paste 0 0 +324; silent-store 0 0 +539; knob 1 0 +59" },
+    // Fresh seed 2261147330046053427, shrunk: on a G3n that stores on leaving, auto-save on, row 4 dragged onto
+    // row 2, then at once row 6 renamed in place with a knob turned first. The knob turned on row 4 while the
+    // dropped row waited for the pedal to reach it; as the move began, auto-save stored the edit without a question
+    // and the move took it into cell 2, so the window's mark went before the rename. The walk took that for an
+    // edit dropped unsaid ("the unsaved edit of the shown patch went before the rename, and nobody said so", 3 of
+    // 3). Mended in the walk: with auto-save on and a move ahead, an edit whose mark went and that the pedal's
+    // memory holds once the move ended was kept, as the user asked (0 of 3 since).
+    { "ARenameOfAnotherRowJustAfterADragWithAutoSaveOnAG3nThatStoresOnLeaving",
+      "zg3n latency=0 store-on-leave=on: auto-save 1 0 +296; drag 4 2 +0; rename-other 6 3 +197" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
