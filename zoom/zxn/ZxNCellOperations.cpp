@@ -299,9 +299,14 @@ void ZxNDevice::onRestoreStarted()
         const juce::SpinLock::ScopedLockType rl (restoreReportsLock);
         cellsReportedDuringRestore.clear();
         lastCellReportedDuringRestore = -1;
-        const auto within = juce::jmax (0, shown) % getBankGroupSize();
-        restoreBankGroup = juce::jmax (0, shown) / getBankGroupSize();
-        restoreBank = within / getPatchesPerBank();
+        // The bank the pedal is in, until it reports another (sizes still unknown: none).
+        const auto groupSize = getBankGroupSize(), perBank = getPatchesPerBank();
+        restoreBankGroup = restoreBank = 0;
+        if (shown >= 0 && groupSize > 0 && perBank > 0)
+        {
+            restoreBankGroup = shown / groupSize;
+            restoreBank = (shown % groupSize) / perBank;
+        }
     }
     restoreShownCell.store (shown);
     const juce::ScopedLock sl (getLock());
