@@ -943,8 +943,8 @@ TEST_P (PlayerOnPedalPressingTwice, ARowRenamedAfterTwoPressesLeavesEachPatchIts
         1000));
     if (loadBetweenPresses)
     {
-        ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal->getCellImage (pressed) != before[(size_t)pressed]; },
-                                          1000));
+        ASSERT_TRUE (
+            kz::test::waitUntil ([&] { return pedal->getCellImage (pressed) != before[(size_t)pressed]; }, 1000));
         pedal->pressCell (pressedNext);
     }
     hardware->startTimer (hardware->getTimerInterval());

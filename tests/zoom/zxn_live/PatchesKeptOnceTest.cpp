@@ -986,8 +986,7 @@ namespace
         startOn (shown);
         ASSERT_FALSE (HasFatalFailure());
 
-        const auto records =
-            backupRecords (*device, { { restored, source }, { secondRestored, secondSource } }, old);
+        const auto records = backupRecords (*device, { { restored, source }, { secondRestored, secondSource } }, old);
 
         pedal->setCellWrittenCallback (
             [this, last] (int cell)
@@ -1020,8 +1019,9 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (SteppingOnTo, RestoreWithTwoPresses, ::testing::Values (4, 3),
-                              [] (const ::testing::TestParamInfo<int>& info)
-                              { return info.param == 3 ? std::string ("TheShownPatch") : std::string ("AnotherPatch"); });
+                              [] (const ::testing::TestParamInfo<int>& info) {
+                                  return info.param == 3 ? std::string ("TheShownPatch") : std::string ("AnotherPatch");
+                              });
 
     // The user gives up an edit of the patch the pedal is on and the pedal misses the load that puts the stored patch
     // back; while the program waits for its answer, the player steps on. Leaving the patch, the pedal stores its edit
