@@ -970,14 +970,29 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
         // in place of its own, which is written back first, while the pedal is still there. A footswitch pressed
         // just after the pedal said it is still here would take the write-back into the pressed patch, which then
         // gets its own back too.
+        // A pedal that leaves the question unanswered may be on a patch it reported since it last said where it is
+        // (its footswitch), which may hold the first load all the same: it is taken there, and that patch written
+        // back, only once it says it is there.
+        bool pressedUnconfirmed = false;
+        if (found < 0)
+        {
+            if (const int press = getPressBeforeLastCheck();
+                press != left && juce::isPositiveAndBelow (press, getNumCells()))
+            {
+                found = press;
+                pressedUnconfirmed = true;
+            }
+        }
+
         std::vector<int> toRead{ left, other };
         int pressed = -1;
         if (found >= 0 && found != left)
         {
             toRead.push_back (found);
             const auto held = getStoredCellImage (found);
-            notePedalSentTo (found, false);
+            notePedalSentTo (found, pressedUnconfirmed);
             if (held == nullptr ||
+                (pressedUnconfirmed && ! confirmPedalIsOn (found, exchangeAcknowledgementWaitMs, nullptr)) ||
                 ! writeWherePedalIs (found, held, exchangeAcknowledgementWaitMs, unconfirmed, pressed))
             {
                 if (std::find (unconfirmed.begin(), unconfirmed.end(), found) == unconfirmed.end())

@@ -88,7 +88,8 @@ public:
     /** Exchanges the current cell's patch and description with the cell's, on the pedal and here. Before each of
         the two loads the pedal is asked where it is: a pedal found elsewhere before the first is taken back once, and
         one not on the other cell before the second has the current cell written back as it was (and a patch the
-        player took it to meanwhile, which may hold the first load, its own); either way the exchange ends, nothing
+        player took it to meanwhile, which may hold the first load, its own: the patch the pedal names, or the one it
+        reported pressing should it leave that question unanswered); either way the exchange ends, nothing
         is written where the pedal is not, the program keeps the cells as they were and the user is told. Each load
         must be acknowledged before the exchange goes on; one that is not in time is written once more where the
         pedal says it still is (told when the exchange then ends well), and one still not acknowledged ends it unless

@@ -1584,7 +1584,9 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
     // the program has asked the pedal where it is since the report came, and acted on the answer (a row written,
     // the pedal taken there and back), the report no longer says where the pedal is: followed, it would take the
     // program where the pedal is not, and the reported patch's own patch would be written where the pedal is. The
-    // reported patch gets its own patch back where the pedal says it is, and the load's patch is read again.
+    // reported patch gets its own patch back where the pedal says it is, and the load's patch is read again. The
+    // load stays on its way until its acknowledgement is handled: a later report that came before it (the player
+    // pressed again) names the patch that took the load, which gets its own back too.
     if (isReportOlderThanLastCheck (message))
     {
         int intended = -1;
@@ -1600,7 +1602,7 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
                     cellIndexRequestTimes.pop_front();
                 reportsBeforeSelection = std::max (0, reportsBeforeSelection - 1);
 
-                intended = std::exchange (loadOnItsWayCell, -1);
+                intended = loadOnItsWayCell;
                 if (const auto& image = cells[(size_t)cell]; image != nullptr && image->getSize() > 0)
                     reportedImage = image->copy();
                 undoneEditCell = intended;

@@ -295,6 +295,19 @@ void ZxNDevice::onRestoreStarted()
 {
     restoreLoadedEditBuffer.store (false);
     const auto shown = getCurrentCell();
+    {
+        const juce::SpinLock::ScopedLockType rl (restoreReportsLock);
+        cellsReportedDuringRestore.clear();
+        lastCellReportedDuringRestore = -1;
+        // The bank the pedal is in, until it reports another (sizes still unknown: none).
+        const auto groupSize = getBankGroupSize(), perBank = getPatchesPerBank();
+        restoreBankGroup = restoreBank = 0;
+        if (shown >= 0 && groupSize > 0 && perBank > 0)
+        {
+            restoreBankGroup = shown / groupSize;
+            restoreBank = (shown % groupSize) / perBank;
+        }
+    }
     restoreShownCell.store (shown);
     const juce::ScopedLock sl (getLock());
     restoreLoads.clear();
@@ -313,11 +326,32 @@ void ZxNDevice::onRestoreFinished()
     if (! restoreLoadedEditBuffer.exchange (false) || shown < 0)
         return;
 
+    std::vector<int> reported;
+    int lastReported = -1;
+    {
+        const juce::SpinLock::ScopedLockType rl (restoreReportsLock);
+        reported = std::exchange (cellsReportedDuringRestore, {});
+        lastReported = std::exchange (lastCellReportedDuringRestore, -1);
+    }
+
+    // Each patch the player stepped through is checked against what the pedal's memory is known to hold now (as
+    // stored before the restore, or as the restore stored it): leaving it, the pedal stored there whatever the
+    // restore had loaded into its edit buffer meanwhile.
     auto check = std::make_shared<UnfinishedMove>();
     {
         const juce::ScopedLock sl (getLock());
         if (! restoreShownImage.isEmpty())
             check->meant.push_back ({ shown, restoreShownImage });
+        for (const int cell : reported)
+        {
+            if (cell == shown || ! juce::isPositiveAndBelow (cell, getNumStoredCells()))
+                continue;
+            const auto known = getKnownStoredImage (cell);
+            if (! known.isEmpty())
+                check->meant.push_back (
+                    { cell, juce::Array<juce::uint8> (static_cast<const juce::uint8*> (known.getData()),
+                                                      (int)known.getSize()) });
+        }
         check->stale = std::exchange (restoreLoads, {});
     }
     check->operation = "a backup restore";
@@ -328,11 +362,15 @@ void ZxNDevice::onRestoreFinished()
             return;
 
         // The program follows no footswitch while the restore runs. A player who stepped on meanwhile had a pedal
-        // that saves on leaving store a restored patch over the cell it left, and the pedal now plays what the
-        // restore loaded since in place of the patch it went to. That cell is checked as after a move the pedal
+        // that saves on leaving store a restored patch over each cell it left, and the pedal now plays what the
+        // restore loaded since in place of the patch it went to. Those cells are checked as after a move the pedal
         // stopped answering in, and the edit buffer takes the patch the pedal is on, so that leaving it keeps it.
-        const auto on = askCurrentCell();
-        if (on < 0 || on == shown || ! juce::isPositiveAndBelow (on, getNumStoredCells()))
+        // A pedal that leaves the question unanswered is taken to be where it last said it went.
+        auto on = askCurrentCell();
+        if (on < 0)
+            on = lastReported;
+        const bool wentOn = on >= 0 && on != shown && juce::isPositiveAndBelow (on, getNumStoredCells());
+        if (! wentOn && reported.empty())
         {
             loadPatchToEditBuffer (shown);
             return;
@@ -342,7 +380,7 @@ void ZxNDevice::onRestoreFinished()
         if (! check->meant.empty() && ! checkUnfinishedMove (*check))
             if (auto* manager = getManager())
                 manager->keepForReopening (getName(), check);
-        loadPatchToEditBuffer (on);
+        loadPatchToEditBuffer (wentOn ? on : shown);
         return;
     }
 

@@ -255,6 +255,30 @@ void ZxNDevice::noteSelectionDuringReadBack (const juce::MidiMessage& message)
     }
 }
 
+void ZxNDevice::noteReportDuringRestore (const juce::MidiMessage& message)
+{
+    // Bank selects and program changes are short; patch messages need no decoding here.
+    if (message.getRawDataSize() > 3)
+        return;
+
+    const auto live = ZxNLiveDecoder::decode (message, getDeviceId(), getPatchDataSize());
+    const juce::SpinLock::ScopedLockType sl (restoreReportsLock);
+    if (live.kind == ZxNLiveMessage::Kind::bankGroupSelect)
+        restoreBankGroup = live.value;
+    else if (live.kind == ZxNLiveMessage::Kind::bankSelect)
+        restoreBank = live.value;
+    else if (live.kind == ZxNLiveMessage::Kind::programChange)
+    {
+        const int cell = restoreBankGroup * getBankGroupSize() + restoreBank * getPatchesPerBank() + live.value;
+        if (! juce::isPositiveAndBelow (cell, getPatchCount()))
+            return;
+        lastCellReportedDuringRestore = cell;
+        if (std::find (cellsReportedDuringRestore.begin(), cellsReportedDuringRestore.end(), cell) ==
+            cellsReportedDuringRestore.end())
+            cellsReportedDuringRestore.push_back (cell);
+    }
+}
+
 void ZxNDevice::noteReportedCell (int cell)
 {
     const auto reported = juce::isPositiveAndBelow (cell, getPatchCount()) ? cell : -1;
@@ -291,6 +315,9 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
     }
 
     setLastActivityTime (getClock().now());
+
+    if (isRestoring())
+        noteReportDuringRestore (message);
 
     // The answer to an edit-buffer load: whatever the pedal sends after it, it sent after taking the load.
     // Noted before the load's thread is woken, so that it is noted before the next load goes out.

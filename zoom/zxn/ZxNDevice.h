@@ -374,9 +374,9 @@ public:
     void onRestoreStarted() override;
     /** When the restore loaded patches into the pedal's edit buffer, loads it again with what the cell the pedal
         shows holds now, so that leaving that cell keeps its patch on a pedal that saves its edit buffer then. A
-        pedal the player took to another patch meanwhile has the cell it left checked at once, as after a move, and
-        its edit buffer loaded with the patch it is on; one that stopped answering has that cell checked once it is
-        opened again (checkUnfinishedMoves). */
+        pedal the player stepped on meanwhile has every cell it left checked at once, as after a move, and its edit
+        buffer loaded with the patch it is on (the one it last reported, should it leave the question unanswered);
+        one that stopped answering has those cells checked once it is opened again (checkUnfinishedMoves). */
     void onRestoreFinished() override;
     /** Clears the pending change and sends a change message. */
     void onEditorAttached() override;
@@ -747,6 +747,14 @@ private:
     std::atomic<bool> restoreLoadedEditBuffer{ false };
     std::vector<juce::Array<juce::uint8>> restoreLoads;
     juce::Array<juce::uint8> restoreShownImage;
+    // The cells the pedal reported while a restore ran, each once, the last one reported (-1: none), and the bank
+    // selects heard before it; all under restoreReportsLock. The program follows none of them then, and a pedal
+    // that stores on leaving kept a restored patch in each one it left.
+    std::vector<int> cellsReportedDuringRestore;
+    int lastCellReportedDuringRestore = -1, restoreBankGroup = 0, restoreBank = 0;
+    juce::SpinLock restoreReportsLock;
+    /** On the input thread while a restore runs: notes a cell the pedal reports (its footswitch). */
+    void noteReportDuringRestore (const juce::MidiMessage& message);
     // The cell the pedal shows whose patch the program last replaced with another image, and the image it held
     // before (the changes a return to the patch as stored gives up), under the device lock; -1: none.
     int shownReplacedCell = -1;

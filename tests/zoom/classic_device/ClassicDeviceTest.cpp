@@ -1361,6 +1361,42 @@ INSTANTIATE_TEST_SUITE_P (
                        MissedSelectionCase{ "PressAfterTheFirstQuestionDroppedOnLeaving", false, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// As above with the press after the first question, but the pedal misses the question asked after the missed
+// selection too: the exchange cannot tell where the pedal is, though its first load went into the pressed patch.
+// The pressed patch the pedal reported is taken for where it went: it gets its own patch back, and the program and
+// the pedal end there, every patch where it was.
+TEST_F (ClassicUnansweredWrite, AnExchangeThatMissesTheQuestionAfterAMissedSelectionLosesNoPressedPatch)
+{
+    constexpr int shown = 1, other = 5, pressed = 4;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shown);
+    const auto before = pedalMemory();
+
+    pedal->ignoreNextSelection();
+    protocol->pressAfterNextQuestion (pressed, shown);
+    std::atomic<bool> armed{ false };
+    pedal->setCellWrittenCallback (
+        [this, &armed] (int cell)
+        {
+            if (cell == pressed && ! armed.exchange (true))
+                pedal->ignoreNextCommand (0x33);
+        });
+    device->swapCurrentCellWith (other);
+    pedal->setCellWrittenCallback ({});
+    ASSERT_TRUE (armed.load()) << "the first load went into the pressed patch";
+    EXPECT_EQ (pedal->getIgnoredSelections(), 1);
+    EXPECT_EQ (pedal->getIgnoredCommands(), 1);
+
+    EXPECT_TRUE (bothFollowThePress (pressed));
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (100);
+    int moved = 0;
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        moved += bytesOf (pedal->getCellImage (cell)) != before[(size_t)cell] ? 1 : 0;
+    expectCopiesAsThePedalHoldsThem();
+    EXPECT_EQ (moved, 0) << device->getLastStoreError();
+}
+
 // A row chosen on a B1on that keeps its edit buffer on leaving: the pedal misses the selection, and the shown patch
 // renamed meanwhile is kept from it (the pedal may be on the row already). The player then steps on the footswitch:
 // the renamed copy never reached the pedal, so the patch it left is read again from its memory, and the pedal leaves

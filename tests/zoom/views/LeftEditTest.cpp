@@ -1020,6 +1020,87 @@ TEST_F (PlayerOnPedal, ARowRenamedWhileTheShownRenameWentIntoThePressedPatchLeav
         << "the shown patch holds its new name, or the user was told it does not";
 }
 
+// As above, but the player presses two footswitches in a row, the shown rename's load leaving between the two
+// presses (param) or after both: it goes into the first pressed patch or the second. Both reports are read only after
+// the program has written the other row. No patch holds another's, the program's copies are what the pedal holds, and
+// the program ends on the patch the pedal is on.
+class PlayerOnPedalPressingTwice : public PlayerOnPedal, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (PlayerOnPedalPressingTwice, ARowRenamedAfterTwoPressesLeavesEachPatchItsOwn)
+{
+    const bool loadBetweenPresses = GetParam();
+    ASSERT_TRUE (openB1on());
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    const int cell = device->getCurrentCell();
+    const int pressed = cell + 2, pressedNext = cell + 3, renamed = cell + 5;
+    ASSERT_LT (renamed, 8);
+    const auto before = memory();
+    pedal->setLatency (300);
+    auto* hardware = dynamic_cast<PlimHrdwDevice*> (device.get());
+    ASSERT_NE (hardware, nullptr);
+
+    hardware->stopTimer();
+    view->getInfoEditor()->setPatchName ("Lead", juce::sendNotification);
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            const auto queue = hardware->getSendQueue();
+            return std::any_of (queue.begin(), queue.end(),
+                                [] (const PlimHrdwDevice::QueuedMessage& entry)
+                                { return entry.kind == PlimHrdwDevice::editBufferLoadKind; });
+        },
+        1000));
+    PlimMain::getInstance()->showMessageSplash ({});
+    pedal->pressCell (pressed);
+    if (! loadBetweenPresses)
+        pedal->pressCell (pressedNext);
+    const auto loadsBefore = sent (0x28);
+    ASSERT_TRUE (kz::test::waitUntil (
+        [&]
+        {
+            hardware->timerCallback();
+            return sent (0x28) > loadsBefore;
+        },
+        1000));
+    if (loadBetweenPresses)
+    {
+        ASSERT_TRUE (
+            kz::test::waitUntil ([&] { return pedal->getCellImage (pressed) != before[(size_t)pressed]; }, 1000));
+        pedal->pressCell (pressedNext);
+    }
+    hardware->startTimer (hardware->getTimerInterval());
+
+    auto& list = *view->getPresetListEditor();
+    list.startRename (renamed);
+    auto* editor = list.getRenameEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->selectAll();
+    editor->insertTextAtCaret ("Kept");
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    kz::test::pump (3000);
+    pedal->setLatency (0);
+    kz::test::pump (1000);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    auto expected = before;
+    expected[(size_t)renamed] = pedal->getCellImage (renamed);
+    expected[(size_t)cell] = pedal->getCellImage (cell);
+    EXPECT_EQ (cellsUnlike (expected), std::vector<int>{}) << "no patch holds another's";
+    {
+        const juce::ScopedLock sl (device->getLock());
+        for (int c = 0; c < 10; ++c)
+            EXPECT_EQ (bytesOf (device->getCellData (c)), pedal->getCellImage (c))
+                << "the program's copy of cell " << c << " is what the pedal holds";
+    }
+    EXPECT_EQ (device->getCurrentCell(), pedal->getCurrentCell());
+}
+
+INSTANTIATE_TEST_SUITE_P (LeftEdit, PlayerOnPedalPressingTwice, ::testing::Bool(),
+                          [] (const ::testing::TestParamInfo<bool>& info)
+                          { return std::string (info.param ? "LoadBetweenThePresses" : "LoadAfterBoth"); });
+
 // A B1on that keeps its edit buffer on leaving: a knob of the shown patch turned and another row renamed in place,
 // on a quiet pedal or (slow) after a row was clicked and before the pedal has reported it, the edit then being kept
 // back. Auto-save is off and nothing is applied: only the renamed row changes beyond what the edit sent.

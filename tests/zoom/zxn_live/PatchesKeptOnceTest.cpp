@@ -971,6 +971,58 @@ namespace
         EXPECT_TRUE (toldMissing().isEmpty()) << toldMissing().joinIntoString ("\n");
     }
 
+    // As above, but the player steps on twice: at the restore's first store and again at its second, to another
+    // patch or back to the one shown (param: where). Leaving the patch chosen first, the pedal stores there what the
+    // restore loaded into its edit buffer meanwhile; back on the shown patch, it plays what it stored there on
+    // leaving. Once the restore ends, every patch left is put back, and the one the player is on plays as stored.
+    class RestoreWithTwoPresses : public MoveCutShortBySecondPress, public ::testing::WithParamInterface<int>
+    {
+    };
+
+    TEST_P (RestoreWithTwoPresses, PutsBackEveryPatchLeft)
+    {
+        constexpr int shown = 3, restored = 2, source = 7, secondRestored = 5, secondSource = 1;
+        const int last = GetParam();
+        startOn (shown);
+        ASSERT_FALSE (HasFatalFailure());
+
+        const auto records = backupRecords (*device, { { restored, source }, { secondRestored, secondSource } }, old);
+
+        pedal->setCellWrittenCallback (
+            [this, last] (int cell)
+            {
+                // Only the restore's own stores: the pedal storing its edit buffer on leaving calls back too.
+                if (cell == restored)
+                    actions->pressFootswitch (second);
+                else if (cell == secondRestored)
+                    actions->pressFootswitch (last);
+            });
+        const auto runs = runner->runs.size();
+        PlimRestoreBackupThread::launch (
+            std::make_shared<PlimRestoreBackupThread> (device, records, cmn::FileURL(), nullptr));
+        ASSERT_EQ (runner->runs.size(), runs + 1);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        pedal->setCellWrittenCallback (nullptr);
+        settle (500);
+        ASSERT_EQ (device->getFailures(), 0);
+        EXPECT_EQ (pedal->getCurrentCell(), last);
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), old[(size_t)last]) << "the chosen patch plays as stored";
+
+        expected = old;
+        expected[(size_t)restored] = old[(size_t)source];
+        expected[(size_t)secondRestored] = old[(size_t)secondSource];
+        clock->advance (1000);
+        actions->pressFootswitch (9);
+        settle (500);
+        expectEachCellHolds (expected, true);
+        EXPECT_TRUE (toldMissing().isEmpty()) << toldMissing().joinIntoString ("\n");
+    }
+
+    INSTANTIATE_TEST_SUITE_P (SteppingOnTo, RestoreWithTwoPresses, ::testing::Values (4, 3),
+                              [] (const ::testing::TestParamInfo<int>& info) {
+                                  return info.param == 3 ? std::string ("TheShownPatch") : std::string ("AnotherPatch");
+                              });
+
     // The user gives up an edit of the patch the pedal is on and the pedal misses the load that puts the stored patch
     // back; while the program waits for its answer, the player steps on. Leaving the patch, the pedal stores its edit
     // buffer there, with the changes given up. The program counts the pedal as lost; opened again, the patch as
