@@ -55,6 +55,9 @@ Outcome runInChild (const Sequence& sequence, int stallMs = 0)
     kz::test::ScopedEnvironment reportFile (childReportVariable, report);
     // On this process's display: one sequence runs at a time.
     kz::test::ScopedEnvironment display ("KZ_TEST_OWN_DISPLAY", juce::String());
+    // A sharded run of this program hands its shard to the child, which would then run nothing: one shard of one.
+    kz::test::ScopedEnvironment shards ("GTEST_TOTAL_SHARDS", juce::String ("1"));
+    kz::test::ScopedEnvironment shard ("GTEST_SHARD_INDEX", juce::String ("0"));
 
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     const auto pid =
@@ -81,6 +84,8 @@ Outcome runInChild (const Sequence& sequence, int stallMs = 0)
         if (line.startsWith ("FAILURE "))
             outcome.failures.addIfNotAlreadyThere (line.fromFirstOccurrenceOf ("FAILURE ", false, false));
 
+    if (code == 0 && outcome.log.isEmpty())
+        outcome.failures.add ("the child process walked no sequence");
     if (code > 128)
         outcome.failures.add ("the program crashed (signal " + juce::String (code - 128) + ")");
     else if (code > 0 && outcome.failures.isEmpty())
