@@ -1603,6 +1603,24 @@ const std::vector<FoundSequence> openSequences{
       "zg3n latency=80 store-on-leave=on: footswitch 6 0 +446; answer 1 0 +477; pedal-store 0 0 +300; answer 3 0 "
       "+176; rename 8 1 +574; rename 2 0 +100; drag-off 8 0 +81; press-after-load 8 0 +0; knob 0 0 +0; answer 2 0 "
       "+590; revert 0 0 +224; next 0 0 +481; knob 1 0 +198; settle 0 0 +111" },
+    // Fresh seed 3810442035235074826, shrunk by the replay: on a slow G3n that stores on leaving, a rename of the
+    // shown patch, a knob, clicks and footswitches between rows 9, 7, 3 and 1, an Apply and a question answered
+    // with its second button, a rename editor closed, an auto-save, the close button and more Applies. Cell 9 ends
+    // up with a patch the user never kept ("cell 9 changed to a patch of 736 bytes ... (at quit)"). Not traced
+    // yet. 3 of 3 on replay.
+    { "AnUnkeptPatchStoredIntoTheRowLeftOnAQuitOnASlowG3nThatStoresOnLeaving",
+      "zg3n latency=247 store-on-leave=on: next 0 0 +502; rename 7 1 +2; knob 3 1 +0; click 9 0 +319; copy 0 0 +0; "
+      "footswitch 3 0 +178; footswitch 9 0 +226; click 9 0 +0; click 7 0 +550; apply 0 0 +0; answer 2 0 +34; "
+      "rename-row-end 0 0 +76; click 7 0 +472; footswitch 1 0 +585; auto-save 1 0 +0; close 0 0 +188; apply 0 0 "
+      "+25; apply 0 0 +0; settle 0 0 +0; footswitch 9 0 +0; click 1 0 +237" },
+    // Fresh seed 7117069325305190913, shrunk by the replay: on a G3n that stores on leaving, a silent load, a paste,
+    // a store and a knob on the pedal, a silent select, a click on row 9, a silent store, two questions answered
+    // with their second button, an auto-save. Cell 1 ends up with a patch the user never kept ("cell 1 changed to
+    // a patch of 736 bytes ... (at the end)"). Not traced yet. 3 of 3 on replay.
+    { "AnUnkeptPatchStoredIntoTheRowLeftAfterSilentStoresOnAG3nThatStoresOnLeaving",
+      "zg3n latency=100 store-on-leave=on: next 0 0 +0; silent-load 0 0 +52; paste 0 0 +297; pedal-store 0 0 +203; "
+      "pedal-knob 36 0 +515; silent-select 0 0 +540; click 9 0 +564; silent-store 0 0 +448; answer 2 1 +564; "
+      "answer 2 0 +467; auto-save 1 0 +567" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
