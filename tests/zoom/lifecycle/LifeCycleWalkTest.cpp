@@ -1530,6 +1530,20 @@ const FoundSequence foundSequences[] = {
       "answer 2 0 +74; plug-in 0 0 +117; answer 1 0 +89; apply 0 0 +406; next 0 0 +596; press-after-load 0 0 +0; "
       "next 0 0 +223; rename-row-end 0 0 +0; revert 0 0 +303; apply 0 0 +0; press-after-load 0 0 +0; next 0 0 +0; "
       "revert 0 0 +518; next 0 0 +146; paste 0 0 +324; silent-store 0 0 +539; knob 1 0 +59" },
+    // Fresh seed 7117069325305190913, shrunk by the replay: on a G3n that stores on leaving, a silent load, a paste,
+    // a store and a knob on the pedal, a silent select, a click on row 9, a silent store, two questions answered
+    // with their second button, an auto-save. Cell 1 ended up with a patch the user never kept ("cell 1 changed to
+    // a patch of 736 bytes ... (at the end)"); by hand it shrinks to "silent-load; pedal-knob 36; silent-select;
+    // click 9; answer 2 0". The fault: "Discard changes" sent the patch as stored to the edit buffer, the pedal
+    // missed that load, then also missed the selection of the same patch the program sends after an unanswered
+    // load, and so still played the discarded edit when the program took it to row 9: leaving, it stored the edit.
+    // The program, which counts the pedal as lost after the load, took the cell as the pedal's own on opening it
+    // again. Mended: after that selection the program also keeps the patch as stored to be written back on
+    // reopening, where the cell holds the changes given up. 3 of 3 before, 0 of 3 after.
+    { "ADiscardedEditStoredAfterAMissedLoadAndSelectionOnAG3nThatStoresOnLeaving",
+      "zg3n latency=100 store-on-leave=on: next 0 0 +0; silent-load 0 0 +52; paste 0 0 +297; pedal-store 0 0 +203; "
+      "pedal-knob 36 0 +515; silent-select 0 0 +540; click 9 0 +564; silent-store 0 0 +448; answer 2 1 +564; "
+      "answer 2 0 +467; auto-save 1 0 +567" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1613,14 +1627,6 @@ const std::vector<FoundSequence> openSequences{
       "footswitch 3 0 +178; footswitch 9 0 +226; click 9 0 +0; click 7 0 +550; apply 0 0 +0; answer 2 0 +34; "
       "rename-row-end 0 0 +76; click 7 0 +472; footswitch 1 0 +585; auto-save 1 0 +0; close 0 0 +188; apply 0 0 "
       "+25; apply 0 0 +0; settle 0 0 +0; footswitch 9 0 +0; click 1 0 +237" },
-    // Fresh seed 7117069325305190913, shrunk by the replay: on a G3n that stores on leaving, a silent load, a paste,
-    // a store and a knob on the pedal, a silent select, a click on row 9, a silent store, two questions answered
-    // with their second button, an auto-save. Cell 1 ends up with a patch the user never kept ("cell 1 changed to
-    // a patch of 736 bytes ... (at the end)"). Not traced yet. 3 of 3 on replay.
-    { "AnUnkeptPatchStoredIntoTheRowLeftAfterSilentStoresOnAG3nThatStoresOnLeaving",
-      "zg3n latency=100 store-on-leave=on: next 0 0 +0; silent-load 0 0 +52; paste 0 0 +297; pedal-store 0 0 +203; "
-      "pedal-knob 36 0 +515; silent-select 0 0 +540; click 9 0 +564; silent-store 0 0 +448; answer 2 1 +564; "
-      "answer 2 0 +467; auto-save 1 0 +567" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
