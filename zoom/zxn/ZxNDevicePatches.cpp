@@ -352,14 +352,15 @@ void ZxNDevice::editBufferLoadUnanswered (int cell, const PlimRawPresetData& ima
     // pedal has left the patch already, and is not taken back to it. Leaving it, a pedal that stores its edit
     // buffer on leaving kept the changes given up there: they are not the user's to keep, and the patch as stored
     // is written back once the pedal, counted as lost now, is opened again.
+    juce::MemoryBlock givenUp;
+    {
+        const juce::ScopedLock sl (getLock());
+        if (shownReplacedCell == cell)
+            givenUp = shownBeforeReplaced;
+    }
+
     if (reportsHeard.load() != reportsBefore && reportedCell.load() != cell)
     {
-        juce::MemoryBlock givenUp;
-        {
-            const juce::ScopedLock sl (getLock());
-            if (shownReplacedCell == cell)
-                givenUp = shownBeforeReplaced;
-        }
         keepReturnForReopening (cell, stored, givenUp);
         return;
     }
@@ -369,6 +370,11 @@ void ZxNDevice::editBufferLoadUnanswered (int cell, const PlimRawPresetData& ima
     // those changes in the patch. Selected again, it takes the patch from its memory; that changes nothing for a
     // pedal that did take the load.
     sendFullPatchSelect (cell);
+
+    // A pedal that missed the load may miss that selection too: then it still plays the changes given up, and stores
+    // them into the patch as it leaves it for the next one. The patch is read again once the pedal is opened again,
+    // and the patch as stored is written back if it holds those changes.
+    keepReturnForReopening (cell, stored, givenUp);
 }
 
 void ZxNDevice::editBufferLoadRefused (int cell, const juce::String& error, const PlimRawPresetData& image)

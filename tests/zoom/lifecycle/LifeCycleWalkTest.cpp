@@ -1566,6 +1566,20 @@ const FoundSequence foundSequences[] = {
     // memory holds once the move ended was kept, as the user asked (0 of 3 since).
     { "ARenameOfAnotherRowJustAfterADragWithAutoSaveOnAG3nThatStoresOnLeaving",
       "zg3n latency=0 store-on-leave=on: auto-save 1 0 +296; drag 4 2 +0; rename-other 6 3 +197" },
+    // Fresh seed 7117069325305190913, shrunk by the replay: on a G3n that stores on leaving, a silent load, a paste,
+    // a store and a knob on the pedal, a silent select, a click on row 9, a silent store, two questions answered
+    // with their second button, an auto-save. Cell 1 ended up with a patch the user never kept ("cell 1 changed to
+    // a patch of 736 bytes ... (at the end)"); by hand it shrinks to "silent-load; pedal-knob 36; silent-select;
+    // click 9; answer 2 0". The fault: "Discard changes" sent the patch as stored to the edit buffer, the pedal
+    // missed that load, then also missed the selection of the same patch the program sends after an unanswered
+    // load, and so still played the discarded edit when the program took it to row 9: leaving, it stored the edit.
+    // The program, which counts the pedal as lost after the load, took the cell as the pedal's own on opening it
+    // again. Mended: after that selection the program also keeps the patch as stored to be written back on
+    // reopening, where the cell holds the changes given up. 3 of 3 before, 0 of 3 after.
+    { "ADiscardedEditStoredAfterAMissedLoadAndSelectionOnAG3nThatStoresOnLeaving",
+      "zg3n latency=100 store-on-leave=on: next 0 0 +0; silent-load 0 0 +52; paste 0 0 +297; pedal-store 0 0 +203; "
+      "pedal-knob 36 0 +515; silent-select 0 0 +540; click 9 0 +564; silent-store 0 0 +448; answer 2 1 +564; "
+      "answer 2 0 +467; auto-save 1 0 +567" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1628,6 +1642,21 @@ const std::vector<FoundSequence> openSequences{
       "zg3n latency=80 store-on-leave=on: footswitch 6 0 +446; answer 1 0 +477; pedal-store 0 0 +300; answer 3 0 "
       "+176; rename 8 1 +574; rename 2 0 +100; drag-off 8 0 +81; press-after-load 8 0 +0; knob 0 0 +0; answer 2 0 "
       "+590; revert 0 0 +224; next 0 0 +481; knob 1 0 +198; settle 0 0 +111" },
+    // Fresh seed 3810442035235074826, shrunk by the replay and by hand (the actions after the close dropped): on a
+    // slow G3n that stores on leaving, Next to row 1, a rename of the shown patch and a knob, a click on row 9 that
+    // asks to save row 1's edit; while the question is up the footswitches to rows 3 and 9, then "Discard changes",
+    // a click on row 7, an auto-save and the close button. Cell 9 ends up with a patch the user never kept ("cell 9
+    // changed to a patch of 736 bytes ... (at quit)"). Traced: the edit's load still waits in the G3n's damper when
+    // the question comes up; its quiet time runs out while the question is still up, just after the pedal went to
+    // row 9 and before the program heard so (its reports come late), and the damper sends row 1's edit, which the
+    // pedal takes into the edit buffer of row 9. The click on row 7 has it leave row 9 and store the edit there. The
+    // same cause as ADiscardedEditStoredOnLeavingAfterADragOffTheListOnAG3nThatStoresOnLeaving (a load the damper
+    // sends while a leave question is up): its mend should end this one too. The replay's 21 actions failed 3 of 4
+    // runs, these 16 3 of 3.
+    { "ADampedEditLoadedIntoTheRowThePedalWentToDuringAQuestionOnASlowG3nThatStoresOnLeaving",
+      "zg3n latency=247 store-on-leave=on: next 0 0 +502; rename 7 1 +2; knob 3 1 +0; click 9 0 +319; copy 0 0 +0; "
+      "footswitch 3 0 +178; footswitch 9 0 +226; click 9 0 +0; click 7 0 +550; apply 0 0 +0; answer 2 0 +34; "
+      "rename-row-end 0 0 +76; click 7 0 +472; footswitch 1 0 +585; auto-save 1 0 +0; close 0 0 +188" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),

@@ -1038,6 +1038,29 @@ namespace
         // while the program waits for its answer.
         void missTheReturnAsThePlayerStepsOn()
         {
+            editOnThePedal();
+            ASSERT_FALSE (HasFatalFailure());
+
+            protocol->failNextLoad (true);
+            std::thread foot (
+                [this]
+                {
+                    juce::Thread::sleep (400);
+                    actions->pressFootswitch (next);
+                });
+            device->loadPresetToEditBuffer (true, device->getStoredCellImage (edited));
+            foot.join();
+            settle (500);
+            ASSERT_EQ (protocol->getFailedLoads(), 1) << "the pedal missed the load";
+            ASSERT_EQ (pedal->getCurrentCell(), next);
+            ASSERT_NE (device->getFailures(), 0) << "the program counted the pedal as lost";
+            ASSERT_NE (pedalImage (edited), old[(size_t)edited]) << "the pedal kept the changes given up on leaving";
+        }
+
+        // Opens the pedal on "edited" and changes that patch: renamed in the window (and a knob of it turned on the
+        // pedal with the param).
+        void editOnThePedal()
+        {
             manager = std::make_shared<ClosingOnLossManager>();
             startOn (edited);
             ASSERT_FALSE (HasFatalFailure());
@@ -1054,21 +1077,6 @@ namespace
                     << "the program took the turn";
             }
             clock->advance (1000);
-
-            protocol->failNextLoad (true);
-            std::thread foot (
-                [this]
-                {
-                    juce::Thread::sleep (400);
-                    actions->pressFootswitch (next);
-                });
-            device->loadPresetToEditBuffer (true, device->getStoredCellImage (edited));
-            foot.join();
-            settle (500);
-            ASSERT_EQ (protocol->getFailedLoads(), 1) << "the pedal missed the load";
-            ASSERT_EQ (pedal->getCurrentCell(), next);
-            ASSERT_NE (device->getFailures(), 0) << "the program counted the pedal as lost";
-            ASSERT_NE (pedalImage (edited), old[(size_t)edited]) << "the pedal kept the changes given up on leaving";
         }
     };
 
@@ -1116,6 +1124,36 @@ namespace
         EXPECT_TRUE (toldMissing()[0].contains ("Patch \"" + meant.getName().trim() + "\" (" +
                                                 device->getCellLabel (edited) + ") may be missing from the pedal now."))
             << toldMissing()[0];
+    }
+
+    // As above, but the player does not step on: the pedal misses the selection of the patch that the program sends
+    // after the missed load as well, and still plays the changes given up when the program takes it to the patch the
+    // user chose next. Leaving the patch, it stores them there; opened again, the patch as stored is written back.
+    using ReturnAndItsSelectionMissed = ReturnMissedAsThePlayerStepsOn;
+
+    INSTANTIATE_TEST_SUITE_P (GivenUp, ReturnAndItsSelectionMissed, ::testing::Bool(),
+                              [] (const auto& info) { return info.param ? "AlsoAPedalKnob" : "AWindowEdit"; });
+
+    TEST_P (ReturnAndItsSelectionMissed, PutsThePatchBackAsStoredOnceOpenedAgain)
+    {
+        editOnThePedal();
+        ASSERT_FALSE (HasFatalFailure());
+
+        protocol->failNextLoad (true);
+        pedal->ignoreNextSelection();
+        device->loadPresetToEditBuffer (true, device->getStoredCellImage (edited));
+        device->selectCell (next, true);
+        settle (500);
+        ASSERT_EQ (protocol->getFailedLoads(), 1) << "the pedal missed the load";
+        ASSERT_EQ (pedal->getIgnoredSelections(), 1) << "the pedal missed the selection sent after it";
+        ASSERT_EQ (pedal->getCurrentCell(), next);
+        ASSERT_NE (device->getFailures(), 0) << "the program counted the pedal as lost";
+        ASSERT_NE (pedalImage (edited), old[(size_t)edited]) << "the pedal kept the changes given up on leaving";
+
+        reopen();
+        ASSERT_FALSE (HasFatalFailure());
+        expectEachCellHolds (old, true);
+        EXPECT_TRUE (toldMissing().isEmpty()) << toldMissing().joinIntoString ("\n");
     }
 
     // The player steps on to a row the move rewrites later while the move writes, then, once the move has written
