@@ -448,6 +448,30 @@ TEST_F (ClassicPedalFixture, IgnoresTheNextMessageOfACommandOnlyOnce)
     EXPECT_EQ (pedal->getIgnoredCommands(), 1);
 }
 
+TEST_F (ClassicPedalFixture, MissesOfTwoCommandsWaitSideBySideAndAreCountedApart)
+{
+    const auto where = [&] { return answers ({ 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }); };
+    const auto load = [&] { return answers ({ 0xF0, 0x52, 0x00, ms50g, 0x28, 0x11, 0x22, 0x33, 0xF7 }); };
+    pedal->ignoreNextCommand (0x28);
+    pedal->ignoreNextCommand (0x33);
+    // Arming the second miss leaves the first armed.
+    EXPECT_FALSE (where());
+    EXPECT_FALSE (load());
+    EXPECT_TRUE (where());
+    EXPECT_EQ (pedal->getIgnoredCommands (0x33), 1);
+    EXPECT_EQ (pedal->getIgnoredCommands (0x28), 1);
+    EXPECT_EQ (pedal->getIgnoredCommands (0x29), 0);
+    EXPECT_EQ (pedal->getIgnoredCommands(), 2);
+
+    // -1 forgets every miss still waiting.
+    pedal->ignoreNextCommand (0x28);
+    pedal->ignoreNextCommand (0x33);
+    pedal->ignoreNextCommand (-1);
+    EXPECT_TRUE (where());
+    EXPECT_TRUE (load());
+    EXPECT_EQ (pedal->getIgnoredCommands(), 2);
+}
+
 TEST_F (ClassicPedalFixture, IgnoresTheNextSelectionOnlyOnce)
 {
     host.send ({ 0xC0, 2 });

@@ -63,10 +63,15 @@ Outcome runInChild (const Sequence& sequence, int stallMs = 0)
     // Each action ends within 30 s (the child's own watchdog ends it otherwise); the whole run within minutes.
     // A pedal plugged back in is read whole, which on a slow pedal takes a while (a cell up to three replies, at
     // most 100 cells).
-    int loads = 0;
+    // A restore writes every cell (at most 150), each in a few replies.
+    int loads = 0, restores = 0;
     for (auto& action : sequence.actions)
+    {
         loads += action.kind == Kind::plugIn ? 1 : 0;
-    const int limitMs = 60000 + (int)sequence.actions.size() * 20000 + loads * 300 * sequence.setup.latencyMs;
+        restores += action.kind == Kind::restoreBackup ? 1 : 0;
+    }
+    const int limitMs = 60000 + (int)sequence.actions.size() * 20000 + loads * 300 * sequence.setup.latencyMs +
+                        restores * 150 * (600 + 6 * sequence.setup.latencyMs);
     auto code = kz::test::waitForExit (pid, limitMs);
     Outcome outcome;
     if (code == -1)
@@ -244,11 +249,14 @@ TEST (LifeCycleSequence, ManySeedsDrawEveryActionAndEveryPedal)
     }
     // A pedal that refuses every store (drawn rarely), one that misses a selection, a late acknowledgement, a press
     // timed to an answer and the check that a pedal plugged in again is opened are drawn after a seed's other actions,
-    // so the few seeds may draw none of them; the table of found sequences walks each on every run.
+    // and so are a missed question, a lost answer to a store, a press timed to a reopen and a restore: the few seeds
+    // may draw none of them; the table of found sequences walks them on every run.
     for (auto& name : kindNames())
         if (name != nameOf (Kind::refuseAll) && name != nameOf (Kind::silentSelect) &&
             name != nameOf (Kind::lateAck) && name != nameOf (Kind::pressAfterAnswer) &&
-            name != nameOf (Kind::expectOpen))
+            name != nameOf (Kind::expectOpen) && name != nameOf (Kind::silentQuestion) &&
+            name != nameOf (Kind::lostStoreAnswer) && name != nameOf (Kind::pressAfterReopen) &&
+            name != nameOf (Kind::restoreBackup))
         {
             EXPECT_GT (fixed.drawn[name], 0) << name << " in the fixed seeds";
         }
