@@ -281,6 +281,33 @@ TEST (PedalEmulator, AKnobTurnedOnAClassicPedalChangesOneParameterOfTheEditBuffe
     EXPECT_EQ (pedal.getTraffic().count (TrafficLog::Direction::fromPedal), 0);
 }
 
+TEST (PedalEmulator, APressArmedAfterASelectionWaitsForTheSelectionItNames)
+{
+    // The press of cell 3 armed after a selection of `armedFor` (-1: any), and the program selecting `sent`.
+    struct Case
+    {
+        int armedFor, sent, currentAfter;
+        bool stillArmed;
+    };
+    for (const auto c : { Case{ -1, 6, 3, false }, Case{ 6, 6, 3, false }, Case{ 5, 6, 6, true } })
+    {
+        VirtualMidiPortSystem ports;
+        auto owned = std::make_unique<ClassicProtocol>();
+        auto& protocol = *owned;
+        auto pedal = std::make_unique<PedalEmulator> (ports, PedalSetup::forModel (PlimModel::Ms50g, "ZOOM MS Series"));
+        pedal->addProtocol (std::move (owned));
+        HostRecorder host;
+        ASSERT_TRUE (host.open (ports, "ZOOM MS Series"));
+
+        protocol.pressAfterNextSelection (3, c.armedFor);
+        host.send ({ 0xC0, (juce::uint8)c.sent });
+        ASSERT_TRUE (waitForCondition ([&] { return pedal->getNumReceived() >= 1; }));
+        EXPECT_EQ (pedal->getCurrentCell(), c.currentAfter) << c.armedFor;
+        EXPECT_EQ (protocol.isPressAfterSelectionArmed(), c.stillArmed) << c.armedFor;
+        host.input.reset();
+    }
+}
+
 TEST (PedalEmulator, AWriteAClassicPedalCannotTakeGoesUnansweredAndChangesNothing)
 {
     VirtualMidiPortSystem ports;
