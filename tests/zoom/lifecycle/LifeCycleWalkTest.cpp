@@ -1538,6 +1538,25 @@ const FoundSequence foundSequences[] = {
       "answer 2 0 +74; plug-in 0 0 +117; answer 1 0 +89; apply 0 0 +406; next 0 0 +596; press-after-load 0 0 +0; "
       "next 0 0 +223; rename-row-end 0 0 +0; revert 0 0 +303; apply 0 0 +0; press-after-load 0 0 +0; next 0 0 +0; "
       "revert 0 0 +518; next 0 0 +146; paste 0 0 +324; silent-store 0 0 +539; knob 1 0 +59" },
+    // The walk's backup restored on a B1on that stores on leaving, with the footswitch and a knob on the pedal while
+    // it writes: told restored, every cell holds the backup's patch or the player's edit of it.
+    { "ARestoreWithTheFootswitchAndAKnobOnTheB1onWhileItWrites",
+      "B1on latency=0 store-on-leave=on: knob 1 1 +300; restore 0 0 +3000; footswitch 4 0 +200; pedal-knob 20 0 "
+      "+100; settle 0 0 +0" },
+    // The cable pulled in the middle of a restore on a slowed G3n, and plugged in again: the user is told why the
+    // restore stopped, and each cell holds its own patch or the backup's.
+    { "ARestoreCutShortByTheCableOnASlowG3n",
+      "zg3n latency=50 store-on-leave=off: restore 0 0 +2000; unplug 0 0 +500; plug-in 0 0 +0; settle 0 0 +0" },
+    // A B1on that misses the question of where it is asked before a row is renamed in place.
+    { "AMissedQuestionBeforeARenameInPlaceOnAB1on",
+      "B1on latency=0 store-on-leave=off: silent-question 0 0 +0; rename-row 4 1 +300; settle 0 0 +0" },
+    // A G3n that takes the store of Apply but whose answer is lost: the program's copies follow the pedal.
+    { "ALostAnswerToTheStoreOfApplyOnAG3n",
+      "zg3n latency=0 store-on-leave=off: knob 1 1 +300; lost-store-answer 0 0 +0; apply 0 0 +300; settle 0 0 +0" },
+    // The footswitch pressed as the program first writes to a G3n it opened again, with an unsaved edit before.
+    { "AFootswitchAsTheProgramWritesToAG3nPluggedInAgain",
+      "zg3n latency=0 store-on-leave=on: knob 1 1 +300; unplug 0 0 +300; plug-in 0 0 +0; press-after-reopen 5 0 +0; "
+      "expect-open 0 0 +0; knob 2 1 +300; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1611,6 +1630,13 @@ const std::vector<FoundSequence> openSequences{
       "zg3n latency=80 store-on-leave=on: footswitch 6 0 +446; answer 1 0 +477; pedal-store 0 0 +300; answer 3 0 "
       "+176; rename 8 1 +574; rename 2 0 +100; drag-off 8 0 +81; press-after-load 8 0 +0; knob 0 0 +0; answer 2 0 "
       "+590; revert 0 0 +224; next 0 0 +481; knob 1 0 +198; settle 0 0 +111" },
+    // Fresh seed 2581999871402568296, shrunk: on a B1on, the footswitch to row 0, a knob turned in the window, auto-save
+    // off, row 1 dragged off the list onto the effects editor, Next, and at once the walk's patch file (row 9's patch)
+    // dropped on row 2. Cell 2 ends up holding row 1's patch ("cell 2 changed to the patch of cell 1 though the user
+    // kept nothing there"), not the file's. No new action of the walk takes part. Not traced. 3 of 3 on replay.
+    { "AFileDroppedOnARowRightAfterNextFollowingADragOffTheListOnAB1on",
+      "B1on latency=0 store-on-leave=off: footswitch 0 0 +312; answer 3 1 +50; knob 0 0 +0; answer 3 0 +596; "
+      "auto-save 0 0 +173; drag-off 1 0 +155; next 0 0 +0; drop-file 2 0 +0; answer 1 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
