@@ -1557,6 +1557,14 @@ const FoundSequence foundSequences[] = {
     { "AFootswitchAsTheProgramWritesToAG3nPluggedInAgain",
       "zg3n latency=0 store-on-leave=on: knob 1 1 +300; unplug 0 0 +300; plug-in 0 0 +0; press-after-reopen 5 0 +0; "
       "expect-open 0 0 +0; knob 2 1 +300; settle 0 0 +0" },
+    // Fresh seed 2581999871402568296, shrunk: on a B1on, row 1 dragged off the list onto the effects editor, Next, and
+    // at once the walk's patch file (row 9's patch) dropped on row 2: cell 2 ended up holding row 1's patch, not the
+    // file's. Let go elsewhere, the row's drag winds down for a moment before the list forgets the dragged row; a file
+    // dropped meanwhile was taken for that row coming back and moved it. Mended: only the drag's own file counts as
+    // the row coming back; any other file is imported. 3 of 3 failed before, 3 of 3 pass after.
+    { "AFileDroppedOnARowRightAfterNextFollowingADragOffTheListOnAB1on",
+      "B1on latency=0 store-on-leave=off: footswitch 0 0 +312; answer 3 1 +50; knob 0 0 +0; answer 3 0 +596; "
+      "auto-save 0 0 +173; drag-off 1 0 +155; next 0 0 +0; drop-file 2 0 +0; answer 1 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1630,13 +1638,17 @@ const std::vector<FoundSequence> openSequences{
       "zg3n latency=80 store-on-leave=on: footswitch 6 0 +446; answer 1 0 +477; pedal-store 0 0 +300; answer 3 0 "
       "+176; rename 8 1 +574; rename 2 0 +100; drag-off 8 0 +81; press-after-load 8 0 +0; knob 0 0 +0; answer 2 0 "
       "+590; revert 0 0 +224; next 0 0 +481; knob 1 0 +198; settle 0 0 +111" },
-    // Fresh seed 2581999871402568296, shrunk: on a B1on, the footswitch to row 0, a knob turned in the window, auto-save
-    // off, row 1 dragged off the list onto the effects editor, Next, and at once the walk's patch file (row 9's patch)
-    // dropped on row 2. Cell 2 ends up holding row 1's patch ("cell 2 changed to the patch of cell 1 though the user
-    // kept nothing there"), not the file's. No new action of the walk takes part. Not traced. 3 of 3 on replay.
-    { "AFileDroppedOnARowRightAfterNextFollowingADragOffTheListOnAB1on",
-      "B1on latency=0 store-on-leave=off: footswitch 0 0 +312; answer 3 1 +50; knob 0 0 +0; answer 3 0 +596; "
-      "auto-save 0 0 +173; drag-off 1 0 +155; next 0 0 +0; drop-file 2 0 +0; answer 1 0 +0" },
+    // Fresh seed 2679358916168682635, shrunk: on a slow G3n (259 ms) that stores on leaving, row 7 dragged off the
+    // list, a knob turned on the pedal, row 5 dragged onto row 0 with the pedal missing one message of the move, the
+    // footswitch to row 4, the pedal's own store, and a rename of row 1 the program declines ("not renamed", told).
+    // At the settle the program's copy of cell 7 differs from the pedal's memory; the patches all check otherwise. No
+    // new action of the walk takes part. Not traced; likely the knob's edit the pedal stored into cell 7 as the move
+    // took it away, which the program never read back. 3 of 3 on replay.
+    { "AKnobOnASlowG3nThenAMoveThatMissesAMessageLeavesTheProgramsCopyOfTheKnobsCellBehind",
+      "zg3n latency=259 store-on-leave=on: drag-off 7 0 +503; rename-row-end 2 0 +174; pedal-knob 2 0 +0; drag 5 0 "
+      "+0; mute 3 1 +0; answer 1 0 +0; knob 1 0 +30; footswitch 4 0 +178; rename-row-end 0 0 +263; answer 3 0 +4; "
+      "pedal-store 0 0 +0; rename-row-open 1 0 +432; rename-row-end 1 0 +162; rename-row-end 1 0 +554; settle 0 0 "
+      "+568" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
