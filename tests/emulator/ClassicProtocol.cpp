@@ -60,7 +60,7 @@ bool ClassicProtocol::handleMessage (PedalEmulator& pedal, const juce::MidiMessa
         int pressed = -1;
         {
             const juce::ScopedLock sl (pressLock);
-            if (pressAfterSelection >= 0 && pressAfterSelectionOf == raw[1])
+            if (pressAfterSelection >= 0 && (pressAfterSelectionOf < 0 || pressAfterSelectionOf == raw[1]))
                 pressed = std::exchange (pressAfterSelection, -1);
         }
         if (pressed >= 0)

@@ -80,9 +80,9 @@ public:
     void pressAfterNextQuestion (int cell, int whileOn = -1);
     /** True while a press armed by pressAfterNextQuestion waits for its question. */
     bool isPressAfterQuestionArmed() const;
-    /** Right after taking the program's next selection of the cell `selected`, the player presses the cell's footswitch
-        (PedalEmulator::pressCell): the pedal is on the pressed cell when the program's next message comes. -1 forgets
-        one waiting. */
+    /** Right after taking the program's next selection of the cell `selected` (-1: of any cell), the player presses the
+        cell's footswitch (PedalEmulator::pressCell): the pedal is on the pressed cell when the program's next message
+        comes. A cell of -1 forgets one waiting. */
     void pressAfterNextSelection (int cell, int selected);
     /** True while a press armed by pressAfterNextSelection waits for its selection. */
     bool isPressAfterSelectionArmed() const;

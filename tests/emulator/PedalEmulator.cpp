@@ -210,13 +210,26 @@ bool PedalEmulator::isSilenceAhead() const
 void PedalEmulator::ignoreNextCommand (int command)
 {
     const juce::ScopedLock sl (lock);
-    ignoredCommand = command;
+    if (command < 0)
+        ignoredCommandsWaiting.clear();
+    else
+        ignoredCommandsWaiting.insert (command);
 }
 
 int PedalEmulator::getIgnoredCommands() const
 {
     const juce::ScopedLock sl (lock);
-    return ignoredCommands;
+    int total = 0;
+    for (const auto& [command, count] : ignoredCommands)
+        total += count;
+    return total;
+}
+
+int PedalEmulator::getIgnoredCommands (int command) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto found = ignoredCommands.find (command);
+    return found != ignoredCommands.end() ? found->second : 0;
 }
 
 void PedalEmulator::ignoreNextSelection()
@@ -359,12 +372,13 @@ void PedalEmulator::receive (const juce::MidiMessage& message)
         muteFrom = received;
     if (muteFrom > 0 && received >= muteFrom)
         return;
-    if (ignoredCommand >= 0 && isOwnCommand (message, ignoredCommand))
-    {
-        ignoredCommand = -1;
-        ++ignoredCommands;
-        return;
-    }
+    for (const int command : ignoredCommandsWaiting)
+        if (isOwnCommand (message, command))
+        {
+            ignoredCommandsWaiting.erase (command);
+            ++ignoredCommands[command];
+            return;
+        }
     if (ignoreSelection && message.isProgramChange())
     {
         ignoreSelection = false;

@@ -8,6 +8,7 @@
 #include "zoom/device/VirtualMidiPortSystem.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -136,10 +137,13 @@ public:
         once the messages it is still to answer have come (setMuteOnCommand waiting for its command aside). */
     bool isSilenceAhead() const;
     /** The next message of the pedal's own frame with the command is logged and does nothing: it is not
-        handled and not answered, as a message the pedal missed. -1 forgets one still waiting. */
+        handled and not answered, as a message the pedal missed. Misses of different commands wait side by side;
+        -1 forgets every one still waiting. */
     void ignoreNextCommand (int command);
     /** The number of messages that ignoreNextCommand made the pedal miss so far. */
     int getIgnoredCommands() const;
+    /** The number of those that had the command. */
+    int getIgnoredCommands (int command) const;
     /** The next program change the pedal receives is logged and does nothing: the pedal stays on its patch and
         tells nothing, as a pedal that missed the selection (bank selects before it are taken as usual). */
     void ignoreNextSelection();
@@ -212,8 +216,9 @@ private:
     /** The first message answered again after muteFrom (0: none). */
     int muteUntil = 0;
     int muteOnCommand = -1;
-    int ignoredCommand = -1;
-    int ignoredCommands = 0;
+    std::set<int> ignoredCommandsWaiting;
+    /** The messages missed so far, per command. */
+    std::map<int, int> ignoredCommands;
     bool ignoreSelection = false;
     int ignoredSelections = 0;
     std::set<int> droppedCellReplies;

@@ -655,9 +655,15 @@ void PlimPresetListEditor::handleDrop (const juce::StringArray& files, juce::Poi
     setDropRow (-1);
     const int row = getRowAt (position);
 
+    // The row being dragged comes back to the list as itself, or as the file its drag offers other programs. Any
+    // other file is the user's import, even while the row's drag, let go elsewhere, is still winding down.
+    const bool ownFile = files.size() == 1 && dragFile.isNotEmpty() && juce::File::isAbsolutePath (files[0]) &&
+                         juce::File (files[0]) == juce::File (dragFile);
+    const bool rowDropped = dragSourceRow >= 0 && (files.isEmpty() || ownFile);
+
     if (row >= 0)
     {
-        if (! files.isEmpty() && dragSourceRow < 0)
+        if (! files.isEmpty() && ! rowDropped)
         {
             importFileToRow (files, row);
         }

@@ -281,6 +281,33 @@ TEST (PedalEmulator, AKnobTurnedOnAClassicPedalChangesOneParameterOfTheEditBuffe
     EXPECT_EQ (pedal.getTraffic().count (TrafficLog::Direction::fromPedal), 0);
 }
 
+TEST (PedalEmulator, APressArmedAfterASelectionWaitsForTheSelectionItNames)
+{
+    // The press of cell 3 armed after a selection of `armedFor` (-1: any), and the program selecting `sent`.
+    struct Case
+    {
+        int armedFor, sent, currentAfter;
+        bool stillArmed;
+    };
+    for (const auto c : { Case{ -1, 6, 3, false }, Case{ 6, 6, 3, false }, Case{ 5, 6, 6, true } })
+    {
+        VirtualMidiPortSystem ports;
+        auto owned = std::make_unique<ClassicProtocol>();
+        auto& protocol = *owned;
+        auto pedal = std::make_unique<PedalEmulator> (ports, PedalSetup::forModel (PlimModel::Ms50g, "ZOOM MS Series"));
+        pedal->addProtocol (std::move (owned));
+        HostRecorder host;
+        ASSERT_TRUE (host.open (ports, "ZOOM MS Series"));
+
+        protocol.pressAfterNextSelection (3, c.armedFor);
+        host.send ({ 0xC0, (juce::uint8)c.sent });
+        ASSERT_TRUE (waitForCondition ([&] { return pedal->getNumReceived() >= 1; }));
+        EXPECT_EQ (pedal->getCurrentCell(), c.currentAfter) << c.armedFor;
+        EXPECT_EQ (protocol.isPressAfterSelectionArmed(), c.stillArmed) << c.armedFor;
+        host.input.reset();
+    }
+}
+
 TEST (PedalEmulator, AWriteAClassicPedalCannotTakeGoesUnansweredAndChangesNothing)
 {
     VirtualMidiPortSystem ports;
@@ -446,6 +473,30 @@ TEST_F (ClassicPedalFixture, IgnoresTheNextMessageOfACommandOnlyOnce)
     const Bytes patch{ 0xF0, 0x52, 0x00, ms50g, 0x28, 0x11, 0x22, 0x33, 0xF7 };
     EXPECT_EQ (pedal->getEditBuffer(), juce::MemoryBlock (patch.data(), patch.size()));
     EXPECT_EQ (pedal->getIgnoredCommands(), 1);
+}
+
+TEST_F (ClassicPedalFixture, MissesOfTwoCommandsWaitSideBySideAndAreCountedApart)
+{
+    const auto where = [&] { return answers ({ 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }); };
+    const auto load = [&] { return answers ({ 0xF0, 0x52, 0x00, ms50g, 0x28, 0x11, 0x22, 0x33, 0xF7 }); };
+    pedal->ignoreNextCommand (0x28);
+    pedal->ignoreNextCommand (0x33);
+    // Arming the second miss leaves the first armed.
+    EXPECT_FALSE (where());
+    EXPECT_FALSE (load());
+    EXPECT_TRUE (where());
+    EXPECT_EQ (pedal->getIgnoredCommands (0x33), 1);
+    EXPECT_EQ (pedal->getIgnoredCommands (0x28), 1);
+    EXPECT_EQ (pedal->getIgnoredCommands (0x29), 0);
+    EXPECT_EQ (pedal->getIgnoredCommands(), 2);
+
+    // -1 forgets every miss still waiting.
+    pedal->ignoreNextCommand (0x28);
+    pedal->ignoreNextCommand (0x33);
+    pedal->ignoreNextCommand (-1);
+    EXPECT_TRUE (where());
+    EXPECT_TRUE (load());
+    EXPECT_EQ (pedal->getIgnoredCommands(), 2);
 }
 
 TEST_F (ClassicPedalFixture, IgnoresTheNextSelectionOnlyOnce)

@@ -421,12 +421,16 @@ TEST_F (PatchList, ARowDragThatEndsOffTheListLeavesNoDragAndAPatchFileDroppedLat
         std::function<juce::Point<int>()> letGo;
         /** The row the patch file is dropped on afterwards. */
         int fileRow;
+        /** Whether the file comes only once the drag has wound down (its picture gone), or at once. */
+        bool afterTheDragIsGone = true;
     };
     const Case cases[] = {
         { "let go over another part of the window, file on another row",
           [this] { return juce::Point<int> (list->getRight() + 150, rowCentre (7).y); }, 3 },
         { "let go outside the window, file on the shown row",
           [this] { return juce::Point<int> (window->getWidth() + 200, rowCentre (7).y); }, 0 },
+        { "let go over another part of the window, file on another row before the drag's picture is gone",
+          [this] { return juce::Point<int> (list->getRight() + 150, rowCentre (7).y); }, 3, false },
     };
 
     openList();
@@ -459,9 +463,12 @@ TEST_F (PatchList, ARowDragThatEndsOffTheListLeavesNoDragAndAPatchFileDroppedLat
             input.drag (*list, start + (end - start) * i / 8);
         ASSERT_EQ (list->getDragSourceRow(), 7) << "the row is being dragged";
         input.release (*list, end);
-        ASSERT_TRUE (kz::test::waitUntil ([this] { return ! list->isDragAndDropActive(); }, 5000));
-        EXPECT_EQ (list->getDragSourceRow(), -1) << "the ended drag leaves nothing behind";
-        EXPECT_EQ (list->getDropRow(), -1);
+        if (c.afterTheDragIsGone)
+        {
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return ! list->isDragAndDropActive(); }, 5000));
+            EXPECT_EQ (list->getDragSourceRow(), -1) << "the ended drag leaves nothing behind";
+            EXPECT_EQ (list->getDropRow(), -1);
+        }
         makeCurrent (0); // the press on row 7 took the pedal there
 
         // A patch file from another program, dropped on a row through the window as the desktop delivers it.

@@ -21,6 +21,7 @@
 #include "cmn/core/AppServices.h"
 #include "zoom/device/PlimFileManager.h"
 #include "zoom/device/PlimHrdwDevice.h"
+#include "zoom/device/PlimPresetInfo.h"
 #include "zoom/device/PlimRawPresetData.h"
 #include "zoom/editors/PlimParamEditorNum.h"
 #include "zoom/editors/PlimPresetEffectsEditor.h"
@@ -50,11 +51,21 @@ struct TellingBoxes : cmn::MessageBoxPresenter
     void present (const cmn::MessageBoxRequest& request) override
     {
         texts.add (request.title + ": " + request.text);
+        if (isRoutine (request.text))
+            ++routine;
         if (request.onResult)
             juce::MessageManager::callAsync ([done = request.onResult] { done (1); });
     }
 
+    /** A box that tells of nothing gone wrong: the question before a backup is restored, and the word that one was. */
+    static bool isRoutine (const juce::String& text)
+    {
+        return text.contains ("presets will be overwritten") || text.contains ("is successfully restored");
+    }
+
     juce::StringArray texts;
+    /** The boxes among them that told of nothing gone wrong. */
+    int routine = 0;
 };
 
 class Runner : private walk::InProcessProgram
@@ -142,6 +153,7 @@ public:
         patchFileCell = 9;
         patchFile = juce::File (opened->getDevice()->getFileManager()->writePatchToTempFile (patchFileCell));
         patchFileImage = kz::test::bytesOf (pedal().getCellImage (patchFileCell));
+        saveBackup (*opened);
 
         for (int cell = 0; cell < pedal().getNumCells(); ++cell)
             cellLabels.push_back (opened->getDevice()->getCellLabel (cell).toStdString());
@@ -153,7 +165,10 @@ public:
         failedStoresSeen = juce::jmax (0, failedStores());
         toldSeen = toldCount();
 
-        loadAllowance = memoryLoadMs();
+        // A settle waits out a restore too.
+        const bool restores = std::any_of (sequence.actions.begin(), sequence.actions.end(),
+                                           [] (const Action& a) { return a.kind == Kind::restoreBackup; });
+        loadAllowance = memoryLoadMs() + (restores ? restoreMs() : 0u);
         watchdog = std::thread ([this] { watch(); });
 
         while (nextAction < sequence.actions.size() && ! quitting())
@@ -178,6 +193,7 @@ public:
 
         actionStarted = 0;
         patchFile.deleteFile();
+        backupFile.deleteFile();
         return failures;
     }
 
@@ -283,6 +299,8 @@ private:
         if (otherModalComponents() > 0 || walk::findOtherWindow (&window()) != nullptr)
             return false;
         if (auto* c = client(); c != nullptr && c->isViewTransitionRunning())
+            return false;
+        if (restoreUnderWay())
             return false;
 
         const auto traffic = totalTraffic();
@@ -434,6 +452,8 @@ private:
             why.add ("a window \"" + other->getName() + "\"");
         if (auto* c = client(); c != nullptr && c->isViewTransitionRunning())
             why.add ("a slide");
+        if (restoreUnderWay())
+            why.add ("a backup restored");
         const auto now = juce::Time::getMillisecondCounter();
         if (now - lastTrafficAt < 700u + (juce::uint32)sequence.setup.latencyMs)
         {
@@ -733,7 +753,7 @@ private:
 
     /** The times the user was told something went wrong: the boxes, and the questions that said why a store
         failed. */
-    int toldCount() const { return boxes->texts.size() + reasonsAsked; }
+    int toldCount() const { return boxes->texts.size() - boxes->routine + reasonsAsked; }
 
     void fail (const juce::String& where, const juce::String& what)
     {
@@ -752,6 +772,7 @@ private:
 
     void settle (const juce::String& where)
     {
+        waitForRestore();
         if (! waitUntilQuiet (15000 + (int)memoryLoadMs()) && ! quitting())
         {
             fail (where, "still busy 15 s later: " + whyBusy());
@@ -909,6 +930,7 @@ private:
     void check (const juce::String& where)
     {
         note ("  check " + where);
+        followRestore (where);
         sampleShownEdit();
         for (; boxesNoted < boxes->texts.size(); ++boxesNoted)
             note ("  told: " + boxes->texts[boxesNoted].replace ("\n", " "));
@@ -950,6 +972,17 @@ private:
         refusingAllSinceCheck = refusingAll;
         refusedEverySinceCheck = refusingAll;
         checkKeeps (where, v, moved);
+
+        // A pedal that missed one question of which patch it is on, and answers again, is still the program's: it
+        // asks again rather than let the pedal go.
+        if (const auto missed = pedal().getIgnoredCommands (whereQuestion); missed != questionsMissedSeen)
+        {
+            if (v == nullptr && pedal().isPluggedIn() && ! unpluggedSinceQuestionMissed && ! mutedSinceCheck &&
+                ! mutedUntilPlugIn)
+                fail (where, "the program let the pedal go after it missed one question of which patch it is on");
+            questionsMissedSeen = missed;
+        }
+        unpluggedSinceQuestionMissed = false;
 
         if (v == nullptr || ! pedal().isPluggedIn())
             return;
@@ -1233,6 +1266,18 @@ private:
     void perform (const Action& action, size_t index)
     {
         stamp (index);
+        followRestore (describe (index));
+        // While a backup is restored its progress window keeps the user's hands off the window: a knob turned
+        // there goes nowhere, the rest the walk does not try. The player's actions on the pedal land as usual.
+        const bool restoring = restoreUnderWay();
+        if (restoring && ! isPedalAction (action.kind) && action.kind != Kind::terminate && action.kind != Kind::knob &&
+            action.kind != Kind::settle)
+        {
+            note ("  (" + describe (index) + " while the backup is restored: nothing)");
+            actionEnded = juce::Time::getMillisecondCounter();
+            kz::test::pump (action.waitMs);
+            return;
+        }
         sampleShownEdit();
         sampleEditBuffer();
         if (action.kind != Kind::answer && action.kind != Kind::settle)
@@ -1242,14 +1287,14 @@ private:
         static const char* names[] = { "Walked", "Kept", "Take two", "Lead" };
         // The patch a window edit is made of: the one shown as it begins.
         const int editedCell = v != nullptr ? v->getShownCell() : -1;
-        const bool windowEdit =
-            action.kind == Kind::knob || action.kind == Kind::renameShown || action.kind == Kind::paste;
+        const bool windowEdit = ! restoring && (action.kind == Kind::knob || action.kind == Kind::renameShown ||
+                                                action.kind == Kind::paste);
 
         switch (action.kind)
         {
         case Kind::knob:
             if (v != nullptr)
-                turnKnob (*v, action.a, action.b != 0);
+                turnKnob (*v, action.a, action.b != 0, ! restoring);
             break;
 
         case Kind::renameOther:
@@ -1463,6 +1508,9 @@ private:
             // The player edited the patch the pedal is on, whatever the window shows.
             ownPatches.edit (pedal().getCurrentCell(), kz::test::bytesOf (pedal().getEditBuffer()));
             noteEdited (pedal().getCurrentCell());
+            if (restoreWatched)
+                playerEditsInRestore.emplace_back (pedal().getCurrentCell(),
+                                                   kz::test::bytesOf (pedal().getEditBuffer()));
             break;
 
         case Kind::pedalStore:
@@ -1539,6 +1587,37 @@ private:
             expectOpenedAgain (index);
             break;
 
+        case Kind::silentQuestion:
+            // Armed with the cable out too: a pedal plugged in again is asked as it is opened.
+            pedal().ignoreNextCommand (whereQuestion);
+            break;
+
+        case Kind::lostStoreAnswer:
+            // The pedal keeps the patch; the program hears nothing of it. A classic pedal's store is a load of its
+            // edit buffer, whose acknowledgement never comes.
+            if (auto* zxn = storeFaults())
+                zxn->replaceReplies (0x45, {}, 1);
+            else if (auto* classic = classicPedal())
+                classic->delayAcknowledgement (-1);
+            break;
+
+        case Kind::pressAfterReopen:
+            // A footswitch, pressed as the pedal has just taken the program's next load or selection: drawn right
+            // after a plug-in, it meets what the program writes once it has opened the pedal again.
+            if (pedal().isPluggedIn())
+            {
+                if (auto* actions = application->getZxnActions (0))
+                    actions->pressAfterNextLoadOrSelection (action.a);
+                else if (auto* classic = classicPedal())
+                    classic->pressAfterNextSelection (action.a, -1);
+            }
+            break;
+
+        case Kind::restoreBackup:
+            if (v != nullptr)
+                startRestore (*v);
+            break;
+
         case Kind::refuseStore:
         case Kind::silentStore:
             if (failedStores() >= 0)
@@ -1575,12 +1654,16 @@ private:
             {
                 // A press timed to an answer of the pedal's goes with the cable.
                 if (auto* classic = classicPedal())
+                {
                     classic->pressAfterNextQuestion (-1);
+                    classic->pressAfterNextSelection (-1, -1);
+                }
                 if (auto* actions = application->getZxnActions (0))
                     actions->pressAfterNextLoadOrSelection (-1);
                 noteDeviceUnplugged();
                 pedal().unplug();
                 unpluggedSinceCheck = true;
+                unpluggedSinceQuestionMissed = true;
             }
             break;
 
@@ -1589,6 +1672,7 @@ private:
             if (pedal().isPluggedIn() && mutedUntilPlugIn)
             {
                 noteDeviceUnplugged();
+                unpluggedSinceQuestionMissed = true;
                 pedal().unplug();
                 kz::test::pump (100);
             }
@@ -1632,6 +1716,127 @@ private:
         if (action.kind == Kind::paste)
             notePaste (editedCell, pasted);
         sampleEditBuffer();
+    }
+
+    //==============================================================================
+    // The backup the walk saved, and its restore
+
+    /** Saves a backup of the pedal with the program's own writer, each cell's record holding the patch of the cell
+        after it: a restore then changes every cell, so that a cell it skips or writes twice shows. */
+    void saveBackup (PlimEditorManager& v)
+    {
+        auto device = v.getDevice();
+        auto& files = device->getFileManager();
+        PlimFileManager::Presets presets;
+        {
+            const juce::ScopedLock sl (device->getLock());
+            const int cells = device->getNumCells();
+            for (int cell = 0; cell < cells; ++cell)
+            {
+                auto record = std::make_shared<PlimPresetInfo>();
+                record->fromDeviceCell (*device, (cell + 1) % cells);
+                record->setCellIndex (cell);
+                presets.push_back (record);
+                backupImages.push_back (kz::test::bytesOf (device->getCellData ((cell + 1) % cells)));
+            }
+        }
+        backupFile = juce::File::createTempFile ("." + files->getBackupExtension());
+        if (const auto error = files->writePatchFile (cmn::FileURL (backupFile), presets); error.isNotEmpty())
+        {
+            note ("  no backup saved: " + error);
+            backupFile = juce::File();
+            backupImages.clear();
+        }
+    }
+
+    /** The longest a restore of the whole pedal may take at the sequence's latency: each cell is selected, reported,
+        loaded and stored, with pauses between. */
+    juce::uint32 restoreMs()
+    {
+        return (juce::uint32)pedal().getNumCells() * (600u + 6u * (juce::uint32)sequence.setup.latencyMs);
+    }
+
+    /** The user restores the backup. The program asks first, and the user answers Ok: each cell may take its patch
+        from the backup, over whatever the user kept in it before. */
+    void startRestore (PlimEditorManager& v)
+    {
+        if (backupFile == juce::File() || restoreUnderWay() ||
+            v.getDevice()->getNumCells() != (int)backupImages.size())
+        {
+            note ("  (no backup to restore, or one restored already: nothing)");
+            return;
+        }
+        for (int cell = 0; cell < (int)backupImages.size(); ++cell)
+            allow (cell, backupImages[(size_t)cell]);
+        keeps.clear();
+        restoreDevice = v.getDevice();
+        restoreWatched = true;
+        restoreBoxesAt = boxes->texts.size();
+        playerEditsInRestore.clear();
+        v.handleRestoreBackup (cmn::FileURL (backupFile));
+    }
+
+    /** From the user's request until the program has reselected the patch shown before. */
+    bool restoreUnderWay()
+    {
+        auto device = restoreDevice.lock();
+        if (device == nullptr)
+            return false;
+        auto& files = device->getFileManager();
+        return device->isRestoring() || (files != nullptr && files->hasRestoreContext());
+    }
+
+    void waitForRestore()
+    {
+        if (restoreUnderWay())
+            kz::test::waitUntil ([this] { return quitting() || ! restoreUnderWay(); }, (int)restoreMs());
+    }
+
+    /** Once a restore has ended: the program asked before it began, and said how it ended. Told that the backup was
+        restored, every cell holds the backup's patch, or one the player made of it on the pedal meanwhile; else the
+        user was told why not (each cell then holds its own patch or the backup's). */
+    void followRestore (const juce::String& where)
+    {
+        if (! restoreWatched || restoreUnderWay())
+            return;
+        restoreWatched = false;
+        restoreDevice.reset();
+
+        bool asked = false, restored = false, toldWhyNot = false;
+        for (int i = restoreBoxesAt; i < boxes->texts.size(); ++i)
+        {
+            const auto& text = boxes->texts[i];
+            asked = asked || text.contains ("presets will be overwritten");
+            restored = restored || text.contains ("is successfully restored");
+            toldWhyNot = toldWhyNot || ! TellingBoxes::isRoutine (text);
+        }
+        note ("  the restore ended: " + juce::String (restored ? "restored" : toldWhyNot ? "not restored, told why" : "nothing said"));
+
+        if (restored)
+        {
+            if (! asked)
+                fail (where, "the backup was restored without asking the user first");
+            const auto now = memory();
+            for (size_t cell = 0; cell < now.size() && cell < backupImages.size(); ++cell)
+            {
+                if (now[cell] == backupImages[cell])
+                    continue;
+                const auto byPlayer = std::find (playerEditsInRestore.begin(), playerEditsInRestore.end(),
+                                                 std::make_pair ((int)cell, now[cell])) != playerEditsInRestore.end();
+                if (byPlayer)
+                    continue;
+                const auto other = std::find (backupImages.begin(), backupImages.end(), now[cell]);
+                fail (where, "the backup was told restored, but cell " + juce::String ((int)cell) + " holds " +
+                                 (other != backupImages.end()
+                                      ? "the backup's patch of cell " + juce::String ((int)(other - backupImages.begin()))
+                                      : imageName (settled, now[cell]) + " (as at the last look)"));
+            }
+        }
+        else if (asked && ! toldWhyNot && ! quitting())
+        {
+            fail (where, "the restore of the backup ended, and the user was told neither that it was done nor why not");
+        }
+        playerEditsInRestore.clear();
     }
 
     void noteDeviceUnplugged()
@@ -1726,7 +1931,7 @@ private:
         user was told something since (-1: none, or not yet). */
     void noteLostLoads()
     {
-        auto lost = pedal().getIgnoredCommands();
+        auto lost = pedal().getIgnoredCommands (0x28);
         if (auto* faults = storeFaults())
             lost += faults->getFailedLoads();
         if (lost != lostLoadsSeen)
@@ -1739,7 +1944,8 @@ private:
             lostLoadToldAt = toldCount();
     }
 
-    void turnKnob (PlimEditorManager& v, int which, bool upward)
+    /** noteEdit: the turn is an edit of the user's (false where the window is not the user's to edit). */
+    void turnKnob (PlimEditorManager& v, int which, bool upward, bool noteEdit = true)
     {
         if (auto* k = knob (v, which))
         {
@@ -1747,7 +1953,8 @@ private:
             const auto from = control.getScreenBounds().getCentre();
             const bool up =
                 upward ? control.getValue() < control.getMaximum() : control.getValue() <= control.getMinimum();
-            noteUserEdit();
+            if (noteEdit)
+                noteUserEdit();
             kz::test::PointerInput::drag (window(), from, from + juce::Point<int> (0, up ? -30 : 30));
         }
     }
@@ -1992,6 +2199,20 @@ private:
     std::weak_ptr<PlimDevice> unpluggedDevice;
     juce::File patchFile;
     int patchFileCell = 0;
+    /** The backup the walk saved, and the patch it holds for each cell. */
+    juce::File backupFile;
+    std::vector<Image> backupImages;
+    /** The device a restore was asked of, while the walk follows it; the boxes shown before it was asked; the
+        patches the player made on the pedal while it ran, with their cells. */
+    std::weak_ptr<PlimDevice> restoreDevice;
+    bool restoreWatched = false;
+    int restoreBoxesAt = 0;
+    std::vector<std::pair<int, Image>> playerEditsInRestore;
+    /** The pedal's answer to the question of which patch it is on, and the questions it missed by the last check;
+        whether the cable was pulled since a miss could have come. */
+    static constexpr int whereQuestion = 0x33;
+    int questionsMissedSeen = 0;
+    bool unpluggedSinceQuestionMissed = false;
     Image patchFileImage;
     juce::StringArray failures;
     std::mutex keptByPedalLock;

@@ -59,7 +59,13 @@ enum class Kind
                       // which patch it is on
     pressAfterLoad,   // the player presses the footswitch of cell a on a G3n right after it next takes a load of its
                       // edit buffer or a selection of a patch from the program
-    expectOpen        // a pedal plugged in and answering is listed and opened again within a few seconds
+    expectOpen,       // a pedal plugged in and answering is listed and opened again within a few seconds
+    silentQuestion,   // the pedal misses the program's next question of which patch it is on
+    lostStoreAnswer,  // the pedal takes the next store, but its answer to it is lost on the way
+    pressAfterReopen, // the player presses the footswitch of cell a just as the program, having opened the pedal
+                      // plugged in again, next loads its edit buffer or selects a patch
+    restoreBackup     // the user restores the walk's backup (the program asks first); the actions after it land while
+                      // it runs, the user's in the window only where its progress window lets them
 };
 
 /** The name of each kind in sequence texts, in the order of the enumeration. */
@@ -71,7 +77,8 @@ inline const std::vector<std::string>& kindNames()
         "copy",       "paste",       "answer",       "close",           "sigterm",        "auto-save",    "settle",
         "footswitch", "pedal-knob",  "refuse-store", "silent-store",    "unplug",         "plug-in",      "refuse-all",
         "mute",       "refuse-load", "silent-load",  "pedal-store", "silent-select",  "late-ack",
-        "press-after-answer", "press-after-load", "expect-open"
+        "press-after-answer", "press-after-load", "expect-open", "silent-question", "lost-store-answer",
+        "press-after-reopen", "restore"
     };
     return names;
 }
@@ -79,7 +86,7 @@ inline const std::vector<std::string>& kindNames()
 inline const std::string& nameOf (Kind kind) { return kindNames()[(size_t)kind]; }
 
 /** True for what the player does on the pedal (and its cable): these happen while a question is on screen too. */
-inline bool isPedalAction (Kind kind) { return kind >= Kind::footswitch; }
+inline bool isPedalAction (Kind kind) { return kind >= Kind::footswitch && kind != Kind::restoreBackup; }
 
 struct Action
 {
@@ -215,11 +222,14 @@ private:
     refuses every store, the pedal's own store, one that misses a selection, a late acknowledgement and a press
     timed to the program's question: they are drawn last, in that order, so that a seed draws the same other
     actions with them. A plug-in's busy start is drawn after all of them, and after it a press timed to the
-    program's load or selection and the check that a pedal plugged in again is opened. */
+    program's load or selection and the check that a pedal plugged in again is opened; after those a missed question
+    of where the pedal is, a lost answer to a store, a press timed to the program's writes after a reopen and a
+    restore of the walk's backup. */
 inline const std::vector<int>& kindWeights()
 {
     static const std::vector<int> weights{ 12, 3, 3, 3, 3, 3, 10, 5, 5, 6, 3, 3, 6, 4, 3, 3, 14, 0,
-                                           0,  3, 6, 8, 4, 3, 1, 2, 3,  0, 2, 2, 2, 0, 0, 0, 0, 0 };
+                                           0,  3, 6, 8, 4, 3, 1, 2, 3,  0, 2, 2, 2, 0, 0, 0, 0, 0,
+                                           0,  0, 0, 0 };
     return weights;
 }
 
@@ -250,6 +260,7 @@ inline Action drawAction (Draw& draw, Kind kind)
     case Kind::footswitch:
     case Kind::pressAfterAnswer:
     case Kind::pressAfterLoad:
+    case Kind::pressAfterReopen:
         action.a = draw.between (0, cellsWalked - 1);
         break;
     case Kind::dragRow:
@@ -484,6 +495,92 @@ inline Sequence drawSequence (std::uint64_t seed, int length)
                 sequence.actions.insert (sequence.actions.begin() + (long)at + 1, check);
             }
             pulled = false;
+        }
+    }
+
+    // The actions below are drawn after all the others, so that a seed draws the same other actions with them.
+    const auto positionsOf = [&] (std::initializer_list<Kind> kinds)
+    {
+        std::vector<size_t> found;
+        for (size_t at = 0; at < sequence.actions.size(); ++at)
+            if (std::find (kinds.begin(), kinds.end(), sequence.actions[at].kind) != kinds.end())
+                found.push_back (at);
+        return found;
+    };
+
+    // Now and then the pedal misses the program's question of which patch it is on. A B1on is asked before each write
+    // to another patch than the shown one and polled with it, so half the time the miss is armed right before the user
+    // writes a row; a G3n is asked only as it opens, so there it is armed right before a plug-in when there is one.
+    if (draw.chance (30))
+    {
+        const auto before = sequence.setup.model == "B1on"
+                                ? positionsOf ({ Kind::renameRow, Kind::renameOther, Kind::dragRow, Kind::apply,
+                                                 Kind::paste, Kind::dropFile, Kind::clickRow })
+                                : positionsOf ({ Kind::plugIn });
+        auto missed = drawAction (draw, Kind::silentQuestion);
+        size_t at = (size_t)draw.between (0, (int)sequence.actions.size());
+        if (! before.empty() && (sequence.setup.model != "B1on" || draw.chance (50)))
+        {
+            at = before[(size_t)draw.between (0, (int)before.size() - 1)];
+            missed.waitMs = 0;
+        }
+        sequence.actions.insert (sequence.actions.begin() + (long)at, missed);
+    }
+
+    // Now and then the pedal takes a store but its answer is lost: half the time armed right before an action that
+    // stores (Apply, an answer to a question, a rename in place, a drag), else anywhere.
+    if (draw.chance (25))
+    {
+        const auto stores = positionsOf ({ Kind::apply, Kind::answer, Kind::renameRow, Kind::renameRowEnd,
+                                           Kind::dragRow });
+        auto lost = drawAction (draw, Kind::lostStoreAnswer);
+        size_t at = (size_t)draw.between (0, (int)sequence.actions.size());
+        if (! stores.empty() && draw.chance (50))
+        {
+            at = stores[(size_t)draw.between (0, (int)stores.size() - 1)];
+            lost.waitMs = 0;
+        }
+        sequence.actions.insert (sequence.actions.begin() + (long)at, lost);
+    }
+
+    // Now and then the player presses a footswitch as the program writes to a pedal it has just opened again: armed
+    // at once after a plug-in that follows a pulled cable (or a pedal fallen silent for good).
+    pulled = false;
+    for (size_t at = 0; at < sequence.actions.size(); ++at)
+    {
+        const auto& action = sequence.actions[at];
+        if (action.kind == Kind::unplug || (action.kind == Kind::mute && action.b == 0))
+            pulled = true;
+        else if (action.kind == Kind::plugIn)
+        {
+            if (pulled && draw.chance (40))
+            {
+                auto press = drawAction (draw, Kind::pressAfterReopen);
+                press.waitMs = 0;
+                sequence.actions.insert (sequence.actions.begin() + (long)at + 1, press);
+            }
+            pulled = false;
+        }
+    }
+
+    // Now and then the user restores the walk's backup, which writes every cell of the pedal: on a pedal quick enough
+    // to write them all within a minute or so. The actions after it land while it runs; about half the time the
+    // player acts on the pedal soon after it starts: a footswitch, a knob, or the cable pulled (and mostly plugged in
+    // again).
+    if (sequence.setup.latencyMs <= 120 && draw.chance (20))
+    {
+        size_t at = (size_t)draw.between (0, (int)sequence.actions.size());
+        auto restore = drawAction (draw, Kind::restoreBackup);
+        // Anywhere in the run: its start, a cell's selection, its load or its store.
+        restore.waitMs = draw.between (0, 6000);
+        sequence.actions.insert (sequence.actions.begin() + (long)at++, restore);
+        if (draw.chance (50))
+        {
+            const auto pick = draw.between (0, 2);
+            const auto kind = pick == 0 ? Kind::footswitch : pick == 1 ? Kind::pedalKnob : Kind::unplug;
+            sequence.actions.insert (sequence.actions.begin() + (long)at++, drawAction (draw, kind));
+            if (kind == Kind::unplug && draw.chance (70))
+                sequence.actions.insert (sequence.actions.begin() + (long)at, drawAction (draw, Kind::plugIn));
         }
     }
 

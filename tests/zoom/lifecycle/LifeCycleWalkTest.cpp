@@ -66,10 +66,15 @@ Outcome runInChild (const Sequence& sequence, int stallMs = 0)
     // Each action ends within 30 s (the child's own watchdog ends it otherwise); the whole run within minutes.
     // A pedal plugged back in is read whole, which on a slow pedal takes a while (a cell up to three replies, at
     // most 100 cells).
-    int loads = 0;
+    // A restore writes every cell (at most 150), each in a few replies.
+    int loads = 0, restores = 0;
     for (auto& action : sequence.actions)
+    {
         loads += action.kind == Kind::plugIn ? 1 : 0;
-    const int limitMs = 60000 + (int)sequence.actions.size() * 20000 + loads * 300 * sequence.setup.latencyMs;
+        restores += action.kind == Kind::restoreBackup ? 1 : 0;
+    }
+    const int limitMs = 60000 + (int)sequence.actions.size() * 20000 + loads * 300 * sequence.setup.latencyMs +
+                        restores * 150 * (600 + 6 * sequence.setup.latencyMs);
     auto code = kz::test::waitForExit (pid, limitMs);
     Outcome outcome;
     if (code == -1)
@@ -249,11 +254,14 @@ TEST (LifeCycleSequence, ManySeedsDrawEveryActionAndEveryPedal)
     }
     // A pedal that refuses every store (drawn rarely), one that misses a selection, a late acknowledgement, a press
     // timed to an answer and the check that a pedal plugged in again is opened are drawn after a seed's other actions,
-    // so the few seeds may draw none of them; the table of found sequences walks each on every run.
+    // and so are a missed question, a lost answer to a store, a press timed to a reopen and a restore: the few seeds
+    // may draw none of them; the table of found sequences walks them on every run.
     for (auto& name : kindNames())
         if (name != nameOf (Kind::refuseAll) && name != nameOf (Kind::silentSelect) &&
             name != nameOf (Kind::lateAck) && name != nameOf (Kind::pressAfterAnswer) &&
-            name != nameOf (Kind::expectOpen))
+            name != nameOf (Kind::expectOpen) && name != nameOf (Kind::silentQuestion) &&
+            name != nameOf (Kind::lostStoreAnswer) && name != nameOf (Kind::pressAfterReopen) &&
+            name != nameOf (Kind::restoreBackup))
         {
             EXPECT_GT (fixed.drawn[name], 0) << name << " in the fixed seeds";
         }
@@ -1580,6 +1588,33 @@ const FoundSequence foundSequences[] = {
       "zg3n latency=100 store-on-leave=on: next 0 0 +0; silent-load 0 0 +52; paste 0 0 +297; pedal-store 0 0 +203; "
       "pedal-knob 36 0 +515; silent-select 0 0 +540; click 9 0 +564; silent-store 0 0 +448; answer 2 1 +564; "
       "answer 2 0 +467; auto-save 1 0 +567" },
+    // The walk's backup restored on a B1on that stores on leaving, with the footswitch and a knob on the pedal while
+    // it writes: told restored, every cell holds the backup's patch or the player's edit of it.
+    { "ARestoreWithTheFootswitchAndAKnobOnTheB1onWhileItWrites",
+      "B1on latency=0 store-on-leave=on: knob 1 1 +300; restore 0 0 +3000; footswitch 4 0 +200; pedal-knob 20 0 "
+      "+100; settle 0 0 +0" },
+    // The cable pulled in the middle of a restore on a slowed G3n, and plugged in again: the user is told why the
+    // restore stopped, and each cell holds its own patch or the backup's.
+    { "ARestoreCutShortByTheCableOnASlowG3n",
+      "zg3n latency=50 store-on-leave=off: restore 0 0 +2000; unplug 0 0 +500; plug-in 0 0 +0; settle 0 0 +0" },
+    // A B1on that misses the question of where it is asked before a row is renamed in place.
+    { "AMissedQuestionBeforeARenameInPlaceOnAB1on",
+      "B1on latency=0 store-on-leave=off: silent-question 0 0 +0; rename-row 4 1 +300; settle 0 0 +0" },
+    // A G3n that takes the store of Apply but whose answer is lost: the program's copies follow the pedal.
+    { "ALostAnswerToTheStoreOfApplyOnAG3n",
+      "zg3n latency=0 store-on-leave=off: knob 1 1 +300; lost-store-answer 0 0 +0; apply 0 0 +300; settle 0 0 +0" },
+    // The footswitch pressed as the program first writes to a G3n it opened again, with an unsaved edit before.
+    { "AFootswitchAsTheProgramWritesToAG3nPluggedInAgain",
+      "zg3n latency=0 store-on-leave=on: knob 1 1 +300; unplug 0 0 +300; plug-in 0 0 +0; press-after-reopen 5 0 +0; "
+      "expect-open 0 0 +0; knob 2 1 +300; settle 0 0 +0" },
+    // Fresh seed 2581999871402568296, shrunk: on a B1on, row 1 dragged off the list onto the effects editor, Next, and
+    // at once the walk's patch file (row 9's patch) dropped on row 2: cell 2 ended up holding row 1's patch, not the
+    // file's. Let go elsewhere, the row's drag winds down for a moment before the list forgets the dragged row; a file
+    // dropped meanwhile was taken for that row coming back and moved it. Mended: only the drag's own file counts as
+    // the row coming back; any other file is imported. 3 of 3 failed before, 3 of 3 pass after.
+    { "AFileDroppedOnARowRightAfterNextFollowingADragOffTheListOnAB1on",
+      "B1on latency=0 store-on-leave=off: footswitch 0 0 +312; answer 3 1 +50; knob 0 0 +0; answer 3 0 +596; "
+      "auto-save 0 0 +173; drag-off 1 0 +155; next 0 0 +0; drop-file 2 0 +0; answer 1 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1657,6 +1692,17 @@ const std::vector<FoundSequence> openSequences{
       "zg3n latency=247 store-on-leave=on: next 0 0 +502; rename 7 1 +2; knob 3 1 +0; click 9 0 +319; copy 0 0 +0; "
       "footswitch 3 0 +178; footswitch 9 0 +226; click 9 0 +0; click 7 0 +550; apply 0 0 +0; answer 2 0 +34; "
       "rename-row-end 0 0 +76; click 7 0 +472; footswitch 1 0 +585; auto-save 1 0 +0; close 0 0 +188" },
+    // Fresh seed 2679358916168682635, shrunk: on a slow G3n (259 ms) that stores on leaving, row 7 dragged off the
+    // list, a knob turned on the pedal, row 5 dragged onto row 0 with the pedal missing one message of the move, the
+    // footswitch to row 4, the pedal's own store, and a rename of row 1 the program declines ("not renamed", told).
+    // At the settle the program's copy of cell 7 differs from the pedal's memory; the patches all check otherwise. No
+    // new action of the walk takes part. Not traced; likely the knob's edit the pedal stored into cell 7 as the move
+    // took it away, which the program never read back. 3 of 3 on replay.
+    { "AKnobOnASlowG3nThenAMoveThatMissesAMessageLeavesTheProgramsCopyOfTheKnobsCellBehind",
+      "zg3n latency=259 store-on-leave=on: drag-off 7 0 +503; rename-row-end 2 0 +174; pedal-knob 2 0 +0; drag 5 0 "
+      "+0; mute 3 1 +0; answer 1 0 +0; knob 1 0 +30; footswitch 4 0 +178; rename-row-end 0 0 +263; answer 3 0 +4; "
+      "pedal-store 0 0 +0; rename-row-open 1 0 +432; rename-row-end 1 0 +162; rename-row-end 1 0 +554; settle 0 0 "
+      "+568" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
