@@ -1060,12 +1060,16 @@ void PlimHrdwDevice::askForWritesToCheck()
         readCellAgain (cell);
 }
 
-PlimHrdwDevice::WriteCheck PlimHrdwDevice::takeWriteCheck (int cell, const std::vector<juce::uint8>& image)
+PlimHrdwDevice::WriteCheck PlimHrdwDevice::takeWriteCheck (int cell, const std::vector<juce::uint8>& image,
+                                                           bool& editedSince)
 {
+    editedSince = false;
     const auto found = std::find_if (writesToCheck.begin(), writesToCheck.end(),
                                      [cell] (const WriteToCheck& w) { return w.cell == cell; });
     if (found == writesToCheck.end())
         return WriteCheck::none;
+
+    editedSince = cell == getCurrentCell() && found->stamp != editStamp;
 
     const bool held =
         found->image.getSize() == image.size() && std::memcmp (found->image.getData(), image.data(), image.size()) == 0;
@@ -1752,7 +1756,8 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
     if (size < cellReplyHeaderSize + cellReplyTrailerSize)
         return;
 
-    bool renameUndone = false, readBack = false, storedOnPedal = false, newToProgram = false, notKept = false;
+    bool renameUndone = false, readBack = false, storedOnPedal = false, newToProgram = false, notKept = false,
+         notKeptShown = false;
     {
         const juce::ScopedLock sl (getLock());
         if (cell >= (int)cells.size())
@@ -1769,18 +1774,29 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
         std::memcpy (image.data() + sizeof (head), raw + cellReplyHeaderSize, bodySize);
         image.back() = 0xF7;
 
+        // A cell read to check a load of the program's: the memory holds that load, or the load was not kept.
+        bool editedSince = false;
+        const auto check = takeWriteCheck (cell, image, editedSince);
+        // The shown patch's copy follows the pedal's edit buffer, not its memory: it may hold an edit made in the
+        // program while the check was on its way, or a knob turned on the pedal, neither of which the memory holds.
+        // The memory read to check a load says only whether the load was kept; put into the copy, it would take those
+        // changes out of it (and the next edit, made on that copy, out of the pedal). An edit made since has its own
+        // load, which carries the whole patch: the check is then moot.
+        const bool shownChecked = check != WriteCheck::none && cell == getCurrentCell();
+        notKept = check == WriteCheck::notHeld && ! editedSince;
+        notKeptShown = notKept && shownChecked;
+
         // A read that brings what the program's copy holds already has nothing new to show.
         const auto& held = cells[(size_t)cell];
-        newToProgram = held == nullptr || (size_t)held->getSize() != image.size() ||
-                       std::memcmp (held->getData(), image.data(), image.size()) != 0;
+        newToProgram = ! shownChecked && (held == nullptr || (size_t)held->getSize() != image.size() ||
+                                          std::memcmp (held->getData(), image.data(), image.size()) != 0);
 
-        auto data = createRawPresetData();
-        data->setData (image.data(), (int)image.size());
-        setCellData (cell, std::move (data));
-
-        // A cell read to check a load of the program's: the memory holds that load, or the load was not kept.
-        const auto check = takeWriteCheck (cell, image);
-        notKept = check == WriteCheck::notHeld;
+        if (! shownChecked)
+        {
+            auto data = createRawPresetData();
+            data->setData (image.data(), (int)image.size());
+            setCellData (cell, std::move (data));
+        }
 
         // A patch that differs from what the device knew the pedal's memory to hold was stored by the pedal itself
         // (its edit buffer, kept as it left the patch): a view showing it measures an edit against it from now on.
@@ -1819,7 +1835,10 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
     if ((readBack && newToProgram) || storedOnPedal)
         sendChangeMessage();
 
-    // A load counted as acknowledged that the pedal's memory does not hold: the acknowledgement was another's.
+    // A load counted as acknowledged that the pedal's memory does not hold: the acknowledgement was another's. The
+    // shown patch is then read from the edit buffer the pedal plays it from.
+    if (notKeptShown)
+        readBackCells ({ cell });
     if (notKept)
         writesUnconfirmed ({ cell });
 

@@ -520,8 +520,9 @@ private:
         notHeld
     };
     /** Under the lock: settles the check of the cell's load against its memory as read. Held, the memory holds the
-        program's own load, not a patch the player stored on the pedal. */
-    WriteCheck takeWriteCheck (int cell, const std::vector<juce::uint8>& image);
+        program's own load, not a patch the player stored on the pedal. editedSince: the cell is the shown patch,
+        edited in the program since the load was counted (the newer edit's own load carries the whole patch). */
+    WriteCheck takeWriteCheck (int cell, const std::vector<juce::uint8>& image, bool& editedSince);
     /** Notes a read of the cell's memory sent to the pedal. */
     void noteCellRead (int cell);
     /** Input thread: pairs the pedal's answer of a cell's data with the oldest read of that cell still open; the

@@ -2925,3 +2925,93 @@ TEST_F (ClassicUnansweredWrite, AFootswitchJustAfterTheCheckThatFollowsTheRowsLo
     EXPECT_EQ (device->getCurrentCell(), 7);
     expectCopiesAsThePedalHoldsThem();
 }
+
+// On a B1on, shortly after a load the program gave up on, the user renames the shown patch; the load is counted as
+// acknowledged on an acknowledgement that may be the late one of the other, so the device timer reads the patch's
+// memory to check it. While that read is answered the user changes the patch volume, and right after renames it
+// again. The read shows the memory, not the edit buffer the shown patch plays from: put into the program's copy it
+// took the volume change out, and the next rename, made on that copy, took it out of the pedal. Whether the pedal
+// took the first rename or missed it (the late acknowledgement then counted for it), the later loads carry the whole
+// patch: the pedal ends holding every change, and nobody is told one may be missing.
+class ClassicEditWhileTheShownPatchIsChecked : public ClassicUnansweredWrite, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ClassicEditWhileTheShownPatchIsChecked, KeepsTheEditInTheCopyAndThePedal)
+{
+    const bool firstRenameMissed = GetParam();
+    constexpr int shownCell = 2, lateMs = 2000;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+
+    juce::uint32 loadedAt = 0;
+    ASSERT_NO_FATAL_FAILURE (loadAcknowledgedTooLate (shownCell, lateMs, loadedAt));
+    const int toldBefore = boxes->shown.size();
+    const auto tick = [this]
+    {
+        clock->advance ((juce::uint32)device->getTimerInterval());
+        device->timerCallback();
+    };
+
+    if (firstRenameMissed)
+        pedal->ignoreNextCommand (0x28);
+    device->setPresetName (shownCell, "First");
+    device->loadPresetToEditBuffer (false, nullptr);
+    tick();
+    // Counted on its own acknowledgement, or on the late one of the load given up on.
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! device->isWriteAwaitingAcknowledgement(); }, lateMs + 500));
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    ASSERT_EQ (pedal->getIgnoredCommands(), firstRenameMissed ? 1 : 0);
+
+    // The tick reads the patch's memory; its answer waits on the message thread while the user edits.
+    // (Waited for without running the message loop, which would take the answer.)
+    const auto sentBefore = received().size();
+    tick();
+    const auto isShownRead = [] (const Bytes& m) { return m.size() == 9 && m[4] == 0x09 && m[7] == shownCell; };
+    bool asked = false;
+    for (int i = 0; i < 100 && ! asked; ++i, juce::Thread::sleep (5))
+    {
+        const auto sent = received();
+        asked = std::any_of (sent.begin() + (std::ptrdiff_t)sentBefore, sent.end(), isShownRead);
+    }
+    ASSERT_TRUE (asked) << "the shown patch's memory was not read";
+
+    PlimEffectInfoSet chain;
+    int selected = 0;
+    device->getPresetEffects (shownCell, chain, &selected);
+    const int volume = chain.patchVolume == 30 ? 31 : 30;
+    chain.patchVolume = volume;
+    ASSERT_TRUE (device->setPresetEffects (shownCell, chain, selected));
+    device->loadPresetToEditBuffer (false, nullptr);
+    kz::test::pump (100);
+    device->getPresetEffects (shownCell, chain, &selected);
+    EXPECT_EQ (chain.patchVolume, volume) << "the check's answer took the volume change out of the copy";
+
+    device->setPresetName (shownCell, "Second");
+    device->loadPresetToEditBuffer (false, nullptr);
+    const auto edited = bytesOf (device->getCellData (shownCell));
+    for (int i = 0; i < 5; ++i)
+    {
+        tick();
+        kz::test::pump (20);
+    }
+    const auto sinceLoad = (int)(juce::Time::getMillisecondCounter() - loadedAt);
+    if (sinceLoad < lateMs + 200)
+        juce::Thread::sleep (lateMs + 200 - sinceLoad);
+    for (int i = 0; i < 5; ++i)
+    {
+        tick();
+        kz::test::pump (20);
+    }
+
+    EXPECT_EQ (bytesOf (pedal->getCellImage (shownCell)), edited);
+    expectCopiesAsThePedalHoldsThem();
+    device->getPresetEffects (shownCell, chain, &selected);
+    EXPECT_EQ (chain.patchVolume, volume) << "the pedal lost the volume change";
+    EXPECT_EQ (device->getPresetName (shownCell), "Second");
+    for (int i = toldBefore; i < boxes->shown.size(); ++i)
+        EXPECT_FALSE (boxes->shown[i].contains ("did not confirm")) << boxes->shown[i];
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicEditWhileTheShownPatchIsChecked, ::testing::Bool(),
+                          [] (const auto& info) { return info.param ? "FirstRenameMissed" : "FirstRenameTaken"; });
