@@ -1060,6 +1060,29 @@ void PlimHrdwDevice::askForWritesToCheck()
         readCellAgain (cell);
 }
 
+void PlimHrdwDevice::askForCellsInDoubt()
+{
+    std::vector<int> toRead;
+    {
+        const juce::ScopedLock sl (getLock());
+        // While a load waits for its acknowledgement, what the cells hold is still being counted.
+        if (cellsInDoubt.empty() || ! sentWrites.empty() || isRestoring())
+            return;
+
+        // The shown patch is left alone: its copy follows the edit buffer, and a view measures its edits against the
+        // record it took as the patch came to be shown. Once the pedal is elsewhere, the record is what a view takes
+        // the patch's memory to hold when it shows the patch again: Revert would put back a load the pedal never held.
+        for (const int cell : cellsInDoubt)
+            if (cell != getCurrentCell() && cell != cellSentTo && juce::isPositiveAndBelow (cell, (int)cells.size()) &&
+                std::none_of (cellsReadBack.begin(), cellsReadBack.end(),
+                              [cell] (const ReadBack& r) { return r.cell == cell; }))
+                toRead.push_back (cell);
+    }
+
+    for (const int cell : toRead)
+        readCellAgain (cell);
+}
+
 PlimHrdwDevice::WriteCheck PlimHrdwDevice::takeWriteCheck (int cell, const std::vector<juce::uint8>& image,
                                                            bool& editedSince)
 {
@@ -1310,6 +1333,7 @@ void PlimHrdwDevice::timerCallback()
     }
 
     askForWritesToCheck();
+    askForCellsInDoubt();
     askAgainForUnansweredReadBacks();
 
     {

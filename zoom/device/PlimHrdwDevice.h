@@ -513,6 +513,9 @@ private:
     /** The device timer: reads from the pedal's memory the cells of loads to check not asked for yet. A check of the
         shown patch edited in the program since is dropped: the newer edit's own load follows. */
     void askForWritesToCheck();
+    /** The device timer: reads from the pedal's memory the cells whose record is in doubt (isMemoryRecordInDoubt) once
+        no load waits and the pedal is not on them. */
+    void askForCellsInDoubt();
     enum class WriteCheck
     {
         none,

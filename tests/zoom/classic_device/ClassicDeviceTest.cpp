@@ -3015,3 +3015,65 @@ TEST_P (ClassicEditWhileTheShownPatchIsChecked, KeepsTheEditInTheCopyAndThePedal
 
 INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicEditWhileTheShownPatchIsChecked, ::testing::Bool(),
                           [] (const auto& info) { return info.param ? "FirstRenameMissed" : "FirstRenameTaken"; });
+
+// On a B1on the pedal misses a load of an edit of the shown patch and takes the next; the acknowledgement of the later
+// load is counted for the missed one, and the later load is given up on (told). The player then steps to another
+// patch with the footswitch and back. A window showing the patch again takes the record of its memory for the patch
+// as stored, and Revert puts that back: the record must by then be what the memory holds, not the missed load, which
+// Revert would write into the patch though the pedal never held it.
+class ClassicDoubtfulPatchLeft : public ClassicUnansweredWrite, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ClassicDoubtfulPatchLeft, IsReadBeforeTheFootswitchBringsThePlayerBack)
+{
+    constexpr int shownCell = 4, other = 6;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+    pedal->setStoreEditBufferOnLeave (GetParam());
+
+    device->setPresetName (shownCell, "Missed");
+    const auto missed = bytesOf (device->getCellData (shownCell));
+    protocol->failNextStore();
+    device->loadPresetToEditBuffer (true, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return protocol->getFailedStores() == 1; }, 2000));
+
+    device->setPresetName (shownCell, "Taken");
+    const auto taken = bytesOf (device->getCellData (shownCell));
+    device->loadPresetToEditBuffer (true, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getCellImage (shownCell)) == taken; }, 2000));
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
+    device->timerCallback();
+    ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
+    expectCopiesAsThePedalHoldsThem();
+
+    const auto ticks = [this]
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            clock->advance ((juce::uint32)device->getTimerInterval());
+            device->timerCallback();
+            kz::test::pump (10);
+        }
+    };
+    pedal->pressCell (other);
+    EXPECT_TRUE (bothFollowThePress (other));
+    ticks();
+    pedal->pressCell (shownCell);
+    EXPECT_TRUE (bothFollowThePress (shownCell));
+    ticks();
+
+    const auto record = bytesOf (device->getStoredCellImage (shownCell));
+    EXPECT_EQ (record, taken) << (record == missed ? "the record holds the load the pedal missed" : "");
+
+    // The window's Revert: the patch as stored put back, and reloaded.
+    device->setCellData (shownCell, rawOf (record));
+    device->reloadCurrentCell();
+    kz::test::pump (100);
+    EXPECT_EQ (bytesOf (pedal->getCellImage (shownCell)), taken);
+    expectCopiesAsThePedalHoldsThem();
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicDoubtfulPatchLeft, ::testing::Bool(),
+                          [] (const auto& info) { return info.param ? "StoresOnLeaving" : "KeepsItsLoads"; });
