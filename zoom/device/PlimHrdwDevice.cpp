@@ -1222,7 +1222,9 @@ void PlimHrdwDevice::askAgainForUnansweredReadBacks()
         const auto now = getClock().now();
         const auto heardAt = lastHeardAt.load();
         // A cell the pedal is on by now is not asked again: its polls read the edit buffer, and the patch's memory
-        // read now would come back over an edit the program may have made to it since.
+        // read now would come back over an edit the program may have made to it since. But for a check of a load
+        // counted on an acknowledgement that may be another's: the edit buffer cannot tell whether the memory holds
+        // the load, and the answer to a check of the shown patch leaves its copy alone.
         const bool onCurrent = cellSentTo < 0 && ! isSelectionRequested();
         for (auto it = cellsReadBack.begin(); it != cellsReadBack.end();)
         {
@@ -1231,7 +1233,9 @@ void PlimHrdwDevice::askAgainForUnansweredReadBacks()
             {
                 ++it;
             }
-            else if (onCurrent && it->cell == getCurrentCell())
+            else if (onCurrent && it->cell == getCurrentCell() &&
+                     std::none_of (writesToCheck.begin(), writesToCheck.end(),
+                                   [cell = it->cell] (const WriteToCheck& w) { return w.cell == cell && w.asked; }))
             {
                 it = cellsReadBack.erase (it);
             }

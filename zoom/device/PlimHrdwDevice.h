@@ -543,7 +543,8 @@ private:
     void readCellAgain (int cell);
     /** A read-back left unanswered for acknowledgementWaitMs while the pedal has been heard since it was asked is
         asked again (a pedal that falls silent for a while misses the question and never answers it), unless the
-        pedal is on that cell by now: the polls read its edit buffer. */
+        pedal is on that cell by now: the polls read its edit buffer (but not whether its memory holds a load being
+        checked, which is asked again). */
     void askAgainForUnansweredReadBacks();
     // Callers waiting in awaitWriteAcknowledgements: the device timer leaves the writes to them meanwhile.
     std::atomic<int> writeWaiters{ 0 };

@@ -3077,3 +3077,47 @@ TEST_P (ClassicDoubtfulPatchLeft, IsReadBeforeTheFootswitchBringsThePlayerBack)
 
 INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicDoubtfulPatchLeft, ::testing::Bool(),
                           [] (const auto& info) { return info.param ? "StoresOnLeaving" : "KeepsItsLoads"; });
+
+// On a B1on, shortly after a load the program gave up on, the pedal misses the load of a rename of the shown patch,
+// and the late acknowledgement of the other is counted for it. The device timer reads the patch's memory to check the
+// load, and the pedal misses that question too. The polls read the edit buffer, which shows the patch without the
+// rename, but cannot tell whether the memory holds the load: the read is asked again, and the user hears that the
+// rename may be missing rather than seeing it vanish from the window.
+TEST_F (ClassicUnansweredWrite, ACheckOfTheShownPatchThePedalMissedIsAskedAgain)
+{
+    constexpr int shownCell = 2, lateMs = 2000;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+
+    juce::uint32 loadedAt = 0;
+    ASSERT_NO_FATAL_FAILURE (loadAcknowledgedTooLate (shownCell, lateMs, loadedAt));
+    const int toldBefore = boxes->shown.size();
+    const auto tick = [this]
+    {
+        clock->advance ((juce::uint32)device->getTimerInterval());
+        device->timerCallback();
+    };
+
+    pedal->ignoreNextCommand (0x28);
+    device->setPresetName (shownCell, "Renamed");
+    device->loadPresetToEditBuffer (false, nullptr);
+    tick();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! device->isWriteAwaitingAcknowledgement(); }, lateMs + 500))
+        << "the late acknowledgement was not counted for the rename";
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    pedal->ignoreNextCommand (0x09);
+    for (int i = 0; i < 40; ++i)
+    {
+        tick();
+        kz::test::pump (10);
+    }
+    ASSERT_EQ (pedal->getIgnoredCommands(), 2) << "the check's read was not sent";
+
+    bool told = false;
+    for (int i = toldBefore; i < boxes->shown.size(); ++i)
+        told = told || (boxes->shown[i].contains ("did not confirm") &&
+                        boxes->shown[i].contains (device->getCellLabel (shownCell)));
+    EXPECT_TRUE (told) << "the rename left the window and nobody was told; told:\n"
+                       << boxes->shown.joinIntoString ("\n");
+    expectCopiesAsThePedalHoldsThem();
+}
