@@ -157,6 +157,7 @@ juce::String PlimHrdwDevice::open (int newOutputIndex, int newInputIndex, bool i
         storedImages.assign ((size_t)numCells, {});
         cellsNotedSinceAllAcknowledged.clear();
         cellsInDoubt.clear();
+        cellsReadForDoubt.clear();
     }
 
     getEffectFactory();
@@ -197,6 +198,7 @@ void PlimHrdwDevice::close()
     storedImages.clear();
     cellsNotedSinceAllAcknowledged.clear();
     cellsInDoubt.clear();
+    cellsReadForDoubt.clear();
     selectionAwaited = -1;
     undoneEditCell = -1;
     sentWrites.clear();
@@ -1077,6 +1079,8 @@ void PlimHrdwDevice::askForCellsInDoubt()
                 std::none_of (cellsReadBack.begin(), cellsReadBack.end(),
                               [cell] (const ReadBack& r) { return r.cell == cell; }))
                 toRead.push_back (cell);
+
+        cellsReadForDoubt.insert (cellsReadForDoubt.end(), toRead.begin(), toRead.end());
     }
 
     for (const int cell : toRead)
@@ -1828,10 +1832,15 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
 
         // A patch that differs from what the device knew the pedal's memory to hold was stored by the pedal itself
         // (its edit buffer, kept as it left the patch): a view showing it measures an edit against it from now on.
+        // Not so a record in doubt read to settle it: it may only have been wrong.
+        const auto doubtRead = std::find (cellsReadForDoubt.begin(), cellsReadForDoubt.end(), cell);
+        const bool readForDoubt = doubtRead != cellsReadForDoubt.end();
+        if (readForDoubt)
+            cellsReadForDoubt.erase (doubtRead);
         if (juce::isPositiveAndBelow (cell, (int)storedImages.size()))
         {
             const auto& known = storedImages[(size_t)cell];
-            storedOnPedal = check != WriteCheck::held && ! known.isEmpty() &&
+            storedOnPedal = check != WriteCheck::held && ! readForDoubt && ! known.isEmpty() &&
                             (known.getSize() != image.size() ||
                              std::memcmp (known.getData(), image.data(), image.size()) != 0);
         }

@@ -465,6 +465,9 @@ private:
     // (any of those counts may answer the load after), and the cells whose record is in doubt (see
     // isMemoryRecordInDoubt). Under the device lock.
     std::vector<int> cellsNotedSinceAllAcknowledged, cellsInDoubt;
+    // The cells in doubt that the device timer asked the pedal's memory for, until the answer comes. Under the device
+    // lock.
+    std::vector<int> cellsReadForDoubt;
     /** Under the lock: the cells written since the pedal last acknowledged every load, and forgets them. */
     std::vector<int> takeUnconfirmedWrites();
     // The cells read again by address after a write was not acknowledged, until their data comes (the views are

@@ -3057,9 +3057,13 @@ TEST_P (ClassicDoubtfulPatchLeft, IsReadBeforeTheFootswitchBringsThePlayerBack)
             kz::test::pump (10);
         }
     };
+    const int storesBefore = device->getStoredOnPedalCount();
     pedal->pressCell (other);
     EXPECT_TRUE (bothFollowThePress (other));
     ticks();
+    // The record in doubt read is no store the player made: a window showing another patch would take its own
+    // patch's latest load for the patch as stored, and Revert would keep the edit.
+    EXPECT_EQ (device->getStoredOnPedalCount(), storesBefore);
     pedal->pressCell (shownCell);
     EXPECT_TRUE (bothFollowThePress (shownCell));
     ticks();
