@@ -157,6 +157,7 @@ juce::String PlimHrdwDevice::open (int newOutputIndex, int newInputIndex, bool i
         storedImages.assign ((size_t)numCells, {});
         cellsNotedSinceAllAcknowledged.clear();
         cellsInDoubt.clear();
+        cellsReadForDoubt.clear();
     }
 
     getEffectFactory();
@@ -197,6 +198,7 @@ void PlimHrdwDevice::close()
     storedImages.clear();
     cellsNotedSinceAllAcknowledged.clear();
     cellsInDoubt.clear();
+    cellsReadForDoubt.clear();
     selectionAwaited = -1;
     undoneEditCell = -1;
     sentWrites.clear();
@@ -1060,12 +1062,41 @@ void PlimHrdwDevice::askForWritesToCheck()
         readCellAgain (cell);
 }
 
-PlimHrdwDevice::WriteCheck PlimHrdwDevice::takeWriteCheck (int cell, const std::vector<juce::uint8>& image)
+void PlimHrdwDevice::askForCellsInDoubt()
 {
+    std::vector<int> toRead;
+    {
+        const juce::ScopedLock sl (getLock());
+        // While a load waits for its acknowledgement, what the cells hold is still being counted.
+        if (cellsInDoubt.empty() || ! sentWrites.empty() || isRestoring())
+            return;
+
+        // The shown patch is left alone: its copy follows the edit buffer, and a view measures its edits against the
+        // record it took as the patch came to be shown. Once the pedal is elsewhere, the record is what a view takes
+        // the patch's memory to hold when it shows the patch again: Revert would put back a load the pedal never held.
+        for (const int cell : cellsInDoubt)
+            if (cell != getCurrentCell() && cell != cellSentTo && juce::isPositiveAndBelow (cell, (int)cells.size()) &&
+                std::none_of (cellsReadBack.begin(), cellsReadBack.end(),
+                              [cell] (const ReadBack& r) { return r.cell == cell; }))
+                toRead.push_back (cell);
+
+        cellsReadForDoubt.insert (cellsReadForDoubt.end(), toRead.begin(), toRead.end());
+    }
+
+    for (const int cell : toRead)
+        readCellAgain (cell);
+}
+
+PlimHrdwDevice::WriteCheck PlimHrdwDevice::takeWriteCheck (int cell, const std::vector<juce::uint8>& image,
+                                                           bool& editedSince)
+{
+    editedSince = false;
     const auto found = std::find_if (writesToCheck.begin(), writesToCheck.end(),
                                      [cell] (const WriteToCheck& w) { return w.cell == cell; });
     if (found == writesToCheck.end())
         return WriteCheck::none;
+
+    editedSince = cell == getCurrentCell() && found->stamp != editStamp;
 
     const bool held =
         found->image.getSize() == image.size() && std::memcmp (found->image.getData(), image.data(), image.size()) == 0;
@@ -1195,7 +1226,9 @@ void PlimHrdwDevice::askAgainForUnansweredReadBacks()
         const auto now = getClock().now();
         const auto heardAt = lastHeardAt.load();
         // A cell the pedal is on by now is not asked again: its polls read the edit buffer, and the patch's memory
-        // read now would come back over an edit the program may have made to it since.
+        // read now would come back over an edit the program may have made to it since. But for a check of a load
+        // counted on an acknowledgement that may be another's: the edit buffer cannot tell whether the memory holds
+        // the load, and the answer to a check of the shown patch leaves its copy alone.
         const bool onCurrent = cellSentTo < 0 && ! isSelectionRequested();
         for (auto it = cellsReadBack.begin(); it != cellsReadBack.end();)
         {
@@ -1204,7 +1237,9 @@ void PlimHrdwDevice::askAgainForUnansweredReadBacks()
             {
                 ++it;
             }
-            else if (onCurrent && it->cell == getCurrentCell())
+            else if (onCurrent && it->cell == getCurrentCell() &&
+                     std::none_of (writesToCheck.begin(), writesToCheck.end(),
+                                   [cell = it->cell] (const WriteToCheck& w) { return w.cell == cell && w.asked; }))
             {
                 it = cellsReadBack.erase (it);
             }
@@ -1306,6 +1341,7 @@ void PlimHrdwDevice::timerCallback()
     }
 
     askForWritesToCheck();
+    askForCellsInDoubt();
     askAgainForUnansweredReadBacks();
 
     {
@@ -1772,7 +1808,8 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
     if (size < cellReplyHeaderSize + cellReplyTrailerSize)
         return;
 
-    bool renameUndone = false, readBack = false, storedOnPedal = false, newToProgram = false, notKept = false;
+    bool renameUndone = false, readBack = false, storedOnPedal = false, newToProgram = false, notKept = false,
+         notKeptShown = false;
     {
         const juce::ScopedLock sl (getLock());
         if (cell >= (int)cells.size())
@@ -1789,25 +1826,41 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
         std::memcpy (image.data() + sizeof (head), raw + cellReplyHeaderSize, bodySize);
         image.back() = 0xF7;
 
+        // A cell read to check a load of the program's: the memory holds that load, or the load was not kept.
+        bool editedSince = false;
+        const auto check = takeWriteCheck (cell, image, editedSince);
+        // The shown patch's copy follows the pedal's edit buffer, not its memory: it may hold an edit made in the
+        // program while the check was on its way, or a knob turned on the pedal, neither of which the memory holds.
+        // The memory read to check a load says only whether the load was kept; put into the copy, it would take those
+        // changes out of it (and the next edit, made on that copy, out of the pedal). An edit made since has its own
+        // load, which carries the whole patch: the check is then moot.
+        const bool shownChecked = check != WriteCheck::none && cell == getCurrentCell();
+        notKept = check == WriteCheck::notHeld && ! editedSince;
+        notKeptShown = notKept && shownChecked;
+
         // A read that brings what the program's copy holds already has nothing new to show.
         const auto& held = cells[(size_t)cell];
-        newToProgram = held == nullptr || (size_t)held->getSize() != image.size() ||
-                       std::memcmp (held->getData(), image.data(), image.size()) != 0;
+        newToProgram = ! shownChecked && (held == nullptr || (size_t)held->getSize() != image.size() ||
+                                          std::memcmp (held->getData(), image.data(), image.size()) != 0);
 
-        auto data = createRawPresetData();
-        data->setData (image.data(), (int)image.size());
-        setCellData (cell, std::move (data));
-
-        // A cell read to check a load of the program's: the memory holds that load, or the load was not kept.
-        const auto check = takeWriteCheck (cell, image);
-        notKept = check == WriteCheck::notHeld;
+        if (! shownChecked)
+        {
+            auto data = createRawPresetData();
+            data->setData (image.data(), (int)image.size());
+            setCellData (cell, std::move (data));
+        }
 
         // A patch that differs from what the device knew the pedal's memory to hold was stored by the pedal itself
         // (its edit buffer, kept as it left the patch): a view showing it measures an edit against it from now on.
+        // Not so a record in doubt read to settle it: it may only have been wrong.
+        const auto doubtRead = std::find (cellsReadForDoubt.begin(), cellsReadForDoubt.end(), cell);
+        const bool readForDoubt = doubtRead != cellsReadForDoubt.end();
+        if (readForDoubt)
+            cellsReadForDoubt.erase (doubtRead);
         if (juce::isPositiveAndBelow (cell, (int)storedImages.size()))
         {
             const auto& known = storedImages[(size_t)cell];
-            storedOnPedal = check != WriteCheck::held && ! known.isEmpty() &&
+            storedOnPedal = check != WriteCheck::held && ! readForDoubt && ! known.isEmpty() &&
                             (known.getSize() != image.size() ||
                              std::memcmp (known.getData(), image.data(), image.size()) != 0);
         }
@@ -1839,7 +1892,10 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
     if ((readBack && newToProgram) || storedOnPedal)
         sendChangeMessage();
 
-    // A load counted as acknowledged that the pedal's memory does not hold: the acknowledgement was another's.
+    // A load counted as acknowledged that the pedal's memory does not hold: the acknowledgement was another's. The
+    // shown patch is then read from the edit buffer the pedal plays it from.
+    if (notKeptShown)
+        readBackCells ({ cell });
     if (notKept)
         writesUnconfirmed ({ cell });
 

@@ -465,6 +465,9 @@ private:
     // (any of those counts may answer the load after), and the cells whose record is in doubt (see
     // isMemoryRecordInDoubt). Under the device lock.
     std::vector<int> cellsNotedSinceAllAcknowledged, cellsInDoubt;
+    // The cells in doubt that the device timer asked the pedal's memory for, until the answer comes. Under the device
+    // lock.
+    std::vector<int> cellsReadForDoubt;
     /** Under the lock: the cells written since the pedal last acknowledged every load, and forgets them. */
     std::vector<int> takeUnconfirmedWrites();
     // The cells read again by address after a write was not acknowledged, until their data comes (the views are
@@ -513,6 +516,9 @@ private:
     /** The device timer: reads from the pedal's memory the cells of loads to check not asked for yet. A check of the
         shown patch edited in the program since is dropped: the newer edit's own load follows. */
     void askForWritesToCheck();
+    /** The device timer: reads from the pedal's memory the cells whose record is in doubt (isMemoryRecordInDoubt) once
+        no load waits and the pedal is not on them. */
+    void askForCellsInDoubt();
     enum class WriteCheck
     {
         none,
@@ -520,8 +526,9 @@ private:
         notHeld
     };
     /** Under the lock: settles the check of the cell's load against its memory as read. Held, the memory holds the
-        program's own load, not a patch the player stored on the pedal. */
-    WriteCheck takeWriteCheck (int cell, const std::vector<juce::uint8>& image);
+        program's own load, not a patch the player stored on the pedal. editedSince: the cell is the shown patch,
+        edited in the program since the load was counted (the newer edit's own load carries the whole patch). */
+    WriteCheck takeWriteCheck (int cell, const std::vector<juce::uint8>& image, bool& editedSince);
     /** Notes a read of the cell's memory sent to the pedal. */
     void noteCellRead (int cell);
     /** Input thread: pairs the pedal's answer of a cell's data with the oldest read of that cell still open; the
@@ -539,7 +546,8 @@ private:
     void readCellAgain (int cell);
     /** A read-back left unanswered for acknowledgementWaitMs while the pedal has been heard since it was asked is
         asked again (a pedal that falls silent for a while misses the question and never answers it), unless the
-        pedal is on that cell by now: the polls read its edit buffer. */
+        pedal is on that cell by now: the polls read its edit buffer (but not whether its memory holds a load being
+        checked, which is asked again). */
     void askAgainForUnansweredReadBacks();
     // Callers waiting in awaitWriteAcknowledgements: the device timer leaves the writes to them meanwhile.
     std::atomic<int> writeWaiters{ 0 };

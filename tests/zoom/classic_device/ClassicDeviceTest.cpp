@@ -2961,3 +2961,203 @@ TEST_F (ClassicUnansweredWrite, AFootswitchJustAfterTheCheckThatFollowsTheRowsLo
     EXPECT_EQ (device->getCurrentCell(), 7);
     expectCopiesAsThePedalHoldsThem();
 }
+
+// On a B1on, shortly after a load the program gave up on, the user renames the shown patch; the load is counted as
+// acknowledged on an acknowledgement that may be the late one of the other, so the device timer reads the patch's
+// memory to check it. While that read is answered the user changes the patch volume, and right after renames it
+// again. The read shows the memory, not the edit buffer the shown patch plays from: put into the program's copy it
+// took the volume change out, and the next rename, made on that copy, took it out of the pedal. Whether the pedal
+// took the first rename or missed it (the late acknowledgement then counted for it), the later loads carry the whole
+// patch: the pedal ends holding every change, and nobody is told one may be missing.
+class ClassicEditWhileTheShownPatchIsChecked : public ClassicUnansweredWrite, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ClassicEditWhileTheShownPatchIsChecked, KeepsTheEditInTheCopyAndThePedal)
+{
+    const bool firstRenameMissed = GetParam();
+    constexpr int shownCell = 2, lateMs = 2000;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+
+    juce::uint32 loadedAt = 0;
+    ASSERT_NO_FATAL_FAILURE (loadAcknowledgedTooLate (shownCell, lateMs, loadedAt));
+    const int toldBefore = boxes->shown.size();
+    const auto tick = [this]
+    {
+        clock->advance ((juce::uint32)device->getTimerInterval());
+        device->timerCallback();
+    };
+
+    if (firstRenameMissed)
+        pedal->ignoreNextCommand (0x28);
+    device->setPresetName (shownCell, "First");
+    device->loadPresetToEditBuffer (false, nullptr);
+    tick();
+    // Counted on its own acknowledgement, or on the late one of the load given up on.
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! device->isWriteAwaitingAcknowledgement(); }, lateMs + 500));
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    ASSERT_EQ (pedal->getIgnoredCommands(), firstRenameMissed ? 1 : 0);
+
+    // The tick reads the patch's memory; its answer waits on the message thread while the user edits.
+    // (Waited for without running the message loop, which would take the answer.)
+    const auto sentBefore = received().size();
+    tick();
+    const auto isShownRead = [] (const Bytes& m) { return m.size() == 9 && m[4] == 0x09 && m[7] == shownCell; };
+    bool asked = false;
+    for (int i = 0; i < 100 && ! asked; ++i, juce::Thread::sleep (5))
+    {
+        const auto sent = received();
+        asked = std::any_of (sent.begin() + (std::ptrdiff_t)sentBefore, sent.end(), isShownRead);
+    }
+    ASSERT_TRUE (asked) << "the shown patch's memory was not read";
+
+    PlimEffectInfoSet chain;
+    int selected = 0;
+    device->getPresetEffects (shownCell, chain, &selected);
+    const int volume = chain.patchVolume == 30 ? 31 : 30;
+    chain.patchVolume = volume;
+    ASSERT_TRUE (device->setPresetEffects (shownCell, chain, selected));
+    device->loadPresetToEditBuffer (false, nullptr);
+    kz::test::pump (100);
+    device->getPresetEffects (shownCell, chain, &selected);
+    EXPECT_EQ (chain.patchVolume, volume) << "the check's answer took the volume change out of the copy";
+
+    device->setPresetName (shownCell, "Second");
+    device->loadPresetToEditBuffer (false, nullptr);
+    const auto edited = bytesOf (device->getCellData (shownCell));
+    for (int i = 0; i < 5; ++i)
+    {
+        tick();
+        kz::test::pump (20);
+    }
+    const auto sinceLoad = (int)(juce::Time::getMillisecondCounter() - loadedAt);
+    if (sinceLoad < lateMs + 200)
+        juce::Thread::sleep (lateMs + 200 - sinceLoad);
+    for (int i = 0; i < 5; ++i)
+    {
+        tick();
+        kz::test::pump (20);
+    }
+
+    EXPECT_EQ (bytesOf (pedal->getCellImage (shownCell)), edited);
+    expectCopiesAsThePedalHoldsThem();
+    device->getPresetEffects (shownCell, chain, &selected);
+    EXPECT_EQ (chain.patchVolume, volume) << "the pedal lost the volume change";
+    EXPECT_EQ (device->getPresetName (shownCell), "Second");
+    for (int i = toldBefore; i < boxes->shown.size(); ++i)
+        EXPECT_FALSE (boxes->shown[i].contains ("did not confirm")) << boxes->shown[i];
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicEditWhileTheShownPatchIsChecked, ::testing::Bool(),
+                          [] (const auto& info) { return info.param ? "FirstRenameMissed" : "FirstRenameTaken"; });
+
+// On a B1on the pedal misses a load of an edit of the shown patch and takes the next; the acknowledgement of the later
+// load is counted for the missed one, and the later load is given up on (told). The player then steps to another
+// patch with the footswitch and back. A window showing the patch again takes the record of its memory for the patch
+// as stored, and Revert puts that back: the record must by then be what the memory holds, not the missed load, which
+// Revert would write into the patch though the pedal never held it.
+class ClassicDoubtfulPatchLeft : public ClassicUnansweredWrite, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ClassicDoubtfulPatchLeft, IsReadBeforeTheFootswitchBringsThePlayerBack)
+{
+    constexpr int shownCell = 4, other = 6;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+    pedal->setStoreEditBufferOnLeave (GetParam());
+
+    device->setPresetName (shownCell, "Missed");
+    const auto missed = bytesOf (device->getCellData (shownCell));
+    protocol->failNextStore();
+    device->loadPresetToEditBuffer (true, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return protocol->getFailedStores() == 1; }, 2000));
+
+    device->setPresetName (shownCell, "Taken");
+    const auto taken = bytesOf (device->getCellData (shownCell));
+    device->loadPresetToEditBuffer (true, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getCellImage (shownCell)) == taken; }, 2000));
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
+    device->timerCallback();
+    ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
+    expectCopiesAsThePedalHoldsThem();
+
+    const auto ticks = [this]
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            clock->advance ((juce::uint32)device->getTimerInterval());
+            device->timerCallback();
+            kz::test::pump (10);
+        }
+    };
+    const int storesBefore = device->getStoredOnPedalCount();
+    pedal->pressCell (other);
+    EXPECT_TRUE (bothFollowThePress (other));
+    ticks();
+    // The record in doubt read is no store the player made: a window showing another patch would take its own
+    // patch's latest load for the patch as stored, and Revert would keep the edit.
+    EXPECT_EQ (device->getStoredOnPedalCount(), storesBefore);
+    pedal->pressCell (shownCell);
+    EXPECT_TRUE (bothFollowThePress (shownCell));
+    ticks();
+
+    const auto record = bytesOf (device->getStoredCellImage (shownCell));
+    EXPECT_EQ (record, taken) << (record == missed ? "the record holds the load the pedal missed" : "");
+
+    // The window's Revert: the patch as stored put back, and reloaded.
+    device->setCellData (shownCell, rawOf (record));
+    device->reloadCurrentCell();
+    kz::test::pump (100);
+    EXPECT_EQ (bytesOf (pedal->getCellImage (shownCell)), taken);
+    expectCopiesAsThePedalHoldsThem();
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicDoubtfulPatchLeft, ::testing::Bool(),
+                          [] (const auto& info) { return info.param ? "StoresOnLeaving" : "KeepsItsLoads"; });
+
+// On a B1on, shortly after a load the program gave up on, the pedal misses the load of a rename of the shown patch,
+// and the late acknowledgement of the other is counted for it. The device timer reads the patch's memory to check the
+// load, and the pedal misses that question too. The polls read the edit buffer, which shows the patch without the
+// rename, but cannot tell whether the memory holds the load: the read is asked again, and the user hears that the
+// rename may be missing rather than seeing it vanish from the window.
+TEST_F (ClassicUnansweredWrite, ACheckOfTheShownPatchThePedalMissedIsAskedAgain)
+{
+    constexpr int shownCell = 2, lateMs = 2000;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+
+    juce::uint32 loadedAt = 0;
+    ASSERT_NO_FATAL_FAILURE (loadAcknowledgedTooLate (shownCell, lateMs, loadedAt));
+    const int toldBefore = boxes->shown.size();
+    const auto tick = [this]
+    {
+        clock->advance ((juce::uint32)device->getTimerInterval());
+        device->timerCallback();
+    };
+
+    pedal->ignoreNextCommand (0x28);
+    device->setPresetName (shownCell, "Renamed");
+    device->loadPresetToEditBuffer (false, nullptr);
+    tick();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! device->isWriteAwaitingAcknowledgement(); }, lateMs + 500))
+        << "the late acknowledgement was not counted for the rename";
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    pedal->ignoreNextCommand (0x09);
+    for (int i = 0; i < 40; ++i)
+    {
+        tick();
+        kz::test::pump (10);
+    }
+    ASSERT_EQ (pedal->getIgnoredCommands(), 2) << "the check's read was not sent";
+
+    bool told = false;
+    for (int i = toldBefore; i < boxes->shown.size(); ++i)
+        told = told || (boxes->shown[i].contains ("did not confirm") &&
+                        boxes->shown[i].contains (device->getCellLabel (shownCell)));
+    EXPECT_TRUE (told) << "the rename left the window and nobody was told; told:\n"
+                       << boxes->shown.joinIntoString ("\n");
+    expectCopiesAsThePedalHoldsThem();
+}
