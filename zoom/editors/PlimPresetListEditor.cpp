@@ -657,7 +657,9 @@ void PlimPresetListEditor::handleDrop (const juce::StringArray& files, juce::Poi
 
     if (row >= 0)
     {
-        if (! files.isEmpty() && dragSourceRow < 0)
+        // Files come from the desktop, never from a row's drag: they are imported even while a row let go
+        // elsewhere moments ago still has its drag winding up (its picture going back, its end not yet told).
+        if (! files.isEmpty())
         {
             importFileToRow (files, row);
         }

@@ -1552,6 +1552,19 @@ const FoundSequence foundSequences[] = {
       "answer 2 0 +74; plug-in 0 0 +117; answer 1 0 +89; apply 0 0 +406; next 0 0 +596; press-after-load 0 0 +0; "
       "next 0 0 +223; rename-row-end 0 0 +0; revert 0 0 +303; apply 0 0 +0; press-after-load 0 0 +0; next 0 0 +0; "
       "revert 0 0 +518; next 0 0 +146; paste 0 0 +324; silent-store 0 0 +539; knob 1 0 +59" },
+    // Fresh seed 2337876424580388817: on a slow G3n that stores on leaving, row 6 dragged off the list and let go
+    // over the effects editor, an edit, and at once a patch file dropped on row 4 (the question on leaving row 6
+    // comes up), then the footswitch and Prev during it, "Discard changes". Cells 4 to 6 were rotated: cell 5 held
+    // cell 4's patch ("cell 5 changed ... though the user kept nothing there"). The row's drag lasts until its
+    // picture has gone back (up to a fifth of a second after the release) and the file came within that time, so
+    // the list took it for row 6 dropped on row 4 and moved the row. A drop with files is now always an import.
+    // 7 of 10 runs failed before; 4 of 4 pass after.
+    { "APatchFileDroppedJustAfterARowLetGoOffTheListOnASlowG3n",
+      "zg3n latency=126 store-on-leave=on: answer 1 0 +162; copy 0 0 +557; drag-off 6 0 +170; knob 3 1 +0; "
+      "drop-file 4 0 +267; drag 1 6 +471; knob 0 1 +555; footswitch 6 0 +44; knob 3 0 +376; prev 0 0 +0; answer 2 "
+      "0 +322; click 6 0 +485; answer 3 0 +90; settle 0 0 +0; auto-save 1 0 +403; silent-select 0 0 +552; drag 1 8 "
+      "+433; answer 2 1 +178; drag 2 7 +503; answer 3 0 +0; drag 5 7 +0; paste 0 0 +516; refuse-store 0 0 +0; "
+      "silent-store 0 0 +0; sigterm 0 0 +134; knob 3 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1614,17 +1627,6 @@ const std::vector<FoundSequence> openSequences{
       "zg3n latency=80 store-on-leave=on: footswitch 6 0 +446; answer 1 0 +477; pedal-store 0 0 +300; answer 3 0 "
       "+176; rename 8 1 +574; rename 2 0 +100; drag-off 8 0 +81; press-after-load 8 0 +0; knob 0 0 +0; answer 2 0 "
       "+590; revert 0 0 +224; next 0 0 +481; knob 1 0 +198; settle 0 0 +111" },
-    // Fresh seed 2337876424580388817: on a slow G3n that stores on leaving, an edit of row 6, a patch file dropped
-    // on row 4 (the question on leaving row 6 comes up), the footswitch to row 6 and Prev while it is up,
-    // "Discard changes", a click on row 6 and its question cancelled. Cell 5 ends up holding cell 4's patch,
-    // though nothing was kept there ("cell 5 changed to the patch of cell 4 ... at action 14 settle"; some runs
-    // report it at action 11). 4 of 6 runs of the seed fail; the 9-action shrink fails 0 of 3 on replay.
-    { "CellFourStoredIntoCellFiveAfterAFileDropAndTheFootswitchDuringItsQuestion",
-      "zg3n latency=126 store-on-leave=on: answer 1 0 +162; copy 0 0 +557; drag-off 6 0 +170; knob 3 1 +0; "
-      "drop-file 4 0 +267; drag 1 6 +471; knob 0 1 +555; footswitch 6 0 +44; knob 3 0 +376; prev 0 0 +0; answer 2 "
-      "0 +322; click 6 0 +485; answer 3 0 +90; settle 0 0 +0; auto-save 1 0 +403; silent-select 0 0 +552; drag 1 8 "
-      "+433; answer 2 1 +178; drag 2 7 +503; answer 3 0 +0; drag 5 7 +0; paste 0 0 +516; refuse-store 0 0 +0; "
-      "silent-store 0 0 +0; sigterm 0 0 +134; knob 3 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
