@@ -1558,7 +1558,9 @@ const FoundSequence foundSequences[] = {
     // cell 4's patch ("cell 5 changed ... though the user kept nothing there"). The row's drag lasts until its
     // picture has gone back (up to a fifth of a second after the release) and the file came within that time, so
     // the list took it for row 6 dropped on row 4 and moved the row. A drop with files is now always an import.
-    // 7 of 10 runs failed before; 4 of 4 pass after.
+    // 7 of 10 runs failed before; 4 of 4 pass after. Once past action 14, 1 run in 7 since fails at the quit with
+    // "after a move the patch of cell 0 is in 2 cells" (the copy of cell 0 pasted just before the SIGTERM; not
+    // traced yet).
     { "APatchFileDroppedJustAfterARowLetGoOffTheListOnASlowG3n",
       "zg3n latency=126 store-on-leave=on: answer 1 0 +162; copy 0 0 +557; drag-off 6 0 +170; knob 3 1 +0; "
       "drop-file 4 0 +267; drag 1 6 +471; knob 0 1 +555; footswitch 6 0 +44; knob 3 0 +376; prev 0 0 +0; answer 2 "
