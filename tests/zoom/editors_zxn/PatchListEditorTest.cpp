@@ -504,6 +504,52 @@ TEST_F (PatchList, ARowDragThatEndsOffTheListLeavesNoDragAndAPatchFileDroppedLat
     device->getFileManager()->removeListener (&imports);
 }
 
+TEST_F (PatchList, APatchFileDroppedWhileARowLetGoElsewhereIsStillWindingUpIsImportedNotMoved)
+{
+    // A row let go off the list keeps its drag until its picture has gone back, a moment later; a patch file
+    // dropped on another row in that moment is still an import of that file, and no row is moved.
+    openList();
+    window->setSize (680, 720);
+    list->setBounds (0, 0, 340, 720);
+    juce::Component elsewhere;
+    window->addAndMakeVisible (elsewhere);
+    elsewhere.setBounds (340, 0, 340, 720);
+    makeCurrent (0);
+
+    kz::test::TempFolder folder;
+    const auto patchFile = folder.get().getChildFile ("dropped.zg3n");
+    ASSERT_TRUE (juce::File (device->getFileManager()->writePatchToTempFile (4)).moveFileTo (patchFile));
+    std::vector<Bytes> before;
+    for (int cell = 0; cell < 9; ++cell)
+        before.push_back (pedalImage (cell));
+    const auto runs = runner->runs.size();
+
+    const auto start = rowCentre (7), end = juce::Point<int> (list->getRight() + 150, rowCentre (7).y);
+    input.press (*list, start);
+    for (int i = 1; i <= 8; ++i)
+        input.drag (*list, start + (end - start) * i / 8);
+    input.release (*list, end);
+    ASSERT_TRUE (list->isDragAndDropActive()) << "the drop must come while the drag is still winding up";
+    ASSERT_EQ (list->getDragSourceRow(), 7);
+
+    // At once, before the message loop runs again.
+    list->filesDropped ({ patchFile.getFullPathName() }, rowCentre (3).x, rowCentre (3).y);
+
+    EXPECT_FALSE (list->isMoveWaiting()) << "no row waits to be moved";
+    EXPECT_EQ (list->getDragSourceRow(), -1);
+    EXPECT_EQ (host->pendingImportCalls, 1) << "the file waits for the view to be on row 3";
+    EXPECT_EQ (host->pendingPath, patchFile.getFullPathName());
+    EXPECT_EQ (host->pendingCell, 3);
+
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return ! list->isDragAndDropActive(); }, 5000));
+    settle();
+    kz::test::pump (600);
+    EXPECT_EQ (host->moveQuestions, 0);
+    EXPECT_EQ (runner->runs.size(), runs) << "nothing is sent to move patches";
+    for (int cell = 0; cell < 9; ++cell)
+        EXPECT_EQ (pedalImage (cell), before[(size_t)cell]) << "cell " << cell;
+}
+
 TEST_F (PatchList, RenamingInPlace)
 {
     openList();

@@ -1703,6 +1703,21 @@ const std::vector<FoundSequence> openSequences{
       "+0; mute 3 1 +0; answer 1 0 +0; knob 1 0 +30; footswitch 4 0 +178; rename-row-end 0 0 +263; answer 3 0 +4; "
       "pedal-store 0 0 +0; rename-row-open 1 0 +432; rename-row-end 1 0 +162; rename-row-end 1 0 +554; settle 0 0 "
       "+568" },
+    // Fresh seed 2337876424580388817: on a slow G3n that stores on leaving, row 6 dragged off the list and let go
+    // over the effects editor, an edit, and at once a patch file dropped on row 4 (the question on leaving row 6
+    // comes up), then the footswitch and Prev during it, "Discard changes". Cells 4 to 6 were rotated: cell 5 held
+    // cell 4's patch ("cell 5 changed ... though the user kept nothing there"). The row's drag lasts until its
+    // picture has gone back (up to a fifth of a second after the release) and the file came within that time, so
+    // the list took it for row 6 dropped on row 4 and moved the row. Mended: a file other than the row's own is
+    // imported (7 of 10 runs failed before; 4 of 4 pass after). Left open: once past action 14, about 1 run in 7
+    // fails at the quit with "after a move the patch of cell 0 is in 2 cells" (the copy of cell 0 pasted just
+    // before the SIGTERM; not traced yet, perhaps the walk's count of a paste cut off by the signal).
+    { "APatchFileDroppedJustAfterARowLetGoOffTheListOnASlowG3n",
+      "zg3n latency=126 store-on-leave=on: answer 1 0 +162; copy 0 0 +557; drag-off 6 0 +170; knob 3 1 +0; "
+      "drop-file 4 0 +267; drag 1 6 +471; knob 0 1 +555; footswitch 6 0 +44; knob 3 0 +376; prev 0 0 +0; answer 2 "
+      "0 +322; click 6 0 +485; answer 3 0 +90; settle 0 0 +0; auto-save 1 0 +403; silent-select 0 0 +552; drag 1 8 "
+      "+433; answer 2 1 +178; drag 2 7 +503; answer 3 0 +0; drag 5 7 +0; paste 0 0 +516; refuse-store 0 0 +0; "
+      "silent-store 0 0 +0; sigterm 0 0 +134; knob 3 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
