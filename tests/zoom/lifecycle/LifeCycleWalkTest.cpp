@@ -1530,6 +1530,20 @@ const FoundSequence foundSequences[] = {
       "answer 2 0 +74; plug-in 0 0 +117; answer 1 0 +89; apply 0 0 +406; next 0 0 +596; press-after-load 0 0 +0; "
       "next 0 0 +223; rename-row-end 0 0 +0; revert 0 0 +303; apply 0 0 +0; press-after-load 0 0 +0; next 0 0 +0; "
       "revert 0 0 +518; next 0 0 +146; paste 0 0 +324; silent-store 0 0 +539; knob 1 0 +59" },
+    // Fresh seed 3800995333604402900, shrunk: on a G3n that stores on leaving, the footswitch to row 6, a store on
+    // the pedal, two renames of the shown patch, a drag of row 8 off the list asking to save row 6's edit, the
+    // footswitch to row 8 pressed as the next load is answered, "Discard changes". Cell 6 ended up holding the
+    // second rename the user discarded ("cell 6 changed ... though the user kept nothing there"). That rename's load
+    // still waited in the G3n's damper when the question came up; its quiet time ran out while the question was on
+    // screen and the damper sent it, the pedal took it, left for row 8 and stored it into cell 6, and the answer
+    // then found the pedal gone and its copy of cell 6 (read back) holding the edit, so it sent nothing. Without
+    // the footswitch to row 6 the same happens in cell 0, as some shrinking runs of the seed found. Mended: while
+    // the question is up the damper holds a load of the patch asked about; "Discard changes" forgets it, Save and
+    // Cancel let it go on. 11 of 12 failed before (the seed 3 of 3); 15 of 15 pass after (the seed 3 of 3).
+    { "ADiscardedEditStoredOnLeavingAfterADragOffTheListOnAG3nThatStoresOnLeaving",
+      "zg3n latency=80 store-on-leave=on: footswitch 6 0 +446; answer 1 0 +477; pedal-store 0 0 +300; answer 3 0 "
+      "+176; rename 8 1 +574; rename 2 0 +100; drag-off 8 0 +81; press-after-load 8 0 +0; knob 0 0 +0; answer 2 0 "
+      "+590; revert 0 0 +224; next 0 0 +481; knob 1 0 +198; settle 0 0 +111" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1590,19 +1604,6 @@ const std::vector<FoundSequence> openSequences{
       "+194; drag 4 1 +456; answer 3 0 +576; copy 0 0 +83; footswitch 1 0 +479; settle 0 0 +0; auto-save 0 0 +50; "
       "auto-save 0 0 +119; plug-in 0 0 +351; footswitch 2 0 +0; next 0 0 +172; prev 0 0 +10; knob 2 1 +403; settle "
       "0 0 +0; close 0 0 +0; copy 0 0 +57" },
-    // Fresh seed 3800995333604402900, shrunk: on a G3n that stores on leaving, the footswitch to row 6, a store on
-    // the pedal, two renames of the shown patch, a drag of row 8 off the list asking to save row 6's edit, the
-    // footswitch to row 8 pressed as the next load is answered, "Discard changes". Cell 6 ends up holding the
-    // second rename the user discarded ("cell 6 changed ... though the user kept nothing there"). Traced: that
-    // rename's load still waits in the G3n's damper when the question comes up; its quiet time runs out as the
-    // question is answered and the damper sends it (the copy still holds the edit), the pedal takes it, leaves for
-    // row 8 and stores it into cell 6. Revert then finds the pedal gone and cell 6 recorded as stored, so sends
-    // nothing; the read-back of the left cell takes the discarded edit as the row's patch and writes nothing back.
-    // Some runs fail on cell 0 instead (not traced). 3 of 3 on replay.
-    { "ADiscardedEditStoredOnLeavingAfterADragOffTheListOnAG3nThatStoresOnLeaving",
-      "zg3n latency=80 store-on-leave=on: footswitch 6 0 +446; answer 1 0 +477; pedal-store 0 0 +300; answer 3 0 "
-      "+176; rename 8 1 +574; rename 2 0 +100; drag-off 8 0 +81; press-after-load 8 0 +0; knob 0 0 +0; answer 2 0 "
-      "+590; revert 0 0 +224; next 0 0 +481; knob 1 0 +198; settle 0 0 +111" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
