@@ -259,6 +259,13 @@ public:
     /** True while a selection the program sent may still take the pedal to another cell than the current one
         (the pedal has not said where it went); false by default. */
     virtual bool isSelectionOnItsWay() const { return false; }
+    /** A question about leaving the edit of the cell is on screen: an edit of it that waits to be loaded into the
+        pedal stays back until it is answered, so that the pedal (one that stores its edit buffer on leaving, above
+        all) does not get an edit the user may yet discard. Nothing by default: loads are sent as they come. */
+    virtual void holdEditLoadsWhileAsked (int cell) { juce::ignoreUnused (cell); }
+    /** The question about the cell is answered: an edit held back goes on to the pedal (send), or is forgotten
+        when the user discarded it. Nothing by default. */
+    virtual void releaseEditLoadsHeld (int cell, bool send) { juce::ignoreUnused (cell, send); }
     /** Asks the pedal for its current cell at once or queued. */
     virtual void requestCurrentCellIndex (bool immediate) = 0;
     /** Loads a patch image (the current cell's when data is empty) into the pedal's edit buffer. */

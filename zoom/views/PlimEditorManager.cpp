@@ -1222,10 +1222,20 @@ bool PlimEditorManager::askAboutLeaving (bool quitting, const juce::String& stor
     bool autoSave = readAutoSave();
     int result = 0;
     refreshAfterQuestion = false;
+
+    // An edit the device still keeps back from the pedal (waiting for a quiet moment) waits for the answer: sent
+    // while the question is up, it could reach a pedal that stores its edit buffer on leaving just as the player
+    // steps on, and be kept there though the user discards it.
+    const std::weak_ptr<PlimDevice> asked = device;
+    device->holdEditLoadsWhileAsked (subject.cell);
     {
         const AskingScope asking (*this);
         result = leaveQuestionAsker() ? leaveQuestionAsker() (question, autoSave) : 0;
     }
+
+    const bool discarded = result == 2 || (result != 1 && quitting && cmn::QuitSignals::isUnattended());
+    if (const auto held = asked.lock())
+        held->releaseEditLoadsHeld (subject.cell, ! discarded);
 
     // The pedal went while the question was up: nothing is left to store into.
     if (device == nullptr || ! device->isConnected())

@@ -443,6 +443,10 @@ public:
     /** Loads the current cell (after storing data into it, when given) into the edit buffer: at once, or
         through the damper; through the damper also while a selection is underway (isSelectionUnderway). */
     void loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawPresetData> data) override;
+    /** The damper keeps an edit of the cell until the question is answered (ZxNMemoryLoadDamper::hold). */
+    void holdEditLoadsWhileAsked (int cell) override;
+    /** The damper sends the edit held (after its quiet time, or at once before a store) or forgets it. */
+    void releaseEditLoadsHeld (int cell, bool send) override;
     /** Writes the current cell into the pedal; an error is kept (getLastStoreError) and shown. */
     void storeCurrentCell (bool immediate) override;
     /** Writes a cell's image into that cell of the pedal without selecting it; an error is kept and

@@ -615,6 +615,10 @@ void ZxNDevice::loadPresetToEditBuffer (bool immediate, std::shared_ptr<PlimRawP
     }
 }
 
+void ZxNDevice::holdEditLoadsWhileAsked (int cell) { loadDamper.hold (cell); }
+
+void ZxNDevice::releaseEditLoadsHeld (int cell, bool send) { loadDamper.release (cell, send); }
+
 void ZxNDevice::storeCurrentCell (bool) { storePresetToCell (getCurrentCell()); }
 
 void ZxNDevice::storePresetToCell (int cell)

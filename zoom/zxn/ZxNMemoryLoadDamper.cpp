@@ -13,6 +13,7 @@ void ZxNMemoryLoadDamper::start()
 {
     quietMs.store (activeQuietMs);
     pendingCell.store (-1);
+    heldCell.store (-1);
     lastRequestTime.store (owner.getClock().now());
     started.store (true);
 }
@@ -22,6 +23,24 @@ void ZxNMemoryLoadDamper::stop()
     started.store (false);
     stopTimer();
     pendingCell.store (-1);
+    heldCell.store (-1);
+}
+
+void ZxNMemoryLoadDamper::hold (int cell) { heldCell.store (cell); }
+
+void ZxNMemoryLoadDamper::release (int cell, bool send)
+{
+    auto held = cell;
+    if (cell < 0 || ! heldCell.compare_exchange_strong (held, -1))
+        return;
+
+    // What the load would carry is the edit the user gave up: the program's copy is put back as stored.
+    if (! send)
+    {
+        auto pending = cell;
+        pendingCell.compare_exchange_strong (pending, -1);
+        sleepUnlessPending();
+    }
 }
 
 void ZxNMemoryLoadDamper::request (int cell, bool notify)
@@ -108,7 +127,9 @@ void ZxNMemoryLoadDamper::timerCallback()
 
     // While a selection of the program is on its way or waiting, the pedal may already be on another patch:
     // the load waits until the pedal reports which patch it took.
-    if ((juce::int32) (owner.getClock().now() - lastRequestTime.load()) < quietMs.load() || owner.isSelectionUnderway())
+    // An edit the user is being asked about waits for the answer.
+    if ((juce::int32) (owner.getClock().now() - lastRequestTime.load()) < quietMs.load() ||
+        owner.isSelectionUnderway() || cell == heldCell.load())
         return;
 
     load (cell);

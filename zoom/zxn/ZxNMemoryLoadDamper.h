@@ -51,6 +51,17 @@ public:
         buffer on leaving would otherwise write the older edit back over the store). Nothing while a selection
         is under way, or for any other cell. */
     void sendBeforeStoring (int cell);
+    /** A question about leaving the cell's edit is on screen: a load of the cell is not sent on its own (the quiet
+        time passed) until release, so that the pedal does not get an edit the user may yet discard; a pedal that
+        stores its edit buffer on leaving would keep it in the cell when the player steps on. The load is still
+        dropped once the pedal leaves the cell, and still sent when the program stores the cell or takes the
+        pedal from it itself (message thread). */
+    void hold (int cell);
+    /** Ends the hold of the cell (nothing for any other): its pending load goes once its quiet time has passed
+        (send), or is forgotten, its edit discarded (message thread). */
+    void release (int cell, bool send);
+    /** The cell whose load is held, -1 when none. */
+    int getHeldCell() const noexcept { return heldCell.load(); }
     /** True between start and stop. */
     bool isStarted() const noexcept { return started.load(); }
     /** The pending cell, -1 when nothing is pending. */
@@ -73,6 +84,7 @@ private:
     std::atomic<int> quietMs{ initialQuietMs };
     std::atomic<juce::uint32> lastRequestTime{ 0 };
     std::atomic<bool> notifyAfterLoad{ false };
+    std::atomic<int> heldCell{ -1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZxNMemoryLoadDamper)
 };

@@ -1615,6 +1615,20 @@ const FoundSequence foundSequences[] = {
     { "AFileDroppedOnARowRightAfterNextFollowingADragOffTheListOnAB1on",
       "B1on latency=0 store-on-leave=off: footswitch 0 0 +312; answer 3 1 +50; knob 0 0 +0; answer 3 0 +596; "
       "auto-save 0 0 +173; drag-off 1 0 +155; next 0 0 +0; drop-file 2 0 +0; answer 1 0 +0" },
+    // Fresh seed 3800995333604402900, shrunk: on a G3n that stores on leaving, the footswitch to row 6, a store on
+    // the pedal, two renames of the shown patch, a drag of row 8 off the list asking to save row 6's edit, the
+    // footswitch to row 8 pressed as the next load is answered, "Discard changes". Cell 6 ended up holding the
+    // second rename the user discarded ("cell 6 changed ... though the user kept nothing there"). That rename's load
+    // still waited in the G3n's damper when the question came up; its quiet time ran out while the question was on
+    // screen and the damper sent it, the pedal took it, left for row 8 and stored it into cell 6, and the answer
+    // then found the pedal gone and its copy of cell 6 (read back) holding the edit, so it sent nothing. Without
+    // the footswitch to row 6 the same happens in cell 0, as some shrinking runs of the seed found. Mended: while
+    // the question is up the damper holds a load of the patch asked about; "Discard changes" forgets it, Save and
+    // Cancel let it go on. 11 of 12 failed before (the seed 3 of 3); 15 of 15 pass after (the seed 3 of 3).
+    { "ADiscardedEditStoredOnLeavingAfterADragOffTheListOnAG3nThatStoresOnLeaving",
+      "zg3n latency=80 store-on-leave=on: footswitch 6 0 +446; answer 1 0 +477; pedal-store 0 0 +300; answer 3 0 "
+      "+176; rename 8 1 +574; rename 2 0 +100; drag-off 8 0 +81; press-after-load 8 0 +0; knob 0 0 +0; answer 2 0 "
+      "+590; revert 0 0 +224; next 0 0 +481; knob 1 0 +198; settle 0 0 +111" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1664,19 +1678,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Fresh seed 3800995333604402900, shrunk: on a G3n that stores on leaving, the footswitch to row 6, a store on
-    // the pedal, two renames of the shown patch, a drag of row 8 off the list asking to save row 6's edit, the
-    // footswitch to row 8 pressed as the next load is answered, "Discard changes". Cell 6 ends up holding the
-    // second rename the user discarded ("cell 6 changed ... though the user kept nothing there"). Traced: that
-    // rename's load still waits in the G3n's damper when the question comes up; its quiet time runs out as the
-    // question is answered and the damper sends it (the copy still holds the edit), the pedal takes it, leaves for
-    // row 8 and stores it into cell 6. Revert then finds the pedal gone and cell 6 recorded as stored, so sends
-    // nothing; the read-back of the left cell takes the discarded edit as the row's patch and writes nothing back.
-    // Some runs fail on cell 0 instead (not traced). 3 of 3 on replay.
-    { "ADiscardedEditStoredOnLeavingAfterADragOffTheListOnAG3nThatStoresOnLeaving",
-      "zg3n latency=80 store-on-leave=on: footswitch 6 0 +446; answer 1 0 +477; pedal-store 0 0 +300; answer 3 0 "
-      "+176; rename 8 1 +574; rename 2 0 +100; drag-off 8 0 +81; press-after-load 8 0 +0; knob 0 0 +0; answer 2 0 "
-      "+590; revert 0 0 +224; next 0 0 +481; knob 1 0 +198; settle 0 0 +111" },
     // Fresh seed 3810442035235074826, shrunk by the replay and by hand (the actions after the close dropped): on a
     // slow G3n that stores on leaving, Next to row 1, a rename of the shown patch and a knob, a click on row 9 that
     // asks to save row 1's edit; while the question is up the footswitches to rows 3 and 9, then "Discard changes",

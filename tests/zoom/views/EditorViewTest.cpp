@@ -698,6 +698,105 @@ TEST_F (EditorView, AnEditStillWaitingWhenAnotherPatchIsClickedStaysWithItsOwnPa
     EXPECT_EQ (pedal->getCellImage (target), storedTarget);
 }
 
+/** An edit still waiting for the damper's quiet time when the user is asked about leaving it, on a pedal that stores
+    its edit buffer on leaving. */
+struct AskedWhileWaitingCase
+{
+    const char* name;
+    int answer;         // 1 "Save", 2 "Discard changes", 3 "Cancel"
+    bool playerStepsOn; // the player steps on to another patch on the pedal while the question is up
+};
+
+void PrintTo (const AskedWhileWaitingCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorViewAskedWhileTheEditWaits : public EditorViewOnPedal,
+                                         public ::testing::WithParamInterface<AskedWhileWaitingCase>
+{
+};
+
+TEST_P (EditorViewAskedWhileTheEditWaits, TheEditReachesThePedalOnlyOnceTheUserKeptIt)
+{
+    const auto& param = GetParam();
+    ASSERT_TRUE (openG3n());
+    auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
+    ASSERT_NE (zxn, nullptr);
+
+    // The device's time runs only while it waits for the pedal, so the edit's quiet time ends when the test
+    // says (clear of the quick-selection window).
+    auto clock = std::make_shared<ManualDeviceClock> (juce::Time::getMillisecondCounter() + 100000);
+    clock->setAutoAdvance (true);
+    device->setClock (clock);
+
+    pedal->setStoreEditBufferOnLeave (true); // the pedal's own auto-save
+    const int cell = device->getCurrentCell();
+    const int clicked = cell + 3, away = cell + 5;
+    const auto stored = pedal->getCellImage (cell);
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+
+    // The question stays up well past the quiet time; the player may step on meanwhile.
+    int loadsWhileAsked = -1;
+    bool steppedOn = false;
+    PlimEditorManager::leaveQuestionAsker() = [&] (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
+    {
+        questions.push_back (q);
+        const int loads = sent (0x28);
+        clock->advance (1000);
+        kz::test::pump (400);
+        if (param.playerStepsOn)
+        {
+            zxnActions->pressFootswitch (away);
+            steppedOn = kz::test::waitUntil ([&] { return device->getCurrentCell() == away; }, 10000) &&
+                        kz::test::settle (*ports, 300);
+        }
+        loadsWhileAsked = sent (0x28) - loads;
+        autoSave = false;
+        return param.answer;
+    };
+
+    // The user turns a knob and, while its load waits out the quiet time, clicks another patch.
+    turn (*knob);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return zxn->getLoadDamper().getPendingCell() == cell; }, 2000));
+    const auto edited = bytesOf (device->getCellData (cell));
+    ASSERT_NE (edited, stored);
+    auto& box = view->getPresetListEditor()->getListBox();
+    kz::test::PeerInput input;
+    input.click (box, box.getRowPosition (clicked, true).getCentre());
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! questions.empty(); }, 5000));
+    ASSERT_EQ (steppedOn, param.playerStepsOn);
+    clock->advance (1000);
+    kz::test::pump (400);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    EXPECT_EQ (loadsWhileAsked, 0) << "the edit asked about stays in the program while the question is up";
+    EXPECT_EQ (zxn->getLoadDamper().getHeldCell(), -1) << "the answer ends the hold";
+
+    // The pedal, wherever it is now, leaves for one more patch: what it keeps in the cell asked about is the edit
+    // only when the user saved it, or cancelled and stayed with it on the patch.
+    if (device->getCurrentCell() == cell)
+    {
+        zxnActions->pressFootswitch (away + 1);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == away + 1; }, 10000));
+        ASSERT_TRUE (kz::test::settle (*ports, 300));
+    }
+
+    const bool kept = param.answer == 1 || (param.answer == 3 && ! param.playerStepsOn);
+    EXPECT_EQ (pedal->getCellImage (cell), kept ? edited : stored)
+        << (kept ? "the edit the user kept is in its cell" : "an edit the user did not keep never reached the cell");
+    EXPECT_EQ (pedal->getCellImage (cell), bytesOf (device->getCellData (cell)))
+        << "the program's copy of the patch asked about is what the pedal holds";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    EditorView, EditorViewAskedWhileTheEditWaits,
+    ::testing::Values (AskedWhileWaitingCase{ "DiscardAfterTheFootswitch", 2, true },
+                       AskedWhileWaitingCase{ "Discard", 2, false },
+                       AskedWhileWaitingCase{ "SaveAfterTheFootswitch", 1, true },
+                       AskedWhileWaitingCase{ "Save", 1, false },
+                       AskedWhileWaitingCase{ "CancelAfterTheFootswitch", 3, true },
+                       AskedWhileWaitingCase{ "Cancel", 3, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 /** What the player does right after turning the knob of the patch still shown while a second click waits. */
 enum class AfterTheKnob
 {

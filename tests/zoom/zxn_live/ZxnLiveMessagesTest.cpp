@@ -392,6 +392,100 @@ namespace
         EXPECT_EQ (deviceImage (0), pedalImage (0));
     }
 
+    /** A program edit still in the damper while the user is asked about leaving it, on a pedal that stores its edit
+        buffer on leaving: the load waits for the answer, whatever the quiet time, and an answer for another patch
+        lets nothing go. Kept (send), it goes on once the question is answered; discarded, or left on the pedal
+        meanwhile, it never reaches the pedal. */
+    struct HeldEditCase
+    {
+        const char* name;
+        bool send;
+        bool playerStepsOn; // the player steps on to patch 5 while the question is up
+    };
+
+    void PrintTo (const HeldEditCase& c, std::ostream* out) { *out << c.name; }
+
+    class ZxnEditHeldWhileAsked : public ZxnLive, public ::testing::WithParamInterface<HeldEditCase>
+    {
+    };
+
+    TEST_P (ZxnEditHeldWhileAsked, ReachesThePedalOnlyWhenKeptOnThePatch)
+    {
+        const auto& param = GetParam();
+        open();
+        pedal->setStoreEditBufferOnLeave (true);
+        auto& damper = device->getLoadDamper();
+        damper.start();
+        const auto stored = pedalImage (0);
+        const auto tick = [&]
+        {
+            clock->advance (1000);
+            damper.timerCallback();
+            settle (200);
+        };
+
+        editInTheProgram (0, "ASKED");
+        device->holdEditLoadsWhileAsked (0);
+        tick();
+        EXPECT_EQ (loadsSent(), 0) << "no load while the user is asked";
+
+        if (param.playerStepsOn)
+        {
+            actions->pressFootswitch (5);
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 5; }, 2000));
+            settle (200);
+        }
+
+        device->releaseEditLoadsHeld (3, true);
+        tick();
+        EXPECT_EQ (loadsSent(), 0) << "the answer about another patch ends no hold";
+        EXPECT_EQ (damper.getHeldCell(), 0);
+
+        device->releaseEditLoadsHeld (0, param.send);
+        tick();
+        const bool reaches = param.send && ! param.playerStepsOn;
+        EXPECT_EQ (loadsSent(), reaches ? 1 : 0);
+        EXPECT_EQ (damper.getHeldCell(), -1);
+        EXPECT_EQ (damper.getPendingCell(), -1);
+
+        // Leaving the patch, the pedal keeps in it what its edit buffer got.
+        if (device->getCurrentCell() == 0)
+        {
+            actions->pressFootswitch (6);
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 6; }, 2000));
+            settle (200);
+        }
+        EXPECT_EQ (pedalImage (0), reaches ? deviceImage (0) : stored);
+        if (reaches)
+        {
+            EXPECT_NE (pedalImage (0), stored);
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (LoadDamper, ZxnEditHeldWhileAsked,
+                              ::testing::Values (HeldEditCase{ "Kept", true, false },
+                                                 HeldEditCase{ "Discarded", false, false },
+                                                 HeldEditCase{ "KeptAfterTheFootswitch", true, true },
+                                                 HeldEditCase{ "DiscardedAfterTheFootswitch", false, true }),
+                              [] (const auto& info) { return std::string (info.param.name); });
+
+    TEST_F (ZxnLive, ALoadDamperStoppedAndStartedAgainHoldsNothing)
+    {
+        open();
+        auto& damper = device->getLoadDamper();
+        damper.start();
+        damper.hold (0);
+        damper.stop();
+        damper.start();
+        EXPECT_EQ (damper.getHeldCell(), -1) << "a hold of an earlier link is gone";
+
+        editInTheProgram (0, "NEXT");
+        clock->advance (1000);
+        damper.timerCallback();
+        settle (200);
+        EXPECT_EQ (loadsSent(), 1);
+    }
+
     /** The footswitch of the edited patch on a slow pedal that stores on leaving, and a store of the edit before
         the pedal's report of the press: the press reloaded the edit buffer from the pedal's memory before the store
         reached it, so leaving the patch puts it back as it was. Once the pedal has left it, the program writes the
