@@ -427,21 +427,45 @@ inline Sequence drawSequence (std::uint64_t seed, int length)
             sequence.actions.insert (sequence.actions.begin() + (long)at, press);
         }
 
-    // Now and then a pedal plugged in again is busy as it starts: its identity comes more than a second late
-    // (and later than the program used to wait for it), its other answers at the pace of the sequence. Only a
-    // plug-in after the cable was pulled (or the pedal fell silent for good) plugs it in.
-    bool pulled = false;
-    for (auto& action : sequence.actions)
+    // Where the sequence plugs the pedal in again: the plug-ins that follow a pulled cable (or a pedal fallen silent
+    // for good), in order. Only those plug it in; the others find it still there.
+    const auto reopenings = [&]
     {
-        if (action.kind == Kind::unplug || (action.kind == Kind::mute && action.b == 0))
-            pulled = true;
-        else if (action.kind == Kind::plugIn)
+        std::vector<size_t> found;
+        bool pulled = false;
+        for (size_t at = 0; at < sequence.actions.size(); ++at)
         {
-            if (pulled && draw.chance (40))
-                action.a = draw.between (1100, 2600);
-            pulled = false;
+            const auto& action = sequence.actions[at];
+            if (action.kind == Kind::unplug || (action.kind == Kind::mute && action.b == 0))
+                pulled = true;
+            else if (action.kind == Kind::plugIn)
+            {
+                if (pulled)
+                    found.push_back (at);
+                pulled = false;
+            }
         }
-    }
+        return found;
+    };
+    // Inserts an action of the kind at once after some of those plug-ins, each with the chance given.
+    const auto insertAfterSomeReopenings = [&] (Kind kind, int percent)
+    {
+        size_t inserted = 0;
+        for (auto at : reopenings())
+            if (draw.chance (percent))
+            {
+                auto action = drawAction (draw, kind);
+                action.waitMs = 0;
+                sequence.actions.insert (sequence.actions.begin() + (long)(at + inserted + 1), action);
+                ++inserted;
+            }
+    };
+
+    // Now and then a pedal plugged in again is busy as it starts: its identity comes more than a second late
+    // (and later than the program used to wait for it), its other answers at the pace of the sequence.
+    for (auto at : reopenings())
+        if (draw.chance (40))
+            sequence.actions[at].a = draw.between (1100, 2600);
 
     // Now and then the player presses a footswitch on a G3n just as it has taken a load of its edit buffer or a
     // selection from the program. Half the time the press is armed right before a user action that sends one (a
@@ -480,23 +504,7 @@ inline Sequence drawSequence (std::uint64_t seed, int length)
 
     // Half the plug-ins that follow a pulled cable (or a pedal fallen silent for good) are followed by the check that
     // the program opens the pedal again.
-    pulled = false;
-    for (size_t at = 0; at < sequence.actions.size(); ++at)
-    {
-        const auto& action = sequence.actions[at];
-        if (action.kind == Kind::unplug || (action.kind == Kind::mute && action.b == 0))
-            pulled = true;
-        else if (action.kind == Kind::plugIn)
-        {
-            if (pulled && draw.chance (50))
-            {
-                auto check = drawAction (draw, Kind::expectOpen);
-                check.waitMs = 0;
-                sequence.actions.insert (sequence.actions.begin() + (long)at + 1, check);
-            }
-            pulled = false;
-        }
-    }
+    insertAfterSomeReopenings (Kind::expectOpen, 50);
 
     // The actions below are drawn after all the others, so that a seed draws the same other actions with them.
     const auto positionsOf = [&] (std::initializer_list<Kind> kinds)
@@ -545,23 +553,7 @@ inline Sequence drawSequence (std::uint64_t seed, int length)
 
     // Now and then the player presses a footswitch as the program writes to a pedal it has just opened again: armed
     // at once after a plug-in that follows a pulled cable (or a pedal fallen silent for good).
-    pulled = false;
-    for (size_t at = 0; at < sequence.actions.size(); ++at)
-    {
-        const auto& action = sequence.actions[at];
-        if (action.kind == Kind::unplug || (action.kind == Kind::mute && action.b == 0))
-            pulled = true;
-        else if (action.kind == Kind::plugIn)
-        {
-            if (pulled && draw.chance (40))
-            {
-                auto press = drawAction (draw, Kind::pressAfterReopen);
-                press.waitMs = 0;
-                sequence.actions.insert (sequence.actions.begin() + (long)at + 1, press);
-            }
-            pulled = false;
-        }
-    }
+    insertAfterSomeReopenings (Kind::pressAfterReopen, 40);
 
     // Now and then the user restores the walk's backup, which writes every cell of the pedal: on a pedal quick enough
     // to write them all within a minute or so. The actions after it land while it runs; about half the time the

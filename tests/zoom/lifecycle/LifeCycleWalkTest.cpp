@@ -1629,6 +1629,22 @@ const FoundSequence foundSequences[] = {
       "zg3n latency=80 store-on-leave=on: footswitch 6 0 +446; answer 1 0 +477; pedal-store 0 0 +300; answer 3 0 "
       "+176; rename 8 1 +574; rename 2 0 +100; drag-off 8 0 +81; press-after-load 8 0 +0; knob 0 0 +0; answer 2 0 "
       "+590; revert 0 0 +224; next 0 0 +481; knob 1 0 +198; settle 0 0 +111" },
+    // Fresh seed 3810442035235074826, shrunk by the replay and by hand (the actions after the close dropped): on a
+    // slow G3n that stores on leaving, Next to row 1, a rename of the shown patch and a knob, a click on row 9 that
+    // asks to save row 1's edit; while the question is up the footswitches to rows 3 and 9, then "Discard changes",
+    // a click on row 7, an auto-save and the close button. Cell 9 ended up with a patch the user never kept ("cell 9
+    // changed to a patch of 736 bytes ... (at quit)"). Traced: the edit's load still waits in the G3n's damper when
+    // the question comes up; its quiet time runs out while the question is still up, just after the pedal went to
+    // row 9 and before the program heard so (its reports come late), and the damper sends row 1's edit, which the
+    // pedal takes into the edit buffer of row 9. The click on row 7 has it leave row 9 and store the edit there. The
+    // same cause as ADiscardedEditStoredOnLeavingAfterADragOffTheListOnAG3nThatStoresOnLeaving (a load the damper
+    // sent while a leave question was up), and mended with it: the damper holds the asked patch's load while the
+    // question is up, and "Discard changes" forgets it. The replay's 21 actions failed 3 of 4 runs, these 16 3 of 3;
+    // 0 of 3 since.
+    { "ADampedEditLoadedIntoTheRowThePedalWentToDuringAQuestionOnASlowG3nThatStoresOnLeaving",
+      "zg3n latency=247 store-on-leave=on: next 0 0 +502; rename 7 1 +2; knob 3 1 +0; click 9 0 +319; copy 0 0 +0; "
+      "footswitch 3 0 +178; footswitch 9 0 +226; click 9 0 +0; click 7 0 +550; apply 0 0 +0; answer 2 0 +34; "
+      "rename-row-end 0 0 +76; click 7 0 +472; footswitch 1 0 +585; auto-save 1 0 +0; close 0 0 +188" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1678,21 +1694,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Fresh seed 3810442035235074826, shrunk by the replay and by hand (the actions after the close dropped): on a
-    // slow G3n that stores on leaving, Next to row 1, a rename of the shown patch and a knob, a click on row 9 that
-    // asks to save row 1's edit; while the question is up the footswitches to rows 3 and 9, then "Discard changes",
-    // a click on row 7, an auto-save and the close button. Cell 9 ends up with a patch the user never kept ("cell 9
-    // changed to a patch of 736 bytes ... (at quit)"). Traced: the edit's load still waits in the G3n's damper when
-    // the question comes up; its quiet time runs out while the question is still up, just after the pedal went to
-    // row 9 and before the program heard so (its reports come late), and the damper sends row 1's edit, which the
-    // pedal takes into the edit buffer of row 9. The click on row 7 has it leave row 9 and store the edit there. The
-    // same cause as ADiscardedEditStoredOnLeavingAfterADragOffTheListOnAG3nThatStoresOnLeaving (a load the damper
-    // sends while a leave question is up): its mend should end this one too. The replay's 21 actions failed 3 of 4
-    // runs, these 16 3 of 3.
-    { "ADampedEditLoadedIntoTheRowThePedalWentToDuringAQuestionOnASlowG3nThatStoresOnLeaving",
-      "zg3n latency=247 store-on-leave=on: next 0 0 +502; rename 7 1 +2; knob 3 1 +0; click 9 0 +319; copy 0 0 +0; "
-      "footswitch 3 0 +178; footswitch 9 0 +226; click 9 0 +0; click 7 0 +550; apply 0 0 +0; answer 2 0 +34; "
-      "rename-row-end 0 0 +76; click 7 0 +472; footswitch 1 0 +585; auto-save 1 0 +0; close 0 0 +188" },
     // Fresh seed 2679358916168682635, shrunk: on a slow G3n (259 ms) that stores on leaving, row 7 dragged off the
     // list, a knob turned on the pedal, row 5 dragged onto row 0 with the pedal missing one message of the move, the
     // footswitch to row 4, the pedal's own store, and a rename of row 1 the program declines ("not renamed", told).

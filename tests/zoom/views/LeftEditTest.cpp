@@ -60,9 +60,21 @@ protected:
         return cells;
     }
 
+    /** Whether a load of the edit buffer waits in the device's send queue. */
+    bool loadQueued()
+    {
+        auto* hardware = dynamic_cast<PlimHrdwDevice*> (device.get());
+        if (hardware == nullptr)
+            return false;
+        const auto queue = hardware->getSendQueue();
+        return std::any_of (queue.begin(), queue.end(),
+                            [] (const PlimHrdwDevice::QueuedMessage& entry)
+                            { return entry.kind == PlimHrdwDevice::editBufferLoadKind; });
+    }
+
     /** With the device's timer stopped, sends its queue at once until a load of the edit buffer has gone out, then
-        lets the timer run again. */
-    void sendTheNextLoadAtOnce (PlimHrdwDevice& hardware)
+        lets the timer run again (unless told to leave it stopped). */
+    void sendTheNextLoadAtOnce (PlimHrdwDevice& hardware, bool restartTimer = true)
     {
         const auto loadsBefore = sent (0x28);
         ASSERT_TRUE (kz::test::waitUntil (
@@ -72,7 +84,19 @@ protected:
                 return sent (0x28) > loadsBefore;
             },
             1000));
-        hardware.startTimer (hardware.getTimerInterval());
+        if (restartTimer)
+            hardware.startTimer (hardware.getTimerInterval());
+    }
+
+    /** Every cell 0 to 7 holds what it should, and the program's copy of each of cells 0 to 9 is what the pedal
+        holds. */
+    void expectEachPatchItsOwn (const std::vector<juce::MemoryBlock>& expected)
+    {
+        EXPECT_EQ (cellsUnlike (expected), std::vector<int>{}) << "no patch holds another's";
+        const juce::ScopedLock sl (device->getLock());
+        for (int c = 0; c < 10; ++c)
+            EXPECT_EQ (bytesOf (device->getCellData (c)), pedal->getCellImage (c))
+                << "the program's copy of cell " << c << " is what the pedal holds";
     }
 
     /** Which of the pedal's cells 0 to 7 do not hold what they should. */
@@ -887,17 +911,6 @@ void PrintTo (const SlowLeftCase& c, std::ostream* os) { *os << c.name; }
 
 class ClassicLeftSlow : public PlayerOnPedal, public ::testing::WithParamInterface<SlowLeftCase>
 {
-protected:
-    bool loadQueued()
-    {
-        auto* hardware = dynamic_cast<PlimHrdwDevice*> (device.get());
-        if (hardware == nullptr)
-            return false;
-        const auto queue = hardware->getSendQueue();
-        return std::any_of (queue.begin(), queue.end(),
-                            [] (const PlimHrdwDevice::QueuedMessage& entry)
-                            { return entry.kind == PlimHrdwDevice::editBufferLoadKind; });
-    }
 };
 } // namespace
 
@@ -980,15 +993,7 @@ TEST_F (PlayerOnPedal, ARowRenamedWhileTheShownRenameWentIntoThePressedPatchLeav
     // leaves well within the pedal's latency, before its report of the press.
     hardware->stopTimer();
     view->getInfoEditor()->setPatchName ("Lead", juce::sendNotification);
-    ASSERT_TRUE (kz::test::waitUntil (
-        [&]
-        {
-            const auto queue = hardware->getSendQueue();
-            return std::any_of (queue.begin(), queue.end(),
-                                [] (const PlimHrdwDevice::QueuedMessage& entry)
-                                { return entry.kind == PlimHrdwDevice::editBufferLoadKind; });
-        },
-        1000));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return loadQueued(); }, 1000));
     PlimMain::getInstance()->showMessageSplash ({});
     pedal->pressCell (pressed);
     ASSERT_NO_FATAL_FAILURE (sendTheNextLoadAtOnce (*hardware));
@@ -1005,13 +1010,7 @@ TEST_F (PlayerOnPedal, ARowRenamedWhileTheShownRenameWentIntoThePressedPatchLeav
     expected[(size_t)renamed] = pedal->getCellImage (renamed);
     EXPECT_NE (expected[(size_t)renamed], before[(size_t)renamed]) << "the renamed row is written";
     expected[(size_t)cell] = pedal->getCellImage (cell);
-    EXPECT_EQ (cellsUnlike (expected), std::vector<int>{}) << "no patch holds another's";
-    {
-        const juce::ScopedLock sl (device->getLock());
-        for (int c = 0; c < 10; ++c)
-            EXPECT_EQ (bytesOf (device->getCellData (c)), pedal->getCellImage (c))
-                << "the program's copy of cell " << c << " is what the pedal holds";
-    }
+    expectEachPatchItsOwn (expected);
     auto* splash = PlimMain::getInstance()->getMessageSplash();
     const bool told = splash != nullptr && splash->getText().getText() ==
                                                "The patch was not renamed: the pedal went to another patch before it "
@@ -1043,27 +1042,12 @@ TEST_P (PlayerOnPedalPressingTwice, ARowRenamedAfterTwoPressesLeavesEachPatchIts
 
     hardware->stopTimer();
     view->getInfoEditor()->setPatchName ("Lead", juce::sendNotification);
-    ASSERT_TRUE (kz::test::waitUntil (
-        [&]
-        {
-            const auto queue = hardware->getSendQueue();
-            return std::any_of (queue.begin(), queue.end(),
-                                [] (const PlimHrdwDevice::QueuedMessage& entry)
-                                { return entry.kind == PlimHrdwDevice::editBufferLoadKind; });
-        },
-        1000));
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return loadQueued(); }, 1000));
     PlimMain::getInstance()->showMessageSplash ({});
     pedal->pressCell (pressed);
     if (! loadBetweenPresses)
         pedal->pressCell (pressedNext);
-    const auto loadsBefore = sent (0x28);
-    ASSERT_TRUE (kz::test::waitUntil (
-        [&]
-        {
-            hardware->timerCallback();
-            return sent (0x28) > loadsBefore;
-        },
-        1000));
+    ASSERT_NO_FATAL_FAILURE (sendTheNextLoadAtOnce (*hardware, false));
     if (loadBetweenPresses)
     {
         ASSERT_TRUE (
@@ -1072,13 +1056,7 @@ TEST_P (PlayerOnPedalPressingTwice, ARowRenamedAfterTwoPressesLeavesEachPatchIts
     }
     hardware->startTimer (hardware->getTimerInterval());
 
-    auto& list = *view->getPresetListEditor();
-    list.startRename (renamed);
-    auto* editor = list.getRenameEditor();
-    ASSERT_NE (editor, nullptr);
-    editor->selectAll();
-    editor->insertTextAtCaret ("Kept");
-    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_NO_FATAL_FAILURE (views_test::renameRow (*view->getPresetListEditor(), renamed, "Kept"));
     kz::test::pump (3000);
     pedal->setLatency (0);
     kz::test::pump (1000);
@@ -1087,13 +1065,7 @@ TEST_P (PlayerOnPedalPressingTwice, ARowRenamedAfterTwoPressesLeavesEachPatchIts
     auto expected = before;
     expected[(size_t)renamed] = pedal->getCellImage (renamed);
     expected[(size_t)cell] = pedal->getCellImage (cell);
-    EXPECT_EQ (cellsUnlike (expected), std::vector<int>{}) << "no patch holds another's";
-    {
-        const juce::ScopedLock sl (device->getLock());
-        for (int c = 0; c < 10; ++c)
-            EXPECT_EQ (bytesOf (device->getCellData (c)), pedal->getCellImage (c))
-                << "the program's copy of cell " << c << " is what the pedal holds";
-    }
+    expectEachPatchItsOwn (expected);
     EXPECT_EQ (device->getCurrentCell(), pedal->getCurrentCell());
 }
 

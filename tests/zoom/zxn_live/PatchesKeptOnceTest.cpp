@@ -675,6 +675,19 @@ namespace
             application.reset();
         }
 
+        /** Launches the program's restore of the records, then waits for it to end unless told not to. */
+        void startRestore (const std::vector<std::shared_ptr<PlimPresetInfo>>& records, bool waitForTheEnd = true)
+        {
+            const auto runs = runner->runs.size();
+            PlimRestoreBackupThread::launch (
+                std::make_shared<PlimRestoreBackupThread> (device, records, cmn::FileURL(), nullptr));
+            ASSERT_EQ (runner->runs.size(), runs + 1);
+            if (waitForTheEnd)
+            {
+                ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+            }
+        }
+
         // The same pedal opened again by a new device, as the program does once it finds the pedal again.
         void reopen()
         {
@@ -908,10 +921,7 @@ namespace
                 if (++writes == 1)
                     protocol->failNextLoad (true);
             });
-        const auto runs = runner->runs.size();
-        PlimRestoreBackupThread::launch (
-            std::make_shared<PlimRestoreBackupThread> (device, records, cmn::FileURL(), nullptr));
-        ASSERT_EQ (runner->runs.size(), runs + 1);
+        ASSERT_NO_FATAL_FAILURE (startRestore (records, false));
         ASSERT_TRUE (kz::test::waitUntil ([this] { return protocol->getFailedLoads() == 1; }, 30000));
         actions->pressFootswitch (second);
         ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
@@ -950,11 +960,7 @@ namespace
                 if (++writes == 1)
                     actions->pressFootswitch (second);
             });
-        const auto runs = runner->runs.size();
-        PlimRestoreBackupThread::launch (
-            std::make_shared<PlimRestoreBackupThread> (device, records, cmn::FileURL(), nullptr));
-        ASSERT_EQ (runner->runs.size(), runs + 1);
-        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        ASSERT_NO_FATAL_FAILURE (startRestore (records));
         pedal->setCellWrittenCallback (nullptr);
         settle (500);
         ASSERT_EQ (device->getFailures(), 0);
@@ -997,11 +1003,7 @@ namespace
                 else if (cell == secondRestored)
                     actions->pressFootswitch (last);
             });
-        const auto runs = runner->runs.size();
-        PlimRestoreBackupThread::launch (
-            std::make_shared<PlimRestoreBackupThread> (device, records, cmn::FileURL(), nullptr));
-        ASSERT_EQ (runner->runs.size(), runs + 1);
-        ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        ASSERT_NO_FATAL_FAILURE (startRestore (records));
         pedal->setCellWrittenCallback (nullptr);
         settle (500);
         ASSERT_EQ (device->getFailures(), 0);
