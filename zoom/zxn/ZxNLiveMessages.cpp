@@ -225,7 +225,11 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     }
 
     reloadCheckCell.store (-1);
-    unplacedChangeCell.store (-1);
+    // A change the program's copy could not follow was made to the patch left, and its dump has not come yet: the
+    // copy does not show it, but a pedal that stores on leaving kept it. The patch is read back as one changed out
+    // of sight.
+    if (unplacedChangeCell.exchange (-1) == left)
+        leftChangedUnseen = true;
     dismissOpenPopup();
     takeStoredPatchOfLeftCell (left, leftChangedUnseen);
     {

@@ -1645,6 +1645,21 @@ const FoundSequence foundSequences[] = {
       "zg3n latency=247 store-on-leave=on: next 0 0 +502; rename 7 1 +2; knob 3 1 +0; click 9 0 +319; copy 0 0 +0; "
       "footswitch 3 0 +178; footswitch 9 0 +226; click 9 0 +0; click 7 0 +550; apply 0 0 +0; answer 2 0 +34; "
       "rename-row-end 0 0 +76; click 7 0 +472; footswitch 1 0 +585; auto-save 1 0 +0; close 0 0 +188" },
+    // Fresh seed 2679358916168682635, shrunk: on a slow G3n (259 ms) that stores on leaving, row 7 dragged off the
+    // list, a knob turned on the pedal, row 5 dragged onto row 0 with the pedal missing one message of the move, the
+    // footswitch to row 4, the pedal's own store, and a rename of row 1 the program declines ("not renamed", told).
+    // At the settle the program's copy of cell 7 differs from the pedal's memory. The knob was one the program's
+    // copy cannot follow (a chain position without an effect): the program asked for the edit buffer instead and
+    // noted cell 7 as awaiting that dump, but its selection of row 5 (the drag's press) had already reached the
+    // pedal, which stored the turn into cell 7 on leaving it. On the pedal's report of row 5 the note was dropped,
+    // and the copy of cell 7, unchanged, did not differ from its stored image, so cell 7 was never read back.
+    // Mended: a left patch whose unplaced change still awaits its dump is read back as one changed out of sight
+    // (3 of 3 runs failed before; 3 of 3 pass after).
+    { "AKnobOnASlowG3nThenAMoveThatMissesAMessageLeavesTheProgramsCopyOfTheKnobsCellBehind",
+      "zg3n latency=259 store-on-leave=on: drag-off 7 0 +503; rename-row-end 2 0 +174; pedal-knob 2 0 +0; drag 5 0 "
+      "+0; mute 3 1 +0; answer 1 0 +0; knob 1 0 +30; footswitch 4 0 +178; rename-row-end 0 0 +263; answer 3 0 +4; "
+      "pedal-store 0 0 +0; rename-row-open 1 0 +432; rename-row-end 1 0 +162; rename-row-end 1 0 +554; settle 0 0 "
+      "+568" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1694,17 +1709,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Fresh seed 2679358916168682635, shrunk: on a slow G3n (259 ms) that stores on leaving, row 7 dragged off the
-    // list, a knob turned on the pedal, row 5 dragged onto row 0 with the pedal missing one message of the move, the
-    // footswitch to row 4, the pedal's own store, and a rename of row 1 the program declines ("not renamed", told).
-    // At the settle the program's copy of cell 7 differs from the pedal's memory; the patches all check otherwise. No
-    // new action of the walk takes part. Not traced; likely the knob's edit the pedal stored into cell 7 as the move
-    // took it away, which the program never read back. 3 of 3 on replay.
-    { "AKnobOnASlowG3nThenAMoveThatMissesAMessageLeavesTheProgramsCopyOfTheKnobsCellBehind",
-      "zg3n latency=259 store-on-leave=on: drag-off 7 0 +503; rename-row-end 2 0 +174; pedal-knob 2 0 +0; drag 5 0 "
-      "+0; mute 3 1 +0; answer 1 0 +0; knob 1 0 +30; footswitch 4 0 +178; rename-row-end 0 0 +263; answer 3 0 +4; "
-      "pedal-store 0 0 +0; rename-row-open 1 0 +432; rename-row-end 1 0 +162; rename-row-end 1 0 +554; settle 0 0 "
-      "+568" },
     // Fresh seed 2337876424580388817: on a slow G3n that stores on leaving, row 6 dragged off the list and let go
     // over the effects editor, an edit, and at once a patch file dropped on row 4 (the question on leaving row 6
     // comes up), then the footswitch and Prev during it, "Discard changes". Cells 4 to 6 were rotated: cell 5 held

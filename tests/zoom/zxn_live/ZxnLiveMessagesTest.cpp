@@ -1076,6 +1076,39 @@ namespace
                               [] (const ::testing::TestParamInfo<UnplacedTurn>& info)
                               { return std::string (info.param.name); });
 
+    TEST_F (ZxnLive, AnUnplacedTurnWhoseDumpComesAfterTheProgramLeftThePatchIsReadBackFromThePedal)
+    {
+        // The program chooses another patch before it has heard of a turn its copy cannot follow: the dump it asks
+        // for then is the next patch's, and only the pedal's memory holds the turn it stored on leaving.
+        open();
+        pedal->setStoreEditBufferOnLeave (true);
+        constexpr int turned = 3, other = 0;
+
+        auto image = ZxnPatchImage::emptyPatch (ZxnModel::byId ("zg3n"));
+        image.name = "Unplaced";
+        image.units.assign (3, {});
+        const auto bytes = image.encode (736);
+        pedal->setCellImage (turned, juce::MemoryBlock (bytes.data(), bytes.size()));
+        ASSERT_EQ (device->requestPatchAt (turned), "");
+        actions->pressFootswitch (turned);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == turned; }, 2000));
+        settle (200);
+
+        // A slow link: the turn reaches the program after its selection of the next patch reached the pedal.
+        pedal->setLatency (150);
+        const auto before = bytesOf (pedal->getEditBuffer());
+        actions->turnKnob (0, 2, 28);
+        const auto held = bytesOf (pedal->getEditBuffer());
+        ASSERT_NE (held, before) << "the turn changes the pedal's edit buffer";
+        // Sent before the turn is applied: the pedal stores the turn as it leaves the patch.
+        device->selectCell (other, true);
+        clock->advance (1000);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == other; }, 3000));
+        settle (1000);
+        ASSERT_EQ (pedalImage (turned), held);
+        EXPECT_EQ (deviceImage (turned), pedalImage (turned)) << "the program's copy of the left patch";
+    }
+
     TEST_F (ZxnLive, KnobsTurnedOnThePedalOverRealPatchesLeaveTheSameImageOnBothSides)
     {
         // Real patches hold what the emulator's own do not (a second text, wide effects, stored values past the
