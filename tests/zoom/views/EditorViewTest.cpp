@@ -797,6 +797,64 @@ INSTANTIATE_TEST_SUITE_P (
                        AskedWhileWaitingCase{ "Cancel", 3, false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+/** An edit still waiting for the damper's quiet time when the user is asked about leaving it, on a pedal that stores
+    its edit buffer on leaving; while the question is up the player steps on to another patch and back. Cancel keeps
+    the user on the edit: the window still shows it as unsaved and the pedal plays it, as when the edit's load went
+    before the question.
+
+    Open: the held load is dropped as the pedal leaves the patch, the pedal stores and reloads the patch as stored,
+    and after Cancel the window shows the stored patch, unmodified: the edit is gone from the program and the pedal
+    and nobody is told. Enable once mended. */
+TEST_F (EditorViewOnPedal, DISABLED_CancelAfterThePlayerSteppedAwayAndBackKeepsTheWaitingEdit)
+{
+    ASSERT_TRUE (openG3n());
+    auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
+    ASSERT_NE (zxn, nullptr);
+    auto clock = std::make_shared<ManualDeviceClock> (juce::Time::getMillisecondCounter() + 100000);
+    clock->setAutoAdvance (true);
+    device->setClock (clock);
+    pedal->setStoreEditBufferOnLeave (true);
+    const int cell = device->getCurrentCell();
+    const int clicked = cell + 3, away = cell + 5;
+    const auto stored = pedal->getCellImage (cell);
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+
+    bool back = false;
+    PlimEditorManager::leaveQuestionAsker() = [&] (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
+    {
+        questions.push_back (q);
+        clock->advance (1000);
+        kz::test::pump (400);
+        zxnActions->pressFootswitch (away);
+        back = kz::test::waitUntil ([&] { return device->getCurrentCell() == away; }, 10000) &&
+               kz::test::settle (*ports, 300);
+        zxnActions->pressFootswitch (cell);
+        back = back && kz::test::waitUntil ([&] { return device->getCurrentCell() == cell; }, 10000) &&
+               kz::test::settle (*ports, 300);
+        autoSave = false;
+        return 3;
+    };
+
+    turn (*knob);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return zxn->getLoadDamper().getPendingCell() == cell; }, 2000));
+    const auto edited = bytesOf (device->getCellData (cell));
+    ASSERT_NE (edited, stored);
+    auto& box = view->getPresetListEditor()->getListBox();
+    kz::test::PeerInput input;
+    input.click (box, box.getRowPosition (clicked, true).getCentre());
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! questions.empty(); }, 5000));
+    ASSERT_TRUE (back);
+    clock->advance (1000);
+    kz::test::pump (400);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    ASSERT_EQ (view->getShownCell(), cell);
+    EXPECT_TRUE (view->isPatchModified()) << "the edit the user stayed with is still unsaved on screen";
+    EXPECT_EQ (bytesOf (device->getCellData (cell)), edited);
+    EXPECT_EQ (pedal->getEditBuffer(), edited) << "the pedal plays the edit shown";
+}
+
 /** What the player does right after turning the knob of the patch still shown while a second click waits. */
 enum class AfterTheKnob
 {
