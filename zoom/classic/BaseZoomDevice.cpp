@@ -386,14 +386,16 @@ void BaseZoomDevice::storeCurrentCell (bool)
     // The pedal keeps what its edit buffer receives, so the program's own edits are stored as they are loaded. A knob
     // turned on the pedal changed only its edit buffer, which the program read into its copy of the patch: that copy
     // is written now, so that the patch keeps the turn. While a selection is on its way the pedal may be on another
-    // patch already, and the copy is not sent into it.
+    // patch already, and the copy is not sent into it: the patch is then not saved, and the user is told, as for a
+    // store the pedal refused (an edit kept back behind the selection that Apply could no longer store, say).
     std::shared_ptr<PlimRawPresetData> copy;
     int cell = -1;
     juce::String name;
+    bool selectionOnItsWay = false;
     {
         const juce::ScopedLock sl (getLock());
         cell = getCurrentCell();
-        if (isEditBufferOnly() || isSelectionOnItsWay() || ! juce::isPositiveAndBelow (cell, getNumCells()))
+        if (isEditBufferOnly() || ! juce::isPositiveAndBelow (cell, getNumCells()))
             return;
 
         const auto& data = getCellData (cell);
@@ -405,8 +407,20 @@ void BaseZoomDevice::storeCurrentCell (bool)
             std::memcmp (stored->getData(), data->getData(), (size_t)data->getSize()) == 0)
             return;
 
+        selectionOnItsWay = isSelectionOnItsWay();
         copy = data->copy();
         name = getPresetName (cell).trim();
+    }
+
+    if (selectionOnItsWay)
+    {
+        const auto error = "Patch \"" + name + "\" (" + getCellLabel (cell) +
+                           ") was not saved: the pedal was on its way to another patch.";
+        setLastStoreError (error);
+        if (! isRestoring())
+            if (auto* services = cmn::AppServices::get())
+                services->showErrorMessage (error + " Nothing was written to the pedal.");
+        return;
     }
 
     // Loaded only where the pedal says it is: after a footswitch it has not reported yet (it tells where it is only

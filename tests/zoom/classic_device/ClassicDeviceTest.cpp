@@ -1071,6 +1071,15 @@ protected:
         kz::test::pump (50);
     }
 
+    /** Whether a load of the edit buffer waits in the device's send queue. */
+    bool loadQueued() const
+    {
+        const auto queue = device->getSendQueue();
+        return std::any_of (queue.begin(), queue.end(),
+                            [] (const PlimHrdwDevice::QueuedMessage& entry)
+                            { return entry.kind == PlimHrdwDevice::editBufferLoadKind; });
+    }
+
     std::shared_ptr<BoxRecorder> boxes = std::make_shared<BoxRecorder>();
 };
 
@@ -3161,3 +3170,82 @@ TEST_F (ClassicUnansweredWrite, ACheckOfTheShownPatchThePedalMissedIsAskedAgain)
                        << boxes->shown.joinIntoString ("\n");
     expectCopiesAsThePedalHoldsThem();
 }
+
+// The shown patch is applied while the pedal may already be on its way to another patch the program sent it to: an
+// edit kept back behind the selection once the selection has waited longer than a request may (so Apply can no longer
+// store it where it was made), or a knob turned on the pedal just before another row was chosen. Nothing can be
+// written into the patch, and the store is a failure the user is told of: a store reported as done would have the
+// window mark the patch saved while the pedal's memory keeps the old patch.
+namespace
+{
+struct StoreOnItsWayCase
+{
+    const char* name;
+    bool keptBackPastTheRequestLimit; // else a knob turned on the pedal, then another row chosen
+};
+
+void PrintTo (const StoreOnItsWayCase& c, std::ostream* os) { *os << c.name; }
+} // namespace
+
+class ClassicStoreWithASelectionOnItsWay : public ClassicUnansweredWrite,
+                                           public ::testing::WithParamInterface<StoreOnItsWayCase>
+{
+};
+
+TEST_P (ClassicStoreWithASelectionOnItsWay, FailsToldAndWritesNothing)
+{
+    const auto& param = GetParam();
+    constexpr int shownCell = 3, chosenCell = 0;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+    const auto before = pedalMemory();
+
+    if (param.keptBackPastTheRequestLimit)
+    {
+        device->selectCell (chosenCell, false);
+        device->setPresetName (shownCell, "Kept");
+        device->loadPresetToEditBuffer (false, nullptr);
+        ASSERT_FALSE (loadQueued()) << "the edit is kept back from the pedal";
+
+        // The selection leaves the queue late (the timer was held up), and is still awaited after the request's
+        // limit has run out.
+        clock->advance (PlimHrdwDevice::silenceLimitMs - 1000);
+        device->timerCallback();
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getCurrentCell() == chosenCell; }, 2000));
+        clock->advance (1500);
+        ASSERT_TRUE (device->isSelectionOnItsWay());
+        ASSERT_FALSE (device->storeKeptBackEdit()) << "Apply stores the kept-back edit itself";
+    }
+    else
+    {
+        ASSERT_TRUE (turnAKnobOnThePedalAndReadIt (shownCell).has_value());
+        device->selectCell (chosenCell, false);
+    }
+
+    const auto edited = bytesOf (device->getCellData (shownCell));
+    ASSERT_NE (edited, before[(size_t)shownCell]);
+    const int toldBefore = boxes->shown.size();
+
+    device->storeCurrentCell (true);
+
+    EXPECT_TRUE (device->getLastStoreError().contains ("was not saved")) << device->getLastStoreError();
+    kz::test::pump (50);
+    ASSERT_EQ (boxes->shown.size(), toldBefore + 1) << "the user is told once";
+    EXPECT_TRUE (boxes->shown[toldBefore].contains (device->getCellLabel (shownCell))) << boxes->shown[toldBefore];
+    EXPECT_EQ (bytesOf (device->getCellData (shownCell)), edited) << "the edit stays in the copy, unsaved";
+
+    for (int tick = 0; tick < 10; ++tick)
+    {
+        clock->advance (200);
+        device->timerCallback();
+        kz::test::pump (10);
+    }
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    EXPECT_EQ (pedal->getCurrentCell(), chosenCell) << "the pedal goes on to the chosen patch";
+    EXPECT_EQ (pedalMemory(), before) << "nothing was written into any patch";
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicStoreWithASelectionOnItsWay,
+                          ::testing::Values (StoreOnItsWayCase{ "KeptBackPastTheRequestLimit", true },
+                                             StoreOnItsWayCase{ "KnobThenAnotherRowChosen", false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
