@@ -4,6 +4,7 @@
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/CallOutDialog.h"
 #include "cmn/ui/PeerInput.h"
+#include "cmn/ui/SplashMessageComponent.h"
 #include "ClassicFixture.h"
 
 #include "zoom/classic/ZoomB1on.h"
@@ -3248,4 +3249,85 @@ TEST_P (ClassicStoreWithASelectionOnItsWay, FailsToldAndWritesNothing)
 INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicStoreWithASelectionOnItsWay,
                           ::testing::Values (StoreOnItsWayCase{ "KeptBackPastTheRequestLimit", true },
                                              StoreOnItsWayCase{ "KnobThenAnotherRowChosen", false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// The shown patch renamed while the pedal is on its way to another patch the program chose: the rename is kept back
+// from the pedal, which would take it into the patch it goes to. Once the pedal says where it is (on that patch, or
+// still on the shown one after missing the selection) without an Apply, the name never reached any patch: the old name
+// comes back from the pedal's memory and the user is told, as for a rename the pedal refused. An edit of the effects
+// alone goes as quietly as the pedal dropped it.
+namespace
+{
+struct KeptBackRenameCase
+{
+    const char* name;
+    bool selectionMissed;
+    bool renamed; // else the patch volume changed
+};
+
+void PrintTo (const KeptBackRenameCase& c, std::ostream* os) { *os << c.name; }
+} // namespace
+
+class ClassicKeptBackRename : public ClassicUnansweredWrite, public ::testing::WithParamInterface<KeptBackRenameCase>
+{
+};
+
+TEST_P (ClassicKeptBackRename, ComesBackToTheOldNameAndIsTold)
+{
+    const auto& param = GetParam();
+    constexpr int shownCell = 6, chosenCell = 4;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+    const auto before = pedalMemory();
+    const auto oldName = device->getPresetName (shownCell);
+    boxes->showMessageSplash ({});
+    const auto tick = [this] (int times)
+    {
+        for (int i = 0; i < times; ++i)
+        {
+            clock->advance ((juce::uint32)device->getTimerInterval());
+            device->timerCallback();
+            kz::test::pump (10);
+        }
+    };
+
+    if (param.selectionMissed)
+        pedal->ignoreNextSelection();
+    device->selectCell (chosenCell, false);
+    tick (1);
+    ASSERT_EQ (pedal->getCurrentCell(), param.selectionMissed ? shownCell : chosenCell);
+
+    if (param.renamed)
+    {
+        device->setPresetName (shownCell, "Take two");
+    }
+    else
+    {
+        PlimEffectInfoSet chain;
+        int selected = 0;
+        device->getPresetEffects (shownCell, chain, &selected);
+        chain.patchVolume = chain.patchVolume == 30 ? 31 : 30;
+        ASSERT_TRUE (device->setPresetEffects (shownCell, chain, selected));
+    }
+    device->loadPresetToEditBuffer (false, nullptr);
+    ASSERT_FALSE (loadQueued()) << "the edit is kept back from the pedal";
+
+    // The device's polls ask the pedal where it is.
+    tick (20);
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (50);
+
+    EXPECT_EQ (device->getCurrentCell(), param.selectionMissed ? shownCell : chosenCell);
+    EXPECT_EQ (device->getPresetName (shownCell), oldName) << "the list shows the name the pedal holds";
+    EXPECT_EQ (pedalMemory(), before) << "the edit reached no patch";
+    expectCopiesAsThePedalHoldsThem();
+    auto* splash = boxes->getMessageSplash();
+    const bool told = splash != nullptr && splash->getText().getText().startsWith ("The patch was not renamed");
+    EXPECT_EQ (told, param.renamed) << (splash != nullptr ? splash->getText().getText() : juce::String ("no splash"));
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicKeptBackRename,
+                          ::testing::Values (KeptBackRenameCase{ "RenameSelectionMissed", true, true },
+                                             KeptBackRenameCase{ "RenameSelectionTaken", false, true },
+                                             KeptBackRenameCase{ "VolumeSelectionMissed", true, false }),
                           [] (const auto& info) { return std::string (info.param.name); });
