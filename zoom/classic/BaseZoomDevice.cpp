@@ -811,9 +811,21 @@ bool BaseZoomDevice::writeWherePedalIs (int cell, const std::shared_ptr<PlimRawP
 
         // The load is in the cell or in the pressed patch, whichever the pedal was on when it came.
         pressed = found;
-        const auto held = getStoredCellImage (found);
+        auto held = getStoredCellImage (found);
         if (held == nullptr || attempt > 0)
             return notKept ({ cell, found });
+
+        // A record in doubt may hold a load the pedal never took: written back, that load would become a patch
+        // nobody kept. The pressed patch's memory is read instead. Without the load it is as it was (the load went
+        // into the cell); with it, what it held before cannot be told, and its cells are read again and the user told.
+        if (isMemoryRecordInDoubt (found))
+        {
+            const auto memory = readCellIntoRecord (found, waitMs);
+            if (memory.isEmpty() || image->equals (juce::MidiMessage (memory.getData(), (int)memory.getSize())))
+                return notKept ({ cell, found });
+            held = std::make_shared<PlimRawPresetData> (static_cast<const juce::uint8*> (memory.getData()),
+                                                        (int)memory.getSize());
+        }
 
         // The pressed patch goes back as its memory held it, checked as any load: without it the load would be
         // the only patch left there.

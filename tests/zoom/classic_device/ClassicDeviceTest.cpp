@@ -3331,3 +3331,62 @@ INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicKeptBackRename,
                                              KeptBackRenameCase{ "RenameSelectionTaken", false, true },
                                              KeptBackRenameCase{ "VolumeSelectionMissed", true, false }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// On a B1on the record of a patch's memory is in doubt: the pedal missed a load of it and took the next, whose
+// acknowledgement was counted for the missed one (the later load given up on). The player steps to another patch
+// before that record is read, then, as another row is written, presses the doubtful patch's footswitch just after the
+// pedal said it is on the row: the row's load goes into the pressed patch. That patch cannot be given back its own
+// from a record that holds a load the pedal never took; written back, that load would become a patch nobody kept. The
+// pressed patch keeps what its memory held, or the user is told it may not, and the program shows what the pedal
+// holds.
+TEST_F (ClassicUnansweredWrite, AFootswitchOntoAPatchInDoubtAsAnotherRowIsWrittenNeverWritesTheMissedLoad)
+{
+    constexpr int doubtful = 4, other = 6, row = 5;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (doubtful);
+
+    device->setPresetName (doubtful, "Missed");
+    const auto missed = bytesOf (device->getCellData (doubtful));
+    protocol->failNextStore();
+    device->loadPresetToEditBuffer (true, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return protocol->getFailedStores() == 1; }, 2000));
+    device->setPresetName (doubtful, "Taken");
+    const auto taken = bytesOf (device->getCellData (doubtful));
+    device->loadPresetToEditBuffer (true, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getCellImage (doubtful)) == taken; }, 2000));
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
+    device->timerCallback();
+    ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
+    kz::test::pump (50);
+    const int toldBefore = boxes->shown.size();
+
+    // Left on the footswitch; the device timer has not read the record in doubt yet.
+    pedal->pressCell (other);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == other; }, 2000));
+    ASSERT_EQ (bytesOf (device->getStoredCellImage (doubtful)), missed) << "the record is not the doubtful one";
+
+    protocol->pressAfterNextQuestion (doubtful, row);
+    device->setPresetName (row, "Renamed");
+    const auto renamed = bytesOf (device->getCellData (row));
+    device->storePresetToCell (row);
+    ASSERT_FALSE (protocol->isPressAfterQuestionArmed()) << "the press never came";
+
+    EXPECT_TRUE (bothFollowThePress (doubtful));
+    for (int i = 0; i < 20; ++i)
+    {
+        clock->advance ((juce::uint32)device->getTimerInterval());
+        device->timerCallback();
+        kz::test::pump (10);
+    }
+
+    EXPECT_NE (bytesOf (pedal->getCellImage (doubtful)), missed) << "the load the pedal missed became its patch";
+    if (bytesOf (pedal->getCellImage (doubtful)) != taken || bytesOf (pedal->getCellImage (row)) != renamed)
+    {
+        bool told = false;
+        for (int i = toldBefore; i < boxes->shown.size(); ++i)
+            told = told || boxes->shown[i].contains ("did not confirm");
+        EXPECT_TRUE (told) << "a patch not as the program wrote it was not told";
+    }
+    expectCopiesAsThePedalHoldsThem();
+}
