@@ -3332,6 +3332,61 @@ INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicKeptBackRename,
                                              KeptBackRenameCase{ "VolumeSelectionMissed", true, false }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// A load the B1on acknowledges very late, long after the program gave up on it: its acknowledgement comes while a
+// later load the pedal missed (a paste) waits for its own. A classic acknowledgement does not say which load it
+// answers; counted for the paste, it has the program record in the patch's memory a patch the pedal never took, and
+// the paste goes from the window without a word once the edit buffer is read. Either the pedal ends up holding the
+// paste, or the program shows what the pedal holds and the user is told.
+// Disabled: still failing. An acknowledgement is only taken as possibly another's for a while after a load was given
+// up on; one later than that is counted for the load waiting.
+TEST_F (ClassicUnansweredWrite, DISABLED_AnAcknowledgementLongAfterItsLoadWasGivenUpOnPaysForNoMissedLoad)
+{
+    constexpr int shownCell = 2, row = 5, lateMs = PlimHrdwDevice::silenceLimitMs + 1500;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+
+    juce::uint32 loadedAt = 0;
+    ASSERT_NO_FATAL_FAILURE (loadAcknowledgedTooLate (shownCell, lateMs, loadedAt));
+    const int toldBefore = boxes->shown.size();
+    // Long after the give-up, the pedal still answering everything else in its time.
+    for (int i = 0; i < 5; ++i)
+    {
+        clock->advance (PlimHrdwDevice::silenceLimitMs / 5 + 1);
+        device->timerCallback();
+        kz::test::pump (20);
+    }
+
+    const auto pasted = bytesOf (pedal->getCellImage (row));
+    ASSERT_NE (bytesOf (pedal->getCellImage (shownCell)), pasted);
+    pedal->ignoreNextCommand (0x28);
+    device->loadPresetToEditBuffer (false, rawOf (pasted));
+    clock->advance ((juce::uint32)device->getTimerInterval());
+    device->timerCallback();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal->getIgnoredCommands() == 1; }, 500)) << "the paste was not sent";
+
+    // The late acknowledgement comes within the paste's wait.
+    const auto sinceLoad = (int)(juce::Time::getMillisecondCounter() - loadedAt);
+    ASSERT_LT (sinceLoad, lateMs) << "the machine is too slow for this test";
+    juce::Thread::sleep (lateMs - sinceLoad + 200);
+    for (int i = 0; i < 40; ++i)
+    {
+        clock->advance ((juce::uint32)device->getTimerInterval());
+        device->timerCallback();
+        kz::test::pump (10);
+    }
+
+    expectCopiesAsThePedalHoldsThem();
+    EXPECT_EQ (bytesOf (device->getStoredCellImage (shownCell)), bytesOf (pedal->getCellImage (shownCell)))
+        << "the record of the patch's memory is what the memory holds";
+    if (bytesOf (pedal->getCellImage (shownCell)) != pasted)
+    {
+        bool told = false;
+        for (int i = toldBefore; i < boxes->shown.size(); ++i)
+            told = told || boxes->shown[i].contains ("did not confirm");
+        EXPECT_TRUE (told) << "the paste the pedal missed was neither written again nor told";
+    }
+}
+
 // On a B1on the record of a patch's memory is in doubt: the pedal missed a load of it and took the next, whose
 // acknowledgement was counted for the missed one (the later load given up on). The player steps to another patch
 // before that record is read, then, as another row is written, presses the doubtful patch's footswitch just after the
