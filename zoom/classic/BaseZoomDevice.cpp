@@ -386,14 +386,16 @@ void BaseZoomDevice::storeCurrentCell (bool)
     // The pedal keeps what its edit buffer receives, so the program's own edits are stored as they are loaded. A knob
     // turned on the pedal changed only its edit buffer, which the program read into its copy of the patch: that copy
     // is written now, so that the patch keeps the turn. While a selection is on its way the pedal may be on another
-    // patch already, and the copy is not sent into it.
+    // patch already, and the copy is not sent into it: the patch is then not saved, and the user is told, as for a
+    // store the pedal refused (an edit kept back behind the selection that Apply could no longer store, say).
     std::shared_ptr<PlimRawPresetData> copy;
     int cell = -1;
     juce::String name;
+    bool selectionOnItsWay = false;
     {
         const juce::ScopedLock sl (getLock());
         cell = getCurrentCell();
-        if (isEditBufferOnly() || isSelectionOnItsWay() || ! juce::isPositiveAndBelow (cell, getNumCells()))
+        if (isEditBufferOnly() || ! juce::isPositiveAndBelow (cell, getNumCells()))
             return;
 
         const auto& data = getCellData (cell);
@@ -405,8 +407,20 @@ void BaseZoomDevice::storeCurrentCell (bool)
             std::memcmp (stored->getData(), data->getData(), (size_t)data->getSize()) == 0)
             return;
 
+        selectionOnItsWay = isSelectionOnItsWay();
         copy = data->copy();
         name = getPresetName (cell).trim();
+    }
+
+    if (selectionOnItsWay)
+    {
+        const auto error = "Patch \"" + name + "\" (" + getCellLabel (cell) +
+                           ") was not saved: the pedal was on its way to another patch.";
+        setLastStoreError (error);
+        if (! isRestoring())
+            if (auto* services = cmn::AppServices::get())
+                services->showErrorMessage (error + " Nothing was written to the pedal.");
+        return;
     }
 
     // Loaded only where the pedal says it is: after a footswitch it has not reported yet (it tells where it is only
@@ -797,9 +811,21 @@ bool BaseZoomDevice::writeWherePedalIs (int cell, const std::shared_ptr<PlimRawP
 
         // The load is in the cell or in the pressed patch, whichever the pedal was on when it came.
         pressed = found;
-        const auto held = getStoredCellImage (found);
+        auto held = getStoredCellImage (found);
         if (held == nullptr || attempt > 0)
             return notKept ({ cell, found });
+
+        // A record in doubt may hold a load the pedal never took: written back, that load would become a patch
+        // nobody kept. The pressed patch's memory is read instead. Without the load it is as it was (the load went
+        // into the cell); with it, what it held before cannot be told, and its cells are read again and the user told.
+        if (isMemoryRecordInDoubt (found))
+        {
+            const auto memory = readCellIntoRecord (found, waitMs);
+            if (memory.isEmpty() || image->equals (juce::MidiMessage (memory.getData(), (int)memory.getSize())))
+                return notKept ({ cell, found });
+            held = std::make_shared<PlimRawPresetData> (static_cast<const juce::uint8*> (memory.getData()),
+                                                        (int)memory.getSize());
+        }
 
         // The pressed patch goes back as its memory held it, checked as any load: without it the load would be
         // the only patch left there.

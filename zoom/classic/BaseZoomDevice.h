@@ -161,7 +161,8 @@ private:
         the pedal again where it is: a classic acknowledgement does not say which patch took the load, and the player
         may have pressed a footswitch between the question and the load. A pedal found on another patch (pressed: that
         cell; -1 otherwise) may hold the load there in place of its own: that patch goes back as the pedal's memory
-        held it, the pedal is taken back to the cell, and the image is written again once the pedal says it is there.
+        held it (a record of it in doubt is read first, and one that took the load is not kept), the pedal is taken
+        back to the cell, and the image is written again once the pedal says it is there.
         Shortly after a load was given up on, either write is read back from the pedal's memory once acknowledged
         (isLoadHeld) and written once more if it is not there. True when the cell holds the image and no other patch
         took it (a pedal that acknowledged the load and then does not answer the question is taken at its

@@ -1643,6 +1643,7 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
                     reportedImage = image->copy();
                 undoneEditCell = intended;
                 undoneEditName = getPresetName (intended);
+                undoneEditKeptBack = false;
             }
         }
 
@@ -1691,6 +1692,16 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
             awaitedSelection = -1;
             cellSentTo = -1;
             unsent = std::exchange (unsentEditCell, -1);
+
+            // The kept-back edit never reached the pedal, whether it went to the patch chosen or missed the
+            // selection and stayed: it is read away below. A name the user gave the patch is then in no patch,
+            // which its read-back tells.
+            if (unsent >= 0)
+            {
+                undoneEditCell = unsent;
+                undoneEditName = getPresetName (unsent);
+                undoneEditKeptBack = true;
+            }
         }
 
         // Once the pedal has said where it went after the selections sent, the patches it passed through while one
@@ -1738,6 +1749,7 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
             // The name the edit gave the left patch: its read-back tells whether the pedal holds another.
             undoneEditCell = getCurrentCell();
             undoneEditName = getPresetName (undoneEditCell);
+            undoneEditKeptBack = false;
         }
 
         // The pedal is on another patch now (its footswitch, or a selection of the program): an edit-buffer load
@@ -1808,7 +1820,7 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
     if (size < cellReplyHeaderSize + cellReplyTrailerSize)
         return;
 
-    bool renameUndone = false, readBack = false, storedOnPedal = false, newToProgram = false, notKept = false,
+    bool renameUndone = false, renameKeptBack = false, readBack = false, storedOnPedal = false, newToProgram = false, notKept = false,
          notKeptShown = false;
     {
         const juce::ScopedLock sl (getLock());
@@ -1870,6 +1882,7 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
         {
             undoneEditCell = -1;
             renameUndone = getPresetName (cell) != undoneEditName;
+            renameKeptBack = undoneEditKeptBack;
         }
 
         if (const auto found = std::find_if (cellsReadBack.begin(), cellsReadBack.end(),
@@ -1902,11 +1915,14 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
     // The user's new name never reached the patch it was given to, and the list now shows the old one again.
     if (renameUndone)
         juce::MessageManager::callAsync (
-            []
+            [renameKeptBack]
             {
                 if (auto* services = cmn::AppServices::get())
                     services->showMessageSplash (
-                        "The patch was not renamed: the pedal went to another patch before it took the name.", 1.0f);
+                        renameKeptBack
+                            ? "The patch was not renamed: the pedal was on its way to another patch when it was named."
+                            : "The patch was not renamed: the pedal went to another patch before it took the name.",
+                        1.0f);
             });
 }
 

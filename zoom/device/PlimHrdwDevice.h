@@ -574,10 +574,12 @@ private:
     // on its way), and when it went. Under the device lock.
     int loadOnItsWayCell = -1;
     juce::uint32 loadOnItsWaySince = 0;
-    // The cell whose edit the pedal took into another patch, until its read-back comes (-1: none), and the name its
-    // copy held with that edit. Under the device lock.
+    // The cell whose edit the pedal took into another patch, or whose edit was kept back behind a selection and never
+    // sent (undoneEditKeptBack), until its read-back comes (-1: none), and the name its copy held with that edit.
+    // Under the device lock.
     int undoneEditCell = -1;
     juce::String undoneEditName;
+    bool undoneEditKeptBack = false;
     // The messages the input thread has taken, counted, and the count when the last check was answered. A cell
     // report is posted to the message thread stamped with its count: one that came before a check answered since
     // tells where the pedal was before the program last asked, and the program has acted on the answer meanwhile.

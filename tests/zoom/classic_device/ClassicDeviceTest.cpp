@@ -4,6 +4,7 @@
 #include "cmn/ui/BaseLookAndFeel.h"
 #include "cmn/ui/CallOutDialog.h"
 #include "cmn/ui/PeerInput.h"
+#include "cmn/ui/SplashMessageComponent.h"
 #include "ClassicFixture.h"
 
 #include "zoom/classic/ZoomB1on.h"
@@ -1069,6 +1070,15 @@ protected:
         device->timerCallback();
         ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
         kz::test::pump (50);
+    }
+
+    /** Whether a load of the edit buffer waits in the device's send queue. */
+    bool loadQueued() const
+    {
+        const auto queue = device->getSendQueue();
+        return std::any_of (queue.begin(), queue.end(),
+                            [] (const PlimHrdwDevice::QueuedMessage& entry)
+                            { return entry.kind == PlimHrdwDevice::editBufferLoadKind; });
     }
 
     std::shared_ptr<BoxRecorder> boxes = std::make_shared<BoxRecorder>();
@@ -3159,5 +3169,279 @@ TEST_F (ClassicUnansweredWrite, ACheckOfTheShownPatchThePedalMissedIsAskedAgain)
                         boxes->shown[i].contains (device->getCellLabel (shownCell)));
     EXPECT_TRUE (told) << "the rename left the window and nobody was told; told:\n"
                        << boxes->shown.joinIntoString ("\n");
+    expectCopiesAsThePedalHoldsThem();
+}
+
+// The shown patch is applied while the pedal may already be on its way to another patch the program sent it to: an
+// edit kept back behind the selection once the selection has waited longer than a request may (so Apply can no longer
+// store it where it was made), or a knob turned on the pedal just before another row was chosen. Nothing can be
+// written into the patch, and the store is a failure the user is told of: a store reported as done would have the
+// window mark the patch saved while the pedal's memory keeps the old patch.
+namespace
+{
+struct StoreOnItsWayCase
+{
+    const char* name;
+    bool keptBackPastTheRequestLimit; // else a knob turned on the pedal, then another row chosen
+};
+
+void PrintTo (const StoreOnItsWayCase& c, std::ostream* os) { *os << c.name; }
+} // namespace
+
+class ClassicStoreWithASelectionOnItsWay : public ClassicUnansweredWrite,
+                                           public ::testing::WithParamInterface<StoreOnItsWayCase>
+{
+};
+
+TEST_P (ClassicStoreWithASelectionOnItsWay, FailsToldAndWritesNothing)
+{
+    const auto& param = GetParam();
+    constexpr int shownCell = 3, chosenCell = 0;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+    const auto before = pedalMemory();
+
+    if (param.keptBackPastTheRequestLimit)
+    {
+        device->selectCell (chosenCell, false);
+        device->setPresetName (shownCell, "Kept");
+        device->loadPresetToEditBuffer (false, nullptr);
+        ASSERT_FALSE (loadQueued()) << "the edit is kept back from the pedal";
+
+        // The selection leaves the queue late (the timer was held up), and is still awaited after the request's
+        // limit has run out.
+        clock->advance (PlimHrdwDevice::silenceLimitMs - 1000);
+        device->timerCallback();
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getCurrentCell() == chosenCell; }, 2000));
+        clock->advance (1500);
+        ASSERT_TRUE (device->isSelectionOnItsWay());
+        ASSERT_FALSE (device->storeKeptBackEdit()) << "Apply stores the kept-back edit itself";
+    }
+    else
+    {
+        ASSERT_TRUE (turnAKnobOnThePedalAndReadIt (shownCell).has_value());
+        device->selectCell (chosenCell, false);
+    }
+
+    const auto edited = bytesOf (device->getCellData (shownCell));
+    ASSERT_NE (edited, before[(size_t)shownCell]);
+    const int toldBefore = boxes->shown.size();
+
+    device->storeCurrentCell (true);
+
+    EXPECT_TRUE (device->getLastStoreError().contains ("was not saved")) << device->getLastStoreError();
+    kz::test::pump (50);
+    ASSERT_EQ (boxes->shown.size(), toldBefore + 1) << "the user is told once";
+    EXPECT_TRUE (boxes->shown[toldBefore].contains (device->getCellLabel (shownCell))) << boxes->shown[toldBefore];
+    EXPECT_EQ (bytesOf (device->getCellData (shownCell)), edited) << "the edit stays in the copy, unsaved";
+
+    for (int tick = 0; tick < 10; ++tick)
+    {
+        clock->advance (200);
+        device->timerCallback();
+        kz::test::pump (10);
+    }
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    EXPECT_EQ (pedal->getCurrentCell(), chosenCell) << "the pedal goes on to the chosen patch";
+    EXPECT_EQ (pedalMemory(), before) << "nothing was written into any patch";
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicStoreWithASelectionOnItsWay,
+                          ::testing::Values (StoreOnItsWayCase{ "KeptBackPastTheRequestLimit", true },
+                                             StoreOnItsWayCase{ "KnobThenAnotherRowChosen", false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// The shown patch renamed while the pedal is on its way to another patch the program chose: the rename is kept back
+// from the pedal, which would take it into the patch it goes to. Once the pedal says where it is (on that patch, or
+// still on the shown one after missing the selection) without an Apply, the name never reached any patch: the old name
+// comes back from the pedal's memory and the user is told, as for a rename the pedal refused. An edit of the effects
+// alone goes as quietly as the pedal dropped it.
+namespace
+{
+struct KeptBackRenameCase
+{
+    const char* name;
+    bool selectionMissed;
+    bool renamed; // else the patch volume changed
+};
+
+void PrintTo (const KeptBackRenameCase& c, std::ostream* os) { *os << c.name; }
+} // namespace
+
+class ClassicKeptBackRename : public ClassicUnansweredWrite, public ::testing::WithParamInterface<KeptBackRenameCase>
+{
+};
+
+TEST_P (ClassicKeptBackRename, ComesBackToTheOldNameAndIsTold)
+{
+    const auto& param = GetParam();
+    constexpr int shownCell = 6, chosenCell = 4;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+    const auto before = pedalMemory();
+    const auto oldName = device->getPresetName (shownCell);
+    boxes->showMessageSplash ({});
+    const auto tick = [this] (int times)
+    {
+        for (int i = 0; i < times; ++i)
+        {
+            clock->advance ((juce::uint32)device->getTimerInterval());
+            device->timerCallback();
+            kz::test::pump (10);
+        }
+    };
+
+    if (param.selectionMissed)
+        pedal->ignoreNextSelection();
+    device->selectCell (chosenCell, false);
+    tick (1);
+    ASSERT_EQ (pedal->getCurrentCell(), param.selectionMissed ? shownCell : chosenCell);
+
+    if (param.renamed)
+    {
+        device->setPresetName (shownCell, "Take two");
+    }
+    else
+    {
+        PlimEffectInfoSet chain;
+        int selected = 0;
+        device->getPresetEffects (shownCell, chain, &selected);
+        chain.patchVolume = chain.patchVolume == 30 ? 31 : 30;
+        ASSERT_TRUE (device->setPresetEffects (shownCell, chain, selected));
+    }
+    device->loadPresetToEditBuffer (false, nullptr);
+    ASSERT_FALSE (loadQueued()) << "the edit is kept back from the pedal";
+
+    // The device's polls ask the pedal where it is.
+    tick (20);
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (50);
+
+    EXPECT_EQ (device->getCurrentCell(), param.selectionMissed ? shownCell : chosenCell);
+    EXPECT_EQ (device->getPresetName (shownCell), oldName) << "the list shows the name the pedal holds";
+    EXPECT_EQ (pedalMemory(), before) << "the edit reached no patch";
+    expectCopiesAsThePedalHoldsThem();
+    auto* splash = boxes->getMessageSplash();
+    const bool told = splash != nullptr && splash->getText().getText().startsWith ("The patch was not renamed");
+    EXPECT_EQ (told, param.renamed) << (splash != nullptr ? splash->getText().getText() : juce::String ("no splash"));
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicKeptBackRename,
+                          ::testing::Values (KeptBackRenameCase{ "RenameSelectionMissed", true, true },
+                                             KeptBackRenameCase{ "RenameSelectionTaken", false, true },
+                                             KeptBackRenameCase{ "VolumeSelectionMissed", true, false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// A load the B1on acknowledges very late, long after the program gave up on it: its acknowledgement comes while a
+// later load the pedal missed (a paste) waits for its own. A classic acknowledgement does not say which load it
+// answers; counted for the paste, it has the program record in the patch's memory a patch the pedal never took, and
+// the paste goes from the window without a word once the edit buffer is read. Either the pedal ends up holding the
+// paste, or the program shows what the pedal holds and the user is told.
+// Disabled: still failing. An acknowledgement is only taken as possibly another's for a while after a load was given
+// up on; one later than that is counted for the load waiting.
+TEST_F (ClassicUnansweredWrite, DISABLED_AnAcknowledgementLongAfterItsLoadWasGivenUpOnPaysForNoMissedLoad)
+{
+    constexpr int shownCell = 2, row = 5, lateMs = PlimHrdwDevice::silenceLimitMs + 1500;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+
+    juce::uint32 loadedAt = 0;
+    ASSERT_NO_FATAL_FAILURE (loadAcknowledgedTooLate (shownCell, lateMs, loadedAt));
+    const int toldBefore = boxes->shown.size();
+    // Long after the give-up, the pedal still answering everything else in its time.
+    for (int i = 0; i < 5; ++i)
+    {
+        clock->advance (PlimHrdwDevice::silenceLimitMs / 5 + 1);
+        device->timerCallback();
+        kz::test::pump (20);
+    }
+
+    const auto pasted = bytesOf (pedal->getCellImage (row));
+    ASSERT_NE (bytesOf (pedal->getCellImage (shownCell)), pasted);
+    pedal->ignoreNextCommand (0x28);
+    device->loadPresetToEditBuffer (false, rawOf (pasted));
+    clock->advance ((juce::uint32)device->getTimerInterval());
+    device->timerCallback();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal->getIgnoredCommands() == 1; }, 500)) << "the paste was not sent";
+
+    // The late acknowledgement comes within the paste's wait.
+    const auto sinceLoad = (int)(juce::Time::getMillisecondCounter() - loadedAt);
+    ASSERT_LT (sinceLoad, lateMs) << "the machine is too slow for this test";
+    juce::Thread::sleep (lateMs - sinceLoad + 200);
+    for (int i = 0; i < 40; ++i)
+    {
+        clock->advance ((juce::uint32)device->getTimerInterval());
+        device->timerCallback();
+        kz::test::pump (10);
+    }
+
+    expectCopiesAsThePedalHoldsThem();
+    EXPECT_EQ (bytesOf (device->getStoredCellImage (shownCell)), bytesOf (pedal->getCellImage (shownCell)))
+        << "the record of the patch's memory is what the memory holds";
+    if (bytesOf (pedal->getCellImage (shownCell)) != pasted)
+    {
+        bool told = false;
+        for (int i = toldBefore; i < boxes->shown.size(); ++i)
+            told = told || boxes->shown[i].contains ("did not confirm");
+        EXPECT_TRUE (told) << "the paste the pedal missed was neither written again nor told";
+    }
+}
+
+// On a B1on the record of a patch's memory is in doubt: the pedal missed a load of it and took the next, whose
+// acknowledgement was counted for the missed one (the later load given up on). The player steps to another patch
+// before that record is read, then, as another row is written, presses the doubtful patch's footswitch just after the
+// pedal said it is on the row: the row's load goes into the pressed patch. That patch cannot be given back its own
+// from a record that holds a load the pedal never took; written back, that load would become a patch nobody kept. The
+// pressed patch keeps what its memory held, or the user is told it may not, and the program shows what the pedal
+// holds.
+TEST_F (ClassicUnansweredWrite, AFootswitchOntoAPatchInDoubtAsAnotherRowIsWrittenNeverWritesTheMissedLoad)
+{
+    constexpr int doubtful = 4, other = 6, row = 5;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (doubtful);
+
+    device->setPresetName (doubtful, "Missed");
+    const auto missed = bytesOf (device->getCellData (doubtful));
+    protocol->failNextStore();
+    device->loadPresetToEditBuffer (true, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return protocol->getFailedStores() == 1; }, 2000));
+    device->setPresetName (doubtful, "Taken");
+    const auto taken = bytesOf (device->getCellData (doubtful));
+    device->loadPresetToEditBuffer (true, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getCellImage (doubtful)) == taken; }, 2000));
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
+    device->timerCallback();
+    ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
+    kz::test::pump (50);
+    const int toldBefore = boxes->shown.size();
+
+    // Left on the footswitch; the device timer has not read the record in doubt yet.
+    pedal->pressCell (other);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == other; }, 2000));
+    ASSERT_EQ (bytesOf (device->getStoredCellImage (doubtful)), missed) << "the record is not the doubtful one";
+
+    protocol->pressAfterNextQuestion (doubtful, row);
+    device->setPresetName (row, "Renamed");
+    const auto renamed = bytesOf (device->getCellData (row));
+    device->storePresetToCell (row);
+    ASSERT_FALSE (protocol->isPressAfterQuestionArmed()) << "the press never came";
+
+    EXPECT_TRUE (bothFollowThePress (doubtful));
+    for (int i = 0; i < 20; ++i)
+    {
+        clock->advance ((juce::uint32)device->getTimerInterval());
+        device->timerCallback();
+        kz::test::pump (10);
+    }
+
+    EXPECT_NE (bytesOf (pedal->getCellImage (doubtful)), missed) << "the load the pedal missed became its patch";
+    if (bytesOf (pedal->getCellImage (doubtful)) != taken || bytesOf (pedal->getCellImage (row)) != renamed)
+    {
+        bool told = false;
+        for (int i = toldBefore; i < boxes->shown.size(); ++i)
+            told = told || boxes->shown[i].contains ("did not confirm");
+        EXPECT_TRUE (told) << "a patch not as the program wrote it was not told";
+    }
     expectCopiesAsThePedalHoldsThem();
 }
