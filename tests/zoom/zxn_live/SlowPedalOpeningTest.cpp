@@ -93,7 +93,7 @@ namespace
                     kz::emu::ClassicFactoryPatches::catalogueFor (setup.familyId, juce::File (KZ_SHIPPED_CATALOGUES));
                 pedal = std::make_unique<kz::emu::PedalEmulator> (*ports, setup, clock);
                 auto owned = std::make_unique<kz::emu::ClassicProtocol> (options);
-                auto* classicProtocol = owned.get();
+                classicProtocol = owned.get();
                 pedal->addProtocol (std::move (owned));
                 pedal->setCurrentCell (pedalsPatch);
                 if (withoutEdit)
@@ -141,6 +141,7 @@ namespace
         ZxnPedalActions* actions = nullptr;
         ZxnProtocol* protocol = nullptr;
         std::shared_ptr<PlimHrdwDevice> device;
+        kz::emu::ClassicProtocol* classicProtocol = nullptr;
         Model pedalModel;
         int latencyMs;
     };
@@ -298,16 +299,11 @@ namespace
         juce::StringArray texts;
     };
 
-    // The ordinary work on a pedal that is as slow after its opening as it was while it opened: an edit loaded into
-    // its edit buffer, the shown patch saved, a patch chosen on the pedal followed, two rows exchanged. Each is done
-    // as on a prompt pedal, only later: nothing is given up on, read back over the edit or told as a failure.
-    class SlowPedalAfterOpening : public SlowPedal, public ::testing::WithParamInterface<AfterCase>
+    /** A slow pedal put to work once opened, with the program's message boxes kept. */
+    class SlowPedalAtWork : public SlowPedal
     {
     protected:
-        SlowPedalAfterOpening()
-            : SlowPedal (std::get<0> (GetParam()), std::get<1> (GetParam()))
-        {
-        }
+        using SlowPedal::SlowPedal;
 
         void SetUp() override
         {
@@ -335,24 +331,48 @@ namespace
             return copyOf (shown);
         }
 
+        /** Opens the device on the pedal, which is slow from its identity on; the cell the program shows (-1 after a
+            failure). */
+        int openSlowPedal()
+        {
+            makePedal (true);
+            if (HasFatalFailure())
+                return -1;
+            pedal->setLatency (latency());
+            openDevice();
+            if (HasFatalFailure())
+                return -1;
+            // The first polls and probes of the opened device have had their answers.
+            kz::test::pump (2 * latency() + 500);
+            // The emulated G3n holds no effect list file, which the opening tells of: only what follows counts.
+            boxes->texts.clear();
+            // A G3n with nothing unsaved is taken to the patch last used in the program.
+            return device->getCurrentCell();
+        }
+
         kz::test::ScopedConfigHome configHome;
         std::unique_ptr<kz::test::TestApplication> application;
         std::shared_ptr<ShownBoxes> boxes = std::make_shared<ShownBoxes>();
     };
 
+    // The ordinary work on a pedal that is as slow after its opening as it was while it opened: an edit loaded into
+    // its edit buffer, the shown patch saved, a patch chosen on the pedal followed, two rows exchanged. Each is done
+    // as on a prompt pedal, only later: nothing is given up on, read back over the edit or told as a failure.
+    class SlowPedalAfterOpening : public SlowPedalAtWork, public ::testing::WithParamInterface<AfterCase>
+    {
+    protected:
+        SlowPedalAfterOpening()
+            : SlowPedalAtWork (std::get<0> (GetParam()), std::get<1> (GetParam()))
+        {
+        }
+    };
+
     TEST_P (SlowPedalAfterOpening, GoesAsOnAPromptPedal)
     {
-        ASSERT_NO_FATAL_FAILURE (makePedal (true));
-        pedal->setLatency (latency());
-        ASSERT_NO_FATAL_FAILURE (openDevice());
-        // The first polls and probes of the opened device have had their answers.
-        kz::test::pump (2 * latency() + 500);
-        // A G3n with nothing unsaved is taken to the patch last used in the program.
-        const int shown = device->getCurrentCell();
+        int shown = -1;
+        ASSERT_NO_FATAL_FAILURE (shown = openSlowPedal());
         ASSERT_TRUE (juce::isPositiveAndBelow (shown, numCells));
         ASSERT_EQ (pedal->getCurrentCell(), shown);
-        // The emulated G3n holds no effect list file, which the opening tells of: only what follows counts.
-        boxes->texts.clear();
         const int other = shown == 1 ? 2 : 1;
 
         // What the pedal's memory and the program's copies hold once the operation is done.
@@ -433,6 +453,40 @@ namespace
         }
         EXPECT_EQ (copyOf (device->getCurrentCell()), bytesOf (pedal->getEditBuffer()))
             << "the program does not show the patch the pedal plays";
+    }
+
+    // The longer wait for a slow pedal's acknowledgement still ends: a load the B1on never takes, nor acknowledges,
+    // is told as not kept, and the program shows the patch as the pedal holds it.
+    class SlowB1onLoadNeverAcknowledged : public SlowPedalAtWork
+    {
+    protected:
+        SlowB1onLoadNeverAcknowledged()
+            : SlowPedalAtWork (Model::b1on, 1200)
+        {
+        }
+    };
+
+    TEST_F (SlowB1onLoadNeverAcknowledged, IsToldAndReadBack)
+    {
+        int shown = -1;
+        ASSERT_NO_FATAL_FAILURE (shown = openSlowPedal());
+        ASSERT_EQ (shown, pedalsPatch);
+        const auto stored = bytesOf (pedal->getCellImage (shown));
+
+        classicProtocol->failNextStore();
+        ASSERT_NE (editShownPatch (shown), stored);
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return ! boxes->texts.isEmpty(); }, patience()))
+            << "the load the pedal never acknowledged was not told";
+        EXPECT_EQ (classicProtocol->getFailedStores(), 1);
+        EXPECT_TRUE (kz::test::waitUntil ([&] { return copyOf (shown) == stored; }, patience()))
+            << "the program still shows the load the pedal did not keep";
+
+        kz::test::pump (2 * latency() + 1500);
+        ASSERT_EQ (boxes->texts.size(), 1) << boxes->texts.joinIntoString ("\n");
+        EXPECT_TRUE (boxes->texts[0].contains (device->getCellLabel (shown))) << boxes->texts[0];
+        EXPECT_EQ (bytesOf (pedal->getCellImage (shown)), stored);
+        EXPECT_EQ (copyOf (shown), stored);
+        EXPECT_TRUE (device->isConnected());
     }
 
     INSTANTIATE_TEST_SUITE_P (Latency, SlowPedalAfterOpening,
