@@ -1182,9 +1182,10 @@ void BaseZoomDevice::rewriteAfterPressDuringExchange (int left, int entered, int
 
 void BaseZoomDevice::findCurrentCellOnOpen()
 {
-    // A pedal slow to answer is given its time: an answer that came after the question was given up would be
-    // taken for the footswitch, and the program would not know where the pedal is until it polls.
-    const int cell = askWhichCellPedalIsOn (waitForPedal (acknowledgementWaitMs));
+    // A pedal slow to answer is given its time (the question waits as long as the pedal's pace asks): an answer that
+    // came after the question was given up would be taken for the footswitch, and the program would not know where
+    // the pedal is until it polls.
+    const int cell = askWhichCellPedalIsOn();
     if (! juce::isPositiveAndBelow (cell, getNumCells()))
         return;
 

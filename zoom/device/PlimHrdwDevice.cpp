@@ -440,6 +440,8 @@ int PlimHrdwDevice::askPedalWhere (int waitMs, int expected)
 
     sendNow (makeCommand ({ 0x33 }));
 
+    // A slow pedal is given its own time: its answer, come after the wait, would be taken for the footswitch.
+    const auto allowed = waitForPedal (waitMs);
     // Bounded in real time too: a virtual clock that nobody moves must not hold the caller for ever.
     const auto startedAt = juce::Time::getMillisecondCounter();
     const auto sentAt = getClock().now();
@@ -451,8 +453,8 @@ int PlimHrdwDevice::askPedalWhere (int waitMs, int expected)
                 return checkAnswered == number ? checkAnswer : -1;
         }
 
-        if (DeviceClock::elapsed (getClock().now(), sentAt) >= (juce::int32)waitMs ||
-            juce::Time::getMillisecondCounter() - startedAt >= (juce::uint32)waitMs)
+        if (DeviceClock::elapsed (getClock().now(), sentAt) >= (juce::int32)allowed ||
+            juce::Time::getMillisecondCounter() - startedAt >= (juce::uint32)allowed)
             return takeLateCheck (number, answersBefore);
 
         checkEvent.wait (5);
@@ -698,6 +700,8 @@ juce::MemoryBlock PlimHrdwDevice::readCellNow (int cell, int waitMs)
 
     sendNow (makeCommand ({ 0x09, 0x00, 0x00, (juce::uint8) (cell & 0x7F) }));
 
+    // A slow pedal is given its own time.
+    const auto allowed = waitForPedal (waitMs);
     // Bounded in real time too: a virtual clock that nobody moves must not hold the caller for ever.
     const auto startedAt = juce::Time::getMillisecondCounter();
     const auto sentAt = getClock().now();
@@ -709,8 +713,8 @@ juce::MemoryBlock PlimHrdwDevice::readCellNow (int cell, int waitMs)
                 return readAnswer;
         }
 
-        if (DeviceClock::elapsed (getClock().now(), sentAt) >= (juce::int32)waitMs ||
-            juce::Time::getMillisecondCounter() - startedAt >= (juce::uint32)waitMs)
+        if (DeviceClock::elapsed (getClock().now(), sentAt) >= (juce::int32)allowed ||
+            juce::Time::getMillisecondCounter() - startedAt >= (juce::uint32)allowed)
             return {};
 
         readEvent.wait (5);
@@ -1136,6 +1140,8 @@ bool PlimHrdwDevice::awaitWriteAcknowledgements (std::vector<int>& unconfirmed, 
         ~Waiting() { --count; }
     } const waiting (writeWaiters);
 
+    // A slow pedal is given its own time: a load it acknowledges late was kept all the same.
+    const auto allowed = waitForPedal (waitMs);
     // Bounded in real time too: a virtual clock that nobody moves must not hold the caller for ever.
     const auto startedAt = juce::Time::getMillisecondCounter();
     for (;;)
@@ -1146,11 +1152,11 @@ bool PlimHrdwDevice::awaitWriteAcknowledgements (std::vector<int>& unconfirmed, 
             forgetAcknowledgedWrites();
             if (sentWrites.empty())
                 return true;
-            deadline = sentWrites.back().sentAt + (juce::uint32)waitMs;
+            deadline = sentWrites.back().sentAt + (juce::uint32)allowed;
         }
 
         if (DeviceClock::elapsed (deadline, getClock().now()) <= 0 ||
-            juce::Time::getMillisecondCounter() - startedAt >= (juce::uint32)waitMs)
+            juce::Time::getMillisecondCounter() - startedAt >= (juce::uint32)allowed)
             break;
 
         responseEvent.wait (5);
@@ -1232,7 +1238,7 @@ void PlimHrdwDevice::askAgainForUnansweredReadBacks()
         const bool onCurrent = cellSentTo < 0 && ! isSelectionRequested();
         for (auto it = cellsReadBack.begin(); it != cellsReadBack.end();)
         {
-            if (DeviceClock::elapsed (now, it->askedAt) < (juce::int32)acknowledgementWaitMs ||
+            if (DeviceClock::elapsed (now, it->askedAt) < (juce::int32)waitForPedal (acknowledgementWaitMs) ||
                 DeviceClock::elapsed (heardAt, it->askedAt) <= 0)
             {
                 ++it;
@@ -1325,8 +1331,8 @@ void PlimHrdwDevice::timerCallback()
         {
             const juce::ScopedLock sl (getLock());
             forgetAcknowledgedWrites();
-            if (! sentWrites.empty() &&
-                DeviceClock::elapsed (now, sentWrites.front().sentAt) >= (juce::int32)acknowledgementWaitMs)
+            if (! sentWrites.empty() && DeviceClock::elapsed (now, sentWrites.front().sentAt) >=
+                                            (juce::int32)waitForPedal (acknowledgementWaitMs))
             {
                 unconfirmed = takeUnconfirmedWrites();
                 failed = true;

@@ -67,11 +67,13 @@ public:
     /** How long a selection sent from the queue counts as on its way while the pedal does not report the patch
         it took. */
     static constexpr int selectionReportLimitMs = 2000;
-    /** How long a pedal that acknowledges its edit-buffer loads may take to acknowledge one; a load still not
-        acknowledged then was not kept. */
+    /** How long a prompt pedal that acknowledges its edit-buffer loads may take to acknowledge one (a slow one is
+        given more, waitForPedal); a load still not acknowledged then was not kept. The same wait bounds the question
+        of where the pedal is and a read of a cell's memory. */
     static constexpr int acknowledgementWaitMs = 1000;
-    /** How long the loads of a move's exchange may take to be acknowledged: until both are kept, one patch is in
-        the pedal twice and another only in the program, so a pedal that answers late is waited for longer. */
+    /** How long the loads of a move's exchange may take to be acknowledged by a prompt pedal (a slow one is given
+        more, waitForPedal): until both are kept, one patch is in the pedal twice and another only in the program, so
+        a pedal that answers late is waited for longer. */
     static constexpr int exchangeAcknowledgementWaitMs = 3 * acknowledgementWaitMs;
 
     class LoadDeviceDataThread;
@@ -214,14 +216,15 @@ public:
         pedal may already be on that patch. */
     bool isSelectionAwaited() const;
     /** True while a patch written to the edit buffer of a pedal that acknowledges its loads waits for the
-        acknowledgement (for at most acknowledgementWaitMs). */
+        acknowledgement (for at most acknowledgementWaitMs, stretched by waitForPedal). */
     bool isWriteAwaitingAcknowledgement() const;
     /** True while a cell read again by address (after a write the pedal did not confirm, or an edit that never
         reached it) waits for the pedal's answer; the device timer asks again once the pedal is heard. */
     bool isReadBackAwaited() const;
 
-    /** The device timer: gives up on writes left unacknowledged for acknowledgementWaitMs (writesUnconfirmed),
-        sends one due queue entry, else polls an idle pedal and declares a silent one lost (then stops). */
+    /** The device timer: gives up on writes left unacknowledged for acknowledgementWaitMs, stretched by waitForPedal
+        (writesUnconfirmed), sends one due queue entry, else polls an idle pedal and declares a silent one lost (then
+        stops). */
     void timerCallback() override;
     /** The interval the timer is started with after loading (100 ms; the ZxN family 250 ms). */
     int getTimerInterval() const noexcept { return timerInterval; }
@@ -281,18 +284,19 @@ protected:
 
     /** For a pedal that acknowledges its edit-buffer loads (each load is kept in the patch it is on only then):
         waits until every load sent has been acknowledged (true at once for other pedals, or with none
-        waiting). False when one is still not acknowledged waitMs after the last was sent; the
-        cells written since the pedal last had acknowledged every load, any of which may lack what it was sent,
-        are then given in unconfirmed and forgotten here (readBackCells brings the program's copies back to what
-        the pedal holds). Any thread; never with a lock held that the pedal's answers need. */
+        waiting). False when one is still not acknowledged waitMs (stretched by waitForPedal) after the last was
+        sent; the cells written since the pedal last had acknowledged every load, any of which may lack what it was
+        sent, are then given in unconfirmed and forgotten here (readBackCells brings the program's copies back to
+        what the pedal holds). Any thread; never with a lock held that the pedal's answers need. */
     bool awaitWriteAcknowledgements (std::vector<int>& unconfirmed, int waitMs = acknowledgementWaitMs);
-    /** Asks the pedal at once which cell it is on and waits for its answer (at most acknowledgementWaitMs): true
-        when it names the cell. A pedal that does not report the program's selections may have missed one, and a
-        load written then would land in the patch it stayed on. The answer is taken here and never handled as a
-        report: by then the program may have sent the pedal on. An answer naming another cell that the pedal had not
-        named before the question went may be the report of a footswitch pressed as it went, the pedal's own answer
-        following: that one is then not taken for the answer of the next check. True at once without an output port
-        (nothing is written then). Any thread; never with a lock held that the pedal's answers need. */
+    /** Asks the pedal at once which cell it is on and waits for its answer (at most acknowledgementWaitMs, stretched
+        by waitForPedal as every wait of the checks and reads below): true when it names the cell. A pedal that does
+        not report the program's selections may have missed one, and a load written then would land in the patch it
+        stayed on. The answer is taken here and never handled as a report: by then the program may have sent the
+        pedal on. An answer naming another cell that the pedal had not named before the question went may be the
+        report of a footswitch pressed as it went, the pedal's own answer following: that one is then not taken for
+        the answer of the next check. True at once without an output port (nothing is written then). Any thread;
+        never with a lock held that the pedal's answers need. */
     bool confirmPedalIsOn (int cell);
     /** The same, waiting for the answer at most waitMs; found: the cell the pedal named (-1: no answer). */
     bool confirmPedalIsOn (int cell, int waitMs, int* found);
@@ -300,9 +304,9 @@ protected:
         before the last one was asked, -1 when none: the player chose it as the program went on, and the program may
         have sent the pedal elsewhere since without having heard it. Its report still reaches handleProgramChange. */
     int getPressBeforeLastCheck() const;
-    /** Reads the cell from the pedal's memory at once and waits for the answer (at most waitMs): the patch as an
-        edit-buffer message, empty when the pedal does not answer in time or without an output port. Any thread;
-        never with a lock held that the pedal's answers need. */
+    /** Reads the cell from the pedal's memory at once and waits for the answer (at most waitMs, stretched by
+        waitForPedal): the patch as an edit-buffer message, empty when the pedal does not answer in time or without
+        an output port. Any thread; never with a lock held that the pedal's answers need. */
     juce::MemoryBlock readCellNow (int cell, int waitMs);
     /** Reads the cell as readCellNow does: true when the pedal's memory holds the image, which is then noted as what
         the memory holds (the answer, taken later, then tells of no store made on the pedal itself). A load whose
@@ -544,10 +548,10 @@ private:
     /** Reads a cell again by address at once, asked again by the device timer until the pedal answers (a copy that
         may hold what the pedal never took, whichever cell the pedal is on). */
     void readCellAgain (int cell);
-    /** A read-back left unanswered for acknowledgementWaitMs while the pedal has been heard since it was asked is
-        asked again (a pedal that falls silent for a while misses the question and never answers it), unless the
-        pedal is on that cell by now: the polls read its edit buffer (but not whether its memory holds a load being
-        checked, which is asked again). */
+    /** A read-back left unanswered for acknowledgementWaitMs (stretched by waitForPedal) while the pedal has been
+        heard since it was asked is asked again (a pedal that falls silent for a while misses the question and never
+        answers it), unless the pedal is on that cell by now: the polls read its edit buffer (but not whether its
+        memory holds a load being checked, which is asked again). */
     void askAgainForUnansweredReadBacks();
     // Callers waiting in awaitWriteAcknowledgements: the device timer leaves the writes to them meanwhile.
     std::atomic<int> writeWaiters{ 0 };
