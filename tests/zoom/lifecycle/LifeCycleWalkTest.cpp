@@ -254,14 +254,15 @@ TEST (LifeCycleSequence, ManySeedsDrawEveryActionAndEveryPedal)
     }
     // A pedal that refuses every store (drawn rarely), one that misses a selection, a late acknowledgement, a press
     // timed to an answer and the check that a pedal plugged in again is opened are drawn after a seed's other actions,
-    // and so are a missed question, a lost answer to a store, a press timed to a reopen and a restore: the few seeds
-    // may draw none of them; the table of found sequences walks them on every run.
+    // and so are a missed question, a lost answer to a store, a press timed to a reopen, a restore and the player
+    // stepping away and back: the few seeds may draw none of them; the table of found sequences walks them on every
+    // run.
     for (auto& name : kindNames())
         if (name != nameOf (Kind::refuseAll) && name != nameOf (Kind::silentSelect) &&
             name != nameOf (Kind::lateAck) && name != nameOf (Kind::pressAfterAnswer) &&
             name != nameOf (Kind::expectOpen) && name != nameOf (Kind::silentQuestion) &&
             name != nameOf (Kind::lostStoreAnswer) && name != nameOf (Kind::pressAfterReopen) &&
-            name != nameOf (Kind::restoreBackup))
+            name != nameOf (Kind::restoreBackup) && name != nameOf (Kind::awayAndBack))
         {
             EXPECT_GT (fixed.drawn[name], 0) << name << " in the fixed seeds";
         }
@@ -1660,6 +1661,19 @@ const FoundSequence foundSequences[] = {
       "+0; mute 3 1 +0; answer 1 0 +0; knob 1 0 +30; footswitch 4 0 +178; rename-row-end 0 0 +263; answer 3 0 +4; "
       "pedal-store 0 0 +0; rename-row-open 1 0 +432; rename-row-end 1 0 +162; rename-row-end 1 0 +554; settle 0 0 "
       "+568" },
+    // Written with the walk's step away and back: on a G3n, a knob and at once a click on row 3, and while the
+    // question is up the player steps to row 5 and back, then "Cancel". The knob's load was held back while asked and
+    // dropped as the pedal left (on a G3n that stores on leaving, the pedal stored the patch as it was); on a G3n that
+    // keeps nothing, the load went before the question and the pedal dropped it on leaving. Either way the pedal came
+    // back to the patch as stored, the program read it back so, and the window showed it unmodified: the edit was
+    // gone and nobody was told (3 of 3 runs of each failed). Mended: "Cancel" after the pedal left the patch and came
+    // back puts the edit asked about back into the program's copy and the pedal (3 of 3 pass).
+    { "CancelAfterThePedalSteppedAwayAndBackWhileAskedOnAG3nThatStoresOnLeaving",
+      "zg3n latency=0 store-on-leave=on: knob 0 1 +0; click 3 0 +0; away-and-back 5 0 +0; answer 3 0 +300; settle 0 0 "
+      "+0" },
+    { "CancelAfterThePedalSteppedAwayAndBackWhileAskedOnAG3nThatKeepsNothing",
+      "zg3n latency=0 store-on-leave=off: knob 0 1 +600; click 3 0 +0; away-and-back 5 0 +0; answer 3 0 +300; settle "
+      "0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
