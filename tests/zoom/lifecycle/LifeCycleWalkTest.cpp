@@ -1738,6 +1738,24 @@ const std::vector<FoundSequence> openSequences{
       "0 +322; click 6 0 +485; answer 3 0 +90; settle 0 0 +0; auto-save 1 0 +403; silent-select 0 0 +552; drag 1 8 "
       "+433; answer 2 1 +178; drag 2 7 +503; answer 3 0 +0; drag 5 7 +0; paste 0 0 +516; refuse-store 0 0 +0; "
       "silent-store 0 0 +0; sigterm 0 0 +134; knob 3 0 +0" },
+    // Fresh seed 2231159507603907246, shrunk: on a G3n that stores on leaving, a knob, the footswitch to row 8, a
+    // selection the pedal misses and a store whose answer is lost armed, then row 9 renamed in place with the edit of
+    // row 8 unsaved, and SIGTERM 80 ms later. Cell 9 ends with a patch of 736 bytes the user never kept ("cell 9
+    // changed ... though the user kept nothing there (at quit)"); 3 of 3 replays fail. No question and no step away
+    // and back in it. With a settle in place of the SIGTERM it fails the same at the settle, after the user was told
+    // "Device response timeout", "The changes to patch "009" were not saved" (cell 8's edit) and that the connection
+    // was lost. Not traced yet.
+    // Fresh seed 1924768542673982901: on a slow B1on (298 ms) that stores on leaving, auto-save on, Prev, a knob, a
+    // click on row 7 and the player at once stepping to row 3 and back (no question: auto-save), then row 0 dragged
+    // onto row 3 and the shown patch renamed. At the settle the program's copy of cell 7 differs from the pedal's
+    // memory (found at the ninth action, the settle kept here). 1 run of 5 of the whole seed failed, and 0 of 4 of
+    // these nine actions: about 1 run in 9. Not traced yet.
+    { "AStepAwayAndBackJustAfterAClickThenADragOnASlowB1on",
+      "B1on latency=298 store-on-leave=on: auto-save 1 0 +0; answer 1 0 +77; prev 0 0 +591; knob 0 1 +348; click 7 0 "
+      "+152; away-and-back 3 0 +562; drag 0 3 +179; rename 8 2 +517; settle 0 0 +419" },
+    { "ARenameOfAnotherRowAfterAMissedSelectionAndALostStoreAnswerThenSigtermOnAG3n",
+      "zg3n latency=0 store-on-leave=on: answer 3 1 +140; knob 2 1 +0; footswitch 8 0 +0; silent-select 0 0 +111; "
+      "lost-store-answer 0 0 +0; rename-other 8 2 +229; sigterm 0 0 +80" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
