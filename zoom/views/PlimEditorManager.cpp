@@ -1198,6 +1198,7 @@ bool PlimEditorManager::askAboutLeaving (bool quitting, const juce::String& stor
         subject.edited = data != nullptr ? data->copy() : nullptr;
         subject.description = device->getPresetDescription (shownCell);
         subject.reselections = device->getReselectionCount();
+        subject.cellChanges = device->getCellChangeCount();
     }
 
     LeaveQuestion question;
@@ -1291,6 +1292,25 @@ bool PlimEditorManager::askAboutLeaving (bool quitting, const juce::String& stor
     else
     {
         leave = false;
+
+        // The pedal left the patch and came back while the question was up. The edit did not come back with it when
+        // it never reached the pedal (held back while asked) or the pedal drops its edit buffer on leaving: the
+        // pedal plays the patch as stored, and the device's copy was read back from its memory. The user stays with
+        // the edit: it is put back and loaded into the pedal, as Save does before storing.
+        bool putBack = false;
+        {
+            const juce::ScopedLock sl (device->getLock());
+            if (subject.edited != nullptr && device->getCellChangeCount() != subject.cellChanges &&
+                ! sameBytes (device->getCellData (subject.cell), subject.edited))
+            {
+                device->setCellData (subject.cell, subject.edited->copy());
+                device->setPresetDescription (subject.cell, subject.description);
+                putBack = true;
+            }
+        }
+
+        if (putBack)
+            device->loadPresetToEditBuffer (true, nullptr);
     }
 
     // What the pedal reported meanwhile is shown once the caller has finished with the answer (a drop, a click),

@@ -269,6 +269,8 @@ private:
         std::shared_ptr<PlimRawPresetData> edited;
         /** The device's count of the pedal's choices of the patch it was on, as the question was asked. */
         int reselections = 0;
+        /** The device's count of changes of its current cell, as the question was asked. */
+        juce::uint32 cellChanges = 0;
     };
 
     void takeSnapshot (int cell);

@@ -1138,6 +1138,8 @@ private:
 
         auto box = PlimEditorManager::makeLeaveQuestionBox (q, autoSave);
         int result = -1;
+        const auto toldBefore = toldCount();
+        bool onlyStepsAwayAndBack = true, steppedAwayAndBack = false;
         box->enterModalState (true, juce::ModalCallbackFunction::create ([&result] (int r) { result = r; }), false);
         ++questionDepth;
 
@@ -1188,6 +1190,8 @@ private:
             }
             else if (isPedalAction (action.kind) || action.kind == Kind::terminate)
             {
+                steppedAwayAndBack = steppedAwayAndBack || action.kind == Kind::awayAndBack;
+                onlyStepsAwayAndBack = onlyStepsAwayAndBack && action.kind == Kind::awayAndBack;
                 perform (action, index);
             }
             else
@@ -1200,8 +1204,35 @@ private:
 
         --questionDepth;
         autoSave = box->isAutoSaveTicked();
+        // "Cancel" after the player only stepped away and back: the user stays with the edit asked about, which is
+        // looked at once the program has taken the answer (checkCancelledEdit).
+        if (result > 0 && result <= q.buttons.size() && q.buttons[result - 1] == "Cancel" && steppedAwayAndBack &&
+            onlyStepsAwayAndBack && cell >= 0 && ! edit.empty())
+            cancelledEdit = CancelledEdit{ cell, edit, toldBefore };
         note ("answered " + juce::String (result));
         return juce::jmax (0, result);
+    }
+
+    /** 7. The user answered "Cancel" to a question about leaving an edit while the player stepped on the pedal to
+        another patch and back: with the window and the pedal on that patch again, the window shows the edit,
+        modified, or the user was told that it was lost. Looked at once the action that brought the question up has
+        ended, the program's answer taken. */
+    void checkCancelledEdit (const juce::String& where)
+    {
+        if (! cancelledEdit.has_value() || isQuestionUp())
+            return;
+        const auto cancelled = *cancelledEdit;
+        cancelledEdit.reset();
+        kz::test::pump (300);
+        auto* v = view();
+        if (v == nullptr || quitting() || ! pedal().isPluggedIn() || v->getShownCell() != cancelled.cell ||
+            v->getDevice()->getCurrentCell() != cancelled.cell || pedal().getCurrentCell() != cancelled.cell)
+            return;
+        const bool shown =
+            v->getModified() && kz::test::bytesOf (v->getDevice()->getCellData (cancelled.cell)) == cancelled.edit;
+        if (! shown && toldCount() == cancelled.toldBefore)
+            fail (where, "\"Cancel\" after the pedal stepped away and back left the window without the edit of cell " +
+                             juce::String (cancelled.cell) + ", and nobody said so");
     }
 
     //==============================================================================
@@ -1498,6 +1529,33 @@ private:
                 pedal().pressCell (action.a);
             break;
 
+        case Kind::awayAndBack:
+            if (pedal().isPluggedIn())
+            {
+                // While a question is up the program follows the pedal without showing it: each step waits until the
+                // program has heard of the one before (or gave up waiting), so that it sees the pedal leave and return.
+                const int from = pedal().getCurrentCell();
+                const int away = action.a != from ? action.a : (action.a + 1) % cellsWalked;
+                const auto step = [&] (int cell)
+                {
+                    if (auto* actions = application->getZxnActions (0))
+                        actions->pressFootswitch (cell);
+                    else
+                        pedal().pressCell (cell);
+                    kz::test::waitUntil (
+                        [&]
+                        {
+                            auto* shown = view();
+                            return shown == nullptr || ! pedal().isPluggedIn() ||
+                                   shown->getDevice()->getCurrentCell() == cell;
+                        },
+                        2000 + 4 * sequence.setup.latencyMs);
+                };
+                step (away);
+                step (from);
+            }
+            break;
+
         case Kind::pedalKnob:
             if (! pedal().isPluggedIn())
                 break;
@@ -1716,6 +1774,7 @@ private:
         if (action.kind == Kind::paste)
             notePaste (editedCell, pasted);
         sampleEditBuffer();
+        checkCancelledEdit ("after " + describe (index));
     }
 
     //==============================================================================
@@ -2144,6 +2203,14 @@ private:
 
     size_t nextAction = 0;
     int questionDepth = 0;
+    /** A "Cancel" whose edit is still to be looked at (checkCancelledEdit). */
+    struct CancelledEdit
+    {
+        int cell;
+        Image edit;
+        int toldBefore;
+    };
+    std::optional<CancelledEdit> cancelledEdit;
     /** The row whose name editor the user opened last. */
     int nameEditorRow = -1;
     /** The label the program gives each cell of the pedal, as its boxes name the cell. */

@@ -64,8 +64,10 @@ enum class Kind
     lostStoreAnswer,  // the pedal takes the next store, but its answer to it is lost on the way
     pressAfterReopen, // the player presses the footswitch of cell a just as the program, having opened the pedal
                       // plugged in again, next loads its edit buffer or selects a patch
-    restoreBackup     // the user restores the walk's backup (the program asks first); the actions after it land while
+    restoreBackup,    // the user restores the walk's backup (the program asks first); the actions after it land while
                       // it runs, the user's in the window only where its progress window lets them
+    awayAndBack       // the player steps on the pedal to cell a (the next one when the pedal is on a) and back to the
+                      // patch it was on, each step once the program has heard of the one before
 };
 
 /** The name of each kind in sequence texts, in the order of the enumeration. */
@@ -78,7 +80,7 @@ inline const std::vector<std::string>& kindNames()
         "footswitch", "pedal-knob",  "refuse-store", "silent-store",    "unplug",         "plug-in",      "refuse-all",
         "mute",       "refuse-load", "silent-load",  "pedal-store", "silent-select",  "late-ack",
         "press-after-answer", "press-after-load", "expect-open", "silent-question", "lost-store-answer",
-        "press-after-reopen", "restore"
+        "press-after-reopen", "restore", "away-and-back"
     };
     return names;
 }
@@ -224,12 +226,12 @@ private:
     actions with them. A plug-in's busy start is drawn after all of them, and after it a press timed to the
     program's load or selection and the check that a pedal plugged in again is opened; after those a missed question
     of where the pedal is, a lost answer to a store, a press timed to the program's writes after a reopen and a
-    restore of the walk's backup. */
+    restore of the walk's backup, and last the player stepping away and back. */
 inline const std::vector<int>& kindWeights()
 {
     static const std::vector<int> weights{ 12, 3, 3, 3, 3, 3, 10, 5, 5, 6, 3, 3, 6, 4, 3, 3, 14, 0,
                                            0,  3, 6, 8, 4, 3, 1, 2, 3,  0, 2, 2, 2, 0, 0, 0, 0, 0,
-                                           0,  0, 0, 0 };
+                                           0,  0, 0, 0, 0 };
     return weights;
 }
 
@@ -261,6 +263,7 @@ inline Action drawAction (Draw& draw, Kind kind)
     case Kind::pressAfterAnswer:
     case Kind::pressAfterLoad:
     case Kind::pressAfterReopen:
+    case Kind::awayAndBack:
         action.a = draw.between (0, cellsWalked - 1);
         break;
     case Kind::dragRow:
@@ -574,6 +577,20 @@ inline Sequence drawSequence (std::uint64_t seed, int length)
             if (kind == Kind::unplug && draw.chance (70))
                 sequence.actions.insert (sequence.actions.begin() + (long)at, drawAction (draw, Kind::plugIn));
         }
+    }
+
+    // Now and then the player steps on the pedal to another patch and back. Half the time right after a user action
+    // that may ask about leaving an edited patch (a click, Prev or Next, a drag, a file dropped, the close button),
+    // so that the steps come while the question is on screen; else anywhere.
+    if (draw.chance (30))
+    {
+        const auto asking =
+            positionsOf ({ Kind::clickRow, Kind::prev, Kind::next, Kind::dragRow, Kind::dropFile, Kind::close });
+        auto steps = drawAction (draw, Kind::awayAndBack);
+        size_t at = (size_t)draw.between (0, (int)sequence.actions.size());
+        if (! asking.empty() && draw.chance (50))
+            at = asking[(size_t)draw.between (0, (int)asking.size() - 1)] + 1;
+        sequence.actions.insert (sequence.actions.begin() + (long)at, steps);
     }
 
     return sequence;

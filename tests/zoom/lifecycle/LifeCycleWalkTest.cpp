@@ -254,14 +254,15 @@ TEST (LifeCycleSequence, ManySeedsDrawEveryActionAndEveryPedal)
     }
     // A pedal that refuses every store (drawn rarely), one that misses a selection, a late acknowledgement, a press
     // timed to an answer and the check that a pedal plugged in again is opened are drawn after a seed's other actions,
-    // and so are a missed question, a lost answer to a store, a press timed to a reopen and a restore: the few seeds
-    // may draw none of them; the table of found sequences walks them on every run.
+    // and so are a missed question, a lost answer to a store, a press timed to a reopen, a restore and the player
+    // stepping away and back: the few seeds may draw none of them; the table of found sequences walks them on every
+    // run.
     for (auto& name : kindNames())
         if (name != nameOf (Kind::refuseAll) && name != nameOf (Kind::silentSelect) &&
             name != nameOf (Kind::lateAck) && name != nameOf (Kind::pressAfterAnswer) &&
             name != nameOf (Kind::expectOpen) && name != nameOf (Kind::silentQuestion) &&
             name != nameOf (Kind::lostStoreAnswer) && name != nameOf (Kind::pressAfterReopen) &&
-            name != nameOf (Kind::restoreBackup))
+            name != nameOf (Kind::restoreBackup) && name != nameOf (Kind::awayAndBack))
         {
             EXPECT_GT (fixed.drawn[name], 0) << name << " in the fixed seeds";
         }
@@ -1660,6 +1661,19 @@ const FoundSequence foundSequences[] = {
       "+0; mute 3 1 +0; answer 1 0 +0; knob 1 0 +30; footswitch 4 0 +178; rename-row-end 0 0 +263; answer 3 0 +4; "
       "pedal-store 0 0 +0; rename-row-open 1 0 +432; rename-row-end 1 0 +162; rename-row-end 1 0 +554; settle 0 0 "
       "+568" },
+    // Written with the walk's step away and back: on a G3n, a knob and at once a click on row 3, and while the
+    // question is up the player steps to row 5 and back, then "Cancel". The knob's load was held back while asked and
+    // dropped as the pedal left (on a G3n that stores on leaving, the pedal stored the patch as it was); on a G3n that
+    // keeps nothing, the load went before the question and the pedal dropped it on leaving. Either way the pedal came
+    // back to the patch as stored, the program read it back so, and the window showed it unmodified: the edit was
+    // gone and nobody was told (3 of 3 runs of each failed). Mended: "Cancel" after the pedal left the patch and came
+    // back puts the edit asked about back into the program's copy and the pedal (3 of 3 pass).
+    { "CancelAfterThePedalSteppedAwayAndBackWhileAskedOnAG3nThatStoresOnLeaving",
+      "zg3n latency=0 store-on-leave=on: knob 0 1 +0; click 3 0 +0; away-and-back 5 0 +0; answer 3 0 +300; settle 0 0 "
+      "+0" },
+    { "CancelAfterThePedalSteppedAwayAndBackWhileAskedOnAG3nThatKeepsNothing",
+      "zg3n latency=0 store-on-leave=off: knob 0 1 +600; click 3 0 +0; away-and-back 5 0 +0; answer 3 0 +300; settle "
+      "0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1724,6 +1738,24 @@ const std::vector<FoundSequence> openSequences{
       "0 +322; click 6 0 +485; answer 3 0 +90; settle 0 0 +0; auto-save 1 0 +403; silent-select 0 0 +552; drag 1 8 "
       "+433; answer 2 1 +178; drag 2 7 +503; answer 3 0 +0; drag 5 7 +0; paste 0 0 +516; refuse-store 0 0 +0; "
       "silent-store 0 0 +0; sigterm 0 0 +134; knob 3 0 +0" },
+    // Fresh seed 2231159507603907246, shrunk: on a G3n that stores on leaving, a knob, the footswitch to row 8, a
+    // selection the pedal misses and a store whose answer is lost armed, then row 9 renamed in place with the edit of
+    // row 8 unsaved, and SIGTERM 80 ms later. Cell 9 ends with a patch of 736 bytes the user never kept ("cell 9
+    // changed ... though the user kept nothing there (at quit)"); 3 of 3 replays fail. No question and no step away
+    // and back in it. With a settle in place of the SIGTERM it fails the same at the settle, after the user was told
+    // "Device response timeout", "The changes to patch "009" were not saved" (cell 8's edit) and that the connection
+    // was lost. Not traced yet.
+    // Fresh seed 1924768542673982901: on a slow B1on (298 ms) that stores on leaving, auto-save on, Prev, a knob, a
+    // click on row 7 and the player at once stepping to row 3 and back (no question: auto-save), then row 0 dragged
+    // onto row 3 and the shown patch renamed. At the settle the program's copy of cell 7 differs from the pedal's
+    // memory (found at the ninth action, the settle kept here). 1 run of 5 of the whole seed failed, and 0 of 4 of
+    // these nine actions: about 1 run in 9. Not traced yet.
+    { "AStepAwayAndBackJustAfterAClickThenADragOnASlowB1on",
+      "B1on latency=298 store-on-leave=on: auto-save 1 0 +0; answer 1 0 +77; prev 0 0 +591; knob 0 1 +348; click 7 0 "
+      "+152; away-and-back 3 0 +562; drag 0 3 +179; rename 8 2 +517; settle 0 0 +419" },
+    { "ARenameOfAnotherRowAfterAMissedSelectionAndALostStoreAnswerThenSigtermOnAG3n",
+      "zg3n latency=0 store-on-leave=on: answer 3 1 +140; knob 2 1 +0; footswitch 8 0 +0; silent-select 0 0 +111; "
+      "lost-store-answer 0 0 +0; rename-other 8 2 +229; sigterm 0 0 +80" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),

@@ -797,23 +797,34 @@ INSTANTIATE_TEST_SUITE_P (
                        AskedWhileWaitingCase{ "Cancel", 3, false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-/** An edit still waiting for the damper's quiet time when the user is asked about leaving it, on a pedal that stores
-    its edit buffer on leaving; while the question is up the player steps on to another patch and back. Cancel keeps
-    the user on the edit: the window still shows it as unsaved and the pedal plays it, as when the edit's load went
-    before the question.
-
-    Open: the held load is dropped as the pedal leaves the patch, the pedal stores and reloads the patch as stored,
-    and after Cancel the window shows the stored patch, unmodified: the edit is gone from the program and the pedal
-    and nobody is told. Enable once mended. */
-TEST_F (EditorViewOnPedal, DISABLED_CancelAfterThePlayerSteppedAwayAndBackKeepsTheWaitingEdit)
+/** An edit asked about while the player steps on the pedal to another patch and back: the pedal comes back to the
+    patch as stored when the edit never reached it (held back while the question is up) or the pedal drops its edit
+    buffer on leaving. */
+struct SteppedAwayAndBackCase
 {
+    const char* name;
+    bool storeOnLeave;      // the pedal's own auto-save
+    bool loadedBeforeAsked; // the edit's load went to the pedal before the question came up
+};
+
+void PrintTo (const SteppedAwayAndBackCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorViewCancelAfterSteppingAwayAndBack : public EditorViewOnPedal,
+                                                 public ::testing::WithParamInterface<SteppedAwayAndBackCase>
+{
+};
+
+/** Cancel keeps the user on the edit: the window still shows it as unsaved and the pedal plays it. */
+TEST_P (EditorViewCancelAfterSteppingAwayAndBack, KeepsTheEditOnScreenAndInThePedal)
+{
+    const auto& param = GetParam();
     ASSERT_TRUE (openG3n());
     auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
     ASSERT_NE (zxn, nullptr);
     auto clock = std::make_shared<ManualDeviceClock> (juce::Time::getMillisecondCounter() + 100000);
     clock->setAutoAdvance (true);
     device->setClock (clock);
-    pedal->setStoreEditBufferOnLeave (true);
+    pedal->setStoreEditBufferOnLeave (param.storeOnLeave);
     const int cell = device->getCurrentCell();
     const int clicked = cell + 3, away = cell + 5;
     const auto stored = pedal->getCellImage (cell);
@@ -840,6 +851,13 @@ TEST_F (EditorViewOnPedal, DISABLED_CancelAfterThePlayerSteppedAwayAndBackKeepsT
     ASSERT_TRUE (kz::test::waitUntil ([&] { return zxn->getLoadDamper().getPendingCell() == cell; }, 2000));
     const auto edited = bytesOf (device->getCellData (cell));
     ASSERT_NE (edited, stored);
+    if (param.loadedBeforeAsked)
+    {
+        clock->advance (1000);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return zxn->getLoadDamper().getPendingCell() < 0; }, 2000));
+        ASSERT_TRUE (kz::test::settle (*ports, 300));
+        ASSERT_EQ (pedal->getEditBuffer(), edited);
+    }
     auto& box = view->getPresetListEditor()->getListBox();
     kz::test::PeerInput input;
     input.click (box, box.getRowPosition (clicked, true).getCentre());
@@ -853,7 +871,17 @@ TEST_F (EditorViewOnPedal, DISABLED_CancelAfterThePlayerSteppedAwayAndBackKeepsT
     EXPECT_TRUE (view->isPatchModified()) << "the edit the user stayed with is still unsaved on screen";
     EXPECT_EQ (bytesOf (device->getCellData (cell)), edited);
     EXPECT_EQ (pedal->getEditBuffer(), edited) << "the pedal plays the edit shown";
+    EXPECT_EQ (pedal->getCellImage (cell), param.storeOnLeave && param.loadedBeforeAsked ? edited : stored)
+        << "nothing was stored but what the pedal kept on leaving";
 }
+
+INSTANTIATE_TEST_SUITE_P (
+    EditorView, EditorViewCancelAfterSteppingAwayAndBack,
+    ::testing::Values (SteppedAwayAndBackCase{ "WaitingEditOnAPedalThatStoresOnLeaving", true, false },
+                       SteppedAwayAndBackCase{ "WaitingEditOnAPedalThatKeepsNothing", false, false },
+                       SteppedAwayAndBackCase{ "LoadedEditOnAPedalThatKeepsNothing", false, true },
+                       SteppedAwayAndBackCase{ "LoadedEditOnAPedalThatStoresOnLeaving", true, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 /** What the player does right after turning the knob of the patch still shown while a second click waits. */
 enum class AfterTheKnob
