@@ -1660,6 +1660,35 @@ const FoundSequence foundSequences[] = {
       "+0; mute 3 1 +0; answer 1 0 +0; knob 1 0 +30; footswitch 4 0 +178; rename-row-end 0 0 +263; answer 3 0 +4; "
       "pedal-store 0 0 +0; rename-row-open 1 0 +432; rename-row-end 1 0 +162; rename-row-end 1 0 +554; settle 0 0 "
       "+568" },
+    // Fresh seed 2337876424580388817: on a slow G3n that stores on leaving, row 6 dragged off the list and let go
+    // over the effects editor, an edit, and at once a patch file dropped on row 4 (the question on leaving row 6
+    // comes up), then the footswitch and Prev during it, "Discard changes". Cells 4 to 6 were rotated: cell 5 held
+    // cell 4's patch ("cell 5 changed ... though the user kept nothing there"). The row's drag lasts until its
+    // picture has gone back (up to a fifth of a second after the release) and the file came within that time, so
+    // the list took it for row 6 dropped on row 4 and moved the row. Mended: a file other than the row's own is
+    // imported (7 of 10 runs failed before; 4 of 4 pass after). A second failure at the quit, about 1 run in 7
+    // under load ("after a move the patch of cell 0 is in 2 cells"), was the walk's: with auto-save on, row 2 is
+    // dropped on row 7 and cell 0's patch pasted over row 2 just as the move begins. When the move had begun, the
+    // walk pasted through the command manager while the move's progress window was modal, which no user can (keys
+    // and menus go to that window); the move then took the paste to cell 7. When the paste came first, the move
+    // stored it into cell 2 and took it to cell 7, as an edit goes with its patch; the walk counted the paste only
+    // in cell 2, since the drag came before it. Mended in the walk: no copy or paste while a modal window is up,
+    // and a paste made while a dropped row waits for its move counts anywhere. With the paste's wait made 3 s
+    // (the move then ends within it) 8 of 8 runs failed before, 3 of 3 pass after; the row as found passes 10 of 10.
+    { "APatchFileDroppedJustAfterARowLetGoOffTheListOnASlowG3n",
+      "zg3n latency=126 store-on-leave=on: answer 1 0 +162; copy 0 0 +557; drag-off 6 0 +170; knob 3 1 +0; "
+      "drop-file 4 0 +267; drag 1 6 +471; knob 0 1 +555; footswitch 6 0 +44; knob 3 0 +376; prev 0 0 +0; answer 2 "
+      "0 +322; click 6 0 +485; answer 3 0 +90; settle 0 0 +0; auto-save 1 0 +403; silent-select 0 0 +552; drag 1 8 "
+      "+433; answer 2 1 +178; drag 2 7 +503; answer 3 0 +0; drag 5 7 +0; paste 0 0 +516; refuse-store 0 0 +0; "
+      "silent-store 0 0 +0; sigterm 0 0 +134; knob 3 0 +0" },
+    // Made from the row above: with auto-save on, row 2 dropped on row 7 and at once cell 0's patch pasted over
+    // row 2 while the drop waits for the drag's picture to go back. The move stores the paste into cell 2 first and
+    // takes it to cell 7, and ends within the paste's wait: the walk counted the paste only in cell 2, where the
+    // window had left it ("after a move the patch of cell 0 is in 2 cells", 4 of 4 before the walk counted a paste
+    // made while a move waits anywhere; 3 of 3 pass after).
+    { "APasteOverARowWhoseDropWaitsForItsMoveWithAutoSaveOnAG3nThatStoresOnLeaving",
+      "zg3n latency=126 store-on-leave=on: auto-save 1 0 +300; copy 0 0 +300; click 2 0 +1500; drag 2 7 +0; paste 0 "
+      "0 +3000; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1709,21 +1738,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Fresh seed 2337876424580388817: on a slow G3n that stores on leaving, row 6 dragged off the list and let go
-    // over the effects editor, an edit, and at once a patch file dropped on row 4 (the question on leaving row 6
-    // comes up), then the footswitch and Prev during it, "Discard changes". Cells 4 to 6 were rotated: cell 5 held
-    // cell 4's patch ("cell 5 changed ... though the user kept nothing there"). The row's drag lasts until its
-    // picture has gone back (up to a fifth of a second after the release) and the file came within that time, so
-    // the list took it for row 6 dropped on row 4 and moved the row. Mended: a file other than the row's own is
-    // imported (7 of 10 runs failed before; 4 of 4 pass after). Left open: once past action 14, about 1 run in 7
-    // fails at the quit with "after a move the patch of cell 0 is in 2 cells" (the copy of cell 0 pasted just
-    // before the SIGTERM; not traced yet, perhaps the walk's count of a paste cut off by the signal).
-    { "APatchFileDroppedJustAfterARowLetGoOffTheListOnASlowG3n",
-      "zg3n latency=126 store-on-leave=on: answer 1 0 +162; copy 0 0 +557; drag-off 6 0 +170; knob 3 1 +0; "
-      "drop-file 4 0 +267; drag 1 6 +471; knob 0 1 +555; footswitch 6 0 +44; knob 3 0 +376; prev 0 0 +0; answer 2 "
-      "0 +322; click 6 0 +485; answer 3 0 +90; settle 0 0 +0; auto-save 1 0 +403; silent-select 0 0 +552; drag 1 8 "
-      "+433; answer 2 1 +178; drag 2 7 +503; answer 3 0 +0; drag 5 7 +0; paste 0 0 +516; refuse-store 0 0 +0; "
-      "silent-store 0 0 +0; sigterm 0 0 +134; knob 3 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
