@@ -1559,7 +1559,9 @@ const FoundSequence foundSequences[] = {
     // closes within the paste's wait; the pasted patch is then kept in row 7. The walk dropped a paste whose window
     // was gone by the end of its wait, so the copy it made was counted as a move's duplicate ("after a move the patch
     // of cell 7 is in 2 cells"). Mended in the walk: such a paste counts, like one the window left, in the cell it
-    // was pasted over. 3 of 3 failed before; 3 of 3 pass after.
+    // was pasted over. 3 of 3 failed before; 3 of 3 pass after. That paste came while the move's progress window
+    // was still up, where no user can paste; since the walk pastes nothing while a modal window is up, it now does
+    // nothing, and the row walks the move cut short by the silence.
     { "ADragOntoAnEarlierRowThatAPedalFallingSilentCutsShortOnAG3nThatStoresOnLeaving",
       "zg3n latency=13 store-on-leave=on: click 3 0 +533; mute 12 2 +523; click 3 0 +0; drag 7 4 +37; copy 0 0 +129; "
       "answer 2 0 +74; plug-in 0 0 +117; answer 1 0 +89; apply 0 0 +406; next 0 0 +596; press-after-load 0 0 +0; "
@@ -1674,7 +1676,8 @@ const FoundSequence foundSequences[] = {
     // stored it into cell 2 and took it to cell 7, as an edit goes with its patch; the walk counted the paste only
     // in cell 2, since the drag came before it. Mended in the walk: no copy or paste while a modal window is up,
     // and a paste made while a dropped row waits for its move counts anywhere. With the paste's wait made 3 s
-    // (the move then ends within it) 8 of 8 runs failed before, 3 of 3 pass after; the row as found passes 10 of 10.
+    // (the move then ends within it) 8 of 8 runs failed before, 3 of 3 pass after. The row as found failed in none
+    // of 64 runs on a quieter machine before the mend; it passes 10 of 10 after.
     { "APatchFileDroppedJustAfterARowLetGoOffTheListOnASlowG3n",
       "zg3n latency=126 store-on-leave=on: answer 1 0 +162; copy 0 0 +557; drag-off 6 0 +170; knob 3 1 +0; "
       "drop-file 4 0 +267; drag 1 6 +471; knob 0 1 +555; footswitch 6 0 +44; knob 3 0 +376; prev 0 0 +0; answer 2 "
@@ -1737,8 +1740,7 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
-const std::vector<FoundSequence> openSequences{
-};
+const std::vector<FoundSequence> openSequences{};
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
                           [] (const ::testing::TestParamInfo<FoundSequence>& info)
