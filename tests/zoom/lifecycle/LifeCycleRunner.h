@@ -1484,14 +1484,21 @@ private:
         case Kind::copy:
         case Kind::paste:
             // While a name editor has the keyboard focus, the keys of copy and paste reach it, not the patch.
+            // While another window of the program's is modal (the progress of a move), the keys go to that window
+            // and the menus of the main window are out of reach: the user cannot copy or paste a patch then.
             beforePaste.reset();
-            if (v != nullptr && openNameEditor() == nullptr)
+            moveWaitedAtPaste = false;
+            if (v != nullptr && openNameEditor() == nullptr && otherModalComponents() > 0)
+                note ("  (" + describe (index) + " while a modal window is up: nothing)");
+            else if (v != nullptr && openNameEditor() == nullptr)
             {
                 if (action.kind == Kind::paste)
                 {
                     noteUserEdit();
                     if (editedCell >= 0)
                         beforePaste = kz::test::bytesOf (v->getDevice()->getCellData (editedCell));
+                    if (auto* list = v->getPresetListEditor())
+                        moveWaitedAtPaste = list->isMoveWaiting();
                 }
                 app().getCommandManager().invokeDirectly (
                     action.kind == Kind::copy ? CommandIDs::copyPatch : CommandIDs::pastePatch, false);
@@ -1961,7 +1968,13 @@ private:
         if (application->getZxnProtocol (0) != nullptr && ! sequence.setup.storeOnLeave && ! autoSaveOn())
             return;
         auto* v = view();
-        if (v != nullptr && v->getShownCell() == cell)
+        // A row dropped before the paste whose move still waited for its start (the drag's picture still going
+        // back, the pedal not yet on the row) moves after it: the move stores the shown patch with the paste
+        // first (auto-save, or the user's Save), then takes it, or shifts the cell it is in, wherever the drop
+        // said. The paste is then a copy more anywhere, though the drag came before it.
+        if (moveWaitedAtPaste && ! pasted.empty())
+            pastedImages.push_back (pasted);
+        else if (v != nullptr && v->getShownCell() == cell)
             pastedImages.push_back (kz::test::bytesOf (v->getDevice()->getCellData (cell)));
         else if (! pasted.empty())
             pastedThenLeft.push_back ({ cell, pasted, dragsSinceCheck });
@@ -2233,6 +2246,8 @@ private:
     std::vector<PasteLeft> pastedThenLeft;
     /** The shown cell's copy just before the last paste; none when the paste reached no patch. */
     std::optional<Image> beforePaste;
+    /** True when a row dropped in the list still waited for its move as the last paste came. */
+    bool moveWaitedAtPaste = false;
     int dragsSinceCheck = 0;
     bool unpluggedSinceCheck = false;
     /** The pedal was made to fall silent since the last check, or a silence set before it is still ahead (some of

@@ -1560,7 +1560,9 @@ const FoundSequence foundSequences[] = {
     // closes within the paste's wait; the pasted patch is then kept in row 7. The walk dropped a paste whose window
     // was gone by the end of its wait, so the copy it made was counted as a move's duplicate ("after a move the patch
     // of cell 7 is in 2 cells"). Mended in the walk: such a paste counts, like one the window left, in the cell it
-    // was pasted over. 3 of 3 failed before; 3 of 3 pass after.
+    // was pasted over. 3 of 3 failed before; 3 of 3 pass after. That paste came while the move's progress window
+    // was still up, where no user can paste; since the walk pastes nothing while a modal window is up, it now does
+    // nothing, and the row walks the move cut short by the silence.
     { "ADragOntoAnEarlierRowThatAPedalFallingSilentCutsShortOnAG3nThatStoresOnLeaving",
       "zg3n latency=13 store-on-leave=on: click 3 0 +533; mute 12 2 +523; click 3 0 +0; drag 7 4 +37; copy 0 0 +129; "
       "answer 2 0 +74; plug-in 0 0 +117; answer 1 0 +89; apply 0 0 +406; next 0 0 +596; press-after-load 0 0 +0; "
@@ -1674,6 +1676,36 @@ const FoundSequence foundSequences[] = {
     { "CancelAfterThePedalSteppedAwayAndBackWhileAskedOnAG3nThatKeepsNothing",
       "zg3n latency=0 store-on-leave=off: knob 0 1 +600; click 3 0 +0; away-and-back 5 0 +0; answer 3 0 +300; settle "
       "0 0 +0" },
+    // Fresh seed 2337876424580388817: on a slow G3n that stores on leaving, row 6 dragged off the list and let go
+    // over the effects editor, an edit, and at once a patch file dropped on row 4 (the question on leaving row 6
+    // comes up), then the footswitch and Prev during it, "Discard changes". Cells 4 to 6 were rotated: cell 5 held
+    // cell 4's patch ("cell 5 changed ... though the user kept nothing there"). The row's drag lasts until its
+    // picture has gone back (up to a fifth of a second after the release) and the file came within that time, so
+    // the list took it for row 6 dropped on row 4 and moved the row. Mended: a file other than the row's own is
+    // imported (7 of 10 runs failed before; 4 of 4 pass after). A second failure at the quit, about 1 run in 7
+    // under load ("after a move the patch of cell 0 is in 2 cells"), was the walk's: with auto-save on, row 2 is
+    // dropped on row 7 and cell 0's patch pasted over row 2 just as the move begins. When the move had begun, the
+    // walk pasted through the command manager while the move's progress window was modal, which no user can (keys
+    // and menus go to that window); the move then took the paste to cell 7. When the paste came first, the move
+    // stored it into cell 2 and took it to cell 7, as an edit goes with its patch; the walk counted the paste only
+    // in cell 2, since the drag came before it. Mended in the walk: no copy or paste while a modal window is up,
+    // and a paste made while a dropped row waits for its move counts anywhere. With the paste's wait made 3 s
+    // (the move then ends within it) 8 of 8 runs failed before, 3 of 3 pass after. The row as found failed in none
+    // of 64 runs on a quieter machine before the mend; it passes 10 of 10 after.
+    { "APatchFileDroppedJustAfterARowLetGoOffTheListOnASlowG3n",
+      "zg3n latency=126 store-on-leave=on: answer 1 0 +162; copy 0 0 +557; drag-off 6 0 +170; knob 3 1 +0; "
+      "drop-file 4 0 +267; drag 1 6 +471; knob 0 1 +555; footswitch 6 0 +44; knob 3 0 +376; prev 0 0 +0; answer 2 "
+      "0 +322; click 6 0 +485; answer 3 0 +90; settle 0 0 +0; auto-save 1 0 +403; silent-select 0 0 +552; drag 1 8 "
+      "+433; answer 2 1 +178; drag 2 7 +503; answer 3 0 +0; drag 5 7 +0; paste 0 0 +516; refuse-store 0 0 +0; "
+      "silent-store 0 0 +0; sigterm 0 0 +134; knob 3 0 +0" },
+    // Made from the row above: with auto-save on, row 2 dropped on row 7 and at once cell 0's patch pasted over
+    // row 2 while the drop waits for the drag's picture to go back. The move stores the paste into cell 2 first and
+    // takes it to cell 7, and ends within the paste's wait: the walk counted the paste only in cell 2, where the
+    // window had left it ("after a move the patch of cell 0 is in 2 cells", 4 of 4 before the walk counted a paste
+    // made while a move waits anywhere; 3 of 3 pass after).
+    { "APasteOverARowWhoseDropWaitsForItsMoveWithAutoSaveOnAG3nThatStoresOnLeaving",
+      "zg3n latency=126 store-on-leave=on: auto-save 1 0 +300; copy 0 0 +300; click 2 0 +1500; drag 2 7 +0; paste 0 "
+      "0 +3000; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1723,28 +1755,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Fresh seed 2337876424580388817: on a slow G3n that stores on leaving, row 6 dragged off the list and let go
-    // over the effects editor, an edit, and at once a patch file dropped on row 4 (the question on leaving row 6
-    // comes up), then the footswitch and Prev during it, "Discard changes". Cells 4 to 6 were rotated: cell 5 held
-    // cell 4's patch ("cell 5 changed ... though the user kept nothing there"). The row's drag lasts until its
-    // picture has gone back (up to a fifth of a second after the release) and the file came within that time, so
-    // the list took it for row 6 dropped on row 4 and moved the row. Mended: a file other than the row's own is
-    // imported (7 of 10 runs failed before; 4 of 4 pass after). Left open: once past action 14, about 1 run in 7
-    // fails at the quit with "after a move the patch of cell 0 is in 2 cells" (the copy of cell 0 pasted just
-    // before the SIGTERM; not traced yet, perhaps the walk's count of a paste cut off by the signal).
-    { "APatchFileDroppedJustAfterARowLetGoOffTheListOnASlowG3n",
-      "zg3n latency=126 store-on-leave=on: answer 1 0 +162; copy 0 0 +557; drag-off 6 0 +170; knob 3 1 +0; "
-      "drop-file 4 0 +267; drag 1 6 +471; knob 0 1 +555; footswitch 6 0 +44; knob 3 0 +376; prev 0 0 +0; answer 2 "
-      "0 +322; click 6 0 +485; answer 3 0 +90; settle 0 0 +0; auto-save 1 0 +403; silent-select 0 0 +552; drag 1 8 "
-      "+433; answer 2 1 +178; drag 2 7 +503; answer 3 0 +0; drag 5 7 +0; paste 0 0 +516; refuse-store 0 0 +0; "
-      "silent-store 0 0 +0; sigterm 0 0 +134; knob 3 0 +0" },
-    // Fresh seed 2231159507603907246, shrunk: on a G3n that stores on leaving, a knob, the footswitch to row 8, a
-    // selection the pedal misses and a store whose answer is lost armed, then row 9 renamed in place with the edit of
-    // row 8 unsaved, and SIGTERM 80 ms later. Cell 9 ends with a patch of 736 bytes the user never kept ("cell 9
-    // changed ... though the user kept nothing there (at quit)"); 3 of 3 replays fail. No question and no step away
-    // and back in it. With a settle in place of the SIGTERM it fails the same at the settle, after the user was told
-    // "Device response timeout", "The changes to patch "009" were not saved" (cell 8's edit) and that the connection
-    // was lost. Not traced yet.
     // Fresh seed 1924768542673982901: on a slow B1on (298 ms) that stores on leaving, auto-save on, Prev, a knob, a
     // click on row 7 and the player at once stepping to row 3 and back (no question: auto-save), then row 0 dragged
     // onto row 3 and the shown patch renamed. At the settle the program's copy of cell 7 differs from the pedal's
@@ -1753,6 +1763,13 @@ const std::vector<FoundSequence> openSequences{
     { "AStepAwayAndBackJustAfterAClickThenADragOnASlowB1on",
       "B1on latency=298 store-on-leave=on: auto-save 1 0 +0; answer 1 0 +77; prev 0 0 +591; knob 0 1 +348; click 7 0 "
       "+152; away-and-back 3 0 +562; drag 0 3 +179; rename 8 2 +517; settle 0 0 +419" },
+    // Fresh seed 2231159507603907246, shrunk: on a G3n that stores on leaving, a knob, the footswitch to row 8, a
+    // selection the pedal misses and a store whose answer is lost armed, then row 9 renamed in place with the edit of
+    // row 8 unsaved, and SIGTERM 80 ms later. Cell 9 ends with a patch of 736 bytes the user never kept ("cell 9
+    // changed ... though the user kept nothing there (at quit)"); 3 of 3 replays fail. No question and no step away
+    // and back in it. With a settle in place of the SIGTERM it fails the same at the settle, after the user was told
+    // "Device response timeout", "The changes to patch "009" were not saved" (cell 8's edit) and that the connection
+    // was lost. Not traced yet.
     { "ARenameOfAnotherRowAfterAMissedSelectionAndALostStoreAnswerThenSigtermOnAG3n",
       "zg3n latency=0 store-on-leave=on: answer 3 1 +140; knob 2 1 +0; footswitch 8 0 +0; silent-select 0 0 +111; "
       "lost-store-answer 0 0 +0; rename-other 8 2 +229; sigterm 0 0 +80" },
