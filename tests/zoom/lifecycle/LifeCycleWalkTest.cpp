@@ -1724,6 +1724,11 @@ const std::vector<FoundSequence> openSequences{
       "0 +322; click 6 0 +485; answer 3 0 +90; settle 0 0 +0; auto-save 1 0 +403; silent-select 0 0 +552; drag 1 8 "
       "+433; answer 2 1 +178; drag 2 7 +503; answer 3 0 +0; drag 5 7 +0; paste 0 0 +516; refuse-store 0 0 +0; "
       "silent-store 0 0 +0; sigterm 0 0 +134; knob 3 0 +0" },
+    // Fresh seed 6427760843321820800, shrunk: on a fast G3n with "Auto save changes" on, row 3 dragged onto row 7
+    // and a knob turned at once. At the end a cell holds a patch of 736 bytes nobody kept ("after a move a cell
+    // holds a patch ... a patch nobody kept"). Not traced yet. 2 of 3 replays failed (the soak's 3 of 3).
+    { "AKnobTurnedAsARowIsDraggedOntoAnotherWithAutoSaveOnAG3n",
+      "zg3n latency=0 store-on-leave=off: auto-save 1 0 +212; drag 3 7 +0; knob 2 0 +223" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
