@@ -1660,6 +1660,15 @@ const FoundSequence foundSequences[] = {
       "+0; mute 3 1 +0; answer 1 0 +0; knob 1 0 +30; footswitch 4 0 +178; rename-row-end 0 0 +263; answer 3 0 +4; "
       "pedal-store 0 0 +0; rename-row-open 1 0 +432; rename-row-end 1 0 +162; rename-row-end 1 0 +554; settle 0 0 "
       "+568" },
+    // Fresh seed 6427760843321820800, shrunk: on a fast G3n with "Auto save changes" on, row 3 dragged onto row 7
+    // and a knob turned at once. At the end cell 7 held row 3's patch with the knob's edit ("after a move a cell
+    // holds a patch of 736 bytes, a patch nobody kept"). The knob turned on row 3 while the dropped row waited for
+    // its drag to wind down; as the move began, auto-save stored the edit without a question and the move took it
+    // into cell 7, as the user asked. The walk allowed auto-save only before an action, and no action came after
+    // the knob. Mended in the walk: an edit made while a move waits, with auto-save on, is taken as kept once it
+    // reaches the window (10 of 12 runs failed before; 10 of 10 pass after).
+    { "AKnobTurnedAsARowIsDraggedOntoAnotherWithAutoSaveOnAG3n",
+      "zg3n latency=0 store-on-leave=off: auto-save 1 0 +212; drag 3 7 +0; knob 2 0 +223" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1724,11 +1733,6 @@ const std::vector<FoundSequence> openSequences{
       "0 +322; click 6 0 +485; answer 3 0 +90; settle 0 0 +0; auto-save 1 0 +403; silent-select 0 0 +552; drag 1 8 "
       "+433; answer 2 1 +178; drag 2 7 +503; answer 3 0 +0; drag 5 7 +0; paste 0 0 +516; refuse-store 0 0 +0; "
       "silent-store 0 0 +0; sigterm 0 0 +134; knob 3 0 +0" },
-    // Fresh seed 6427760843321820800, shrunk: on a fast G3n with "Auto save changes" on, row 3 dragged onto row 7
-    // and a knob turned at once. At the end a cell holds a patch of 736 bytes nobody kept ("after a move a cell
-    // holds a patch ... a patch nobody kept"). Not traced yet. 2 of 3 replays failed (the soak's 3 of 3).
-    { "AKnobTurnedAsARowIsDraggedOntoAnotherWithAutoSaveOnAG3n",
-      "zg3n latency=0 store-on-leave=off: auto-save 1 0 +212; drag 3 7 +0; knob 2 0 +223" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
