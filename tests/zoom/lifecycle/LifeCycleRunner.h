@@ -696,6 +696,29 @@ private:
         }
     }
 
+    /** A row dropped just before waits to move until its drag has wound down; as its move begins, auto-save
+        stores the shown patch's edit without a question and the move takes it along: an edit made while the move
+        waits is kept with no action after it, as the user asked. The edit reaches the window a message or two
+        after the turn and the move begins at the waiter's next look, so the edit is taken as soon as it shows. */
+    void allowAutoSaveByWaitingMove (int cell)
+    {
+        auto* v = view();
+        const auto moveWaits = [&]
+        {
+            auto* list = view() == v && v != nullptr ? v->getPresetListEditor() : nullptr;
+            return list != nullptr && list->isMoveWaiting();
+        };
+        if (v == nullptr || cell < 0 || v->getShownCell() != cell || ! autoSaveOn() || ! moveWaits())
+            return;
+        kz::test::waitUntil ([&] { return ! moveWaits() || v->getModified(); }, 500);
+        if (moveWaits() && v->getShownCell() == cell && v->getModified())
+        {
+            note ("  a move waits: auto-save may keep the edit of cell " + juce::String (cell) + " as it begins");
+            noteWindowEdit (cell);
+            allowAutoSave();
+        }
+    }
+
     /** The program's copies of the cells the walk uses, with their names; none without an editor. */
     std::vector<NamedPatch<Image>> namedPatches()
     {
@@ -1757,7 +1780,10 @@ private:
         }
 
         if (windowEdit)
+        {
             noteWindowEdit (editedCell);
+            allowAutoSaveByWaitingMove (editedCell);
+        }
         // What the paste put into the shown patch, taken before the wait: the pedal may take the window elsewhere
         // meanwhile, and the program's copy of the cell is then read again from the pedal.
         Image pasted;

@@ -1706,6 +1706,15 @@ const FoundSequence foundSequences[] = {
     { "APasteOverARowWhoseDropWaitsForItsMoveWithAutoSaveOnAG3nThatStoresOnLeaving",
       "zg3n latency=126 store-on-leave=on: auto-save 1 0 +300; copy 0 0 +300; click 2 0 +1500; drag 2 7 +0; paste 0 "
       "0 +3000; settle 0 0 +0" },
+    // Fresh seed 6427760843321820800, shrunk: on a fast G3n with "Auto save changes" on, row 3 dragged onto row 7
+    // and a knob turned at once. At the end cell 7 held row 3's patch with the knob's edit ("after a move a cell
+    // holds a patch of 736 bytes, a patch nobody kept"). The knob turned on row 3 while the dropped row waited for
+    // its drag to wind down; as the move began, auto-save stored the edit without a question and the move took it
+    // into cell 7, as the user asked. The walk allowed auto-save only before an action, and no action came after
+    // the knob. Mended in the walk: an edit made while a move waits, with auto-save on, is taken as kept once it
+    // reaches the window (10 of 12 runs failed before; 10 of 10 pass after).
+    { "AKnobTurnedAsARowIsDraggedOntoAnotherWithAutoSaveOnAG3n",
+      "zg3n latency=0 store-on-leave=off: auto-save 1 0 +212; drag 3 7 +0; knob 2 0 +223" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
