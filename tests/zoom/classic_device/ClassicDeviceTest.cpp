@@ -3098,32 +3098,35 @@ INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicEditWhileTheShownPatchI
 // Revert would write into the patch though the pedal never held it.
 class ClassicDoubtfulPatchLeft : public ClassicUnansweredWrite, public ::testing::WithParamInterface<bool>
 {
-};
+protected:
+    static constexpr int shownCell = 4, other = 6;
 
-TEST_P (ClassicDoubtfulPatchLeft, IsReadBeforeTheFootswitchBringsThePlayerBack)
-{
-    constexpr int shownCell = 4, other = 6;
-    open<zoom::ZoomB1on> (PlimModel::B1on);
-    makeCurrent (shownCell);
-    pedal->setStoreEditBufferOnLeave (GetParam());
+    /** The rename "Missed" the pedal misses, then "Taken", which it keeps, counted for the missed one and given up on.
+        missed and taken: the shown patch with each name. */
+    void missALoadAndCountTheNext (Bytes& missed, Bytes& taken)
+    {
+        open<zoom::ZoomB1on> (PlimModel::B1on);
+        makeCurrent (shownCell);
+        pedal->setStoreEditBufferOnLeave (GetParam());
 
-    device->setPresetName (shownCell, "Missed");
-    const auto missed = bytesOf (device->getCellData (shownCell));
-    protocol->failNextStore();
-    device->loadPresetToEditBuffer (true, nullptr);
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return protocol->getFailedStores() == 1; }, 2000));
+        device->setPresetName (shownCell, "Missed");
+        missed = bytesOf (device->getCellData (shownCell));
+        protocol->failNextStore();
+        device->loadPresetToEditBuffer (true, nullptr);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return protocol->getFailedStores() == 1; }, 2000));
 
-    device->setPresetName (shownCell, "Taken");
-    const auto taken = bytesOf (device->getCellData (shownCell));
-    device->loadPresetToEditBuffer (true, nullptr);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getCellImage (shownCell)) == taken; }, 2000));
-    ASSERT_TRUE (kz::test::settle (*ports, 30));
-    clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
-    device->timerCallback();
-    ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
-    expectCopiesAsThePedalHoldsThem();
+        device->setPresetName (shownCell, "Taken");
+        taken = bytesOf (device->getCellData (shownCell));
+        device->loadPresetToEditBuffer (true, nullptr);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getCellImage (shownCell)) == taken; }, 2000));
+        ASSERT_TRUE (kz::test::settle (*ports, 30));
+        clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
+        device->timerCallback();
+        ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
+        expectCopiesAsThePedalHoldsThem();
+    }
 
-    const auto ticks = [this]
+    void ticks()
     {
         for (int i = 0; i < 20; ++i)
         {
@@ -3131,7 +3134,14 @@ TEST_P (ClassicDoubtfulPatchLeft, IsReadBeforeTheFootswitchBringsThePlayerBack)
             device->timerCallback();
             kz::test::pump (10);
         }
-    };
+    }
+};
+
+TEST_P (ClassicDoubtfulPatchLeft, IsReadBeforeTheFootswitchBringsThePlayerBack)
+{
+    Bytes missed, taken;
+    ASSERT_NO_FATAL_FAILURE (missALoadAndCountTheNext (missed, taken));
+
     const int storesBefore = device->getStoredOnPedalCount();
     pedal->pressCell (other);
     EXPECT_TRUE (bothFollowThePress (other));
@@ -3151,6 +3161,29 @@ TEST_P (ClassicDoubtfulPatchLeft, IsReadBeforeTheFootswitchBringsThePlayerBack)
     device->reloadCurrentCell();
     kz::test::pump (100);
     EXPECT_EQ (bytesOf (pedal->getCellImage (shownCell)), taken);
+    expectCopiesAsThePedalHoldsThem();
+}
+
+// As above, but the player steps there and back on the pedal at once, before the device timer has asked for the
+// patch left: back on it, the record a window takes for the patch as stored must still come to be what the memory
+// holds.
+//
+// Open: the timer reads a cell in doubt only while the pedal is elsewhere, and the shown patch is never read by
+// address (its copy follows the edit buffer). Back at once, the record keeps the missed load for good: a window
+// showing the patch again takes it for the patch as stored, shows the patch edited, and its Revert writes the missed
+// load into the patch.
+TEST_P (ClassicDoubtfulPatchLeft, DISABLED_IsReadWhenTheFootswitchBringsThePlayerBackAtOnce)
+{
+    Bytes missed, taken;
+    ASSERT_NO_FATAL_FAILURE (missALoadAndCountTheNext (missed, taken));
+
+    pedal->pressCell (other);
+    pedal->pressCell (shownCell);
+    EXPECT_TRUE (bothFollowThePress (shownCell));
+    ticks();
+
+    const auto record = bytesOf (device->getStoredCellImage (shownCell));
+    EXPECT_EQ (record, taken) << (record == missed ? "the record holds the load the pedal missed" : "");
     expectCopiesAsThePedalHoldsThem();
 }
 
