@@ -3169,9 +3169,10 @@ TEST_P (ClassicDoubtfulPatchLeft, IsReadBeforeTheFootswitchBringsThePlayerBack)
 // holds.
 //
 // Open: the timer reads a cell in doubt only while the pedal is elsewhere, and the shown patch is never read by
-// address (its copy follows the edit buffer). Back at once, the record keeps the missed load for good: a window
-// showing the patch again takes it for the patch as stored, shows the patch edited, and its Revert writes the missed
-// load into the patch.
+// address (its copy follows the edit buffer). Back at once, the record keeps the missed load while the pedal stays:
+// a window that comes to show the patch then takes it for the patch as stored (its snapshot), and would show the
+// patch edited and revert it to the missed load. Not yet shown through a window: a test whose window never saw the
+// pedal leave kept its earlier snapshot instead.
 TEST_P (ClassicDoubtfulPatchLeft, DISABLED_IsReadWhenTheFootswitchBringsThePlayerBackAtOnce)
 {
     Bytes missed, taken;
