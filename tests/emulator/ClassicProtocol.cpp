@@ -112,7 +112,8 @@ bool ClassicProtocol::handleMessage (PedalEmulator& pedal, const juce::MidiMessa
 
     if (pedal.isOwnCommand (message, 0x28))
     {
-        if (ignoreEvery.load() || failNext.exchange (false))
+        if (ignoreEvery.load() || failNext.exchange (false) ||
+            (storesToFail.load() > 0 && storesToFail.fetch_sub (1) > 0))
         {
             ++failedStores;
             return true;
@@ -170,6 +171,8 @@ bool ClassicProtocol::turnKnob (PedalEmulator& pedal, int value)
 }
 
 void ClassicProtocol::failNextStore() { failNext = true; }
+
+void ClassicProtocol::failNextStores (int count) { storesToFail = count; }
 
 void ClassicProtocol::setIgnoreEveryStore (bool on) { ignoreEvery = on; }
 

@@ -69,10 +69,13 @@ public:
     /** The next edit-buffer write goes unanswered and is not taken (neither edit buffer nor cell); the
         writes after it are served again. */
     void failNextStore();
+    /** The next count edit-buffer writes go unanswered and are not taken, as by failNextStore; the writes after them
+        are served again. */
+    void failNextStores (int count);
     /** While on, every edit-buffer write goes unanswered and is not taken, as by a pedal whose memory has
         worn out; off serves them again. */
     void setIgnoreEveryStore (bool on);
-    /** The number of edit-buffer writes failNextStore and setIgnoreEveryStore have failed so far. */
+    /** The number of edit-buffer writes failNextStore(s) and setIgnoreEveryStore have failed so far. */
     int getFailedStores() const;
     /** Right after answering the next question of which cell it is on (asked while it is on whileOn; -1: on any),
         the player presses the cell's footswitch (PedalEmulator::pressCell): the program hears the answer first, then
@@ -104,7 +107,7 @@ public:
 private:
     Options options;
     std::atomic<bool> failNext{ false }, ignoreEvery{ false };
-    std::atomic<int> failedStores{ 0 };
+    std::atomic<int> failedStores{ 0 }, storesToFail{ 0 };
     // The writes still to pass before the acknowledgement that is delayed (-1: none armed), and its delay.
     std::atomic<int> writesBeforeLateAck{ -1 }, lateAckMs{ 0 };
     // The cell pressed after a question (-1: none armed), and the cell the pedal must be on when asked (-1: any).

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace zoom
 {
@@ -1056,8 +1057,40 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
 
     if (! load (other, copyOfCurrent))
     {
-        failed (false);
-        return;
+        // The patch that left the current cell is now held by no cell the program can count on: its own holds the
+        // other patch, and the other cell did not confirm the load. The other cell is read: one that holds the
+        // load after all ends the exchange as done; one that holds anything else leaves the patch only in the
+        // program, which writes it back where it was (only once the pedal says it is there), and the exchange is
+        // undone. An unanswered read tells nothing: written back then, the patch could take the place of the other
+        // one, which the load may have moved into the current cell alone.
+        const auto held = readCellIntoRecord (other, exchangeAcknowledgementWaitMs);
+        const bool loadKept = held.getSize() == (size_t)copyOfCurrent->getSize() &&
+                              std::memcmp (held.getData(), copyOfCurrent->getData(), held.getSize()) == 0;
+        if (! loadKept)
+        {
+            int pressed = -1;
+            notePedalSentTo (left, true);
+            if (held.isEmpty() || ! confirmPedalIsOn (left, exchangeAcknowledgementWaitMs, nullptr) ||
+                ! writeWherePedalIs (left, copyOfCurrent, exchangeAcknowledgementWaitMs, unconfirmed, pressed))
+            {
+                failed (false);
+                return;
+            }
+
+            putCopiesBack();
+            // The player's press during the write-back has the last word; the cells the load may have gone to are
+            // read again with it.
+            std::vector<int> toRead{ left, other };
+            if (pressed >= 0 && pressed != left && pressed != other)
+                toRead.push_back (pressed);
+            readBackCells (toRead);
+            if (pressed >= 0 && pressed != left)
+                PlimHrdwDevice::selectCell (pressed, false);
+            tell ("The patch was not moved: the pedal did not confirm that it kept patch " + named +
+                      " written to patch " + getCellLabel (other) + ", so it was written back where it was.",
+                  " The pedal holds both patches as before.");
+            return;
+        }
     }
 
     // Written again and then confirmed, the move is done; the user saw it take long and is told why, as news

@@ -109,6 +109,22 @@ bool ZxnPedalActions::handleMessage (kz::emu::PedalEmulator& p, const juce::Midi
         if (cell < 0)
             return true;
 
+        bool knob = false;
+        int unit = 0, parameter = 0, value = 0;
+        {
+            const juce::ScopedLock sl (lock);
+            if (knobBeforeSelectionOf == cell)
+            {
+                knob = true;
+                knobBeforeSelectionOf = -1;
+                unit = knobUnit;
+                parameter = knobParameter;
+                value = knobValue;
+            }
+        }
+        if (knob)
+            turnKnob (unit, parameter, value);
+
         p.setCurrentCell (cell);
         if (echo)
         {
@@ -295,6 +311,21 @@ void ZxnPedalActions::reportCell (int cell)
     reply ({ 0xB0, 0x00, (uint8_t)(cell / layout.bankGroupSize) });
     reply ({ 0xB0, 0x20, (uint8_t)(within / layout.patchesPerBank) });
     reply ({ 0xC0, (uint8_t)(within % layout.patchesPerBank) });
+}
+
+void ZxnPedalActions::turnKnobBeforeNextSelectionOf (int cell, int unit, int parameter, int value)
+{
+    const juce::ScopedLock sl (lock);
+    knobBeforeSelectionOf = cell;
+    knobUnit = unit;
+    knobParameter = parameter;
+    knobValue = value;
+}
+
+bool ZxnPedalActions::isKnobBeforeSelectionArmed() const
+{
+    const juce::ScopedLock sl (lock);
+    return knobBeforeSelectionOf >= 0;
 }
 
 void ZxnPedalActions::turnKnob (int unit, int parameter, int value)

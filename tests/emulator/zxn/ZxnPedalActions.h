@@ -35,6 +35,12 @@ public:
     void pressAfterNextLoadOrSelection (int cell);
     /** True while a press armed by pressAfterNextLoadOrSelection waits for its load or selection. */
     bool isPressAfterLoadOrSelectionArmed() const;
+    /** Just before the pedal takes the program's next selection of the cell, the player turns a knob (turnKnob) on
+        the patch the pedal is still on: the notice reaches the program before the pedal's answer to the selection.
+        A cell of -1 forgets one waiting. */
+    void turnKnobBeforeNextSelectionOf (int cell, int unit, int parameter, int value);
+    /** True while a knob armed by turnKnobBeforeNextSelectionOf waits for its selection. */
+    bool isKnobBeforeSelectionArmed() const;
     /** The player turns a knob: parameter (0 on/off, k + 2 the k-th parameter) of a unit to a value. */
     void turnKnob (int unit, int parameter, int value);
     /** The player renames the edit buffer's patch: one name message per changed character, 0 after the end. */
@@ -88,6 +94,8 @@ private:
     int bankGroup = 0, bank = 0;
     // The cell pressed after the program's next load or selection (-1: none armed).
     int pressAfterLoadOrSelection = -1;
+    // The knob turned before the program's next selection of knobBeforeSelectionOf (-1: none armed).
+    int knobBeforeSelectionOf = -1, knobUnit = 0, knobParameter = 0, knobValue = 0;
     std::vector<std::vector<uint8_t>> parameterWrites;
     std::vector<int> selections;
 };

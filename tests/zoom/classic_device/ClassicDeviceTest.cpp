@@ -1210,14 +1210,29 @@ INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicStoreOfAnotherRow,
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // The exchange of a move, with its first or its second load left unanswered, and again when written once more: the
-// exchange ends there, the user is told which patch may be missing from the pedal, and both cells are read back.
-class ClassicExchangeWithAnUnansweredWrite : public ClassicUnansweredWrite, public ::testing::WithParamInterface<bool>
+// exchange ends there and both cells are read back. A first load the pedal did not keep left every patch where it
+// was; after a second one the patch that left the shown cell is in the pedal nowhere (its cell holds the other
+// patch), and is written back where it was. Only when the pedal keeps that write neither is the user told which
+// patch may be missing from the pedal.
+struct ExchangeWithAnUnansweredWriteCase
+{
+    const char* name;
+    bool second;           // the loads refused start once the first load is kept
+    int refused;           // how many loads are refused (-1: every one from then on)
+    size_t loadsAndSelections;
+    bool writtenBack;      // the pedal ends holding the patch of cell 3 in cell 3
+};
+
+void PrintTo (const ExchangeWithAnUnansweredWriteCase& c, std::ostream* os) { *os << c.name; }
+
+class ClassicExchangeWithAnUnansweredWrite : public ClassicUnansweredWrite,
+                                             public ::testing::WithParamInterface<ExchangeWithAnUnansweredWriteCase>
 {
 };
 
 TEST_P (ClassicExchangeWithAnUnansweredWrite, EndsTheExchangeTellsWhatMayBeMissingAndReadsBothCells)
 {
-    const bool second = GetParam();
+    const auto& param = GetParam();
     open<zoom::ZoomB1on> (PlimModel::B1on);
     makeCurrent (3);
     const auto three = bytesOf (device->getCellData (3));
@@ -1226,33 +1241,57 @@ TEST_P (ClassicExchangeWithAnUnansweredWrite, EndsTheExchangeTellsWhatMayBeMissi
     ASSERT_NE (three, seven);
     pedal->getTraffic().clear();
 
-    // From the first load on, or once the first is kept, the pedal keeps no load.
-    if (second)
-        pedal->setCellWrittenCallback ([this] (int) { protocol->setIgnoreEveryStore (true); });
+    const auto refuse = [this, &param]
+    {
+        if (param.refused < 0)
+            protocol->setIgnoreEveryStore (true);
+        else
+            protocol->failNextStores (param.refused);
+    };
+    bool armed = false;
+    if (param.second)
+        pedal->setCellWrittenCallback (
+            [&] (int)
+            {
+                if (! std::exchange (armed, true))
+                    refuse();
+            });
     else
-        protocol->setIgnoreEveryStore (true);
+        refuse();
 
     device->swapCurrentCellWith (7);
     pedal->setCellWrittenCallback ({});
     protocol->setIgnoreEveryStore (false);
+    protocol->failNextStores (0);
 
-    EXPECT_EQ (bytesOf (pedal->getCellImage (3)), second ? seven : three);
+    EXPECT_EQ (bytesOf (pedal->getCellImage (3)), param.second && ! param.writtenBack ? seven : three)
+        << (bytesOf (pedal->getCellImage (3)) == seven ? "the patch of cell 3 is in the pedal nowhere" : "");
     EXPECT_EQ (bytesOf (pedal->getCellImage (7)), seven);
+    EXPECT_EQ (pedal->getCurrentCell(), 3);
     // Then only read-backs.
     size_t loadsAndSelections = 0;
     for (const auto& m : received())
         loadsAndSelections += (m.size() == 2 && m[0] == 0xC0) || (m.size() > 5 && m[4] == 0x28) ? 1 : 0;
-    EXPECT_EQ (loadsAndSelections, second ? 4u : 2u) << "nothing is written after the load left unanswered twice";
+    EXPECT_EQ (loadsAndSelections, param.loadsAndSelections) << "a load is written at most twice";
     expectCopiesAsThePedalHoldsThem();
+    EXPECT_EQ (device->getCurrentCell(), 3);
     EXPECT_NE (device->getLastStoreError(), "");
     ASSERT_EQ (boxes->shown.size(), 1) << boxes->shown.joinIntoString ("\n");
-    EXPECT_TRUE (boxes->shown[0].contains ("\"" + nameOfThree + "\" (" + device->getCellLabel (3) +
-                                           ") may be missing from the pedal"))
-        << boxes->shown[0];
+    const auto missing = "\"" + nameOfThree + "\" (" + device->getCellLabel (3) + ") may be missing from the pedal";
+    const auto writtenBack = "\"" + nameOfThree + "\" (" + device->getCellLabel (3) + ") written to patch " +
+                             device->getCellLabel (7) + ", so it was written back where it was";
+    EXPECT_TRUE (boxes->shown[0].contains (param.writtenBack ? writtenBack : missing)) << boxes->shown[0];
+    EXPECT_EQ (boxes->shown[0].contains ("may be missing"), ! param.writtenBack) << boxes->shown[0];
 }
 
-INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicExchangeWithAnUnansweredWrite, ::testing::Bool(),
-                          [] (const auto& info) { return info.param ? "SecondLoad" : "FirstLoad"; });
+INSTANTIATE_TEST_SUITE_P (
+    ClassicDevice, ClassicExchangeWithAnUnansweredWrite,
+    ::testing::Values (ExchangeWithAnUnansweredWriteCase{ "FirstLoad", false, -1, 2, false },
+                       // The first load; the selection, the second load and its repeat; the selection back and the
+                       // write-back, refused as well.
+                       ExchangeWithAnUnansweredWriteCase{ "SecondLoad", true, -1, 6, false },
+                       ExchangeWithAnUnansweredWriteCase{ "SecondLoadAndItsRepeatOnly", true, 2, 6, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 // The exchange of a move on a pedal that falls silent from its first load on: the load and the read-backs after it
 // go unanswered. While the pedal stays silent nothing is asked again; once it is heard again, the cell read by
@@ -3069,32 +3108,35 @@ INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicEditWhileTheShownPatchI
 // Revert would write into the patch though the pedal never held it.
 class ClassicDoubtfulPatchLeft : public ClassicUnansweredWrite, public ::testing::WithParamInterface<bool>
 {
-};
+protected:
+    static constexpr int shownCell = 4, other = 6;
 
-TEST_P (ClassicDoubtfulPatchLeft, IsReadBeforeTheFootswitchBringsThePlayerBack)
-{
-    constexpr int shownCell = 4, other = 6;
-    open<zoom::ZoomB1on> (PlimModel::B1on);
-    makeCurrent (shownCell);
-    pedal->setStoreEditBufferOnLeave (GetParam());
+    /** The rename "Missed" the pedal misses, then "Taken", which it keeps, counted for the missed one and given up on.
+        missed and taken: the shown patch with each name. */
+    void missALoadAndCountTheNext (Bytes& missed, Bytes& taken)
+    {
+        open<zoom::ZoomB1on> (PlimModel::B1on);
+        makeCurrent (shownCell);
+        pedal->setStoreEditBufferOnLeave (GetParam());
 
-    device->setPresetName (shownCell, "Missed");
-    const auto missed = bytesOf (device->getCellData (shownCell));
-    protocol->failNextStore();
-    device->loadPresetToEditBuffer (true, nullptr);
-    ASSERT_TRUE (kz::test::waitUntil ([this] { return protocol->getFailedStores() == 1; }, 2000));
+        device->setPresetName (shownCell, "Missed");
+        missed = bytesOf (device->getCellData (shownCell));
+        protocol->failNextStore();
+        device->loadPresetToEditBuffer (true, nullptr);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return protocol->getFailedStores() == 1; }, 2000));
 
-    device->setPresetName (shownCell, "Taken");
-    const auto taken = bytesOf (device->getCellData (shownCell));
-    device->loadPresetToEditBuffer (true, nullptr);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getCellImage (shownCell)) == taken; }, 2000));
-    ASSERT_TRUE (kz::test::settle (*ports, 30));
-    clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
-    device->timerCallback();
-    ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
-    expectCopiesAsThePedalHoldsThem();
+        device->setPresetName (shownCell, "Taken");
+        taken = bytesOf (device->getCellData (shownCell));
+        device->loadPresetToEditBuffer (true, nullptr);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getCellImage (shownCell)) == taken; }, 2000));
+        ASSERT_TRUE (kz::test::settle (*ports, 30));
+        clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
+        device->timerCallback();
+        ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
+        expectCopiesAsThePedalHoldsThem();
+    }
 
-    const auto ticks = [this]
+    void ticks()
     {
         for (int i = 0; i < 20; ++i)
         {
@@ -3102,7 +3144,14 @@ TEST_P (ClassicDoubtfulPatchLeft, IsReadBeforeTheFootswitchBringsThePlayerBack)
             device->timerCallback();
             kz::test::pump (10);
         }
-    };
+    }
+};
+
+TEST_P (ClassicDoubtfulPatchLeft, IsReadBeforeTheFootswitchBringsThePlayerBack)
+{
+    Bytes missed, taken;
+    ASSERT_NO_FATAL_FAILURE (missALoadAndCountTheNext (missed, taken));
+
     const int storesBefore = device->getStoredOnPedalCount();
     pedal->pressCell (other);
     EXPECT_TRUE (bothFollowThePress (other));
@@ -3122,6 +3171,30 @@ TEST_P (ClassicDoubtfulPatchLeft, IsReadBeforeTheFootswitchBringsThePlayerBack)
     device->reloadCurrentCell();
     kz::test::pump (100);
     EXPECT_EQ (bytesOf (pedal->getCellImage (shownCell)), taken);
+    expectCopiesAsThePedalHoldsThem();
+}
+
+// As above, but the player steps there and back on the pedal at once, before the device timer has asked for the
+// patch left: back on it, the record a window takes for the patch as stored must still come to be what the memory
+// holds.
+//
+// Open: the timer reads a cell in doubt only while the pedal is elsewhere, and the shown patch is never read by
+// address (its copy follows the edit buffer). Back at once, the record keeps the missed load while the pedal stays:
+// a window that comes to show the patch then takes it for the patch as stored (its snapshot), and would show the
+// patch edited and revert it to the missed load. Not yet shown through a window: a test whose window never saw the
+// pedal leave kept its earlier snapshot instead.
+TEST_P (ClassicDoubtfulPatchLeft, DISABLED_IsReadWhenTheFootswitchBringsThePlayerBackAtOnce)
+{
+    Bytes missed, taken;
+    ASSERT_NO_FATAL_FAILURE (missALoadAndCountTheNext (missed, taken));
+
+    pedal->pressCell (other);
+    pedal->pressCell (shownCell);
+    EXPECT_TRUE (bothFollowThePress (shownCell));
+    ticks();
+
+    const auto record = bytesOf (device->getStoredCellImage (shownCell));
+    EXPECT_EQ (record, taken) << (record == missed ? "the record holds the load the pedal missed" : "");
     expectCopiesAsThePedalHoldsThem();
 }
 

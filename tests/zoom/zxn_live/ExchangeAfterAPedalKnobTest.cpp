@@ -94,6 +94,82 @@ namespace
         }
     }
 
+    // The other way round: the knob is turned on the pedal just after the exchange, on the row it left the pedal on,
+    // and the player then steps to a third row, at once or once the program has read the turn from the edit buffer.
+    // Each row must end holding what the pedal itself keeps there: the turn in the row it was made on when the pedal
+    // keeps its edit buffer on leaving, the row as the exchange wrote it otherwise.
+    //
+    // Open: a press reported within the exchange's watch for late footswitch reports is taken as one made during the
+    // exchange, and the three rows are written again from the program's copies. A press at once writes the copy
+    // without the turn over the turn a pedal that keeps its edit buffer stored on leaving; a later press writes the
+    // unsaved turn, read into the copy, into the memory of a pedal that drops it on leaving. A knob notice heard after
+    // the exchange's last answer does not end the watch.
+    struct KnobAfterExchangeCase
+    {
+        const char* name;
+        bool storesOnLeave;
+        bool pressAtOnce; // the press comes before the program has read the turn
+    };
+
+    void PrintTo (const KnobAfterExchangeCase& c, std::ostream* os) { *os << c.name; }
+
+    class KnobJustAfterExchange : public ZxnLiveFixture, public ::testing::WithParamInterface<KnobAfterExchangeCase>
+    {
+    };
+
+    TEST_P (KnobJustAfterExchange, DISABLED_LeavesEachRowWhatThePedalKeepsThere)
+    {
+        const auto& param = GetParam();
+        ASSERT_NO_FATAL_FAILURE (openClassicB1on());
+        settle (300);
+        classic->stopTimer();
+        settle();
+        constexpr int shown = 0, dragged = 4, third = 7;
+        pedal->setStoreEditBufferOnLeave (param.storesOnLeave);
+        pedal->setCurrentCell (dragged);
+        classic->setCurrentCell (dragged);
+        settle();
+        ASSERT_NE (pedalImage (shown), pedalImage (dragged));
+
+        const auto before = std::vector<Bytes>{ pedalImage (shown), pedalImage (dragged) };
+        classic->swapCurrentCellWith (shown);
+        ASSERT_EQ (pedalImage (shown), before[1]);
+        ASSERT_EQ (pedalImage (dragged), before[0]);
+        ASSERT_EQ (pedal->getCurrentCell(), shown);
+
+        classic->startTimer (classic->getTimerInterval());
+        ASSERT_TRUE (classicProtocol->turnKnob (*pedal, 20));
+        const auto turned = bytesOf (pedal->getEditBuffer());
+        if (! param.pressAtOnce)
+            settle (300);
+        pedal->pressCell (third);
+
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return classic->getCurrentCell() == third; }, 5000));
+        settle (800);
+
+        const auto copyOf = [this] (int cell)
+        {
+            const juce::ScopedLock sl (classic->getLock());
+            return bytesOf (classic->getCellData (cell));
+        };
+        EXPECT_EQ (pedalImage (shown), param.storesOnLeave ? turned : before[1])
+            << (pedalImage (shown) == before[1] ? "the turn the pedal kept on leaving was written over"
+                                                 : "the unsaved turn was written into the row");
+        EXPECT_EQ (pedalImage (dragged), before[0]);
+        for (int cell = 0; cell < 10; ++cell)
+        {
+            EXPECT_EQ (copyOf (cell), pedalImage (cell)) << "cell " << cell;
+        }
+        EXPECT_EQ (copyOf (third), bytesOf (pedal->getEditBuffer()));
+    }
+
+    INSTANTIATE_TEST_SUITE_P (B1on, KnobJustAfterExchange,
+                              ::testing::Values (KnobAfterExchangeCase{ "KeepingPressedAtOnce", false, true },
+                                                 KnobAfterExchangeCase{ "KeepingPressedLater", false, false },
+                                                 KnobAfterExchangeCase{ "SavingOnLeavePressedAtOnce", true, true },
+                                                 KnobAfterExchangeCase{ "SavingOnLeavePressedLater", true, false }),
+                              [] (const auto& info) { return std::string (info.param.name); });
+
     INSTANTIATE_TEST_SUITE_P (B1on, ExchangeAfterAPedalKnob, ::testing::Bool(),
                               [] (const auto& info) { return info.param ? "SavingOnLeave" : "Keeping"; });
 } // namespace

@@ -223,6 +223,43 @@ namespace
         EXPECT_EQ (pedalImage (7), moving);
     }
 
+    // The other way round: a knob turned on the pedal just after the exchange, while the pedal is still on the first
+    // patch and the program has already made the other cell current. The turn is of the patch the pedal plays, the
+    // one the exchange put in the first cell; the other cell's copy must not take it.
+    TEST_F (ZxnCells, AKnobTurnedOnThePedalJustAfterASwapStaysOffTheCellMadeCurrent)
+    {
+        open();
+        const auto firstKnob = [this] (int cell)
+        {
+            const juce::ScopedLock sl (device->getLock());
+            return device->getPatchSlot (cell)->getUnits()[0]->getParamValue (0);
+        };
+
+        clock->advance (1000);
+        const auto a = pedalImage (0), b = pedalImage (7);
+        ASSERT_NE (a, b);
+        // After the exchange the first patch holds b, the other a: the turn gives b a value a does not have.
+        const auto value = firstKnob (0), turned = firstKnob (7) + 1 == value ? value + 1 : firstKnob (7) + 1;
+        actions->turnKnobBeforeNextSelectionOf (7, 0, 2, turned);
+
+        device->swapCurrentCellWith (7);
+        ASSERT_TRUE (kz::test::waitUntil (
+            [&]
+            {
+                clock->advance (50);
+                return device->getCurrentCell() == 7 && pedal->getCurrentCell() == 7;
+            },
+            2000));
+        settle (300);
+        ASSERT_FALSE (actions->isKnobBeforeSelectionArmed()) << "the knob was not turned";
+
+        EXPECT_EQ (firstKnob (7), value) << "the turn made on the first patch went into the other's copy";
+        EXPECT_EQ (deviceImage (7), a);
+        EXPECT_EQ (pedalImage (7), a);
+        EXPECT_EQ (deviceImage (7), bytesOf (pedal->getEditBuffer()));
+        EXPECT_EQ (deviceImage (0), pedalImage (0));
+    }
+
     TEST_F (ZxnCells, SwapWithACellWithoutDataDoesNothing)
     {
         open();
