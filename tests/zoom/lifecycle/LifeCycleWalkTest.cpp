@@ -13,6 +13,7 @@
 #include "LifeCycleRunner.h"
 #include "LifeCycleWalk.h"
 
+#include "emulator/zxn/ZxnModel.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
@@ -257,11 +258,10 @@ TEST (LifeCycleSequence, ManySeedsDrawEveryActionAndEveryPedal)
     // and so are a missed question, a lost answer to a store, a press timed to a reopen and a restore: the few seeds
     // may draw none of them; the table of found sequences walks them on every run.
     for (auto& name : kindNames())
-        if (name != nameOf (Kind::refuseAll) && name != nameOf (Kind::silentSelect) &&
-            name != nameOf (Kind::lateAck) && name != nameOf (Kind::pressAfterAnswer) &&
-            name != nameOf (Kind::expectOpen) && name != nameOf (Kind::silentQuestion) &&
-            name != nameOf (Kind::lostStoreAnswer) && name != nameOf (Kind::pressAfterReopen) &&
-            name != nameOf (Kind::restoreBackup))
+        if (name != nameOf (Kind::refuseAll) && name != nameOf (Kind::silentSelect) && name != nameOf (Kind::lateAck) &&
+            name != nameOf (Kind::pressAfterAnswer) && name != nameOf (Kind::expectOpen) &&
+            name != nameOf (Kind::silentQuestion) && name != nameOf (Kind::lostStoreAnswer) &&
+            name != nameOf (Kind::pressAfterReopen) && name != nameOf (Kind::restoreBackup))
         {
             EXPECT_GT (fixed.drawn[name], 0) << name << " in the fixed seeds";
         }
@@ -577,6 +577,51 @@ TEST (LifeCycleRenameName, IsTheNameTypedCutToThePedalsLength)
     EXPECT_FALSE (holdsTypedName ("Lea", "Lead"));
     EXPECT_FALSE (holdsTypedName ("Leads", "Lead"));
     EXPECT_FALSE (holdsTypedName ("Kept", "Walked"));
+}
+
+// A rename the pedal took though its answer was lost is seen in the pedal's own memory: the cell holds the name
+// typed and nothing else changed. Anything more is not the rename the user kept.
+TEST (LifeCycleRenameOnThePedal, IsTheNameTypedAndNothingElse)
+{
+    using kz::emulator::ZxnPatchImage;
+    const auto& model = kz::emulator::ZxnModel::byId ("zg3n");
+    auto patch = ZxnPatchImage::emptyPatch (model);
+    patch.name = "Chorus";
+    const auto before = patch.encode (model.patchDataSize);
+
+    const auto with = [&] (const std::function<void (ZxnPatchImage&)>& change)
+    {
+        auto changed = patch;
+        change (changed);
+        return changed.encode (model.patchDataSize);
+    };
+
+    struct Case
+    {
+        const char* what;
+        Image after;
+        const char* typed;
+        bool renamed;
+    };
+    const Case cases[] = {
+        { "renamed", with ([] (ZxnPatchImage& p) { p.name = "Lead"; }), "Lead", true },
+        { "cut to the pedal's length", with ([] (ZxnPatchImage& p) { p.name = "Take two a"; }), "Take two and three",
+          true },
+        { "left as it was", before, "Lead", false },
+        { "another name", with ([] (ZxnPatchImage& p) { p.name = "Solo"; }), "Lead", false },
+        { "renamed and its volume changed",
+          with (
+              [] (ZxnPatchImage& p)
+              {
+                  p.name = "Lead";
+                  p.volume = 60;
+              }),
+          "Lead", false },
+        { "an image of another length", Image (before.begin(), before.end() - 1), "Lead", false },
+        { "no patch", Image (before.size(), 0x11), "Lead", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isZxnRenameOf (before, c.after, c.typed), c.renamed) << c.what;
 }
 
 /** A box's text, the labels of the pedal's cells ("letters": A0…J9, else 01…100), and the cells it names as perhaps
@@ -1243,8 +1288,7 @@ const FoundSequence foundSequences[] = {
     // On a G3n that stores on leaving, the move's closing load of the old position refused by the pedal: the move
     // selects the cell the pedal is on again, which takes the edit buffer back from its memory, before it selects
     // the target; the pedal stores nothing on leaving and every patch is once in its memory.
-    { "AMovesClosingLoadRefusedOnAG3n",
-      "zg3n latency=13 store-on-leave=on: refuse-load 0 0 +354; drag 2 8 +0" },
+    { "AMovesClosingLoadRefusedOnAG3n", "zg3n latency=13 store-on-leave=on: refuse-load 0 0 +354; drag 2 8 +0" },
     // On a B1on that stores on leaving, a knob turned on the pedal, a row dragged off the list at once (the press
     // takes the pedal to that row), and a knob turned there as the window comes to it: the window measures the shown
     // patch against what the pedal's memory holds, and shows Apply and Revert.
@@ -1660,6 +1704,13 @@ const FoundSequence foundSequences[] = {
       "+0; mute 3 1 +0; answer 1 0 +0; knob 1 0 +30; footswitch 4 0 +178; rename-row-end 0 0 +263; answer 3 0 +4; "
       "pedal-store 0 0 +0; rename-row-open 1 0 +432; rename-row-end 1 0 +162; rename-row-end 1 0 +554; settle 0 0 "
       "+568" },
+    // Fresh seed 1754252328506260187, shrunk from 8 actions: on a G3n, a store whose answer is lost, then row 5
+    // renamed and Prev. The pedal took the rename, the program timed out and gave the pedal up without learning of
+    // it, and the walk, which looked for the name only in the program's copy, took cell 5's renamed patch for one
+    // nobody kept. Mended in the walk: it also reads the row's cell on the pedal and allows the rename it holds
+    // when nothing else changed (3 of 3 runs failed before; 3 of 3 pass after).
+    { "RenameOfAnotherRowAfterALostStoreAnswerOnAG3n",
+      "zg3n latency=37 store-on-leave=off: lost-store-answer 0 0 +21; rename-row 5 3 +0; prev 0 0 +180" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1724,11 +1775,6 @@ const std::vector<FoundSequence> openSequences{
       "0 +322; click 6 0 +485; answer 3 0 +90; settle 0 0 +0; auto-save 1 0 +403; silent-select 0 0 +552; drag 1 8 "
       "+433; answer 2 1 +178; drag 2 7 +503; answer 3 0 +0; drag 5 7 +0; paste 0 0 +516; refuse-store 0 0 +0; "
       "silent-store 0 0 +0; sigterm 0 0 +134; knob 3 0 +0" },
-    // Fresh seed 1754252328506260187, shrunk from 8 actions: on a G3n, a store whose answer is lost, then row 5
-    // renamed and Prev. At the end cell 5 holds a patch of 736 bytes though the user kept nothing there (3 of 3
-    // runs failed; the 8-action run shrinks to these 3 every time).
-    { "RenameOfAnotherRowAfterALostStoreAnswerOnAG3n",
-      "zg3n latency=37 store-on-leave=off: lost-store-answer 0 0 +21; rename-row 5 3 +0; prev 0 0 +180" },
     // Fresh seed 5110619563279697603 (does not shrink): on a slow G3n, drags and a pedal-side store, then a backup
     // restored that the pedal refuses part-way ("Flash Write Error Defect"). At the end a patch that was in one or
     // two cells is in one more (cell 12, 13 or 14, varying from run to run; 3 of 3 runs failed).
