@@ -841,6 +841,10 @@ private:
                 ++pool[image];
             for (auto& image : pastedImages)
                 ++pool[image];
+            // A restore writes each cell the backup's patch of it, which another cell holds until the restore
+            // reaches that one: a restore that stops part-way leaves that patch in one cell more.
+            for (auto& image : restoredImages)
+                ++pool[image];
             // A paste the window left within its action's wait (the footswitch, say) counts only where the pedal
             // may have kept it: in the cell it was pasted over, or anywhere once a later drag may have moved it.
             for (auto& left : pastedThenLeft)
@@ -892,6 +896,8 @@ private:
         extra.assign (settled.size(), {});
         keptImages.clear();
         pastedImages.clear();
+        if (! restoreUnderWay())
+            restoredImages.clear();
         pastedThenLeft.clear();
         unpluggedSinceCheck = false;
         // A silence set to begin after some more messages may not have come yet (few went to the pedal since, or
@@ -1791,6 +1797,7 @@ private:
         }
         for (int cell = 0; cell < (int)backupImages.size(); ++cell)
             allow (cell, backupImages[(size_t)cell]);
+        restoredImages = backupImages;
         keeps.clear();
         restoreDevice = v.getDevice();
         restoreWatched = true;
@@ -2179,6 +2186,8 @@ private:
     std::vector<Image> keptImages;
     /** The patches pasted since the last look that the pedal may keep unsaved. */
     std::vector<Image> pastedImages;
+    /** The backup's patches, from a restore begun since the last look. */
+    std::vector<Image> restoredImages;
     /** A patch pasted over a cell the window left before the paste's action ended, with the drags made before it. */
     struct PasteLeft
     {

@@ -1711,6 +1711,22 @@ const FoundSequence foundSequences[] = {
     // when nothing else changed (3 of 3 runs failed before; 3 of 3 pass after).
     { "RenameOfAnotherRowAfterALostStoreAnswerOnAG3n",
       "zg3n latency=37 store-on-leave=off: lost-store-answer 0 0 +21; rename-row 5 3 +0; prev 0 0 +180" },
+    // Fresh seed 5110619563279697603 (does not shrink): on a slow G3n, drags and a pedal-side store, then a backup
+    // restored that the pedal refuses part-way ("Flash Write Error Defect"). A restore writes each cell the backup's
+    // patch of it, which another cell holds until the restore reaches that one; stopped part-way, that patch stays
+    // in one cell more. The walk, which after a drag counts each patch, took that for a move that copied a patch
+    // ("after a move the patch of cell 12 is in 2 cells, before in 1"). Mended in the walk: after a restore each of
+    // the backup's patches may be in one cell more (3 of 3 runs failed before; 3 of 3 pass after).
+    { "BackupRestoreRefusedPartWayAfterDragsOnASlowG3n",
+      "zg3n latency=117 store-on-leave=off: next 0 0 +307; drag-off 6 0 +0; prev 0 0 +566; drag 5 6 +264; "
+      "pedal-store 0 0 +0; drag 6 8 +0; prev 0 0 +31; prev 0 0 +160; rename-row 7 0 +367; silent-select 0 0 +565; "
+      "auto-save 1 0 +343; restore 0 0 +2171; pedal-knob 5 0 +321; knob 1 0 +0; revert 0 0 +354; knob 2 0 +210; "
+      "press-after-load 9 0 +0; knob 2 0 +105; close 0 0 +0; copy 0 0 +403; pedal-store 0 0 +0; refuse-store 0 0 "
+      "+241; rename-row 2 1 +24; rename-row 6 3 +0; press-after-load 0 0 +0; drag 7 5 +0" },
+    // The same, made small: a drag, then the pedal refuses a store part-way through a restore (before the walk's
+    // mend 4 of 4 runs failed, waiting 300 or 800 ms after the restore began).
+    { "RestoreRefusedPartWayAfterADrag",
+      "zg3n latency=0 store-on-leave=off: drag 5 6 +0; restore 0 0 +800; refuse-store 0 0 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1775,15 +1791,6 @@ const std::vector<FoundSequence> openSequences{
       "0 +322; click 6 0 +485; answer 3 0 +90; settle 0 0 +0; auto-save 1 0 +403; silent-select 0 0 +552; drag 1 8 "
       "+433; answer 2 1 +178; drag 2 7 +503; answer 3 0 +0; drag 5 7 +0; paste 0 0 +516; refuse-store 0 0 +0; "
       "silent-store 0 0 +0; sigterm 0 0 +134; knob 3 0 +0" },
-    // Fresh seed 5110619563279697603 (does not shrink): on a slow G3n, drags and a pedal-side store, then a backup
-    // restored that the pedal refuses part-way ("Flash Write Error Defect"). At the end a patch that was in one or
-    // two cells is in one more (cell 12, 13 or 14, varying from run to run; 3 of 3 runs failed).
-    { "BackupRestoreRefusedPartWayAfterDragsOnASlowG3n",
-      "zg3n latency=117 store-on-leave=off: next 0 0 +307; drag-off 6 0 +0; prev 0 0 +566; drag 5 6 +264; "
-      "pedal-store 0 0 +0; drag 6 8 +0; prev 0 0 +31; prev 0 0 +160; rename-row 7 0 +367; silent-select 0 0 +565; "
-      "auto-save 1 0 +343; restore 0 0 +2171; pedal-knob 5 0 +321; knob 1 0 +0; revert 0 0 +354; knob 2 0 +210; "
-      "press-after-load 9 0 +0; knob 2 0 +105; close 0 0 +0; copy 0 0 +403; pedal-store 0 0 +0; refuse-store 0 0 "
-      "+241; rename-row 2 1 +24; rename-row 6 3 +0; press-after-load 0 0 +0; drag 7 5 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
