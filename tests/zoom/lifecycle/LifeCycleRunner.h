@@ -11,6 +11,7 @@
 #include "zoom/walk/WalkSupport.h"
 
 #include "emulator/ClassicProtocol.h"
+#include "emulator/zxn/ZxnPatchImage.h"
 #include "emulator/zxn/ZxnPedalActions.h"
 #include "emulator/zxn/ZxnProtocol.h"
 #include "cmn/app/MessageBoxes.h"
@@ -43,6 +44,18 @@
 namespace lifecycle
 {
 using Image = kz::test::Bytes;
+
+/** Whether a ZxN pedal's cell went from before to after by a rename to the name typed and by nothing else: read
+    with the emulator's own reader, after holds the name typed (see holdsTypedName) and is before in all else. */
+inline bool isZxnRenameOf (const Image& before, const Image& after, const std::string& typed)
+{
+    kz::emulator::ZxnPatchImage was, now;
+    if (before.size() != after.size() || ! was.decode (before) || ! now.decode (after) ||
+        ! holdsTypedName (now.name, typed))
+        return false;
+    now.name = was.name;
+    return now.encode ((int)before.size()) == was.encode ((int)before.size());
+}
 
 /** Keeps the text of every box the program shows and answers it with its first button, as a user who reads it
     and clicks "Ok" does. */
@@ -750,7 +763,17 @@ private:
         // A row that holds the name already is not renamed: nothing to wait for.
         if (juce::isPositiveAndBelow (row, (int)before.size()) && before[(size_t)row].name == name.trim().toStdString())
             return;
-        kz::test::waitUntil ([&] { return view() == nullptr || allowCellsThatTookName (before, name); }, 2000);
+        if (kz::test::waitUntil ([&] { return view() == nullptr || allowCellsThatTookName (before, name); }, 2000) &&
+            view() != nullptr)
+            return;
+
+        // The pedal took the rename but its answer was lost: the program gives the pedal up without learning of
+        // it, yet the row's cell holds the rename the user kept.
+        if (storeFaults() != nullptr && juce::isPositiveAndBelow (row, (int)before.size()))
+            if (const auto held = kz::test::bytesOf (pedal().getCellImage (row));
+                held != before[(size_t)row].image &&
+                isZxnRenameOf (before[(size_t)row].image, held, name.toStdString()))
+                allow (row, held);
     }
 
     struct Keep
@@ -841,6 +864,10 @@ private:
                 ++pool[image];
             for (auto& image : pastedImages)
                 ++pool[image];
+            // A restore writes each cell the backup's patch of it, which another cell holds until the restore
+            // reaches that one: a restore that stops part-way leaves that patch in one cell more.
+            for (auto& image : restoredImages)
+                ++pool[image];
             // A paste the window left within its action's wait (the footswitch, say) counts only where the pedal
             // may have kept it: in the cell it was pasted over, or anywhere once a later drag may have moved it.
             for (auto& left : pastedThenLeft)
@@ -892,6 +919,8 @@ private:
         extra.assign (settled.size(), {});
         keptImages.clear();
         pastedImages.clear();
+        if (! restoreUnderWay())
+            restoredImages.clear();
         pastedThenLeft.clear();
         unpluggedSinceCheck = false;
         // A silence set to begin after some more messages may not have come yet (few went to the pedal since, or
@@ -1860,6 +1889,7 @@ private:
         }
         for (int cell = 0; cell < (int)backupImages.size(); ++cell)
             allow (cell, backupImages[(size_t)cell]);
+        restoredImages = backupImages;
         keeps.clear();
         restoreDevice = v.getDevice();
         restoreWatched = true;
@@ -2262,6 +2292,8 @@ private:
     std::vector<Image> keptImages;
     /** The patches pasted since the last look that the pedal may keep unsaved. */
     std::vector<Image> pastedImages;
+    /** The backup's patches, from a restore begun since the last look. */
+    std::vector<Image> restoredImages;
     /** A patch pasted over a cell the window left before the paste's action ended, with the drags made before it. */
     struct PasteLeft
     {

@@ -13,6 +13,7 @@
 #include "LifeCycleRunner.h"
 #include "LifeCycleWalk.h"
 
+#include "emulator/zxn/ZxnModel.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
@@ -578,6 +579,51 @@ TEST (LifeCycleRenameName, IsTheNameTypedCutToThePedalsLength)
     EXPECT_FALSE (holdsTypedName ("Lea", "Lead"));
     EXPECT_FALSE (holdsTypedName ("Leads", "Lead"));
     EXPECT_FALSE (holdsTypedName ("Kept", "Walked"));
+}
+
+// A rename the pedal took though its answer was lost is seen in the pedal's own memory: the cell holds the name
+// typed and nothing else changed. Anything more is not the rename the user kept.
+TEST (LifeCycleRenameOnThePedal, IsTheNameTypedAndNothingElse)
+{
+    using kz::emulator::ZxnPatchImage;
+    const auto& model = kz::emulator::ZxnModel::byId ("zg3n");
+    auto patch = ZxnPatchImage::emptyPatch (model);
+    patch.name = "Chorus";
+    const auto before = patch.encode (model.patchDataSize);
+
+    const auto with = [&] (const std::function<void (ZxnPatchImage&)>& change)
+    {
+        auto changed = patch;
+        change (changed);
+        return changed.encode (model.patchDataSize);
+    };
+
+    struct Case
+    {
+        const char* what;
+        Image after;
+        const char* typed;
+        bool renamed;
+    };
+    const Case cases[] = {
+        { "renamed", with ([] (ZxnPatchImage& p) { p.name = "Lead"; }), "Lead", true },
+        { "cut to the pedal's length", with ([] (ZxnPatchImage& p) { p.name = "Take two a"; }), "Take two and three",
+          true },
+        { "left as it was", before, "Lead", false },
+        { "another name", with ([] (ZxnPatchImage& p) { p.name = "Solo"; }), "Lead", false },
+        { "renamed and its volume changed",
+          with (
+              [] (ZxnPatchImage& p)
+              {
+                  p.name = "Lead";
+                  p.volume = 60;
+              }),
+          "Lead", false },
+        { "an image of another length", Image (before.begin(), before.end() - 1), "Lead", false },
+        { "no patch", Image (before.size(), 0x11), "Lead", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isZxnRenameOf (before, c.after, c.typed), c.renamed) << c.what;
 }
 
 /** A box's text, the labels of the pedal's cells ("letters": A0…J9, else 01…100), and the cells it names as perhaps
@@ -1244,8 +1290,7 @@ const FoundSequence foundSequences[] = {
     // On a G3n that stores on leaving, the move's closing load of the old position refused by the pedal: the move
     // selects the cell the pedal is on again, which takes the edit buffer back from its memory, before it selects
     // the target; the pedal stores nothing on leaving and every patch is once in its memory.
-    { "AMovesClosingLoadRefusedOnAG3n",
-      "zg3n latency=13 store-on-leave=on: refuse-load 0 0 +354; drag 2 8 +0" },
+    { "AMovesClosingLoadRefusedOnAG3n", "zg3n latency=13 store-on-leave=on: refuse-load 0 0 +354; drag 2 8 +0" },
     // On a B1on that stores on leaving, a knob turned on the pedal, a row dragged off the list at once (the press
     // takes the pedal to that row), and a knob turned there as the window comes to it: the window measures the shown
     // patch against what the pedal's memory holds, and shows Apply and Revert.
@@ -1715,6 +1760,38 @@ const FoundSequence foundSequences[] = {
     // reaches the window (10 of 12 runs failed before; 10 of 10 pass after).
     { "AKnobTurnedAsARowIsDraggedOntoAnotherWithAutoSaveOnAG3n",
       "zg3n latency=0 store-on-leave=off: auto-save 1 0 +212; drag 3 7 +0; knob 2 0 +223" },
+    // Fresh seed 1754252328506260187, shrunk from 8 actions: on a G3n, a store whose answer is lost, then row 5
+    // renamed and Prev. The pedal took the rename, the program timed out and gave the pedal up without learning of
+    // it, and the walk, which looked for the name only in the program's copy, took cell 5's renamed patch for one
+    // nobody kept. Mended in the walk: it also reads the row's cell on the pedal and allows the rename it holds
+    // when nothing else changed (3 of 3 runs failed before; 3 of 3 pass after).
+    { "RenameOfAnotherRowAfterALostStoreAnswerOnAG3n",
+      "zg3n latency=37 store-on-leave=off: lost-store-answer 0 0 +21; rename-row 5 3 +0; prev 0 0 +180" },
+    // Fresh seed 2231159507603907246, shrunk: on a G3n that stores on leaving, a knob, the footswitch to row 8, a
+    // selection the pedal misses and a store whose answer is lost armed, then row 9 renamed in place with the edit of
+    // row 8 unsaved, and SIGTERM 80 ms later. Cell 9 ended with a patch of 736 bytes "nobody kept" (3 of 3 runs
+    // failed). It was the renamed patch: the pedal took the rename and its answer was lost, so the program gave the
+    // pedal up without learning of it, and the walk looked for the name only in the program's copy. The walk's own,
+    // mended with the row above (it also reads the renamed row's cell on the pedal): 3 of 3 pass after.
+    { "ARenameOfAnotherRowAfterAMissedSelectionAndALostStoreAnswerThenSigtermOnAG3n",
+      "zg3n latency=0 store-on-leave=on: answer 3 1 +140; knob 2 1 +0; footswitch 8 0 +0; silent-select 0 0 +111; "
+      "lost-store-answer 0 0 +0; rename-other 8 2 +229; sigterm 0 0 +80" },
+    // Fresh seed 5110619563279697603 (does not shrink): on a slow G3n, drags and a pedal-side store, then a backup
+    // restored that the pedal refuses part-way ("Flash Write Error Defect"). A restore writes each cell the backup's
+    // patch of it, which another cell holds until the restore reaches that one; stopped part-way, that patch stays
+    // in one cell more. The walk, which after a drag counts each patch, took that for a move that copied a patch
+    // ("after a move the patch of cell 12 is in 2 cells, before in 1"). Mended in the walk: after a restore each of
+    // the backup's patches may be in one cell more (3 of 3 runs failed before; 3 of 3 pass after).
+    { "BackupRestoreRefusedPartWayAfterDragsOnASlowG3n",
+      "zg3n latency=117 store-on-leave=off: next 0 0 +307; drag-off 6 0 +0; prev 0 0 +566; drag 5 6 +264; "
+      "pedal-store 0 0 +0; drag 6 8 +0; prev 0 0 +31; prev 0 0 +160; rename-row 7 0 +367; silent-select 0 0 +565; "
+      "auto-save 1 0 +343; restore 0 0 +2171; pedal-knob 5 0 +321; knob 1 0 +0; revert 0 0 +354; knob 2 0 +210; "
+      "press-after-load 9 0 +0; knob 2 0 +105; close 0 0 +0; copy 0 0 +403; pedal-store 0 0 +0; refuse-store 0 0 "
+      "+241; rename-row 2 1 +24; rename-row 6 3 +0; press-after-load 0 0 +0; drag 7 5 +0" },
+    // The same, made small: a drag, then the pedal refuses a store part-way through a restore (before the walk's
+    // mend 4 of 4 runs failed, waiting 300 or 800 ms after the restore began).
+    { "RestoreRefusedPartWayAfterADrag",
+      "zg3n latency=0 store-on-leave=off: drag 5 6 +0; restore 0 0 +800; refuse-store 0 0 +0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1772,16 +1849,6 @@ const std::vector<FoundSequence> openSequences{
     { "AStepAwayAndBackJustAfterAClickThenADragOnASlowB1on",
       "B1on latency=298 store-on-leave=on: auto-save 1 0 +0; answer 1 0 +77; prev 0 0 +591; knob 0 1 +348; click 7 0 "
       "+152; away-and-back 3 0 +562; drag 0 3 +179; rename 8 2 +517; settle 0 0 +419" },
-    // Fresh seed 2231159507603907246, shrunk: on a G3n that stores on leaving, a knob, the footswitch to row 8, a
-    // selection the pedal misses and a store whose answer is lost armed, then row 9 renamed in place with the edit of
-    // row 8 unsaved, and SIGTERM 80 ms later. Cell 9 ends with a patch of 736 bytes the user never kept ("cell 9
-    // changed ... though the user kept nothing there (at quit)"); 3 of 3 replays fail. No question and no step away
-    // and back in it. With a settle in place of the SIGTERM it fails the same at the settle, after the user was told
-    // "Device response timeout", "The changes to patch "009" were not saved" (cell 8's edit) and that the connection
-    // was lost. Not traced yet.
-    { "ARenameOfAnotherRowAfterAMissedSelectionAndALostStoreAnswerThenSigtermOnAG3n",
-      "zg3n latency=0 store-on-leave=on: answer 3 1 +140; knob 2 1 +0; footswitch 8 0 +0; silent-select 0 0 +111; "
-      "lost-store-answer 0 0 +0; rename-other 8 2 +229; sigterm 0 0 +80" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
