@@ -1,5 +1,6 @@
 #include "zoom/device/PlimDeviceManager.h"
 
+#include "cmn/core/AppServices.h"
 #include "zoom/device/PlimDevice.h"
 
 #include <algorithm>
@@ -79,6 +80,26 @@ PlimDeviceManager::takeKeptForReopening (const juce::String& deviceName)
     auto checks = std::move (found->second);
     keptForReopening.erase (found);
     return checks;
+}
+
+void PlimDeviceManager::tellUncheckedExcept (const juce::StringArray& reachableDeviceNames)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    juce::StringArray notices;
+    {
+        const juce::ScopedLock sl (reopeningLock);
+        for (auto& [name, checks] : keptForReopening)
+            if (! reachableDeviceNames.contains (name))
+                for (auto& check : checks)
+                    if (const auto notice = check->takeUncheckedNotice(); notice.isNotEmpty())
+                        notices.add (notice);
+    }
+
+    // Shown without the lock: a box runs the message loop.
+    for (auto& notice : notices)
+        if (auto* services = cmn::AppServices::get())
+            services->showErrorMessage (notice);
 }
 
 bool PlimDeviceManager::isDeviceOperationRunning() const
