@@ -84,13 +84,23 @@ PlimDeviceManager::takeKeptForReopening (const juce::String& deviceName)
 
 void PlimDeviceManager::tellUncheckedExcept (const juce::StringArray& reachableDeviceNames)
 {
+    tellUnchecked ([&] (const juce::String& name) { return ! reachableDeviceNames.contains (name); });
+}
+
+void PlimDeviceManager::tellUncheckedOf (const juce::String& deviceName)
+{
+    tellUnchecked ([&] (const juce::String& name) { return name == deviceName; });
+}
+
+void PlimDeviceManager::tellUnchecked (const std::function<bool (const juce::String&)>& cannotBeChecked)
+{
     JUCE_ASSERT_MESSAGE_THREAD
 
     juce::StringArray notices;
     {
         const juce::ScopedLock sl (reopeningLock);
         for (auto& [name, checks] : keptForReopening)
-            if (! reachableDeviceNames.contains (name))
+            if (cannotBeChecked (name))
                 for (auto& check : checks)
                     if (const auto notice = check->takeUncheckedNotice(); notice.isNotEmpty())
                         notices.add (notice);

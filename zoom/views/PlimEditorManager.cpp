@@ -1109,7 +1109,9 @@ bool PlimEditorManager::storeEditOfLeftPatch (bool edited)
     if (edited)
         device->storePresetToCell (cell);
 
-    if (! edited || (device->getLastStoreError().isNotEmpty() && ! isStoreUnanswered (cell, nullptr)))
+    if (edited && device->getLastStoreError().isNotEmpty() && isStoreUnanswered (cell, nullptr))
+        tellMayNotBeSaved();
+    else if (! edited || device->getLastStoreError().isNotEmpty())
         tellNotSaved (label);
 
     // The pedal's own choice is shown now.
@@ -1246,7 +1248,9 @@ bool PlimEditorManager::askAboutLeaving (bool quitting, const juce::String& stor
         refreshAfterQuestion = false;
         setModified (false);
 
-        if (result != 2 && ! isStoreUnanswered (subject.cell, subject.edited))
+        if (result != 2 && isStoreUnanswered (subject.cell, subject.edited))
+            tellMayNotBeSaved();
+        else if (result != 2)
             tellNotSaved (subject.label);
 
         return result == 2;
@@ -1326,7 +1330,9 @@ bool PlimEditorManager::answerOvertakenQuestion (const LeaveSubject& subject, in
         leave = storeLeftEdit (subject);
 
         // The pedal refused the edit and has left it: it is in neither the pedal nor the program any more.
-        if (! leave && ! isStoreUnanswered (subject.cell, subject.edited))
+        if (! leave && isStoreUnanswered (subject.cell, subject.edited))
+            tellMayNotBeSaved();
+        else if (! leave)
             tellNotSaved (subject.label);
     }
     else if (result != 2 && ! cmn::QuitSignals::isUnattended())
@@ -1419,8 +1425,18 @@ void PlimEditorManager::deviceLost()
             held = data->copy();
     }
 
-    if (edited && ! isStoreUnanswered (shownCell, held))
+    if (edited && isStoreUnanswered (shownCell, held))
+        tellMayNotBeSaved();
+    else if (edited)
         tellNotSaved (snapshot.label);
+}
+
+void PlimEditorManager::tellMayNotBeSaved()
+{
+    // The device left the word with the check it keeps for the pedal's next opening, which then tells whether the
+    // pedal holds the edit.
+    if (deviceManager != nullptr && device != nullptr)
+        deviceManager->tellUncheckedOf (device->getName());
 }
 
 bool PlimEditorManager::isStoreUnanswered (int cell, const std::shared_ptr<PlimRawPresetData>& edit) const

@@ -951,8 +951,7 @@ private:
 
     /** A store whose answer the G3n lost was taken into its memory. Until the pedal is read again nobody knows; the
         user may be told the changes may not have been saved, never that they were not while the pedal holds them.
-        Once the pedal has been opened again with the patch still there, the user has been told it holds them (or,
-        had the pedal gone meanwhile, that they may not have been saved). */
+        Once the pedal has been opened again with the patch still there, the user has been told it holds them. */
     void checkLostAnswer (const juce::String& where)
     {
         if (! lostAnswer.has_value())
@@ -980,8 +979,7 @@ private:
             if (toldOf ("The changes to " + patch + " were not saved."))
                 fail (where, "the user was told the changes to " + patch +
                                  " were not saved, though the pedal took the store whose answer it lost");
-            toldKept = toldKept || toldOf ("The pedal did not answer when the changes to " + patch + " were saved") ||
-                       toldOf ("The changes to " + patch + " may not have been saved");
+            toldKept = toldKept || toldOf ("The pedal did not answer when the changes to " + patch + " were saved");
         }
 
         // Only a store of the patch window waits for the pedal to be opened again; a move's write is told with the

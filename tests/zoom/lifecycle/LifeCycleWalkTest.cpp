@@ -1602,8 +1602,8 @@ const FoundSequence foundSequences[] = {
       "B1on latency=0 store-on-leave=off: silent-question 0 0 +0; rename-row 4 1 +300; settle 0 0 +0" },
     // A G3n that takes the store of Apply but whose answer is lost: the program's copies follow the pedal. The user
     // was told "Device response timeout" and then that the changes to the patch were not saved, though the pedal
-    // held them (1 of 1). Mended: a store left unanswered is not told unsaved; the pedal's memory, read as the pedal
-    // is opened again, says whether it holds the patch, and the user is told that (0 of 3 since).
+    // held them (1 of 1). Mended: a store left unanswered is told as one that may not have been saved; the pedal's
+    // memory, read as the pedal is opened again, says whether it holds the patch, and the user is told that.
     { "ALostAnswerToTheStoreOfApplyOnAG3n",
       "zg3n latency=0 store-on-leave=off: knob 1 1 +300; lost-store-answer 0 0 +0; apply 0 0 +300; settle 0 0 +0" },
     // The same with auto-save, the store made as Next leaves the patch: the question about the failed store came

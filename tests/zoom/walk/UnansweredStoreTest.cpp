@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 /** Keeps the text of every box the program shows and answers it with its first button. */
@@ -47,15 +49,13 @@ enum class Store
     missed
 };
 
-/** What the user is told of the patch. */
+/** What the user is told in the end of the patch. */
 enum class Told
 {
     nothing,
     /** That it was saved after all: the pedal opened again holds it. */
     kept,
     notSaved,
-    /** That it may not have been saved: the pedal went before it could be read. */
-    mayNotHave,
     /** Why the store failed, the edit still on screen to be saved again. */
     whyRefused
 };
@@ -66,6 +66,8 @@ struct StoreCase
     Store store;
     /** The cable is pulled once the store has failed, before the program can open the pedal again. */
     bool unplugged;
+    /** Told that the changes may not have been saved, as the pedal goes with the store unconfirmed. */
+    bool mayNotHave;
     Told told;
     /** The pedal's memory holds the edit. */
     bool pedalKeeps;
@@ -181,17 +183,21 @@ TEST_P (UnansweredStore, TheUserIsToldOnlyWhatThePedalsMemoryBearsOut)
         EXPECT_TRUE (kz::test::waitUntil ([&] { return told (notSaved); }, 30000))
             << boxes->texts.joinIntoString ("\n");
     }
-    kz::test::pump (1500);
+    // A scan that finds the pedal gone follows within a few seconds: it must not say the same again.
+    kz::test::pump (storeCase.unplugged ? 4000 : 1500);
 
-    // Each case is told its one text and none of the others.
-    const std::vector<std::pair<Told, juce::String>> texts{
-        { Told::kept, kept },
-        { Told::notSaved, notSaved },
-        { Told::mayNotHave, mayNotHave },
-        { Told::whyRefused, "Device response error: Flash Write Error Defect" },
+    // Each case is told its texts, each once, and none of the others.
+    const std::vector<std::pair<bool, juce::String>> texts{
+        { storeCase.told == Told::kept, kept },
+        { storeCase.told == Told::notSaved, notSaved },
+        { storeCase.mayNotHave, mayNotHave },
+        { storeCase.told == Told::whyRefused, "Device response error: Flash Write Error Defect" },
     };
-    for (const auto& [which, text] : texts)
-        EXPECT_EQ (told (text), storeCase.told == which) << text << "\n\ntold:\n" << boxes->texts.joinIntoString ("\n");
+    for (const auto& [expected, text] : texts)
+    {
+        const auto times = std::count (boxes->texts.begin(), boxes->texts.end(), text);
+        EXPECT_EQ (times, expected ? 1 : 0) << text << "\n\ntold:\n" << boxes->texts.joinIntoString ("\n");
+    }
     // A store the pedal left unanswered is told as such, whatever became of it.
     EXPECT_EQ (told ("Device response timeout"),
                storeCase.store == Store::answerLost || storeCase.store == Store::missed)
@@ -213,11 +219,11 @@ TEST_P (UnansweredStore, TheUserIsToldOnlyWhatThePedalsMemoryBearsOut)
 
 INSTANTIATE_TEST_SUITE_P (
     Apply, UnansweredStore,
-    ::testing::Values (StoreCase{ "answeredOnAG3n", Store::answered, false, Told::nothing, true },
-                       StoreCase{ "answerLostOnAG3n", Store::answerLost, false, Told::kept, true },
-                       StoreCase{ "answerLostOnAG3nThenUnplugged", Store::answerLost, true, Told::mayNotHave, true },
-                       StoreCase{ "refusedOnAG3n", Store::refused, false, Told::whyRefused, false },
-                       StoreCase{ "missedOnAG3n", Store::missed, false, Told::notSaved, false },
-                       StoreCase{ "missedOnAG3nThenUnplugged", Store::missed, true, Told::mayNotHave, false }),
+    ::testing::Values (StoreCase{ "answeredOnAG3n", Store::answered, false, false, Told::nothing, true },
+                       StoreCase{ "answerLostOnAG3n", Store::answerLost, false, true, Told::kept, true },
+                       StoreCase{ "answerLostOnAG3nThenUnplugged", Store::answerLost, true, true, Told::nothing, true },
+                       StoreCase{ "refusedOnAG3n", Store::refused, false, false, Told::whyRefused, false },
+                       StoreCase{ "missedOnAG3n", Store::missed, false, true, Told::notSaved, false },
+                       StoreCase{ "missedOnAG3nThenUnplugged", Store::missed, true, true, Told::nothing, false }),
     [] (const ::testing::TestParamInfo<StoreCase>& info) { return std::string (info.param.name); });
 } // namespace
