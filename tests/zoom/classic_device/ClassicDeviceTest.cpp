@@ -1414,6 +1414,53 @@ INSTANTIATE_TEST_SUITE_P (
 // selection too: the exchange cannot tell where the pedal is, though its first load went into the pressed patch.
 // The pressed patch the pedal reported is taken for where it went: it gets its own patch back, and the program and
 // the pedal end there, every patch where it was.
+// A row dragged onto the shown one on a B1on: the pedal says it is on the other cell, and the player presses the
+// footswitch of row 4 right then; the exchange's second load lands in row 4, and its acknowledgement never comes.
+// Every patch should stay in its own cell (row 4 keeping its own), or the user be told which one is gone.
+// Still failing: the exchange reads only the other cell, finds it without the load, writes the shown patch back where
+// it was and tells "The pedal holds both patches as before"; row 4 keeps the shown patch in place of its own, which
+// is then in the pedal nowhere, while the program still shows row 4's own patch (row 4 is never read back).
+TEST_F (ClassicUnansweredWrite, DISABLED_AnUnacknowledgedSecondLoadTakenIntoAPressedPatchLosesNoPatch)
+{
+    constexpr int shown = 1, other = 5, pressed = 4;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shown);
+    const auto before = pedalMemory();
+    ASSERT_NE (before[shown], before[pressed]);
+    std::atomic<bool> armed{ false };
+    pedal->setCellWrittenCallback (
+        [this, &armed] (int cell)
+        {
+            if (cell == shown && ! armed.exchange (true))
+            {
+                protocol->pressAfterNextQuestion (pressed, other);
+                protocol->delayAcknowledgement (-1, 0);
+            }
+        });
+    device->swapCurrentCellWith (other);
+    pedal->setCellWrittenCallback ({});
+    ASSERT_TRUE (armed.load());
+    ASSERT_FALSE (protocol->isPressAfterQuestionArmed()) << "the press never came";
+    for (int i = 0; i < 20; ++i)
+    {
+        clock->advance (device->getTimerInterval());
+        device->timerCallback();
+        kz::test::pump (20);
+    }
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (200);
+
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), before[(size_t)cell])
+            << "the pedal's cell " << cell
+            << (cell == pressed && bytesOf (pedal->getCellImage (cell)) == before[shown] ? " holds the shown patch" : "");
+    expectCopiesAsThePedalHoldsThem();
+    for (const auto& told : boxes->shown)
+        EXPECT_FALSE (told.contains ("holds both patches as before") &&
+                      bytesOf (pedal->getCellImage (pressed)) != before[pressed])
+            << told;
+}
+
 TEST_F (ClassicUnansweredWrite, AnExchangeThatMissesTheQuestionAfterAMissedSelectionLosesNoPressedPatch)
 {
     constexpr int shown = 1, other = 5, pressed = 4;

@@ -883,6 +883,87 @@ INSTANTIATE_TEST_SUITE_P (
                        SteppedAwayAndBackCase{ "LoadedEditOnAPedalThatStoresOnLeaving", true, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+
+/** The player steps away on the pedal and back while the question is up, then turns a knob on the pedal: the turn is
+    the last word on what the pedal plays.
+    Still failing: Cancel finds the pedal left and came back and the copy (now holding the player's turn) no longer the
+    edit asked about, takes that for a patch reloaded as stored, and loads the old edit over the turn; the pedal and
+    the program end on the old edit, and nobody is told that the turn is gone. The put-back cannot tell a reloaded
+    patch from one changed on the pedal since it came back. */
+class EditorViewCancelAfterAKnobTurnedOnThePedal : public EditorViewOnPedal,
+                                                   public ::testing::WithParamInterface<SteppedAwayAndBackCase>
+{
+};
+
+TEST_P (EditorViewCancelAfterAKnobTurnedOnThePedal, DISABLED_KeepsThePlayersTurnInThePedal)
+{
+    const auto& param = GetParam();
+    ASSERT_TRUE (openG3n());
+    auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
+    ASSERT_NE (zxn, nullptr);
+    auto clock = std::make_shared<ManualDeviceClock> (juce::Time::getMillisecondCounter() + 100000);
+    clock->setAutoAdvance (true);
+    device->setClock (clock);
+    pedal->setStoreEditBufferOnLeave (param.storeOnLeave);
+    const int cell = device->getCurrentCell();
+    const int clicked = cell + 3, away = cell + 5;
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+
+    bool back = false;
+    juce::MemoryBlock turnedOnPedal;
+    PlimEditorManager::leaveQuestionAsker() = [&] (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
+    {
+        questions.push_back (q);
+        clock->advance (1000);
+        kz::test::pump (400);
+        zxnActions->pressFootswitch (away);
+        back = kz::test::waitUntil ([&] { return device->getCurrentCell() == away; }, 10000) &&
+               kz::test::settle (*ports, 300);
+        zxnActions->pressFootswitch (cell);
+        back = back && kz::test::waitUntil ([&] { return device->getCurrentCell() == cell; }, 10000) &&
+               kz::test::settle (*ports, 300);
+        // Back on the patch, the player turns a knob on the pedal and the program reads the turn into its copy.
+        zxnActions->turnKnob (0, 2, 7);
+        turnedOnPedal = pedal->getEditBuffer();
+        back = back && kz::test::waitUntil ([&] { return bytesOf (device->getCellData (cell)) == turnedOnPedal; },
+                                            5000);
+        autoSave = false;
+        return 3;
+    };
+
+    turn (*knob);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return zxn->getLoadDamper().getPendingCell() == cell; }, 2000));
+    const auto edited = bytesOf (device->getCellData (cell));
+    if (param.loadedBeforeAsked)
+    {
+        clock->advance (1000);
+        ASSERT_TRUE (kz::test::waitUntil ([&] { return zxn->getLoadDamper().getPendingCell() < 0; }, 2000));
+        ASSERT_TRUE (kz::test::settle (*ports, 300));
+        ASSERT_EQ (pedal->getEditBuffer(), edited);
+    }
+    auto& box = view->getPresetListEditor()->getListBox();
+    kz::test::PeerInput input;
+    input.click (box, box.getRowPosition (clicked, true).getCentre());
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! questions.empty(); }, 5000));
+    ASSERT_TRUE (back);
+    ASSERT_NE (turnedOnPedal, edited);
+    clock->advance (1000);
+    kz::test::pump (400);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    ASSERT_EQ (view->getShownCell(), cell);
+    EXPECT_EQ (pedal->getEditBuffer(), turnedOnPedal)
+        << "the player's turn on the pedal was undone by Cancel"
+        << (pedal->getEditBuffer() == edited ? " (the pedal plays the old edit again)" : "");
+    EXPECT_EQ (bytesOf (device->getCellData (cell)), pedal->getEditBuffer());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    EditorView, EditorViewCancelAfterAKnobTurnedOnThePedal,
+    ::testing::Values (SteppedAwayAndBackCase{ "WaitingEditOnAPedalThatKeepsNothing", false, false },
+                       SteppedAwayAndBackCase{ "LoadedEditOnAPedalThatStoresOnLeaving", true, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
 /** What the player does right after turning the knob of the patch still shown while a second click waits. */
 enum class AfterTheKnob
 {
