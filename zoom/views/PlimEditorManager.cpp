@@ -1303,12 +1303,14 @@ bool PlimEditorManager::askAboutLeaving (bool quitting, const juce::String& stor
         // The pedal left the patch and came back while the question was up. The edit did not come back with it when
         // it never reached the pedal (held back while asked) or the pedal drops its edit buffer on leaving: the
         // pedal plays the patch as stored, and the device's copy was read back from its memory. The user stays with
-        // the edit: it is put back and loaded into the pedal, as Save does before storing.
+        // the edit: it is put back and loaded into the pedal, as Save does before storing. A copy that differs from
+        // the patch as stored holds what the player changed on the pedal since coming back; that is kept.
         bool putBack = false;
         {
             const juce::ScopedLock sl (device->getLock());
+            const auto& copy = device->getCellData (subject.cell);
             if (subject.edited != nullptr && device->getCellChangeCount() != subject.cellChanges &&
-                ! sameBytes (device->getCellData (subject.cell), subject.edited))
+                ! sameBytes (copy, subject.edited) && sameBytes (copy, device->getStoredCellImage (subject.cell)))
             {
                 device->setCellData (subject.cell, subject.edited->copy());
                 device->setPresetDescription (subject.cell, subject.description);

@@ -885,17 +885,15 @@ INSTANTIATE_TEST_SUITE_P (
 
 
 /** The player steps away on the pedal and back while the question is up, then turns a knob on the pedal: the turn is
-    the last word on what the pedal plays.
-    Still failing: Cancel finds the pedal left and came back and the copy (now holding the player's turn) no longer the
-    edit asked about, takes that for a patch reloaded as stored, and loads the old edit over the turn; the pedal and
-    the program end on the old edit, and nobody is told that the turn is gone. The put-back cannot tell a reloaded
-    patch from one changed on the pedal since it came back. */
+    the last word on what the pedal plays. Cancel puts the edit asked about back only over a copy that holds the patch
+    as stored (reloaded so on the way back); loaded over the turn, the pedal and the program would end on the old
+    edit and nobody would know the turn was gone. */
 class EditorViewCancelAfterAKnobTurnedOnThePedal : public EditorViewOnPedal,
                                                    public ::testing::WithParamInterface<SteppedAwayAndBackCase>
 {
 };
 
-TEST_P (EditorViewCancelAfterAKnobTurnedOnThePedal, DISABLED_KeepsThePlayersTurnInThePedal)
+TEST_P (EditorViewCancelAfterAKnobTurnedOnThePedal, KeepsThePlayersTurnInThePedal)
 {
     const auto& param = GetParam();
     ASSERT_TRUE (openG3n());
