@@ -1855,6 +1855,26 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
+    // Fresh seed 7683482024301881979, shrunk: on a slow G3n that stores on leaving, the footswitch to row 2, a store
+    // whose answer is lost armed, row 2 renamed in the list, then the player stores on the pedal, a click on row 1
+    // and the pedal falls silent. The pedal took the rename (its answer lost); its store on the pedal is "none of the
+    // cell's own" and cell 2 ends with a patch "the user kept nothing there" (failed in the soak and 1 of 1 replays
+    // of these nine actions). Perhaps the walk's: it allows a rename whose answer was lost by reading the cell at
+    // a check, but not the edit buffer the pedal then stores. Not traced yet.
+    { "APedalStoreAfterARenameWhoseAnswerWasLostOnASlowG3n",
+      "zg3n latency=133 store-on-leave=on: refuse-store 0 0 +210; rename-row-end 0 0 +220; footswitch 2 0 +506; "
+      "lost-store-answer 0 0 +135; rename-row 2 0 +590; settle 0 0 +161; pedal-store 0 0 +342; click 1 0 +196; "
+      "mute 7 0 +3" },
+    // Fresh seed 1089873647655601384 (did not shrink): on a G3n (98 ms) that stores on leaving, drags, a step away
+    // and back, refused loads, renames of other rows, a pedal knob, a press after a load, a missed selection and a
+    // store on the pedal; at the end the program stays busy: "still busy 15 s later: shown 9, program's current 9,
+    // pedal's current 6". Failed in the soak and in each of its 9 shrinking runs. Not traced yet.
+    { "StillBusyAfterAMissedSelectionAndAPedalStoreOnAG3n",
+      "zg3n latency=98 store-on-leave=on: answer 2 0 +0; drag-off 6 0 +374; footswitch 7 0 +489; drag 3 8 +508; "
+      "away-and-back 2 0 +406; next 0 0 +0; refuse-load 0 0 +314; click 9 0 +437; knob 1 0 +181; rename-other 0 0 "
+      "+0; prev 0 0 +0; copy 0 0 +303; next 0 0 +399; mute 0 2 +207; rename-other 1 2 +146; prev 0 0 +87; prev 0 0 "
+      "+390; drag 4 1 +5; click 5 0 +16; pedal-knob 0 0 +507; press-after-load 0 0 +0; next 0 0 +0; footswitch 6 0 "
+      "+62; silent-select 0 0 +583; refuse-load 0 0 +9; next 0 0 +0; pedal-store 0 0 +577; next 0 0 +0" },
     // Fresh seed 1924768542673982901: on a slow B1on (298 ms) that stores on leaving, auto-save on, Prev, a knob, a
     // click on row 7 and the player at once stepping to row 3 and back (no question: auto-save), then row 0 dragged
     // onto row 3 and the shown patch renamed. At the settle the program's copy of cell 7 differs from the pedal's
