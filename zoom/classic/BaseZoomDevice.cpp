@@ -1106,11 +1106,13 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
     exchangeLeft = left;
     exchangeEntered = other;
     exchangeSentAt = getClock().now();
+    exchangeLeftImage = copyOfOther;
+    exchangeEnteredImage = copyOfCurrent;
 }
 
 void BaseZoomDevice::handleProgramChange (const juce::MidiMessage& message)
 {
-    int left = -1, entered = -1;
+    int left = -1, entered = -1, editedOnPedal = -1;
     const int cell = message.getRawDataSize() == 2 ? message.getRawData()[1] : -1;
     // A report that answers none of the program's cell-index requests tells of the footswitch, even when it names
     // the cell the exchange went to: a pedal that does not report the program's selections was taken there by
@@ -1124,6 +1126,8 @@ void BaseZoomDevice::handleProgramChange (const juce::MidiMessage& message)
         {
             left = exchangeLeft;
             entered = exchangeEntered;
+            // Taken before the report moves the program to the reported cell, which forgets it.
+            editedOnPedal = getPedalEditedCell();
         }
 
         // A report of the cell the exchange started from answers the selection that brought the pedal there,
@@ -1139,14 +1143,30 @@ void BaseZoomDevice::handleProgramChange (const juce::MidiMessage& message)
     PlimHrdwDevice::handleProgramChange (message);
 
     if (entered >= 0 && (cell != entered || ! answersRequest) && isConnected())
-        rewriteAfterPressDuringExchange (left, entered, cell);
+        rewriteAfterPressDuringExchange (left, entered, cell, editedOnPedal);
 }
 
-void BaseZoomDevice::rewriteAfterPressDuringExchange (int left, int entered, int pressed)
+void BaseZoomDevice::rewriteAfterPressDuringExchange (int left, int entered, int pressed, int editedOnPedal)
 {
     // The pedal may have been on the chosen patch when the exchange's loads came, and kept one there in place of
     // its own, or in place of the patch of the cell it went to next. Each of the three cells is written again with
     // what the program holds for it, the chosen one last so that the pedal stays on it with it in its edit buffer.
+    //
+    // But a patch changed on the pedal since (a knob turned, heard while the program had the pedal on either cell
+    // of the exchange: it leaves the pedal on the other before the program has heard it get there) may be on
+    // either of them. The program's copy may then hold that change, read from the edit buffer, which a pedal that
+    // drops unsaved edits never kept; and the pedal's memory may hold it, stored as the pedal left, which the
+    // program has not read. Each of the two cells is then read from the pedal's memory first, and written again,
+    // with the patch the exchange left it, only when it still holds the patch it held before the exchange (the
+    // exchange's load missed it); any other patch there is the exchange's own or what the player kept on the
+    // pedal, and the program's copy is read from the pedal's memory, as for a patch changed out of its sight.
+    struct Checked
+    {
+        int cell;
+        std::shared_ptr<PlimRawPresetData> stored, before;
+    };
+    std::vector<Checked> checked;
+    const bool changedOnPedal = editedOnPedal >= 0 && (editedOnPedal == left || editedOnPedal == entered);
     std::vector<std::pair<int, std::shared_ptr<PlimRawPresetData>>> writes;
     {
         const juce::ScopedLock sl (getLock());
@@ -1160,13 +1180,50 @@ void BaseZoomDevice::rewriteAfterPressDuringExchange (int left, int entered, int
                 continue;
 
             const auto& image = getCellData (cell);
-            if (image != nullptr && image->getSize() > 0)
-                writes.emplace_back (cell, image->copy());
+            if (image == nullptr || image->getSize() == 0)
+                continue;
+
+            if (i < 2 && changedOnPedal)
+            {
+                const auto& written = i == 0 ? exchangeLeftImage : exchangeEnteredImage;
+                const auto& before = i == 0 ? exchangeEnteredImage : exchangeLeftImage;
+                auto stored = getStoredCellImage (cell);
+                if (stored == nullptr && written != nullptr)
+                    stored = written->copy();
+                if (stored != nullptr && before != nullptr)
+                {
+                    checked.push_back ({ cell, stored, before->copy() });
+                    writes.emplace_back (cell, stored);
+                    continue;
+                }
+            }
+
+            writes.emplace_back (cell, image->copy());
         }
     }
 
     if (writes.empty() || writes.back().first != pressed)
         return;
+
+    std::vector<int> readAgain;
+    for (const auto& c : checked)
+    {
+        const auto held = readCellIntoRecord (c.cell, acknowledgementWaitMs);
+        const auto holds = [&held] (const PlimRawPresetData& image)
+        {
+            return held.getSize() == (size_t)image.getSize() &&
+                   std::memcmp (held.getData(), image.getData(), held.getSize()) == 0;
+        };
+        if (! held.isEmpty() && ! holds (*c.stored) && holds (*c.before))
+            continue;
+
+        const int cell = c.cell;
+        writes.erase (std::remove_if (writes.begin(), writes.end(), [cell] (const auto& w) { return w.first == cell; }),
+                      writes.end());
+        readAgain.push_back (cell);
+    }
+    if (! readAgain.empty())
+        readBackCells (readAgain);
 
     // Sent as the exchange's own messages are; a select or a load still waiting was meant for the cells as the
     // program thought the pedal had them.

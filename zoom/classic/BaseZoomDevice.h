@@ -176,7 +176,11 @@ private:
         waitMs) and compared. */
     bool isLoadHeld (int cell, const std::shared_ptr<PlimRawPresetData>& image, int waitMs);
     void showTunerNotice();
-    void rewriteAfterPressDuringExchange (int left, int entered, int pressed);
+    /** editedOnPedal: the cell the program had the pedal on when its patch was last changed on the pedal itself,
+        not left since as far as the program had heard before the report (-1: none). When it is one of the
+        exchange's cells the change may be in either of them: each is read first, and written again only when it
+        still holds the patch it held before the exchange. */
+    void rewriteAfterPressDuringExchange (int left, int entered, int pressed, int editedOnPedal);
 
     std::vector<std::shared_ptr<ZoomPatchData>> patches;
     std::vector<std::shared_ptr<PlimRawPresetData>> patchImages;
@@ -188,6 +192,8 @@ private:
     int exchangeLeft = -1;
     int exchangeEntered = -1;
     juce::uint32 exchangeSentAt = 0;
+    // The patches the last exchange wrote to the cell it left and to the cell it went to.
+    std::shared_ptr<PlimRawPresetData> exchangeLeftImage, exchangeEnteredImage;
     juce::CriticalSection storeErrorLock;
     juce::String lastStoreError;
     void setLastStoreError (const juce::String& error);

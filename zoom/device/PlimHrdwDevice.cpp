@@ -388,6 +388,12 @@ void PlimHrdwDevice::notePedalMayHaveEdited (int cell)
         pedalEditedCell = cell;
 }
 
+int PlimHrdwDevice::getPedalEditedCell() const
+{
+    const juce::ScopedLock sl (getLock());
+    return pedalEditedCell;
+}
+
 bool PlimHrdwDevice::confirmPedalIsOn (int cell, int waitMs, int* found)
 {
     if (found != nullptr)

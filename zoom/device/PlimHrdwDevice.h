@@ -331,6 +331,9 @@ protected:
         pedal was found on it as the device opened, and a knob may have been turned while no program listened):
         when the pedal leaves the cell, the patch is read again from its memory, as after a knob's notice. */
     void notePedalMayHaveEdited (int cell);
+    /** The cell whose patch was last changed on the pedal itself and which the pedal has not left since, as far as
+        the program has heard (-1: none): its memory may hold that change, stored as the pedal left, or not. */
+    int getPedalEditedCell() const;
     /** Asks the pedal at once which cell it is on and waits for its answer (at most waitMs): the
         cell it names, or -1 when it does not answer in time or without an output port. The answer is taken as
         confirmPedalIsOn takes it, never handled as a report. Any thread; never with a lock held that the pedal's

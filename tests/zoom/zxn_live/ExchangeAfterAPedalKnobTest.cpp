@@ -99,11 +99,13 @@ namespace
     // Each row must end holding what the pedal itself keeps there: the turn in the row it was made on when the pedal
     // keeps its edit buffer on leaving, the row as the exchange wrote it otherwise.
     //
-    // Open: a press reported within the exchange's watch for late footswitch reports is taken as one made during the
-    // exchange, and the three rows are written again from the program's copies. A press at once writes the copy
-    // without the turn over the turn a pedal that keeps its edit buffer stored on leaving; a later press writes the
-    // unsaved turn, read into the copy, into the memory of a pedal that drops it on leaving. A knob notice heard after
-    // the exchange's last answer does not end the watch.
+    // A press reported within the exchange's watch for late footswitch reports is taken as one made during the
+    // exchange, and the rows are written again. Written from the program's copies, a press at once wrote the copy
+    // without the turn over the turn a pedal that keeps its edit buffer stored on leaving, and a later press wrote the
+    // unsaved turn, read into the copy, into the memory of a pedal that drops it on leaving. The row the knob was
+    // turned on is now read from the pedal's memory first, and written again (with its stored patch) only when it
+    // still holds the patch it held before the exchange. A knob notice heard after the exchange's last answer still
+    // does not end the watch: presses are reported late.
     struct KnobAfterExchangeCase
     {
         const char* name;
@@ -117,7 +119,7 @@ namespace
     {
     };
 
-    TEST_P (KnobJustAfterExchange, DISABLED_LeavesEachRowWhatThePedalKeepsThere)
+    TEST_P (KnobJustAfterExchange, LeavesEachRowWhatThePedalKeepsThere)
     {
         const auto& param = GetParam();
         ASSERT_NO_FATAL_FAILURE (openClassicB1on());
