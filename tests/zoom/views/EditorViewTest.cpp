@@ -805,6 +805,7 @@ struct SteppedAwayAndBackCase
     const char* name;
     bool storeOnLeave;      // the pedal's own auto-save
     bool loadedBeforeAsked; // the edit's load went to the pedal before the question came up
+    bool turnedOnThePedal = false; // back on the patch, the player turns a knob on the pedal before the answer
 };
 
 void PrintTo (const SteppedAwayAndBackCase& c, std::ostream* out) { *out << c.name; }
@@ -814,8 +815,11 @@ class EditorViewCancelAfterSteppingAwayAndBack : public EditorViewOnPedal,
 {
 };
 
-/** Cancel keeps the user on the edit: the window still shows it as unsaved and the pedal plays it. */
-TEST_P (EditorViewCancelAfterSteppingAwayAndBack, KeepsTheEditOnScreenAndInThePedal)
+/** Cancel keeps the user on the edit: the window still shows it as unsaved and the pedal plays it. A knob the player
+    turned on the pedal after coming back is the last word on what the pedal plays: Cancel puts the edit asked about
+    back only over a copy that holds the patch as stored (reloaded so on the way back); loaded over the turn, the
+    pedal and the program would end on the old edit and nobody would know the turn was gone. */
+TEST_P (EditorViewCancelAfterSteppingAwayAndBack, KeepsTheEditOrThePlayersLaterTurn)
 {
     const auto& param = GetParam();
     ASSERT_TRUE (openG3n());
@@ -832,6 +836,7 @@ TEST_P (EditorViewCancelAfterSteppingAwayAndBack, KeepsTheEditOnScreenAndInThePe
     ASSERT_NE (knob, nullptr);
 
     bool back = false;
+    juce::MemoryBlock turnedOnPedal;
     PlimEditorManager::leaveQuestionAsker() = [&] (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
     {
         questions.push_back (q);
@@ -843,6 +848,14 @@ TEST_P (EditorViewCancelAfterSteppingAwayAndBack, KeepsTheEditOnScreenAndInThePe
         zxnActions->pressFootswitch (cell);
         back = back && kz::test::waitUntil ([&] { return device->getCurrentCell() == cell; }, 10000) &&
                kz::test::settle (*ports, 300);
+        if (param.turnedOnThePedal)
+        {
+            // The program reads the turn into its copy.
+            zxnActions->turnKnob (0, 2, 7);
+            turnedOnPedal = pedal->getEditBuffer();
+            back = back && kz::test::waitUntil (
+                               [&] { return bytesOf (device->getCellData (cell)) == turnedOnPedal; }, 5000);
+        }
         autoSave = false;
         return 3;
     };
@@ -868,6 +881,16 @@ TEST_P (EditorViewCancelAfterSteppingAwayAndBack, KeepsTheEditOnScreenAndInThePe
     ASSERT_TRUE (kz::test::settle (*ports, 300));
 
     ASSERT_EQ (view->getShownCell(), cell);
+    if (param.turnedOnThePedal)
+    {
+        ASSERT_NE (turnedOnPedal, edited);
+        EXPECT_EQ (pedal->getEditBuffer(), turnedOnPedal)
+            << "the player's turn on the pedal was undone by Cancel"
+            << (pedal->getEditBuffer() == edited ? " (the pedal plays the old edit again)" : "");
+        EXPECT_EQ (bytesOf (device->getCellData (cell)), pedal->getEditBuffer());
+        return;
+    }
+
     EXPECT_TRUE (view->isPatchModified()) << "the edit the user stayed with is still unsaved on screen";
     EXPECT_EQ (bytesOf (device->getCellData (cell)), edited);
     EXPECT_EQ (pedal->getEditBuffer(), edited) << "the pedal plays the edit shown";
@@ -877,91 +900,15 @@ TEST_P (EditorViewCancelAfterSteppingAwayAndBack, KeepsTheEditOnScreenAndInThePe
 
 INSTANTIATE_TEST_SUITE_P (
     EditorView, EditorViewCancelAfterSteppingAwayAndBack,
-    ::testing::Values (SteppedAwayAndBackCase{ "WaitingEditOnAPedalThatStoresOnLeaving", true, false },
-                       SteppedAwayAndBackCase{ "WaitingEditOnAPedalThatKeepsNothing", false, false },
-                       SteppedAwayAndBackCase{ "LoadedEditOnAPedalThatKeepsNothing", false, true },
-                       SteppedAwayAndBackCase{ "LoadedEditOnAPedalThatStoresOnLeaving", true, true }),
+    ::testing::Values (
+        SteppedAwayAndBackCase{ "WaitingEditOnAPedalThatStoresOnLeaving", true, false },
+        SteppedAwayAndBackCase{ "WaitingEditOnAPedalThatKeepsNothing", false, false },
+        SteppedAwayAndBackCase{ "LoadedEditOnAPedalThatKeepsNothing", false, true },
+        SteppedAwayAndBackCase{ "LoadedEditOnAPedalThatStoresOnLeaving", true, true },
+        SteppedAwayAndBackCase{ "WaitingEditOnAPedalThatKeepsNothingThenAKnobOnThePedal", false, false, true },
+        SteppedAwayAndBackCase{ "LoadedEditOnAPedalThatStoresOnLeavingThenAKnobOnThePedal", true, true, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-
-/** The player steps away on the pedal and back while the question is up, then turns a knob on the pedal: the turn is
-    the last word on what the pedal plays. Cancel puts the edit asked about back only over a copy that holds the patch
-    as stored (reloaded so on the way back); loaded over the turn, the pedal and the program would end on the old
-    edit and nobody would know the turn was gone. */
-class EditorViewCancelAfterAKnobTurnedOnThePedal : public EditorViewOnPedal,
-                                                   public ::testing::WithParamInterface<SteppedAwayAndBackCase>
-{
-};
-
-TEST_P (EditorViewCancelAfterAKnobTurnedOnThePedal, KeepsThePlayersTurnInThePedal)
-{
-    const auto& param = GetParam();
-    ASSERT_TRUE (openG3n());
-    auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
-    ASSERT_NE (zxn, nullptr);
-    auto clock = std::make_shared<ManualDeviceClock> (juce::Time::getMillisecondCounter() + 100000);
-    clock->setAutoAdvance (true);
-    device->setClock (clock);
-    pedal->setStoreEditBufferOnLeave (param.storeOnLeave);
-    const int cell = device->getCurrentCell();
-    const int clicked = cell + 3, away = cell + 5;
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
-
-    bool back = false;
-    juce::MemoryBlock turnedOnPedal;
-    PlimEditorManager::leaveQuestionAsker() = [&] (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
-    {
-        questions.push_back (q);
-        clock->advance (1000);
-        kz::test::pump (400);
-        zxnActions->pressFootswitch (away);
-        back = kz::test::waitUntil ([&] { return device->getCurrentCell() == away; }, 10000) &&
-               kz::test::settle (*ports, 300);
-        zxnActions->pressFootswitch (cell);
-        back = back && kz::test::waitUntil ([&] { return device->getCurrentCell() == cell; }, 10000) &&
-               kz::test::settle (*ports, 300);
-        // Back on the patch, the player turns a knob on the pedal and the program reads the turn into its copy.
-        zxnActions->turnKnob (0, 2, 7);
-        turnedOnPedal = pedal->getEditBuffer();
-        back = back && kz::test::waitUntil ([&] { return bytesOf (device->getCellData (cell)) == turnedOnPedal; },
-                                            5000);
-        autoSave = false;
-        return 3;
-    };
-
-    turn (*knob);
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return zxn->getLoadDamper().getPendingCell() == cell; }, 2000));
-    const auto edited = bytesOf (device->getCellData (cell));
-    if (param.loadedBeforeAsked)
-    {
-        clock->advance (1000);
-        ASSERT_TRUE (kz::test::waitUntil ([&] { return zxn->getLoadDamper().getPendingCell() < 0; }, 2000));
-        ASSERT_TRUE (kz::test::settle (*ports, 300));
-        ASSERT_EQ (pedal->getEditBuffer(), edited);
-    }
-    auto& box = view->getPresetListEditor()->getListBox();
-    kz::test::PeerInput input;
-    input.click (box, box.getRowPosition (clicked, true).getCentre());
-    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! questions.empty(); }, 5000));
-    ASSERT_TRUE (back);
-    ASSERT_NE (turnedOnPedal, edited);
-    clock->advance (1000);
-    kz::test::pump (400);
-    ASSERT_TRUE (kz::test::settle (*ports, 300));
-
-    ASSERT_EQ (view->getShownCell(), cell);
-    EXPECT_EQ (pedal->getEditBuffer(), turnedOnPedal)
-        << "the player's turn on the pedal was undone by Cancel"
-        << (pedal->getEditBuffer() == edited ? " (the pedal plays the old edit again)" : "");
-    EXPECT_EQ (bytesOf (device->getCellData (cell)), pedal->getEditBuffer());
-}
-
-INSTANTIATE_TEST_SUITE_P (
-    EditorView, EditorViewCancelAfterAKnobTurnedOnThePedal,
-    ::testing::Values (SteppedAwayAndBackCase{ "WaitingEditOnAPedalThatKeepsNothing", false, false },
-                       SteppedAwayAndBackCase{ "LoadedEditOnAPedalThatStoresOnLeaving", true, true }),
-    [] (const auto& info) { return std::string (info.param.name); });
 /** What the player does right after turning the knob of the patch still shown while a second click waits. */
 enum class AfterTheKnob
 {
