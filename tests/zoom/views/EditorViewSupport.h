@@ -12,6 +12,7 @@
 #include "zoom/device/PlimGroupInfo.h"
 #include "zoom/device/PlimRawPresetData.h"
 #include "zoom/device/FileDialogPresenter.h"
+#include "zoom/device/ManualDeviceClock.h"
 #include "zoom/editors/PlimParamEditorNum.h"
 #include "zoom/editors/PlimPresetEffectsEditor.h"
 #include "zoom/editors/PlimPresetListEditor.h"
@@ -111,6 +112,16 @@ protected:
         scan();
         manager->openDevice (0);
         return waitForOpen ("Zoom G3n") && showEditor (width, height);
+    }
+
+    /** Gives the open device a clock that runs only while the device waits for the pedal, so that an edit's quiet
+        time ends when the test says (clear of the quick-selection window). */
+    std::shared_ptr<ManualDeviceClock> useTheTestsClock()
+    {
+        auto clock = std::make_shared<ManualDeviceClock> (juce::Time::getMillisecondCounter() + 100000);
+        clock->setAutoAdvance (true);
+        device->setClock (clock);
+        return clock;
     }
 
     /** Plugs an MS-50G in, opens it and shows its editor. */

@@ -4,7 +4,6 @@
 #include "cmn/ui/PeerInput.h"
 #include "cmn/ui/SplashMessageComponent.h"
 #include "zoom/shared/PlimSettings.h"
-#include "zoom/device/ManualDeviceClock.h"
 #include "zoom/device/PlimParamInfo.h"
 #include "zoom/device/PlimFileManager.h"
 #include "zoom/device/PlimGroupInfo.h"
@@ -664,11 +663,7 @@ TEST_F (EditorView, AnEditStillWaitingWhenAnotherPatchIsClickedStaysWithItsOwnPa
     auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
     ASSERT_NE (zxn, nullptr);
 
-    // The device's time runs only while it waits for the pedal, so the edit's quiet time ends when the test
-    // says (clear of the quick-selection window).
-    auto clock = std::make_shared<ManualDeviceClock> (juce::Time::getMillisecondCounter() + 100000);
-    clock->setAutoAdvance (true);
-    device->setClock (clock);
+    const auto clock = useTheTestsClock();
 
     pedal->setStoreEditBufferOnLeave (true); // the pedal's own auto-save
     const int cell = device->getCurrentCell();
@@ -721,11 +716,7 @@ TEST_P (EditorViewAskedWhileTheEditWaits, TheEditReachesThePedalOnlyOnceTheUserK
     auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
     ASSERT_NE (zxn, nullptr);
 
-    // The device's time runs only while it waits for the pedal, so the edit's quiet time ends when the test
-    // says (clear of the quick-selection window).
-    auto clock = std::make_shared<ManualDeviceClock> (juce::Time::getMillisecondCounter() + 100000);
-    clock->setAutoAdvance (true);
-    device->setClock (clock);
+    const auto clock = useTheTestsClock();
 
     pedal->setStoreEditBufferOnLeave (true); // the pedal's own auto-save
     const int cell = device->getCurrentCell();
@@ -825,9 +816,7 @@ TEST_P (EditorViewCancelAfterSteppingAwayAndBack, KeepsTheEditOrThePlayersLaterT
     ASSERT_TRUE (openG3n());
     auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
     ASSERT_NE (zxn, nullptr);
-    auto clock = std::make_shared<ManualDeviceClock> (juce::Time::getMillisecondCounter() + 100000);
-    clock->setAutoAdvance (true);
-    device->setClock (clock);
+    const auto clock = useTheTestsClock();
     pedal->setStoreEditBufferOnLeave (param.storeOnLeave);
     const int cell = device->getCurrentCell();
     const int clicked = cell + 3, away = cell + 5;
