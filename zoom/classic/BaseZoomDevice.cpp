@@ -502,10 +502,10 @@ void BaseZoomDevice::reloadCurrentCell()
         placed = confirmPedalIsOn (cell);
     }
 
-    // Shortly after a load was given up on, the acknowledgement counted for the reload may be that late one. A read
-    // of the patch's memory tells whether the reload was taken only when the memory held something else: one that
-    // held the patch as stored already says nothing of the edit buffer, which may still hold the discarded edit (a
-    // knob turned on the pedal). The patch is then written once more, as after a reload left unanswered.
+    // While a load given up on may still be acknowledged, the acknowledgement counted for the reload may be that late
+    // one. A read of the patch's memory tells whether the reload was taken only when the memory held something else:
+    // one that held the patch as stored already says nothing of the edit buffer, which may still hold the discarded
+    // edit (a knob turned on the pedal). The patch is then written once more, as after a reload left unanswered.
     const auto storedBefore = getStoredCellImage (cell);
     const bool readTellsNothing = mayCountALateAcknowledgement() && storedBefore != nullptr &&
                                   image->equals (juce::MidiMessage (storedBefore->getData(), storedBefore->getSize()));
@@ -641,11 +641,11 @@ void BaseZoomDevice::storePresetToCell (int cell)
     {
         stored.reset();
     }
-    // Shortly after a load was given up on, an acknowledged load of the shown patch is not counted as in its memory
-    // (the acknowledgement may be the late one of the other); and after a load the pedal missed, the one counted in
-    // its place may be a load it never took. The memory is read before the edit is taken for a change never stored:
-    // written back, a load the pedal never took would become a patch nobody kept. What it holds is what the pedal
-    // comes back to.
+    // While a load given up on may still be acknowledged, an acknowledged load of the shown patch is not counted as in
+    // its memory (the acknowledgement may be the late one of the other); and after a load the pedal missed, the one
+    // counted in its place may be a load it never took. The memory is read before the edit is taken for a change never
+    // stored: written back, a load the pedal never took would become a patch nobody kept. What it holds is what the
+    // pedal comes back to.
     else if (stored != nullptr && (mayCountALateAcknowledgement() || isMemoryRecordInDoubt (current)))
     {
         if (const auto held = readCellIntoRecord (current, acknowledgementWaitMs); ! held.isEmpty())
@@ -915,9 +915,9 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
     // and a load goes only where the pedal says it is. A load still not acknowledged after the exchange's wait may
     // or may not be in the patch; it is written once more, the same patch to the same cell, once the pedal has said
     // it is still there, so that an acknowledgement of either says the cell holds it. Nor does an acknowledgement say
-    // which load it answers: shortly after a load was given up on, its late acknowledgement may be counted for this
-    // one, which the pedal may have missed. The cell is then read from the pedal's memory, and a load it does not
-    // hold is written once more the same way.
+    // which load it answers: while a load given up on may still be acknowledged, that late acknowledgement may be
+    // counted for this one, which the pedal may have missed. The cell is then read from the pedal's memory, and a load
+    // it does not hold is written once more the same way.
     std::vector<int> unconfirmed;
     bool wroteAgain = false;
     const auto isHeld = [&] (int cell, const std::shared_ptr<PlimRawPresetData>& image)

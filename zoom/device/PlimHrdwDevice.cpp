@@ -205,6 +205,8 @@ void PlimHrdwDevice::close()
     unconfirmedCells.clear();
     cellsReadBack.clear();
     writesSent = acknowledgementsReceived.load();
+    // Reopened, the pedal answers afresh: an acknowledgement of a load given up on before is not waited for.
+    owedAcknowledgements.clear();
     cellSentTo = -1;
     cellIndexRequestTimes.clear();
     reportsBeforeSelection = 0;
@@ -762,7 +764,24 @@ bool PlimHrdwDevice::isMemoryRecordInDoubt (int cell) const
 bool PlimHrdwDevice::mayCountALateAcknowledgement() const
 {
     const juce::ScopedLock sl (getLock());
-    return lastGiveUpAt != 0 && DeviceClock::elapsed (getClock().now(), lastGiveUpAt) < (juce::int32)silenceLimitMs;
+    return isAcknowledgementOwed (getClock().now());
+}
+
+bool PlimHrdwDevice::isAcknowledgementOwed (juce::uint32 now) const
+{
+    // The debts are in the order of their give-ups: the latest is the last to expire.
+    return ! owedAcknowledgements.empty() &&
+           DeviceClock::elapsed (now, owedAcknowledgements.back()) < (juce::int32)owedAcknowledgementLimitMs;
+}
+
+void PlimHrdwDevice::payOwedAcknowledgements (juce::uint32 count)
+{
+    const auto now = getClock().now();
+    while (! owedAcknowledgements.empty() &&
+           DeviceClock::elapsed (now, owedAcknowledgements.front()) >= (juce::int32)owedAcknowledgementLimitMs)
+        owedAcknowledgements.pop_front();
+    for (; count > 0 && ! owedAcknowledgements.empty(); --count)
+        owedAcknowledgements.pop_front();
 }
 
 bool PlimHrdwDevice::isCellReadOvertaken (int cell)
@@ -950,14 +969,19 @@ void PlimHrdwDevice::sendWrite (const juce::MidiMessage& message, int cell)
             writesToCheck.erase (std::remove_if (writesToCheck.begin(), writesToCheck.end(),
                                                  [cell] (const WriteToCheck& w) { return w.cell == cell; }),
                                  writesToCheck.end());
-            // Acknowledgements of loads given up on earlier, come late, answer none of the loads sent since.
+            // Acknowledgements of loads given up on earlier, come late, answer none of the loads sent since: they
+            // pay what those loads owed.
             const auto received = acknowledgementsReceived.load();
             if ((juce::int32) (received - writesSent) > 0)
+            {
+                payOwedAcknowledgements (received - writesSent);
                 writesSent = received;
+            }
+            // While one is still owed, it may come while this load waits, and be counted for it.
             const auto now = getClock().now();
-            sentWrites.push_back (
-                { ++writesSent, now, cell, juce::MemoryBlock (message.getRawData(), (size_t)message.getRawDataSize()),
-                  lastGiveUpAt != 0 && DeviceClock::elapsed (now, lastGiveUpAt) < (juce::int32)silenceLimitMs });
+            sentWrites.push_back ({ ++writesSent, now, cell,
+                                    juce::MemoryBlock (message.getRawData(), (size_t)message.getRawDataSize()),
+                                    isAcknowledgementOwed (now) });
             if (cell >= 0 &&
                 std::find (unconfirmedCells.begin(), unconfirmedCells.end(), cell) == unconfirmedCells.end())
                 unconfirmedCells.push_back (cell);
@@ -990,6 +1014,12 @@ void PlimHrdwDevice::forgetAcknowledgedWrites()
 
     if (sentWrites.empty())
     {
+        // More acknowledgements than loads sent since the last give-up: the late ones of the loads given up on.
+        if ((juce::int32) (received - writesSent) > 0)
+        {
+            payOwedAcknowledgements (received - writesSent);
+            writesSent = received;
+        }
         // Every load has its acknowledgement: none was missed, so each was counted for its own load.
         unconfirmedCells.clear();
         for (const int cell : cellsNotedSinceAllAcknowledged)
@@ -1001,9 +1031,13 @@ void PlimHrdwDevice::forgetAcknowledgedWrites()
 std::vector<int> PlimHrdwDevice::takeUnconfirmedWrites()
 {
     // The pedal answers each load it takes, in order: which of these it missed cannot be told, so each may be.
-    // One it took may still be acknowledged, late, and that acknowledgement counted for a later load.
-    if (! sentWrites.empty())
-        lastGiveUpAt = juce::jmax (1u, getClock().now());
+    // One it took may still be acknowledged, late, and that acknowledgement counted for a later load: each owes its
+    // acknowledgement, however long the wait since (the pedal may go on answering everything else meanwhile).
+    const auto received = acknowledgementsReceived.load();
+    payOwedAcknowledgements (0);
+    for (const auto& written : sentWrites)
+        if ((juce::int32) (received - written.number) < 0)
+            owedAcknowledgements.push_back (getClock().now());
     // The load the pedal missed may be any of those since it last acknowledged every load: the cells noted by the
     // counts meanwhile may hold the load before, or the patch as it was, and those given up on the load all the same.
     for (const int cell : cellsNotedSinceAllAcknowledged)
@@ -1019,7 +1053,7 @@ std::vector<int> PlimHrdwDevice::takeUnconfirmedWrites()
                                          { return std::find (taken.begin(), taken.end(), w.cell) != taken.end(); }),
                          writesToCheck.end());
     sentWrites.clear();
-    writesSent = acknowledgementsReceived.load();
+    writesSent = received;
     // A load given up on went into no patch: a report of another cell coming after it tells nothing of where it went.
     loadOnItsWayCell = -1;
     return taken;
@@ -1861,6 +1895,9 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
         const bool shownChecked = check != WriteCheck::none && cell == getCurrentCell();
         notKept = check == WriteCheck::notHeld && ! editedSince;
         notKeptShown = notKept && shownChecked;
+        // The acknowledgement counted for that load was the late one of a load given up on.
+        if (notKept)
+            payOwedAcknowledgements (1);
 
         // A read that brings what the program's copy holds already has nothing new to show.
         const auto& held = cells[(size_t)cell];

@@ -75,6 +75,10 @@ public:
         more, waitForPedal): until both are kept, one patch is in the pedal twice and another only in the program, so
         a pedal that answers late is waited for longer. */
     static constexpr int exchangeAcknowledgementWaitMs = 3 * acknowledgementWaitMs;
+    /** How long after a load was given up on its acknowledgement is still taken as possibly on its way. A pedal that
+        took the load while busy answers it within seconds, and may answer everything else in its time meanwhile;
+        one still unanswered after this was missed, and leaves no later load in doubt. */
+    static constexpr int owedAcknowledgementLimitMs = 6 * silenceLimitMs;
 
     class LoadDeviceDataThread;
 
@@ -131,11 +135,11 @@ public:
         using the reference. */
     const std::shared_ptr<PlimRawPresetData>& getCellData (int cell) const override;
     /** For a pedal that acknowledges its edit-buffer loads: a copy of the image its memory holds for the cell, as
-        last read from it by address or written into it by a load it acknowledged (but one acknowledged shortly after
-        a load was given up on, which that late acknowledgement may have paid for), or as the program's loads of the
-        cell still on their way (sent, or waiting in the queue) leave it. A change made on the pedal and not stored
-        (a knob, read back from the edit buffer) is in the cell's image only. Null for other pedals (a load may or
-        may not have been kept) and for a cell not read yet. */
+        last read from it by address or written into it by a load it acknowledged (but one acknowledged while a load
+        given up on may still be acknowledged, which that late acknowledgement may have paid for), or as the program's
+        loads of the cell still on their way (sent, or waiting in the queue) leave it. A change made on the pedal and
+        not stored (a knob, read back from the edit buffer) is in the cell's image only. Null for other pedals (a load
+        may or may not have been kept) and for a cell not read yet. */
     std::shared_ptr<PlimRawPresetData> getStoredCellImage (int cell) const override;
 
     //==============================================================================
@@ -321,7 +325,10 @@ protected:
         until their memory is read. */
     bool isMemoryRecordInDoubt (int cell) const;
     /** True while an acknowledgement of a load given up on (awaitWriteAcknowledgements, the device timer) may still
-        come: for a short while after, an acknowledgement counted for a later load may be that late one. */
+        come: an acknowledgement counted for a later load may be that late one. Each load given up on owes one, paid
+        by an acknowledgement that comes while no load waits, or by one counted for a load its patch's memory then
+        turns out not to hold; the debt is forgotten at a reopen, and owedAcknowledgementLimitMs after the last
+        give-up. */
     bool mayCountALateAcknowledgement() const;
     /** Takes the pedal to the cell at once (send true), the current cell too, which the pedal may have left
         unreported; or, with send false, notes that the pedal is on it (a check said so). Either way a load written
@@ -504,8 +511,15 @@ private:
     juce::MemoryBlock readAnswer;
     juce::WaitableEvent readEvent;
     juce::CriticalSection cellReadLock;
-    // When a load was last given up on (0: never). Under the device lock.
-    juce::uint32 lastGiveUpAt = 0;
+    // The loads given up on whose acknowledgement may still come, oldest first: when each was given up on. Under the
+    // device lock.
+    std::deque<juce::uint32> owedAcknowledgements;
+    /** Under the lock: true while an acknowledgement of a load given up on may still come (see
+        mayCountALateAcknowledgement). */
+    bool isAcknowledgementOwed (juce::uint32 now) const;
+    /** Under the lock: forgets the debts older than owedAcknowledgementLimitMs, then the oldest count of those left,
+        paid by late acknowledgements. */
+    void payOwedAcknowledgements (juce::uint32 count);
     // Loads counted as acknowledged by an acknowledgement that may have been the late one of a load given up on, the
     // latest of each cell: the pedal may have missed them all the same, with nobody waiting to find out. Each cell is
     // read from the pedal's memory, and one that does not hold its load was not kept. Under the device lock.

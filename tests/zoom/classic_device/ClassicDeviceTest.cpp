@@ -2577,7 +2577,7 @@ TEST_P (ClassicRenameAfterAMissedLoad, LeavesTheShownPatchAsThePedalHoldsIt)
         expectCopiesAsThePedalHoldsThem();
     }
     if (GetParam() == RenameAfterAMissedLoad::longAfterAGiveUp)
-        clock->advance (PlimHrdwDevice::silenceLimitMs + 100);
+        clock->advance (PlimHrdwDevice::owedAcknowledgementLimitMs + 100);
 
     device->setPresetName (row, "Renamed");
     const auto renamed = bytesOf (device->getCellData (row));
@@ -3452,14 +3452,13 @@ INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicKeptBackRename,
                                              KeptBackRenameCase{ "VolumeSelectionMissed", true, false }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-// A load the B1on acknowledges very late, long after the program gave up on it: its acknowledgement comes while a
-// later load the pedal missed (a paste) waits for its own. A classic acknowledgement does not say which load it
-// answers; counted for the paste, it has the program record in the patch's memory a patch the pedal never took, and
-// the paste goes from the window without a word once the edit buffer is read. Either the pedal ends up holding the
-// paste, or the program shows what the pedal holds and the user is told.
-// Disabled: still failing. An acknowledgement is only taken as possibly another's for a while after a load was given
-// up on; one later than that is counted for the load waiting.
-TEST_F (ClassicUnansweredWrite, DISABLED_AnAcknowledgementLongAfterItsLoadWasGivenUpOnPaysForNoMissedLoad)
+// A load the B1on acknowledges very late, long after the program gave up on it (the pedal answering everything else in
+// its time meanwhile): its acknowledgement comes while a later load the pedal missed (a paste) waits for its own. A
+// classic acknowledgement does not say which load it answers: the load given up on still owes its acknowledgement, so
+// the one counted for the paste may be that, and the paste's patch is read from the pedal's memory before it is taken
+// as kept. Either the pedal ends up holding the paste, or the program shows what the pedal holds and the user is told;
+// the record of the patch's memory is never a patch the pedal did not take.
+TEST_F (ClassicUnansweredWrite, AnAcknowledgementLongAfterItsLoadWasGivenUpOnPaysForNoMissedLoad)
 {
     constexpr int shownCell = 2, row = 5, lateMs = PlimHrdwDevice::silenceLimitMs + 1500;
     open<zoom::ZoomB1on> (PlimModel::B1on);
@@ -3506,6 +3505,94 @@ TEST_F (ClassicUnansweredWrite, DISABLED_AnAcknowledgementLongAfterItsLoadWasGiv
         EXPECT_TRUE (told) << "the paste the pedal missed was neither written again nor told";
     }
 }
+
+// A B1on leaves a load of the shown patch unacknowledged in its time, and the program gives up on it; its
+// acknowledgement may yet come, late. While it may, a Revert's reload the pedal acknowledges says nothing of the edit
+// buffer (the patch's memory held the patch as stored all along): the patch is written once more and the user told.
+// The doubt ends once that acknowledgement has come while no load waited, or long after the give-up without it: a
+// pedal that missed one load does not have every later Revert written twice.
+enum class OwedAcknowledgement
+{
+    stillOwed,     // the load was missed, and the give-up is well past the pedal's silence limit
+    paid,          // the late acknowledgement came while no load waited
+    longPastItsDue // the load was missed, and the give-up is older than a late acknowledgement ever is
+};
+
+struct OwedAcknowledgementCase
+{
+    const char* name;
+    OwedAcknowledgement owed;
+    bool writtenAgain;
+};
+
+void PrintTo (const OwedAcknowledgementCase& c, std::ostream* os) { *os << c.name; }
+
+class ClassicOwedAcknowledgement : public ClassicUnansweredWrite,
+                                   public ::testing::WithParamInterface<OwedAcknowledgementCase>
+{
+};
+
+TEST_P (ClassicOwedAcknowledgement, KeepsARevertInDoubtOnlyWhileItMayStillCome)
+{
+    const auto& param = GetParam();
+    constexpr int shownCell = 2, lateMs = 1500;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+    const auto asStored = bytesOf (pedal->getCellImage (shownCell));
+
+    if (param.owed == OwedAcknowledgement::paid)
+    {
+        juce::uint32 loadedAt = 0;
+        ASSERT_NO_FATAL_FAILURE (loadAcknowledgedTooLate (shownCell, lateMs, loadedAt));
+        const auto sinceLoad = (int)(juce::Time::getMillisecondCounter() - loadedAt);
+        juce::Thread::sleep (juce::jmax (0, lateMs - sinceLoad) + 200);
+        ASSERT_TRUE (kz::test::settle (*ports, 30));
+        clock->advance ((juce::uint32)device->getTimerInterval());
+        device->timerCallback();
+        kz::test::pump (20);
+    }
+    else
+    {
+        pedal->ignoreNextCommand (0x28);
+        device->loadPresetToEditBuffer (true, rawOf (asStored));
+        clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
+        device->timerCallback();
+        ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
+        ASSERT_TRUE (kz::test::settle (*ports, 30));
+        kz::test::pump (50);
+    }
+
+    ASSERT_TRUE (turnAKnobOnThePedalAndReadIt (shownCell).has_value());
+    if (param.owed == OwedAcknowledgement::stillOwed)
+        clock->advance (PlimHrdwDevice::silenceLimitMs + 1500);
+    else if (param.owed == OwedAcknowledgement::longPastItsDue)
+        clock->advance (PlimHrdwDevice::owedAcknowledgementLimitMs);
+    const int toldBefore = boxes->shown.size();
+    pedal->getTraffic().clear();
+
+    device->setCellData (shownCell, rawOf (asStored));
+    device->reloadCurrentCell();
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (100);
+
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), asStored) << "the discarded turn is still in the edit buffer";
+    expectCopiesAsThePedalHoldsThem();
+    int loads = 0;
+    for (const auto& message : received())
+        loads += message.size() > 5 && message[0] == 0xF0 && message[4] == 0x28 ? 1 : 0;
+    EXPECT_EQ (loads, param.writtenAgain ? 2 : 1);
+    bool told = false;
+    for (int i = toldBefore; i < boxes->shown.size(); ++i)
+        told = told || boxes->shown[i].contains ("written again");
+    EXPECT_EQ (told, param.writtenAgain) << boxes->shown.joinIntoString ("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    ClassicUnansweredWrite, ClassicOwedAcknowledgement,
+    ::testing::Values (OwedAcknowledgementCase{ "StillOwed", OwedAcknowledgement::stillOwed, true },
+                       OwedAcknowledgementCase{ "Paid", OwedAcknowledgement::paid, false },
+                       OwedAcknowledgementCase{ "LongPastItsDue", OwedAcknowledgement::longPastItsDue, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 // On a B1on the record of a patch's memory is in doubt: the pedal missed a load of it and took the next, whose
 // acknowledgement was counted for the missed one (the later load given up on). The player steps to another patch
