@@ -918,17 +918,22 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
     // which load it answers: while a load given up on may still be acknowledged, that late acknowledgement may be
     // counted for this one, which the pedal may have missed. The cell is then read from the pedal's memory, and a load
     // it does not hold is written once more the same way.
+    // A load given up on because the pedal named another cell when asked (its footswitch pressed as the load
+    // went) leaves that cell in loadFoundOn: the load may be in that patch in place of its own.
     std::vector<int> unconfirmed;
     bool wroteAgain = false;
+    int loadFoundOn = -1;
     const auto isHeld = [&] (int cell, const std::shared_ptr<PlimRawPresetData>& image)
     { return isLoadHeld (cell, image, exchangeAcknowledgementWaitMs); };
     const auto load = [&] (int cell, const std::shared_ptr<PlimRawPresetData>& image)
     {
+        loadFoundOn = -1;
         loadPresetToEditBuffer (true, image);
         if (awaitWriteAcknowledgements (unconfirmed, exchangeAcknowledgementWaitMs) && isHeld (cell, image))
             return true;
-        if (! confirmPedalIsOn (cell, exchangeAcknowledgementWaitMs, nullptr))
+        if (! confirmPedalIsOn (cell, exchangeAcknowledgementWaitMs, &loadFoundOn))
             return false;
+        loadFoundOn = -1;
         wroteAgain = true;
         loadPresetToEditBuffer (true, image);
         if (awaitWriteAcknowledgements (unconfirmed, exchangeAcknowledgementWaitMs))
@@ -944,7 +949,7 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
     // A load that could not be counted as kept ends the exchange: the patch that was leaving the current cell may
     // then be in the pedal nowhere (its cell written over, the other not), which the user is told, and both cells
     // are read again from the pedal.
-    const auto failed = [&] (bool first)
+    const auto failed = [&] (bool first, const juce::String& alsoMissing = {})
     {
         // Not yet written over, as far as the program can tell, the other cell keeps its description.
         if (first)
@@ -960,7 +965,7 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
         readBackCells (unconfirmed);
 
         tell ("The pedal did not confirm that it kept a patch written in the middle of the move: patch " + named +
-                  " may be missing from the pedal now.",
+                  " may be missing from the pedal now." + alsoMissing,
               " The program now shows the patches as the pedal holds them.");
     };
 
@@ -1064,31 +1069,103 @@ void BaseZoomDevice::swapCurrentCellWith (int other)
         // undone. An unanswered read tells nothing: written back then, the patch could take the place of the other
         // one, which the load may have moved into the current cell alone.
         const auto held = readCellIntoRecord (other, exchangeAcknowledgementWaitMs);
-        const bool loadKept = held.getSize() == (size_t)copyOfCurrent->getSize() &&
-                              std::memcmp (held.getData(), copyOfCurrent->getData(), held.getSize()) == 0;
-        if (! loadKept)
+        const auto holdsLoad = [&copyOfCurrent] (const juce::MemoryBlock& image)
         {
+            return image.getSize() == (size_t)copyOfCurrent->getSize() &&
+                   std::memcmp (image.getData(), copyOfCurrent->getData(), image.getSize()) == 0;
+        };
+        if (! holdsLoad (held))
+        {
+            // A footswitch pressed as the load went: the pedal named that patch when asked, or reported it since it
+            // last said where it was. The load may be in that patch in place of its own, which then is in the pedal
+            // nowhere. Its memory is read as well: one that holds the load gets its own patch back (as the program
+            // knows it from the memory, taken before the read notes the load there), written while the pedal is
+            // still on it, before the patch that left the current cell goes back where it was. An unanswered read,
+            // or an own patch the program cannot be sure of, ends the exchange with every cell read back and the
+            // pressed patch told as well.
+            int press = loadFoundOn >= 0 ? loadFoundOn : getPressBeforeLastCheck();
+            const bool pressNamed = press >= 0 && press == loadFoundOn;
+            if (press == left || press == other || ! juce::isPositiveAndBelow (press, getNumCells()))
+                press = -1;
+
+            bool pressHoldsLoad = false;
+            juce::String pressMissing;
+            std::shared_ptr<PlimRawPresetData> ownOfPress;
+            // Ended early, the pressed patch is read back with the others.
+            const auto failedAfterPress = [&] (const juce::String& alsoMissing)
+            {
+                if (press >= 0 && std::find (unconfirmed.begin(), unconfirmed.end(), press) == unconfirmed.end())
+                    unconfirmed.push_back (press);
+                failed (false, alsoMissing);
+            };
+            if (press >= 0)
+            {
+                juce::String pressName;
+                {
+                    const juce::ScopedLock sl (getLock());
+                    pressName = getPresetName (press).trim();
+                }
+                if (! isMemoryRecordInDoubt (press))
+                    ownOfPress = getStoredCellImage (press);
+                pressMissing = " The pedal was taken to patch " + getCellLabel (press) +
+                               " during the move, which may hold it in place of \"" + pressName + "\" (" +
+                               getCellLabel (press) + "): that patch may be missing from the pedal too.";
+
+                const auto pressHeld = readCellIntoRecord (press, exchangeAcknowledgementWaitMs);
+                if (pressHeld.isEmpty())
+                {
+                    failedAfterPress (pressMissing);
+                    return;
+                }
+                pressHoldsLoad = holdsLoad (pressHeld);
+            }
+
+            int pressedDuringRestore = -1;
+            if (pressHoldsLoad)
+            {
+                notePedalSentTo (press, ! pressNamed);
+                if (ownOfPress == nullptr || ! confirmPedalIsOn (press, exchangeAcknowledgementWaitMs, nullptr) ||
+                    ! writeWherePedalIs (press, ownOfPress, exchangeAcknowledgementWaitMs, unconfirmed,
+                                         pressedDuringRestore))
+                {
+                    failedAfterPress (pressMissing);
+                    return;
+                }
+            }
+
             int pressed = -1;
             notePedalSentTo (left, true);
-            if (held.isEmpty() || ! confirmPedalIsOn (left, exchangeAcknowledgementWaitMs, nullptr) ||
+            if ((held.isEmpty() && ! pressHoldsLoad) ||
+                ! confirmPedalIsOn (left, exchangeAcknowledgementWaitMs, nullptr) ||
                 ! writeWherePedalIs (left, copyOfCurrent, exchangeAcknowledgementWaitMs, unconfirmed, pressed))
             {
-                failed (false);
+                failedAfterPress (pressHoldsLoad ? juce::String() : pressMissing);
                 return;
             }
 
             putCopiesBack();
-            // The player's press during the write-back has the last word; the cells the load may have gone to are
-            // read again with it.
+            // The player's last press has the last word; the cells the load may have gone to are read again with
+            // it.
+            if (pressed < 0)
+                pressed = pressedDuringRestore >= 0 ? pressedDuringRestore : press;
             std::vector<int> toRead{ left, other };
-            if (pressed >= 0 && pressed != left && pressed != other)
-                toRead.push_back (pressed);
+            for (const int c : { press, pressedDuringRestore, pressed })
+                if (c >= 0 && std::find (toRead.begin(), toRead.end(), c) == toRead.end())
+                    toRead.push_back (c);
             readBackCells (toRead);
             if (pressed >= 0 && pressed != left)
                 PlimHrdwDevice::selectCell (pressed, false);
-            tell ("The patch was not moved: the pedal did not confirm that it kept patch " + named +
-                      " written to patch " + getCellLabel (other) + ", so it was written back where it was.",
-                  " The pedal holds both patches as before.");
+            if (pressHoldsLoad)
+                tell ("The patch was not moved: the pedal was taken to patch " + getCellLabel (press) +
+                          " during the move, and patch " + named + ", written to patch " + getCellLabel (other) +
+                          ", went into patch " + getCellLabel (press) + " in place of its own. Patch " +
+                          getCellLabel (press) + " got its own patch back, and patch " + named +
+                          " was written back where it was.",
+                      " The pedal holds every patch as before.");
+            else
+                tell ("The patch was not moved: the pedal did not confirm that it kept patch " + named +
+                          " written to patch " + getCellLabel (other) + ", so it was written back where it was.",
+                      " The pedal holds both patches as before.");
             return;
         }
     }

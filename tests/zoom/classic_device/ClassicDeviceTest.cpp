@@ -1414,53 +1414,6 @@ INSTANTIATE_TEST_SUITE_P (
 // selection too: the exchange cannot tell where the pedal is, though its first load went into the pressed patch.
 // The pressed patch the pedal reported is taken for where it went: it gets its own patch back, and the program and
 // the pedal end there, every patch where it was.
-// A row dragged onto the shown one on a B1on: the pedal says it is on the other cell, and the player presses the
-// footswitch of row 4 right then; the exchange's second load lands in row 4, and its acknowledgement never comes.
-// Every patch should stay in its own cell (row 4 keeping its own), or the user be told which one is gone.
-// Still failing: the exchange reads only the other cell, finds it without the load, writes the shown patch back where
-// it was and tells "The pedal holds both patches as before"; row 4 keeps the shown patch in place of its own, which
-// is then in the pedal nowhere, while the program still shows row 4's own patch (row 4 is never read back).
-TEST_F (ClassicUnansweredWrite, DISABLED_AnUnacknowledgedSecondLoadTakenIntoAPressedPatchLosesNoPatch)
-{
-    constexpr int shown = 1, other = 5, pressed = 4;
-    open<zoom::ZoomB1on> (PlimModel::B1on);
-    makeCurrent (shown);
-    const auto before = pedalMemory();
-    ASSERT_NE (before[shown], before[pressed]);
-    std::atomic<bool> armed{ false };
-    pedal->setCellWrittenCallback (
-        [this, &armed] (int cell)
-        {
-            if (cell == shown && ! armed.exchange (true))
-            {
-                protocol->pressAfterNextQuestion (pressed, other);
-                protocol->delayAcknowledgement (-1, 0);
-            }
-        });
-    device->swapCurrentCellWith (other);
-    pedal->setCellWrittenCallback ({});
-    ASSERT_TRUE (armed.load());
-    ASSERT_FALSE (protocol->isPressAfterQuestionArmed()) << "the press never came";
-    for (int i = 0; i < 20; ++i)
-    {
-        clock->advance (device->getTimerInterval());
-        device->timerCallback();
-        kz::test::pump (20);
-    }
-    ASSERT_TRUE (kz::test::settle (*ports, 30));
-    kz::test::pump (200);
-
-    for (int cell = 0; cell < device->getNumCells(); ++cell)
-        EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), before[(size_t)cell])
-            << "the pedal's cell " << cell
-            << (cell == pressed && bytesOf (pedal->getCellImage (cell)) == before[shown] ? " holds the shown patch" : "");
-    expectCopiesAsThePedalHoldsThem();
-    for (const auto& told : boxes->shown)
-        EXPECT_FALSE (told.contains ("holds both patches as before") &&
-                      bytesOf (pedal->getCellImage (pressed)) != before[pressed])
-            << told;
-}
-
 TEST_F (ClassicUnansweredWrite, AnExchangeThatMissesTheQuestionAfterAMissedSelectionLosesNoPressedPatch)
 {
     constexpr int shown = 1, other = 5, pressed = 4;
@@ -1491,6 +1444,102 @@ TEST_F (ClassicUnansweredWrite, AnExchangeThatMissesTheQuestionAfterAMissedSelec
         moved += bytesOf (pedal->getCellImage (cell)) != before[(size_t)cell] ? 1 : 0;
     expectCopiesAsThePedalHoldsThem();
     EXPECT_EQ (moved, 0) << device->getLastStoreError();
+}
+
+// A row dragged onto the shown one on a B1on: the pedal takes the first load and says it is on the other cell, and
+// the player presses the footswitch of row 4 right then; the exchange's second load lands in row 4, and its
+// acknowledgement never comes. The other cell does not hold the load, so the exchange reads the pressed row as well.
+class ClassicSecondLoadInAPressedPatch : public ClassicUnansweredWrite
+{
+protected:
+    static constexpr int shown = 1, other = 5, pressed = 4;
+
+    /** Makes the exchange as above; with pressedReadUnanswered the pedal leaves the reads of the pressed row
+        unanswered until the exchange has ended. Returns the pedal's memory as it was before. */
+    std::vector<Bytes> exchangeWithTheSecondLoadInThePressedPatch (bool pressedReadUnanswered)
+    {
+        open<zoom::ZoomB1on> (PlimModel::B1on);
+        makeCurrent (shown);
+        const auto before = pedalMemory();
+        EXPECT_NE (before[shown], before[pressed]);
+        std::atomic<bool> armed{ false };
+        pedal->setCellWrittenCallback (
+            [this, &armed, pressedReadUnanswered] (int cell)
+            {
+                if (cell == shown && ! armed.exchange (true))
+                {
+                    protocol->pressAfterNextQuestion (pressed, other);
+                    protocol->delayAcknowledgement (-1, 0);
+                    if (pressedReadUnanswered)
+                        pedal->setDropCellReply (pressed);
+                }
+            });
+        device->swapCurrentCellWith (other);
+        pedal->setCellWrittenCallback ({});
+        pedal->setDropCellReply (pressed, false);
+        EXPECT_TRUE (armed.load());
+        EXPECT_FALSE (protocol->isPressAfterQuestionArmed()) << "the press never came";
+        return before;
+    }
+
+    /** What the user was told of the move. (The device timer's check of the load counted for the other cell, which
+        the exchange read itself, tells of that cell apart.) */
+    juce::StringArray toldOfTheMove() const
+    {
+        juce::StringArray told;
+        for (const auto& box : boxes->shown)
+            if (box.contains (" move"))
+                told.add (box);
+        return told;
+    }
+};
+
+// Row 4 is found holding the load: it gets its own patch back, the shown patch goes back where it was, every patch
+// ends in its own cell, the program and the pedal end on row 4, and the user is told what happened to row 4.
+TEST_F (ClassicSecondLoadInAPressedPatch, AnUnacknowledgedSecondLoadTakenIntoAPressedPatchLosesNoPatch)
+{
+    const auto before = exchangeWithTheSecondLoadInThePressedPatch (false);
+    ASSERT_FALSE (HasFailure());
+
+    EXPECT_TRUE (bothFollowThePress (pressed));
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (100);
+    for (int cell = 0; cell < device->getNumCells(); ++cell)
+        EXPECT_EQ (bytesOf (pedal->getCellImage (cell)), before[(size_t)cell])
+            << "the pedal's cell " << cell
+            << (cell == pressed && bytesOf (pedal->getCellImage (cell)) == before[shown] ? " holds the shown patch"
+                                                                                         : "");
+    expectCopiesAsThePedalHoldsThem();
+    EXPECT_TRUE (device->getLastStoreError().contains ("was not moved")) << device->getLastStoreError();
+    const auto told = toldOfTheMove();
+    ASSERT_EQ (told.size(), 1) << boxes->shown.joinIntoString ("\n---\n");
+    EXPECT_TRUE (told[0].contains ("Patch " + device->getCellLabel (pressed) + " got its own patch back")) << told[0];
+    EXPECT_FALSE (told[0].contains ("may be missing")) << told[0];
+}
+
+// Row 4 leaves its read unanswered: whether it holds the load cannot be told, and the exchange ends there. The user is
+// told that row 4's own patch may be missing too, and once the pedal answers, the program shows every patch as the
+// pedal holds it (row 4 with the shown patch).
+TEST_F (ClassicSecondLoadInAPressedPatch, APressedPatchLeftUnreadIsToldAsMaybeMissingAndReadBack)
+{
+    const auto before = exchangeWithTheSecondLoadInThePressedPatch (true);
+    ASSERT_FALSE (HasFailure());
+    ASSERT_EQ (bytesOf (pedal->getCellImage (pressed)), before[shown]) << "the second load went into row 4";
+
+    for (int i = 0; i < 20; ++i)
+    {
+        clock->advance (device->getTimerInterval());
+        device->timerCallback();
+        kz::test::pump (20);
+    }
+    expectCopiesAsThePedalHoldsThem();
+    EXPECT_NE (device->getLastStoreError(), "");
+    const auto told = toldOfTheMove();
+    ASSERT_EQ (told.size(), 1) << boxes->shown.joinIntoString ("\n---\n");
+    EXPECT_TRUE (told[0].contains ("taken to patch " + device->getCellLabel (pressed)) &&
+                 told[0].contains ("may be missing from the pedal too"))
+        << told[0];
+    EXPECT_FALSE (told[0].contains ("as before")) << told[0];
 }
 
 // A row chosen on a B1on that keeps its edit buffer on leaving: the pedal misses the selection, and the shown patch
