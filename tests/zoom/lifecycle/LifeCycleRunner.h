@@ -746,13 +746,24 @@ private:
         return cells;
     }
 
-    /** Allows the cells that took the name typed since before (see cellsThatTookName); true when one did. */
+    /** Allows the cells that took the name typed since before (see cellsThatTookName); true when one did. The
+        shown patch takes a name typed into its row as the name field does: as an unsaved edit of it, loaded into
+        the pedal's edit buffer. That edit is the user's own patch of the cell from then on, as a knob turned in
+        the window is, whatever the pedal later does with it (its own store, or one on leaving). */
     bool allowCellsThatTookName (const std::vector<NamedPatch<Image>>& before, const juce::String& name)
     {
         const auto now = namedPatches();
         const auto cells = cellsThatTookName (before, now, name.trim().toStdString());
         for (const auto cell : cells)
+        {
             allow (cell, now[(size_t)cell].image);
+            if (auto* v = view(); v != nullptr && v->getShownCell() == cell && v->getModified())
+            {
+                note ("  the name typed into row " + juce::String (cell) + " is an unsaved edit of the shown patch");
+                noteUserEdit();
+                noteWindowEdit (cell);
+            }
+        }
         return ! cells.empty();
     }
 

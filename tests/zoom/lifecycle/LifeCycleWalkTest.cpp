@@ -1792,6 +1792,27 @@ const FoundSequence foundSequences[] = {
     // mend 4 of 4 runs failed, waiting 300 or 800 ms after the restore began).
     { "RestoreRefusedPartWayAfterADrag",
       "zg3n latency=0 store-on-leave=off: drag 5 6 +0; restore 0 0 +800; refuse-store 0 0 +0; settle 0 0 +0" },
+    // Fresh seed 7683482024301881979, shrunk: on a slow G3n that stores on leaving, a store refused and one whose
+    // answer is lost armed, the footswitch to row 2, row 2 renamed in the list, a settle, then the player stores on
+    // the pedal and a click on row 1. Cell 2 ended with the renamed patch, "which is none of the cell's own" ("cell 2
+    // changed ... though the user kept nothing there"). Neither armed fault met anything: row 2 was the shown patch,
+    // which takes a name typed into its row as an unsaved edit, loaded into the pedal's edit buffer (no store), and
+    // the pedal stored that edit into cell 2. The walk allowed the renamed patch only until the next check, not as the
+    // user's edit of the cell, so after the settle the player's store of it counted as nobody's. Mended in the walk:
+    // a name the shown patch takes from its row is the user's own edit of that cell, as a name typed in the name
+    // field is; the renamed patch stored into any other cell still fails. The row keeps the name it was found
+    // under, though no answer was lost (6 of 6 runs failed before; 5 of 5 pass after).
+    { "APedalStoreAfterARenameWhoseAnswerWasLostOnASlowG3n",
+      "zg3n latency=133 store-on-leave=on: refuse-store 0 0 +210; rename-row-end 0 0 +220; footswitch 2 0 +506; "
+      "lost-store-answer 0 0 +135; rename-row 2 0 +590; settle 0 0 +161; pedal-store 0 0 +342; click 1 0 +196; "
+      "mute 7 0 +3" },
+    // The same, made small, by both ways of naming a row: the shown row renamed in the list, a check, and the
+    // player's store on the pedal (each failed 4 of 4 runs before the walk's mend; 5 of 5 pass after).
+    { "TheShownRowRenamedInTheListThenStoredOnThePedal",
+      "zg3n latency=0 store-on-leave=off: rename-row 0 0 +600; settle 0 0 +0; pedal-store 0 0 +300; settle 0 0 +0" },
+    { "TheShownRowsNameEditorEndedWithReturnThenStoredOnThePedal",
+      "zg3n latency=0 store-on-leave=off: rename-row-open 0 1 +300; rename-row-end 1 0 +600; settle 0 0 +0; "
+      "pedal-store 0 0 +300; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1841,16 +1862,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Fresh seed 7683482024301881979, shrunk: on a slow G3n that stores on leaving, the footswitch to row 2, a store
-    // whose answer is lost armed, row 2 renamed in the list, then the player stores on the pedal, a click on row 1
-    // and the pedal falls silent. The pedal took the rename (its answer lost); its store on the pedal is "none of the
-    // cell's own" and cell 2 ends with a patch "the user kept nothing there" (failed in the soak and 1 of 1 replays
-    // of these nine actions). Perhaps the walk's: it allows a rename whose answer was lost by reading the cell at
-    // a check, but not the edit buffer the pedal then stores. Not traced yet.
-    { "APedalStoreAfterARenameWhoseAnswerWasLostOnASlowG3n",
-      "zg3n latency=133 store-on-leave=on: refuse-store 0 0 +210; rename-row-end 0 0 +220; footswitch 2 0 +506; "
-      "lost-store-answer 0 0 +135; rename-row 2 0 +590; settle 0 0 +161; pedal-store 0 0 +342; click 1 0 +196; "
-      "mute 7 0 +3" },
     // Fresh seed 1089873647655601384 (did not shrink): on a G3n (98 ms) that stores on leaving, drags, a step away
     // and back, refused loads, renames of other rows, a pedal knob, a press after a load, a missed selection and a
     // store on the pedal; at the end the program stays busy: "still busy 15 s later: shown 9, program's current 9,
