@@ -778,15 +778,26 @@ void ZxNDevice::activate()
 
     checkUnfinishedMoves();
 
-    if (takeChangeFoundOnPedal())
+    int foundOn = -1;
+    if (takeChangeFoundOnPedal (foundOn))
         return;
 
-    selectCell (juce::jlimit (0, count - 1, getCurrentCell()), true);
+    const auto cell = juce::jlimit (0, count - 1, getCurrentCell());
+    selectCell (cell, true);
+
+    // The cell above became current before the pedal went there, and a pedal that misses the selection stays where
+    // it was found and says nothing: the program would go on showing a patch the pedal does not play, and load the
+    // edits of it into the edit buffer of the patch the pedal plays. The pedal answers in order, so asked again it
+    // names the patch it is on after the selection, and is followed there as when the player chooses it.
+    if (foundOn >= 0 && foundOn != cell && getPendingSelection() < 0)
+        if (const auto on = askCurrentCell(); on >= 0 && on != cell)
+            patchSelectedOnPedal (on);
 }
 
-bool ZxNDevice::takeChangeFoundOnPedal()
+bool ZxNDevice::takeChangeFoundOnPedal (int& foundOn)
 {
     const auto cell = askCurrentCell();
+    foundOn = cell;
     PatchAddress address;
     if (cell < 0 || ! getPatchAddress (cell, address))
         return false;

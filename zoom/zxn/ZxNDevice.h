@@ -368,7 +368,8 @@ public:
     void close() override;
     /** Reads the memory figures, starts the damper and selects the last used cell; or, when the pedal is found
         holding a change of the patch it is on, makes that patch current with the change as its unsaved edit
-        (takeChangeFoundOnPedal). */
+        (takeChangeFoundOnPedal). A pedal found on another patch that misses that selection is followed where it
+        stayed. */
     void activate() override;
     /** Notes the cell the pedal shows: a restore writes the cells without moving the pedal. */
     void onRestoreStarted() override;
@@ -527,8 +528,9 @@ private:
         player changed that patch while the program was not listening. The patch becomes the current cell without
         a selection (which would have the pedal drop the change, or store it into the patch on leaving), and the
         change its copy, unsaved, measured against the patch as stored. False, with nothing changed, when the
-        pedal holds no such change or does not tell (message thread). */
-    bool takeChangeFoundOnPedal();
+        pedal holds no such change or does not tell (message thread). foundOn: the patch the pedal said it is on
+        (-1: it did not say). */
+    bool takeChangeFoundOnPedal (int& foundOn);
     /** Notes the image a cell of the pedal's memory holds, as read from it or written into it. */
     void noteStoredImage (int cell, const PlimRawPresetData& image);
     /** True when the program's copy of a cell differs from the image last noted as stored there; false while

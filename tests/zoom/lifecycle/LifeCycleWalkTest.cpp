@@ -1813,6 +1813,25 @@ const FoundSequence foundSequences[] = {
     { "TheShownRowsNameEditorEndedWithReturnThenStoredOnThePedal",
       "zg3n latency=0 store-on-leave=off: rename-row-open 0 1 +300; rename-row-end 1 0 +600; settle 0 0 +0; "
       "pedal-store 0 0 +300; settle 0 0 +0" },
+    // Fresh seed 1089873647655601384: on a G3n (98 ms) that stores on leaving, the pedal falls silent and the
+    // program gives it up on row 9; while the program opens it again, the player steps to row 6 and the pedal is set
+    // to miss the next selection. Opening, the program makes the last used row (9) current, finds the pedal on row 6
+    // with nothing unsaved and selects row 9, which the pedal misses: it stayed on row 6 and said nothing, while the
+    // program showed row 9 as the pedal's patch for good ("still busy 15 s later: shown 9, program's current 9,
+    // pedal's current 6"; 3 of 9 runs failed, each one where the pedal was opened again after the missed selection
+    // was armed). Mended: a pedal found on another patch is asked once more after the opening's selection where it
+    // is, and followed there when it stayed (6 of 6 runs pass after).
+    { "StillBusyAfterAMissedSelectionAndAPedalStoreOnAG3n",
+      "zg3n latency=98 store-on-leave=on: answer 2 0 +0; drag-off 6 0 +374; footswitch 7 0 +489; drag 3 8 +508; "
+      "away-and-back 2 0 +406; next 0 0 +0; refuse-load 0 0 +314; click 9 0 +437; knob 1 0 +181; rename-other 0 0 "
+      "+0; prev 0 0 +0; copy 0 0 +303; next 0 0 +399; mute 0 2 +207; rename-other 1 2 +146; prev 0 0 +87; prev 0 0 "
+      "+390; drag 4 1 +5; click 5 0 +16; pedal-knob 0 0 +507; press-after-load 0 0 +0; next 0 0 +0; footswitch 6 0 "
+      "+62; silent-select 0 0 +583; refuse-load 0 0 +9; next 0 0 +0; pedal-store 0 0 +577; next 0 0 +0" },
+    // The same, made small: the cable pulled, the pedal plugged in busy, the footswitch to row 6 and the opening's
+    // selection missed (before the mend it failed 2 of 2 runs, and 2 of 2 on a slow G3n that stores on leaving).
+    { "OpeningSelectionMissedOnAPedalFoundOnAnotherPatch",
+      "zg3n latency=0 store-on-leave=off: unplug 0 0 +0; plug-in 3000 0 +0; footswitch 6 0 +0; silent-select 0 0 +0; "
+      "settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1862,16 +1881,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Fresh seed 1089873647655601384 (did not shrink): on a G3n (98 ms) that stores on leaving, drags, a step away
-    // and back, refused loads, renames of other rows, a pedal knob, a press after a load, a missed selection and a
-    // store on the pedal; at the end the program stays busy: "still busy 15 s later: shown 9, program's current 9,
-    // pedal's current 6". Failed in the soak and in each of its 9 shrinking runs. Not traced yet.
-    { "StillBusyAfterAMissedSelectionAndAPedalStoreOnAG3n",
-      "zg3n latency=98 store-on-leave=on: answer 2 0 +0; drag-off 6 0 +374; footswitch 7 0 +489; drag 3 8 +508; "
-      "away-and-back 2 0 +406; next 0 0 +0; refuse-load 0 0 +314; click 9 0 +437; knob 1 0 +181; rename-other 0 0 "
-      "+0; prev 0 0 +0; copy 0 0 +303; next 0 0 +399; mute 0 2 +207; rename-other 1 2 +146; prev 0 0 +87; prev 0 0 "
-      "+390; drag 4 1 +5; click 5 0 +16; pedal-knob 0 0 +507; press-after-load 0 0 +0; next 0 0 +0; footswitch 6 0 "
-      "+62; silent-select 0 0 +583; refuse-load 0 0 +9; next 0 0 +0; pedal-store 0 0 +577; next 0 0 +0" },
     // Fresh seed 1924768542673982901: on a slow B1on (298 ms) that stores on leaving, auto-save on, Prev, a knob, a
     // click on row 7 and the player at once stepping to row 3 and back (no question: auto-save), then row 0 dragged
     // onto row 3 and the shown patch renamed. At the settle the program's copy of cell 7 differs from the pedal's

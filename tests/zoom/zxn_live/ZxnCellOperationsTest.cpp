@@ -618,13 +618,14 @@ namespace
     }
 
     /** The program gave the pedal up on cell 0 and opens it again; meanwhile the player chose cell 6 on the pedal
-        and, in some cases, turned a knob there. */
+        and, in some cases, turned a knob there; in one the pedal misses the selection the opening sends. */
     struct ChangedWhileClosed
     {
         const char* name;
         bool turned;
         bool answersWhereItIs;
         int shownAfter;
+        bool missesSelection = false;
     };
 
     void PrintTo (const ChangedWhileClosed& c, std::ostream* out) { *out << c.name; }
@@ -661,6 +662,8 @@ namespace
         ASSERT_EQ (playing != stored, param.turned);
         if (! param.answersWhereItIs)
             protocol->replaceReplies (0x33, {});
+        if (param.missesSelection)
+            pedal->ignoreNextSelection();
 
         device = std::make_shared<RememberingG3n> (manager.get(), lastUsed);
         openLink (device);
@@ -692,7 +695,10 @@ namespace
     INSTANTIATE_TEST_SUITE_P (PlayerOnPedal, ZxnOpenedOnAChangedPatch,
                               ::testing::Values (ChangedWhileClosed{ "AKnobTurned", true, true, 6 },
                                                  ChangedWhileClosed{ "NothingChanged", false, true, 0 },
-                                                 ChangedWhileClosed{ "NoAnswerWhereItIs", false, false, 0 }),
+                                                 ChangedWhileClosed{ "NoAnswerWhereItIs", false, false, 0 },
+                                                 // The pedal stays where it is: the program follows it there rather
+                                                 // than show a patch the pedal does not play.
+                                                 ChangedWhileClosed{ "OpeningSelectionMissed", false, true, 6, true }),
                               [] (const ::testing::TestParamInfo<ChangedWhileClosed>& info)
                               { return std::string (info.param.name); });
 } // namespace
