@@ -1115,16 +1115,20 @@ void PlimHrdwDevice::askForCellsInDoubt()
         if (cellsInDoubt.empty() || ! sentWrites.empty() || isRestoring())
             return;
 
-        // The shown patch is left alone: its copy follows the edit buffer, and a view measures its edits against the
-        // record it took as the patch came to be shown. Once the pedal is elsewhere, the record is what a view takes
-        // the patch's memory to hold when it shows the patch again: Revert would put back a load the pedal never held.
+        // The record is what a view takes the patch's memory to hold when it comes to show the patch: Revert would
+        // put back a load the pedal never held. The shown patch is read too: the player may step away and back before
+        // a tick finds the pedal elsewhere, and a window then coming to show it takes the record. Its answer settles
+        // the record only (handleCellDataResponse); a view already showing the patch keeps the record it took.
         for (const int cell : cellsInDoubt)
-            if (cell != getCurrentCell() && cell != cellSentTo && juce::isPositiveAndBelow (cell, (int)cells.size()) &&
+            if (cell != cellSentTo && juce::isPositiveAndBelow (cell, (int)cells.size()) &&
                 std::none_of (cellsReadBack.begin(), cellsReadBack.end(),
                               [cell] (const ReadBack& r) { return r.cell == cell; }))
                 toRead.push_back (cell);
 
-        cellsReadForDoubt.insert (cellsReadForDoubt.end(), toRead.begin(), toRead.end());
+        // The shown patch's read left unanswered is dropped from the read-backs and asked for again here: noted once.
+        for (const int cell : toRead)
+            if (std::find (cellsReadForDoubt.begin(), cellsReadForDoubt.end(), cell) == cellsReadForDoubt.end())
+                cellsReadForDoubt.push_back (cell);
     }
 
     for (const int cell : toRead)
@@ -1899,12 +1903,20 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
         if (notKept)
             payOwedAcknowledgements (1);
 
+        // A record in doubt read to settle it. Read while the pedal is on the patch, the memory settles the record
+        // alone: the shown copy follows the edit buffer, as it does for a check.
+        const auto doubtRead = std::find (cellsReadForDoubt.begin(), cellsReadForDoubt.end(), cell);
+        const bool readForDoubt = doubtRead != cellsReadForDoubt.end();
+        if (readForDoubt)
+            cellsReadForDoubt.erase (doubtRead);
+        const bool shownRecordOnly = shownChecked || (readForDoubt && cell == getCurrentCell());
+
         // A read that brings what the program's copy holds already has nothing new to show.
         const auto& held = cells[(size_t)cell];
-        newToProgram = ! shownChecked && (held == nullptr || (size_t)held->getSize() != image.size() ||
-                                          std::memcmp (held->getData(), image.data(), image.size()) != 0);
+        newToProgram = ! shownRecordOnly && (held == nullptr || (size_t)held->getSize() != image.size() ||
+                                             std::memcmp (held->getData(), image.data(), image.size()) != 0);
 
-        if (! shownChecked)
+        if (! shownRecordOnly)
         {
             auto data = createRawPresetData();
             data->setData (image.data(), (int)image.size());
@@ -1914,10 +1926,6 @@ void PlimHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message)
         // A patch that differs from what the device knew the pedal's memory to hold was stored by the pedal itself
         // (its edit buffer, kept as it left the patch): a view showing it measures an edit against it from now on.
         // Not so a record in doubt read to settle it: it may only have been wrong.
-        const auto doubtRead = std::find (cellsReadForDoubt.begin(), cellsReadForDoubt.end(), cell);
-        const bool readForDoubt = doubtRead != cellsReadForDoubt.end();
-        if (readForDoubt)
-            cellsReadForDoubt.erase (doubtRead);
         if (juce::isPositiveAndBelow (cell, (int)storedImages.size()))
         {
             const auto& known = storedImages[(size_t)cell];

@@ -538,7 +538,8 @@ private:
         shown patch edited in the program since is dropped: the newer edit's own load follows. */
     void askForWritesToCheck();
     /** The device timer: reads from the pedal's memory the cells whose record is in doubt (isMemoryRecordInDoubt) once
-        no load waits and the pedal is not on them. */
+        no load waits, the shown patch too (its answer settles the record, not the copy) but a patch a selection is
+        taking the pedal to. */
     void askForCellsInDoubt();
     enum class WriteCheck
     {

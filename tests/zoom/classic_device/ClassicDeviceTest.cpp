@@ -11,6 +11,7 @@
 #include "zoom/classic/ZoomG1on.h"
 #include "zoom/classic/ZoomMs50g.h"
 #include "zoom/device/PlimDescManager.h"
+#include <functional>
 #include <optional>
 
 using namespace classic_test;
@@ -3208,8 +3209,9 @@ protected:
     static constexpr int shownCell = 4, other = 6;
 
     /** The rename "Missed" the pedal misses, then "Taken", which it keeps, counted for the missed one and given up on.
-        missed and taken: the shown patch with each name. */
-    void missALoadAndCountTheNext (Bytes& missed, Bytes& taken)
+        missed and taken: the shown patch with each name. beforeGivingUp runs once "Taken" is in the pedal, before
+        the device timer gives up on it; without it, every copy is then checked to be as the pedal holds it. */
+    void missALoadAndCountTheNext (Bytes& missed, Bytes& taken, std::function<void()> beforeGivingUp = {})
     {
         open<zoom::ZoomB1on> (PlimModel::B1on);
         makeCurrent (shownCell);
@@ -3226,10 +3228,15 @@ protected:
         device->loadPresetToEditBuffer (true, nullptr);
         ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getCellImage (shownCell)) == taken; }, 2000));
         ASSERT_TRUE (kz::test::settle (*ports, 30));
+        if (beforeGivingUp)
+        {
+            ASSERT_NO_FATAL_FAILURE (beforeGivingUp());
+        }
         clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
         device->timerCallback();
         ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
-        expectCopiesAsThePedalHoldsThem();
+        if (! beforeGivingUp)
+            expectCopiesAsThePedalHoldsThem();
     }
 
     void ticks()
@@ -3271,15 +3278,10 @@ TEST_P (ClassicDoubtfulPatchLeft, IsReadBeforeTheFootswitchBringsThePlayerBack)
 }
 
 // As above, but the player steps there and back on the pedal at once, before the device timer has asked for the
-// patch left: back on it, the record a window takes for the patch as stored must still come to be what the memory
-// holds.
-//
-// Open: the timer reads a cell in doubt only while the pedal is elsewhere, and the shown patch is never read by
-// address (its copy follows the edit buffer). Back at once, the record keeps the missed load while the pedal stays:
-// a window that comes to show the patch then takes it for the patch as stored (its snapshot), and would show the
-// patch edited and revert it to the missed load. Not yet shown through a window: a test whose window never saw the
-// pedal leave kept its earlier snapshot instead.
-TEST_P (ClassicDoubtfulPatchLeft, DISABLED_IsReadWhenTheFootswitchBringsThePlayerBackAtOnce)
+// patch left: the pedal is on the patch again at every tick. The timer reads a record in doubt by address while the
+// pedal is on the patch too, so the record a window takes for the patch as stored comes to be what the memory holds;
+// the answer leaves the shown copy, which follows the edit buffer, alone.
+TEST_P (ClassicDoubtfulPatchLeft, IsReadWhenTheFootswitchBringsThePlayerBackAtOnce)
 {
     Bytes missed, taken;
     ASSERT_NO_FATAL_FAILURE (missALoadAndCountTheNext (missed, taken));
@@ -3292,6 +3294,36 @@ TEST_P (ClassicDoubtfulPatchLeft, DISABLED_IsReadWhenTheFootswitchBringsThePlaye
     const auto record = bytesOf (device->getStoredCellImage (shownCell));
     EXPECT_EQ (record, taken) << (record == missed ? "the record holds the load the pedal missed" : "");
     expectCopiesAsThePedalHoldsThem();
+}
+
+// The player never leaves the patch, and has turned a knob on the pedal before the later load is given up on: the
+// edit buffer holds the turn, the memory does not. The record is read by address all the same and becomes what the
+// memory holds, while the shown copy keeps the turn the pedal plays: the memory's answer, put into the copy, would
+// take the turn out of the window (and the next edit, made on that copy, out of the pedal).
+TEST_P (ClassicDoubtfulPatchLeft, IsReadWhileThePlayerStaysOnItLeavingAKnobTurnInTheCopy)
+{
+    Bytes missed, taken, turned;
+    ASSERT_NO_FATAL_FAILURE (missALoadAndCountTheNext (missed, taken,
+                                                       [&]
+                                                       {
+                                                           const auto turn = turnAKnobOnThePedalAndReadIt (shownCell);
+                                                           ASSERT_TRUE (turn.has_value()) << "the turn never arrived";
+                                                           turned = *turn;
+                                                       }));
+    ASSERT_NE (turned, taken);
+
+    // The answers to what the give-up asked are taken; no tick polls the edit buffer again.
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    kz::test::pump (50);
+    EXPECT_EQ (bytesOf (device->getCellData (shownCell)), turned) << "the memory's answer took the turn out of the copy";
+
+    ticks();
+    ASSERT_EQ (pedal->getCurrentCell(), shownCell);
+    ASSERT_EQ (bytesOf (pedal->getCellImage (shownCell)), taken);
+    const auto record = bytesOf (device->getStoredCellImage (shownCell));
+    EXPECT_EQ (record, taken) << (record == missed ? "the record holds the load the pedal missed" : "");
+    EXPECT_EQ (bytesOf (device->getCellData (shownCell)), turned);
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), turned);
 }
 
 INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicDoubtfulPatchLeft, ::testing::Bool(),
@@ -3644,12 +3676,12 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const auto& info) { return std::string (info.param.name); });
 
 // On a B1on the record of a patch's memory is in doubt: the pedal missed a load of it and took the next, whose
-// acknowledgement was counted for the missed one (the later load given up on). The player steps to another patch
-// before that record is read, then, as another row is written, presses the doubtful patch's footswitch just after the
-// pedal said it is on the row: the row's load goes into the pressed patch. That patch cannot be given back its own
-// from a record that holds a load the pedal never took; written back, that load would become a patch nobody kept. The
-// pressed patch keeps what its memory held, or the user is told it may not, and the program shows what the pedal
-// holds.
+// acknowledgement was counted for the missed one (the later load given up on). The pedal misses the read of that
+// record the device timer asks as it gives up, and the player steps to another patch before the record is read again,
+// then, as another row is written, presses the doubtful patch's footswitch just after the pedal said it is on the
+// row: the row's load goes into the pressed patch. That patch cannot be given back its own from a record that holds a
+// load the pedal never took; written back, that load would become a patch nobody kept. The pressed patch keeps what
+// its memory held, or the user is told it may not, and the program shows what the pedal holds.
 TEST_F (ClassicUnansweredWrite, AFootswitchOntoAPatchInDoubtAsAnotherRowIsWrittenNeverWritesTheMissedLoad)
 {
     constexpr int doubtful = 4, other = 6, row = 5;
@@ -3666,13 +3698,16 @@ TEST_F (ClassicUnansweredWrite, AFootswitchOntoAPatchInDoubtAsAnotherRowIsWritte
     device->loadPresetToEditBuffer (true, nullptr);
     ASSERT_TRUE (kz::test::waitUntil ([&] { return bytesOf (pedal->getCellImage (doubtful)) == taken; }, 2000));
     ASSERT_TRUE (kz::test::settle (*ports, 30));
+    pedal->ignoreNextCommand (0x09);
     clock->advance (PlimHrdwDevice::acknowledgementWaitMs);
     device->timerCallback();
     ASSERT_FALSE (device->isWriteAwaitingAcknowledgement());
     kz::test::pump (50);
+    ASSERT_TRUE (kz::test::settle (*ports, 30));
+    ASSERT_EQ (pedal->getIgnoredCommands(), 1) << "the record in doubt was not asked for";
     const int toldBefore = boxes->shown.size();
 
-    // Left on the footswitch; the device timer has not read the record in doubt yet.
+    // Left on the footswitch; the device timer has not asked for the record in doubt again yet.
     pedal->pressCell (other);
     ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == other; }, 2000));
     ASSERT_EQ (bytesOf (device->getStoredCellImage (doubtful)), missed) << "the record is not the doubtful one";

@@ -1377,6 +1377,62 @@ TEST_F (PlayerOnPedal, AKnobAB1onKeptAsItLeftThePatchIsNoEditOnceThePedalIsBack)
     EXPECT_FALSE (view->getToolbar().getRevertButton()->isVisible());
 }
 
+// A B1on misses a load of patch 5 and takes the next; the acknowledgement of the later load is counted for the missed
+// one and the later load is given up on (told), so the record of what the patch's memory holds is in doubt. The player
+// steps to the next patch and straight back before the program has looked elsewhere, and a window then comes to show
+// the patch: it shows the patch as the pedal holds it, not edited, and an edit made in it and reverted puts back the
+// load the pedal took, never the one it missed.
+TEST_F (PlayerOnPedal, AB1onPatchInDoubtSteppedAwayAndBackIsShownAndRevertedAsThePedalHoldsIt)
+{
+    constexpr int shownCell = 5;
+    pedal = &plugClassic (PlimModel::B1on);
+    scan();
+    manager->openDevice (0);
+    ASSERT_TRUE (waitForOpen ("Zoom B1on"));
+    device = manager->getDevice();
+    pedal->pressCell (shownCell);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == shownCell; }, 10000));
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    device->setPresetName (shownCell, "Missed");
+    const auto missed = bytesOf (device->getCellData (shownCell));
+    classicProtocol->failNextStore();
+    device->loadPresetToEditBuffer (true, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return classicProtocol->getFailedStores() == 1; }, 5000));
+    device->setPresetName (shownCell, "Taken");
+    const auto taken = bytesOf (device->getCellData (shownCell));
+    device->loadPresetToEditBuffer (true, nullptr);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal->getCellImage (shownCell) == taken; }, 5000));
+    ASSERT_TRUE (
+        kz::test::waitUntil ([this] { return boxes->texts.joinIntoString ("\n").contains ("did not confirm"); }, 5000))
+        << "the later load is given up on";
+
+    pedal->pressCell (shownCell + 1);
+    pedal->pressCell (shownCell);
+    kz::test::pump (1000);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    ASSERT_EQ (device->getCurrentCell(), shownCell);
+    ASSERT_EQ (pedal->getCellImage (shownCell), taken);
+
+    ASSERT_TRUE (showEditor (1366, 768));
+    ASSERT_NO_FATAL_FAILURE (settleShowing (shownCell));
+    EXPECT_FALSE (view->getModified()) << "the window measures the patch against the load the pedal missed";
+    EXPECT_FALSE (view->getToolbar().getRevertButton()->isVisible());
+    expectCopyIsWhatThePedalPlays (shownCell);
+
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    ASSERT_TRUE (kz::test::waitUntil ([this] { return view->getModified(); }, 5000));
+    view->revertChanges(); // what the Revert button's command runs
+    kz::test::pump (500);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+
+    const auto held = pedal->getCellImage (shownCell);
+    EXPECT_EQ (held, taken) << (held == missed ? "Revert put back the load the pedal missed" : "");
+    expectCopyIsWhatThePedalPlays (shownCell);
+    EXPECT_FALSE (view->getModified());
+}
+
 namespace
 {
 /** Another thread in a sequence of requests to a ZxN pedal (a move of cells in its progress window): it holds the
