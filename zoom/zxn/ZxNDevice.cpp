@@ -328,7 +328,11 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
     if ((load != 0 || write != 0) && channel.isWaiting() && ZxNReplyPattern::status().matches (message, zxnFamilyId))
     {
         if (load != 0)
+        {
+            reportsAtLoadAnswer.store (reportsHeard.load());
+            reportedAtLoadAnswer.store (reportedCell.load());
             editBufferLoadsAnswered.store (load);
+        }
         if (write != 0)
             patchWritesAnswered.store (write);
     }

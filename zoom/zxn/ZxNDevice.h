@@ -729,6 +729,10 @@ private:
     // more, so a dump that arrives before the answer to a load was sent before the pedal took that load.
     // awaitedEditBufferLoad is the number of the load whose answer is awaited (0: none).
     std::atomic<juce::uint32> editBufferLoads{ 0 }, editBufferLoadsAnswered{ 0 }, awaitedEditBufferLoad{ 0 };
+    // reportsHeard and reportedCell as the answer to the last edit-buffer load came: the patch the pedal was on when
+    // it took that load.
+    std::atomic<juce::uint32> reportsAtLoadAnswer{ 0 };
+    std::atomic<int> reportedAtLoadAnswer{ -1 };
     // The same for patch writes (writePatch), and per cell the number of the last write the pedal took (under
     // writeLock).
     std::atomic<juce::uint32> patchWrites{ 0 }, patchWritesAnswered{ 0 }, awaitedPatchWrite{ 0 };

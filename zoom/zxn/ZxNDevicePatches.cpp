@@ -326,6 +326,19 @@ juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
         return refused;
     }
 
+    // The player chose another patch just before the load reached the pedal: the pedal told of it before it answered
+    // the load, so it took the load on the patch chosen, whose edit buffer now holds a patch not its own (a pedal that
+    // stores on leaving would keep it there). Selected again, the pedal plays that patch from its memory; the program
+    // follows the choice as reported and reads the patch left back as the pedal holds it. A sequence of the program's
+    // own places the pedal itself.
+    if (const auto landed = reportedAtLoadAnswer.load();
+        reportsAtLoadAnswer.load() != reportsBefore && juce::isPositiveAndBelow (landed, getNumStoredCells()) &&
+        landed != cell && getControlModeCount() == 0 && ! isRestoring())
+    {
+        sendFullPatchSelect (landed);
+        return {};
+    }
+
     loadRefusalTold.store (false);
     // The edit buffer holds the program's copy: the changes given up are gone from it.
     auto returned = cell;

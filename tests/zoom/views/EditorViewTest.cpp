@@ -898,6 +898,147 @@ INSTANTIATE_TEST_SUITE_P (
         SteppedAwayAndBackCase{ "LoadedEditOnAPedalThatStoresOnLeavingThenAKnobOnThePedal", true, true, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+/** Cancel after the player stepped away and back on a G3n whose edit was held back while asked: the pedal plays the
+    patch as stored, and Cancel puts the edit back and loads it. Then that load meets a mishap. */
+enum class PutBackMishap
+{
+    refused,       // the pedal refuses the load
+    pressedBefore, // the player steps on to another patch just before the load reaches the pedal
+    pressedAfter   // the player steps on to another patch once the pedal took the load, before its answer arrives
+};
+
+struct PutBackCase
+{
+    const char* name;
+    PutBackMishap mishap;
+    bool storeOnLeave; // the pedal's own auto-save
+};
+
+void PrintTo (const PutBackCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorViewCancelPutBack : public EditorViewOnPedal, public ::testing::WithParamInterface<PutBackCase>
+{
+};
+
+/** A refused load must not leave the window showing the edit as what the pedal plays with nobody told, and the edit
+    must not be written anywhere. A footswitch pressed while the load is on its way must not leave the edit in the
+    patch pressed, nor the patch left marked with an edit its cell does not hold. */
+TEST_P (EditorViewCancelPutBack, LeavesEveryPatchAsThePedalHoldsItOrTellsTheUser)
+{
+    const auto& param = GetParam();
+    ASSERT_TRUE (openG3n());
+    auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
+    ASSERT_NE (zxn, nullptr);
+    const auto clock = useTheTestsClock();
+    pedal->setStoreEditBufferOnLeave (param.storeOnLeave);
+    const int cell = device->getCurrentCell();
+    const int clicked = cell + 3, away = cell + 5, pressed = cell + 1;
+    const auto stored = pedal->getCellImage (cell);
+    const auto storedPressed = pedal->getCellImage (pressed);
+    ASSERT_NE (stored, storedPressed);
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+
+    bool back = false;
+    int loadsBeforeCancel = -1;
+    PlimEditorManager::leaveQuestionAsker() = [&] (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
+    {
+        questions.push_back (q);
+        clock->advance (1000);
+        kz::test::pump (400);
+        zxnActions->pressFootswitch (away);
+        back = kz::test::waitUntil ([&] { return device->getCurrentCell() == away; }, 10000) &&
+               kz::test::settle (*ports, 300);
+        zxnActions->pressFootswitch (cell);
+        back = back && kz::test::waitUntil ([&] { return device->getCurrentCell() == cell; }, 10000) &&
+               kz::test::settle (*ports, 300) && pedal->getEditBuffer() == stored;
+        loadsBeforeCancel = sent (0x28);
+
+        // Armed last: the next load is the one that puts the edit back.
+        switch (param.mishap)
+        {
+        case PutBackMishap::refused:
+            zxnProtocol->failNextLoad (false);
+            break;
+        case PutBackMishap::pressedBefore:
+            // The pedal tells of the press only after its latency: the load goes out before the program knows.
+            pedal->setLatency (400);
+            zxnActions->pressFootswitch (pressed);
+            break;
+        case PutBackMishap::pressedAfter:
+            pedal->setLatency (400);
+            zxnActions->pressAfterNextLoadOrSelection (pressed);
+            break;
+        }
+        autoSave = false;
+        return 3; // "Cancel"
+    };
+
+    turn (*knob);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return zxn->getLoadDamper().getPendingCell() == cell; }, 2000));
+    const auto edited = bytesOf (device->getCellData (cell));
+    ASSERT_NE (edited, stored);
+    auto& box = view->getPresetListEditor()->getListBox();
+    kz::test::PeerInput input;
+    input.click (box, box.getRowPosition (clicked, true).getCentre());
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return ! questions.empty(); }, 5000));
+    ASSERT_TRUE (back) << "the pedal came back to the patch as stored";
+    ASSERT_EQ (sent (0x28), loadsBeforeCancel + 1) << "Cancel put the edit back";
+    for (int i = 0; i < 3; ++i)
+    {
+        clock->advance (1000);
+        kz::test::pump (400);
+    }
+    pedal->setLatency (0);
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    kz::test::pump (300);
+
+    const int now = param.mishap == PutBackMishap::refused ? cell : pressed;
+    ASSERT_EQ (pedal->getCurrentCell(), now);
+    ASSERT_TRUE (waitForShownCell());
+    EXPECT_EQ (bytesOf (device->getCellData (now)), pedal->getEditBuffer())
+        << "the program's copy of the patch shown is what the pedal plays";
+    EXPECT_EQ (view->isPatchModified(), pedal->getEditBuffer() != pedal->getCellImage (now))
+        << "the window shows an edit exactly when the pedal plays one";
+
+    if (param.mishap == PutBackMishap::refused)
+    {
+        EXPECT_EQ (zxnProtocol->getFailedLoads(), 1);
+        EXPECT_EQ (pedal->getCellImage (cell), stored) << "the edit was written nowhere";
+        if (pedal->getEditBuffer() != edited)
+        {
+            ASSERT_EQ (boxes->texts.size(), 1) << "the edit is gone from the pedal: the user is told once";
+            EXPECT_TRUE (boxes->texts[0].contains ("\"" + device->getCellLabel (cell) + "\"")) << boxes->texts[0];
+        }
+        return;
+    }
+
+    EXPECT_FALSE (zxnActions->isPressAfterLoadOrSelectionArmed());
+    EXPECT_EQ (pedal->getCellImage (pressed), storedPressed) << "the edit did not land in the patch pressed";
+    EXPECT_EQ (pedal->getEditBuffer(), storedPressed) << "the pedal plays the patch pressed as stored";
+    EXPECT_EQ (pedal->getCellImage (cell),
+               param.storeOnLeave && param.mishap == PutBackMishap::pressedAfter ? edited : stored)
+        << "the patch left holds the edit only when the pedal had it and kept it on leaving";
+    EXPECT_EQ (bytesOf (device->getCellData (cell)), pedal->getCellImage (cell))
+        << "the program's copy of the patch left is what its cell holds";
+
+    // Leaving the patch pressed, the pedal keeps it as it was.
+    zxnActions->pressFootswitch (pressed + 1);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return view->getShownCell() == pressed + 1; }, 10000));
+    ASSERT_TRUE (kz::test::settle (*ports, 300));
+    EXPECT_EQ (pedal->getCellImage (pressed), storedPressed) << "the pedal kept the edit in the patch pressed";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    EditorView, EditorViewCancelPutBack,
+    ::testing::Values (
+        PutBackCase{ "Refused", PutBackMishap::refused, true },
+        PutBackCase{ "FootswitchBeforeTheLoadOnAPedalThatStoresOnLeaving", PutBackMishap::pressedBefore, true },
+        PutBackCase{ "FootswitchBeforeTheLoadOnAPedalThatKeepsNothing", PutBackMishap::pressedBefore, false },
+        PutBackCase{ "FootswitchAfterTheLoadOnAPedalThatStoresOnLeaving", PutBackMishap::pressedAfter, true },
+        PutBackCase{ "FootswitchAfterTheLoadOnAPedalThatKeepsNothing", PutBackMishap::pressedAfter, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 /** What the player does right after turning the knob of the patch still shown while a second click waits. */
 enum class AfterTheKnob
 {

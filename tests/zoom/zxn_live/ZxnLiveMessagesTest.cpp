@@ -812,6 +812,58 @@ namespace
         EXPECT_EQ (pedal->getCurrentCell(), 3) << "the pedal stays where the player took it";
     }
 
+    // The player steps on from patch 0 to patch 3 as the program loads an edit of patch 0 into the edit buffer, on a
+    // pedal that stores its edit buffer on leaving and tells of the press only after its latency. Pressed just before
+    // the load reached it, the pedal took the load on patch 3 and answers it after telling the press: patch 3 is
+    // played from its memory again, so that the edit is neither played nor kept there. Pressed just after, the pedal
+    // took the load on patch 0 and kept it there on leaving: the program only follows the press.
+    class ZxnLoadMeetsAPress : public ZxnLive, public ::testing::WithParamInterface<bool>
+    {
+    };
+
+    TEST_P (ZxnLoadMeetsAPress, TheEditStaysOutOfThePatchPressed)
+    {
+        const bool pressedBefore = GetParam();
+        open();
+        pedal->setStoreEditBufferOnLeave (true);
+        clock->advance (1000); // past the spacing of the program's selections
+        const auto stored0 = pedalImage (0), stored3 = pedalImage (3);
+        ASSERT_NE (stored0, stored3);
+        device->setPresetName (0, "EDITED");
+        const auto edited = deviceImage (0);
+
+        pedal->setLatency (300);
+        if (pressedBefore)
+            actions->pressFootswitch (3);
+        else
+            actions->pressAfterNextLoadOrSelection (3);
+        device->loadPresetToEditBuffer (true, nullptr);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 3; }, 3000));
+        pedal->setLatency (0);
+        settle (500);
+
+        EXPECT_EQ (pedal->getCurrentCell(), 3);
+        EXPECT_EQ (pedalImage (3), stored3);
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), stored3) << "the pedal plays patch 3 as stored";
+        EXPECT_EQ (deviceImage (3), stored3);
+        EXPECT_EQ (pedalImage (0), pressedBefore ? stored0 : edited);
+        EXPECT_EQ (deviceImage (0), pedalImage (0)) << "the program's copy of patch 0 is what the pedal holds";
+        if (! pressedBefore)
+        {
+            EXPECT_TRUE (selectsSent().empty()) << "a press after the load is only followed";
+        }
+
+        // Leaving patch 3, the pedal keeps it as stored.
+        actions->pressFootswitch (5);
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return device->getCurrentCell() == 5; }, 3000));
+        settle (300);
+        EXPECT_EQ (pedalImage (3), stored3);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Press, ZxnLoadMeetsAPress, ::testing::Bool(),
+                              [] (const ::testing::TestParamInfo<bool>& info)
+                              { return std::string (info.param ? "JustBeforeTheLoad" : "JustAfterTheLoad"); });
+
     // The player presses a footswitch just as the pedal has taken what the program sent: the pedal answers that first,
     // then tells the press, and the program follows it; the press comes once, not again with the next message.
     class ZxnPressAfterTheProgramsMessage : public ZxnLive, public ::testing::WithParamInterface<bool>
