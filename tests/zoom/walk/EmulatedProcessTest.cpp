@@ -573,6 +573,8 @@ struct FailedStoreCase
     const char* error;
     /** True when the pedal still answers after it, so that the edit can be saved later. */
     bool pedalKept;
+    /** What a quit nobody attends says of the edit: a store left unanswered may have been kept. */
+    const char* notSaved;
 };
 
 void PrintTo (const FailedStoreCase& storeCase, std::ostream* out) { *out << storeCase.name; }
@@ -650,14 +652,17 @@ TEST_P (EmulatedProgramFailedStore, AShutDownWithAutoSaveGoesOnAndSaysOnStandard
         if (line.startsWith ("Kestrum Zoom: the changes to patch \""))
             said.add (line);
     ASSERT_EQ (said.size(), 1) << errors.loadFileAsString();
-    EXPECT_TRUE (said[0].endsWith (juce::String ("\" were not saved: ") + storeCase.error)) << said[0];
+    EXPECT_TRUE (said[0].endsWith (juce::String ("\" ") + storeCase.notSaved + ": " + storeCase.error)) << said[0];
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    DesktopEvents, EmulatedProgramFailedStore,
-    ::testing::Values (FailedStoreCase{ "refused", "refuse", "Device response error: Flash Write Error Defect", true },
-                       FailedStoreCase{ "unanswered", "silent", "Device response timeout", false }),
-    [] (const ::testing::TestParamInfo<FailedStoreCase>& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (DesktopEvents, EmulatedProgramFailedStore,
+                          ::testing::Values (FailedStoreCase{ "refused", "refuse",
+                                                              "Device response error: Flash Write Error Defect", true,
+                                                              "were not saved" },
+                                             FailedStoreCase{ "unanswered", "silent", "Device response timeout", false,
+                                                              "may not have been saved" }),
+                          [] (const ::testing::TestParamInfo<FailedStoreCase>& info)
+                          { return std::string (info.param.name); });
 } // namespace
 
 namespace
