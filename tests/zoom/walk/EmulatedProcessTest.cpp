@@ -1073,6 +1073,9 @@ TEST (EmulatedProgram, UnderAWindowManagerBoxesComeOneAtATimeAboveTheWindowAndTh
             order.add (w.title);
         EXPECT_GT (boxAt - stack.begin(), mainAt - stack.begin())
             << "the box \"" << text << "\" is on top; lowest first: " << order.joinIntoString (", ");
+        // And under none of the program's other windows, which would cover it and, modal, take its click.
+        EXPECT_EQ (boxAt - stack.begin(), (std::ptrdiff_t)stack.size() - 1)
+            << "the box \"" << text << "\" is the topmost; lowest first: " << order.joinIntoString (", ");
 
         // Its Ok, clicked where the user sees it, ends it. The question about the edit whose automatic store
         // failed is answered the way that lets the user leave.
