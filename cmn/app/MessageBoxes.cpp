@@ -9,19 +9,17 @@
 
 namespace cmn
 {
+bool isAnyMessageBoxUp()
+{
+    for (int i = juce::Component::getNumCurrentlyModalComponents(); --i >= 0;)
+        if (dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent (i)) != nullptr)
+            return true;
+
+    return false;
+}
+
 namespace
 {
-    /** True while a box of any kind is modal: a message box, a question that waits for its answer or a
-        progress window. */
-    bool isAnyBoxUp()
-    {
-        for (int i = juce::Component::getNumCurrentlyModalComponents(); --i >= 0;)
-            if (dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent (i)) != nullptr)
-                return true;
-
-        return false;
-    }
-
     bool isSameMessage (const MessageBoxRequest& a, const MessageBoxRequest& b)
     {
         return ! a.onResult && ! b.onResult && a.icon == b.icon && a.title == b.title && a.text == b.text &&
@@ -61,7 +59,7 @@ namespace
 
             // What ends the wait (a question answered, a progress window gone, a quit refused) tells
             // nobody: look again a little later.
-            if (isAnyBoxUp() || QuitSignals::isQuitUnderWay())
+            if (isAnyMessageBoxUp() || QuitSignals::isQuitUnderWay())
             {
                 if (! isTimerRunning())
                     startTimer (100);

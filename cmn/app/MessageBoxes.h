@@ -18,6 +18,10 @@ struct MessageBoxRequest
     std::function<void (int)> onResult;
 };
 
+/** True while a box of any kind is modal: a message box, a question that waits for its answer or a progress
+    window (all of them alert windows). */
+bool isAnyMessageBoxUp();
+
 /** Shows message boxes. The application's boxes all go through the current presenter, so tests
     can replace it and capture what would be shown. Used on the message thread only. */
 class MessageBoxPresenter

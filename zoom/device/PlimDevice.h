@@ -282,6 +282,17 @@ public:
     /** Why the last storeCurrentCell did not store the patch; empty when it did (or when the
         family cannot tell, as the classic pedals keep what is in the edit buffer). */
     virtual juce::String getLastStoreError() const { return {}; }
+    /** A store the pedal was sent but never answered: the pedal may or may not hold the image. */
+    struct UnansweredStore
+    {
+        /** The cell written; -1 when the last store was answered or refused, or the family cannot tell. */
+        int cell = -1;
+        /** The image that was sent. */
+        juce::MemoryBlock image;
+    };
+    /** The last storeCurrentCell or storePresetToCell when its answer never came (the device is then lost);
+        none by default. */
+    virtual UnansweredStore getUnansweredStore() const { return {}; }
     /** Writes this program's copy of a cell into the same cell of the pedal (after a rename of a patch
         that is not shown, say); the current cell and the pedal's edit buffer stay as they were. The
         current cell is stored with storeCurrentCell. Nothing by default. */

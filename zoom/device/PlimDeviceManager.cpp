@@ -1,5 +1,6 @@
 #include "zoom/device/PlimDeviceManager.h"
 
+#include "cmn/core/AppServices.h"
 #include "zoom/device/PlimDevice.h"
 
 #include <algorithm>
@@ -79,6 +80,36 @@ PlimDeviceManager::takeKeptForReopening (const juce::String& deviceName)
     auto checks = std::move (found->second);
     keptForReopening.erase (found);
     return checks;
+}
+
+void PlimDeviceManager::tellUncheckedExcept (const juce::StringArray& reachableDeviceNames)
+{
+    tellUnchecked ([&] (const juce::String& name) { return ! reachableDeviceNames.contains (name); });
+}
+
+void PlimDeviceManager::tellUncheckedOf (const juce::String& deviceName)
+{
+    tellUnchecked ([&] (const juce::String& name) { return name == deviceName; });
+}
+
+void PlimDeviceManager::tellUnchecked (const std::function<bool (const juce::String&)>& cannotBeChecked)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    juce::StringArray notices;
+    {
+        const juce::ScopedLock sl (reopeningLock);
+        for (auto& [name, checks] : keptForReopening)
+            if (cannotBeChecked (name))
+                for (auto& check : checks)
+                    if (const auto notice = check->takeUncheckedNotice(); notice.isNotEmpty())
+                        notices.add (notice);
+    }
+
+    // Shown without the lock: a box runs the message loop.
+    for (auto& notice : notices)
+        if (auto* services = cmn::AppServices::get())
+            services->showErrorMessage (notice);
 }
 
 bool PlimDeviceManager::isDeviceOperationRunning() const

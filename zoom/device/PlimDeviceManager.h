@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -86,11 +87,20 @@ public:
     {
     public:
         virtual ~ReopeningCheck() = default;
+        /** What the user is to be told while the device cannot be checked (it is gone, or could not be opened),
+            once: empty when nothing, or when told already. The check stays kept for a later opening. */
+        virtual juce::String takeUncheckedNotice() { return {}; }
     };
     /** Keeps a check for the next device named deviceName. Any thread. */
     void keepForReopening (const juce::String& deviceName, std::shared_ptr<ReopeningCheck> check);
     /** The checks kept for devices named deviceName, oldest first; they are forgotten here. Any thread. */
     std::vector<std::shared_ptr<ReopeningCheck>> takeKeptForReopening (const juce::String& deviceName);
+    /** Tells what the checks kept for devices other than those named (the ones still there to be opened) have to
+        say now that they cannot be checked; the checks stay kept. Message thread. */
+    void tellUncheckedExcept (const juce::StringArray& reachableDeviceNames);
+    /** Tells at once what the checks kept for the device named have to say while it cannot be checked (an edit is
+        given up as the device goes); the checks stay kept. Message thread. */
+    void tellUncheckedOf (const juce::String& deviceName);
 
     /** Routes a device event (1 lost, 2 cell, 3 parameter, 4 tuner, 5 rhythm, 6 tap tempo,
         7 memory) to its notification: only events of the current, connected device count. */
@@ -105,6 +115,8 @@ protected:
     std::vector<Listener*> listeners;
 
 private:
+    void tellUnchecked (const std::function<bool (const juce::String&)>& cannotBeChecked);
+
     juce::CriticalSection reopeningLock;
     std::map<juce::String, std::vector<std::shared_ptr<ReopeningCheck>>> keptForReopening;
 

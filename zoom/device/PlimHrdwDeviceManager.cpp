@@ -157,6 +157,9 @@ void PlimHrdwDeviceManager::scanDevices()
                 services->postCommand (showScanLogCommand);
     }
 
+    // A pedal that went while the program waited to check what it holds is not there to be checked.
+    tellUncheckedExcept (getDeviceNames());
+
     startScanning();
     notifyScanFinished();
     scanInProgress = false;
@@ -266,7 +269,12 @@ void PlimHrdwDeviceManager::onDeviceOpened (std::shared_ptr<PlimDevice> device, 
     {
         showError (error);
         if (device != nullptr)
+        {
             device->close();
+            auto reachable = getDeviceNames();
+            reachable.removeString (device->getName());
+            tellUncheckedExcept (reachable);
+        }
         return;
     }
 

@@ -24,6 +24,8 @@
 #include "zoom/views/PlimPreferences.h"
 #include "zoom/views/PlimQuickStartWizard.h"
 
+#include <utility>
+
 #ifndef KZ_UPDATE_HOST
 #define KZ_UPDATE_HOST "https://kestrum.example"
 #endif
@@ -737,6 +739,24 @@ void PlimClientWnd::showScanLog()
 {
     if (deviceManager == nullptr)
         return;
+
+    // The scan that asks for the log has often just told of the lost pedal in a box (and its lost edit in
+    // another). The call-out would come up over the box in front, hide its text and, being modal, take the
+    // click on its button: it waits for the boxes instead. Asked again meanwhile, it still shows once.
+    if (cmn::isAnyMessageBoxUp())
+    {
+        if (! std::exchange (scanLogWaiting, true))
+            juce::Timer::callAfterDelay (100,
+                                         [self = juce::Component::SafePointer<PlimClientWnd> (this)]
+                                         {
+                                             if (self != nullptr)
+                                             {
+                                                 self->scanLogWaiting = false;
+                                                 self->showScanLog();
+                                             }
+                                         });
+        return;
+    }
 
     const auto text = deviceManager->getScanLog().trim();
 

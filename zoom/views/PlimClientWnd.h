@@ -62,7 +62,8 @@ public:
 
     /** The start-up step: the silent update check when enabled, then the device scan. */
     void initOnStartup();
-    /** Shows the last failed port check in a box titled "Checking device error". */
+    /** Shows the last failed port check in a box titled "Checking device error". While a message box is
+        up it waits until no box is, and then shows the log as it is by then. */
     void showScanLog();
     /** Closes the device and scans at once; tells the user when nothing was found. */
     void rescanDevices();
@@ -152,6 +153,7 @@ private:
     juce::ChangeBroadcaster changes;
     bool keyMappingsListened = false;
     bool holdingScanForUpdate = false;
+    bool scanLogWaiting = false;
     juce::Component::SafePointer<PlimCellSelector> cellChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimClientWnd)

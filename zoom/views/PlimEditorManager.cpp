@@ -1109,7 +1109,9 @@ bool PlimEditorManager::storeEditOfLeftPatch (bool edited)
     if (edited)
         device->storePresetToCell (cell);
 
-    if (! edited || device->getLastStoreError().isNotEmpty())
+    if (edited && device->getLastStoreError().isNotEmpty() && isStoreUnanswered (cell, nullptr))
+        tellMayNotBeSaved();
+    else if (! edited || device->getLastStoreError().isNotEmpty())
         tellNotSaved (label);
 
     // The pedal's own choice is shown now.
@@ -1128,8 +1130,11 @@ bool PlimEditorManager::leaveAfterFailedStore (bool quitting)
     if (! quitting || ! cmn::QuitSignals::isUnattended())
         return false;
 
+    // A pedal that never answered the store may have kept it: nothing here can read it back.
+    const auto notSaved =
+        isStoreUnanswered (shownCell, nullptr) ? "\" may not have been saved: " : "\" were not saved: ";
     juce::Logger::writeToLog (cmn::Version::current().getProductName() + ": the changes to patch \"" + snapshot.label +
-                              "\" were not saved: " + device->getLastStoreError());
+                              notSaved + device->getLastStoreError());
     return true;
 }
 
@@ -1244,7 +1249,9 @@ bool PlimEditorManager::askAboutLeaving (bool quitting, const juce::String& stor
         refreshAfterQuestion = false;
         setModified (false);
 
-        if (result != 2)
+        if (result != 2 && isStoreUnanswered (subject.cell, subject.edited))
+            tellMayNotBeSaved();
+        else if (result != 2)
             tellNotSaved (subject.label);
 
         return result == 2;
@@ -1345,7 +1352,9 @@ bool PlimEditorManager::answerOvertakenQuestion (const LeaveSubject& subject, in
         leave = storeLeftEdit (subject);
 
         // The pedal refused the edit and has left it: it is in neither the pedal nor the program any more.
-        if (! leave)
+        if (! leave && isStoreUnanswered (subject.cell, subject.edited))
+            tellMayNotBeSaved();
+        else if (! leave)
             tellNotSaved (subject.label);
     }
     else if (result != 2 && ! cmn::QuitSignals::isUnattended())
@@ -1430,8 +1439,39 @@ void PlimEditorManager::deviceLost()
                         editorsDifferFromSnapshot();
     setModified (false);
 
-    if (edited)
+    std::shared_ptr<PlimRawPresetData> held;
+    if (device != nullptr)
+    {
+        const juce::ScopedLock sl (device->getLock());
+        if (const auto& data = device->getCellData (shownCell); data != nullptr)
+            held = data->copy();
+    }
+
+    if (edited && isStoreUnanswered (shownCell, held))
+        tellMayNotBeSaved();
+    else if (edited)
         tellNotSaved (snapshot.label);
+}
+
+void PlimEditorManager::tellMayNotBeSaved()
+{
+    // The device left the word with the check it keeps for the pedal's next opening, which then tells whether the
+    // pedal holds the edit.
+    if (deviceManager != nullptr && device != nullptr)
+        deviceManager->tellUncheckedOf (device->getName());
+}
+
+bool PlimEditorManager::isStoreUnanswered (int cell, const std::shared_ptr<PlimRawPresetData>& edit) const
+{
+    if (device == nullptr || cell < 0)
+        return false;
+
+    const auto store = device->getUnansweredStore();
+    if (store.cell != cell)
+        return false;
+
+    return edit == nullptr || (store.image.getSize() == (size_t)edit->getSize() &&
+                               std::memcmp (store.image.getData(), edit->getData(), store.image.getSize()) == 0);
 }
 
 bool PlimEditorManager::confirmShownPatchMove()

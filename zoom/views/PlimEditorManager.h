@@ -291,6 +291,11 @@ private:
     bool storeEditOfLeftPatch (bool edited);
     /** Tells the user that the edit of a patch was not stored. */
     static void tellNotSaved (const juce::String& label);
+    /** True when the pedal was sent the edit of the cell (the image it was written with when none is given) and
+        never answered: it may hold it or not, and the device tells which once the pedal is opened again. */
+    bool isStoreUnanswered (int cell, const std::shared_ptr<PlimRawPresetData>& edit) const;
+    /** Tells that an edit whose store went unanswered, given up as the pedal went, may not have been saved. */
+    void tellMayNotBeSaved();
     /** True when the editors show a patch that differs from the snapshot, read from the editors alone. */
     bool editorsDifferFromSnapshot() const;
     /** What canClose answers once the store of the leave or quit failed: only a quit nobody attends goes

@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace
@@ -274,6 +275,59 @@ struct ZxNDevice::UnfinishedMove : public PlimDeviceManager::ReopeningCheck
     std::vector<std::pair<int, Image>> givenUp;
 };
 
+/** A store the pedal took or not, its answer lost as the pedal was counted as lost: what the user is told of it
+    waits for the pedal's memory, read as the pedal is opened again. */
+struct ZxNDevice::UnansweredStoreCheck : public PlimDeviceManager::ReopeningCheck
+{
+    UnansweredStoreCheck (int c, juce::MemoryBlock sent, juce::String cellLabel)
+        : cell (c),
+          image (std::move (sent)),
+          label (std::move (cellLabel))
+    {
+    }
+
+    juce::String takeUncheckedNotice() override
+    {
+        if (std::exchange (noticeTaken, true))
+            return {};
+        return "The changes to patch \"" + label + "\" may not have been saved: the pedal did not answer.";
+    }
+
+    const int cell;
+    const juce::MemoryBlock image;
+    const juce::String label;
+    bool noticeTaken = false;
+};
+
+bool ZxNDevice::checkUnansweredStore (const UnansweredStoreCheck& store)
+{
+    juce::MemoryBlock held;
+    {
+        const juce::ScopedLock sl (getLock());
+        if (const auto& data = getCellData (store.cell); data != nullptr && data->getSize() > 0)
+            held = juce::MemoryBlock (data->getData(), (size_t)data->getSize());
+    }
+    if (held.isEmpty())
+        return false;
+
+    if (auto* services = cmn::AppServices::get())
+    {
+        if (held == store.image)
+            services->showInfoMessage ("The pedal did not answer when the changes to patch \"" + store.label +
+                                       "\" were saved: its memory was read as it was opened again, and it holds them.");
+        else
+            services->showErrorMessage ("The changes to patch \"" + store.label + "\" were not saved.");
+    }
+    return true;
+}
+
+void ZxNDevice::keepUnansweredStoreForReopening (int cell, juce::MemoryBlock image)
+{
+    if (auto* manager = getManager())
+        manager->keepForReopening (
+            getName(), std::make_shared<UnansweredStoreCheck> (cell, std::move (image), getCellLabel (cell)));
+}
+
 void ZxNDevice::keepReturnForReopening (int cell, const juce::MemoryBlock& stored, const juce::MemoryBlock& givenUp)
 {
     auto* manager = getManager();
@@ -409,6 +463,13 @@ void ZxNDevice::checkUnfinishedMoves()
 
     for (const auto& kept : manager->takeKeptForReopening (getName()))
     {
+        if (const auto store = std::dynamic_pointer_cast<const UnansweredStoreCheck> (kept))
+        {
+            if (! checkUnansweredStore (*store))
+                manager->keepForReopening (getName(), kept);
+            continue;
+        }
+
         const auto move = std::dynamic_pointer_cast<const UnfinishedMove> (kept);
         if (move != nullptr && ! checkUnfinishedMove (*move))
             manager->keepForReopening (getName(), kept);

@@ -28,8 +28,6 @@ constexpr int maxEffectSlots = 9;
 constexpr int patchMessageOverhead = 19;
 // A status reply: F0 52 id 6E xx code F7.
 constexpr int statusReplySize = 7;
-
-const char* const timeoutText = "Device response timeout";
 } // namespace
 
 //==============================================================================

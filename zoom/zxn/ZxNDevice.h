@@ -195,6 +195,9 @@ public:
     juce::String loadPatchToEditBuffer (int cell);
     /** The error of the last store (storeCurrentCell, storePresetToCell), empty when it stored the patch. */
     juce::String getLastStoreError() const;
+    /** The error of a request the pedal did not answer in time, or sent to a pedal already lost. */
+    static constexpr const char* timeoutText = "Device response timeout";
+    UnansweredStore getUnansweredStore() const override;
     /** The image a cell of the pedal's memory holds as far as the program knows, as last read from it or
         written into it; empty while nothing is known. */
     juce::MemoryBlock getKnownStoredImage (int cell) const;
@@ -504,6 +507,7 @@ private:
     const PlimModelRecord* modelRecord = nullptr;
     class MoveJob;
     struct UnfinishedMove;
+    struct UnansweredStoreCheck;
     friend class ChangeCurrCellDempher;
 
     /** Checks the moves, backup restores and returns to a stored patch the pedal stopped answering in, kept with
@@ -519,6 +523,11 @@ private:
     void keepReturnForReopening (int cell, const juce::MemoryBlock& stored, const juce::MemoryBlock& givenUp);
     /** Checks one unfinished move; false when the pedal did not answer (the move stays kept). */
     bool checkUnfinishedMove (const UnfinishedMove& move);
+    /** Leaves a check for this pedal's next opening: a store of the image into the cell went unanswered. */
+    void keepUnansweredStoreForReopening (int cell, juce::MemoryBlock image);
+    /** Tells whether the pedal opened again holds the patch of a store it left unanswered: true once told, false
+        while its cell is not read. */
+    bool checkUnansweredStore (const UnansweredStoreCheck& store);
 
     class PopupHost;
 
@@ -638,6 +647,7 @@ private:
     std::atomic<juce::uint32> tickDue{ 0 };
     mutable juce::CriticalSection storeErrorLock;
     juce::String lastStoreError;
+    UnansweredStore unansweredStore;
 
     // The pedal's last bank selects, and whether a rhythm parameter change waits to swallow the rhythm on/off
     // message the pedal sends with it. Kept per device: one pedal talks at a time.

@@ -636,10 +636,15 @@ void ZxNDevice::storeCurrentCell (bool) { storePresetToCell (getCurrentCell()); 
 
 void ZxNDevice::storePresetToCell (int cell)
 {
+    // A pedal already counted as lost is sent nothing: its time-out says nothing of the store, nor of one it left
+    // unanswered before, which stays noted.
+    const auto reachable = [this] { return isConnected() && getFailureCount() == 0; };
     {
         // An earlier store's error must not speak for this one.
         const juce::ScopedLock sl (storeErrorLock);
         lastStoreError.clear();
+        if (reachable())
+            unansweredStore = {};
     }
 
     if (! juce::isPositiveAndBelow (cell, getNumStoredCells()))
@@ -655,11 +660,19 @@ void ZxNDevice::storePresetToCell (int cell)
         image = getCellData (cell);
     }
 
+    const bool sent = reachable();
     const auto error = storePatchAt (cell, image);
+    // No answer is not a refusal: the pedal may have written the patch and lost only its answer. Whether it did is
+    // known once it is opened again, and told then.
+    const bool unanswered = sent && error == timeoutText && image != nullptr && image->getSize() > 0;
     {
         const juce::ScopedLock sl (storeErrorLock);
         lastStoreError = error;
+        if (unanswered)
+            unansweredStore = { cell, juce::MemoryBlock (image->getData(), (size_t)image->getSize()) };
     }
+    if (unanswered && ! isRestoring())
+        keepUnansweredStoreForReopening (cell, juce::MemoryBlock (image->getData(), (size_t)image->getSize()));
     if (error.isEmpty() && image != nullptr && isRestoring() && cell == restoreShownCell.load())
     {
         const juce::ScopedLock sl (getLock());
@@ -677,4 +690,10 @@ juce::String ZxNDevice::getLastStoreError() const
 {
     const juce::ScopedLock sl (storeErrorLock);
     return lastStoreError;
+}
+
+PlimDevice::UnansweredStore ZxNDevice::getUnansweredStore() const
+{
+    const juce::ScopedLock sl (storeErrorLock);
+    return unansweredStore;
 }

@@ -14,6 +14,7 @@
 #include "emulator/zxn/ZxnPatchImage.h"
 #include "emulator/zxn/ZxnPedalActions.h"
 #include "emulator/zxn/ZxnProtocol.h"
+#include "emulator/zxn/ZxnWire.h"
 #include "cmn/app/MessageBoxes.h"
 #include "cmn/ui/BaseDockingPanel.h"
 #include "cmn/ui/CallOutDialog.h"
@@ -70,10 +71,13 @@ struct TellingBoxes : cmn::MessageBoxPresenter
             juce::MessageManager::callAsync ([done = request.onResult] { done (1); });
     }
 
-    /** A box that tells of nothing gone wrong: the question before a backup is restored, and the word that one was. */
+    /** A box that tells of nothing gone wrong: the question before a backup is restored, the word that one was, and
+        the word that a store whose answer was lost is in the pedal's memory after all. */
     static bool isRoutine (const juce::String& text)
     {
-        return text.contains ("presets will be overwritten") || text.contains ("is successfully restored");
+        return text.contains ("presets will be overwritten") || text.contains ("is successfully restored") ||
+               (text.contains ("The pedal did not answer when the changes to patch") &&
+                text.endsWith ("and it holds them."));
     }
 
     juce::StringArray texts;
@@ -990,6 +994,65 @@ private:
         keptByPedal.clear();
     }
 
+    /** The images of the patch writes (45) the program has sent a ZxN pedal so far, in order. */
+    std::vector<Image> patchWrites()
+    {
+        std::vector<Image> writes;
+        for (const auto& entry : pedal().getTraffic().getEntries())
+        {
+            const auto& m = entry.message;
+            // F0 52 00 id 45, address (6), size (2), packed image, CRC (5), F7.
+            if (entry.direction != kz::emu::TrafficLog::Direction::toPedal || ! pedal().isOwnCommand (m, 0x45) ||
+                m.getRawDataSize() < 19)
+                continue;
+            const auto* raw = m.getRawData();
+            writes.push_back (
+                kz::emulator::ZxnWire::unpack (std::vector<uint8_t> (raw + 13, raw + m.getRawDataSize() - 6)));
+        }
+        return writes;
+    }
+
+    /** A store whose answer the G3n lost was taken into its memory. Until the pedal is read again nobody knows; the
+        user may be told the changes may not have been saved, never that they were not while the pedal holds them.
+        Once the pedal has been opened again with the patch still there, the user has been told it holds them. */
+    void checkLostAnswer (const juce::String& where)
+    {
+        if (! lostAnswer.has_value())
+            return;
+        const auto writes = patchWrites();
+        if (writes.size() <= lostAnswer->writesBefore)
+            return;
+        const auto& written = writes[lostAnswer->writesBefore];
+        const auto now = memory();
+        const auto toldOf = [&] (const juce::String& text)
+        {
+            for (int i = lostAnswer->boxesBefore; i < boxes->texts.size(); ++i)
+                if (boxes->texts[i].contains (text))
+                    return true;
+            return false;
+        };
+
+        bool toldKept = false, heldSomewhere = false;
+        for (size_t cell = 0; cell < now.size() && cell < cellLabels.size(); ++cell)
+        {
+            if (now[cell] != written)
+                continue;
+            heldSomewhere = true;
+            const auto patch = juce::String ("patch \"") + cellLabels[cell] + "\"";
+            if (toldOf ("The changes to " + patch + " were not saved."))
+                fail (where, "the user was told the changes to " + patch +
+                                 " were not saved, though the pedal took the store whose answer it lost");
+            toldKept = toldKept || toldOf ("The pedal did not answer when the changes to " + patch + " were saved");
+        }
+
+        // Only a store of the patch window waits for the pedal to be opened again; a move's write is told with the
+        // move.
+        const bool storeTimedOut = toldOf ("Device response timeout") && ! toldOf ("in the middle of");
+        if (where == "at the end" && heldSomewhere && storeTimedOut && ! toldKept && view() != nullptr)
+            fail (where, "the pedal took a store whose answer it lost and was opened again, and the user was never "
+                         "told whether it holds the changes");
+    }
+
     void check (const juce::String& where)
     {
         note ("  check " + where);
@@ -997,6 +1060,7 @@ private:
         sampleShownEdit();
         for (; boxesNoted < boxes->texts.size(); ++boxesNoted)
             note ("  told: " + boxes->texts[boxesNoted].replace ("\n", " "));
+        checkLostAnswer (where);
         sampleEditBuffer();
         takeWhatThePedalKept();
         auto* v = view();
@@ -1724,9 +1788,14 @@ private:
             // The pedal keeps the patch; the program hears nothing of it. A classic pedal's store is a load of its
             // edit buffer, whose acknowledgement never comes.
             if (auto* zxn = storeFaults())
+            {
                 zxn->replaceReplies (0x45, {}, 1);
+                lostAnswer = LostAnswer{ patchWrites().size(), boxes->texts.size() };
+            }
             else if (auto* classic = classicPedal())
+            {
                 classic->delayAcknowledgement (-1);
+            }
             break;
 
         case Kind::pressAfterReopen:
@@ -2295,6 +2364,13 @@ private:
     int nameEditorRow = -1;
     /** The label the program gives each cell of the pedal, as its boxes name the cell. */
     std::vector<std::string> cellLabels;
+    /** A lost answer armed on a ZxN pedal: the patch writes sent before it, and the boxes shown before it. */
+    struct LostAnswer
+    {
+        size_t writesBefore;
+        int boxesBefore;
+    };
+    std::optional<LostAnswer> lostAnswer;
     std::vector<Image> settled;
     /** Per cell: the user or the player may have edited its patch since a look saw it shown unmodified. */
     std::vector<bool> editedSinceClean;

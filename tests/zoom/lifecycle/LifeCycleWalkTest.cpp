@@ -1648,9 +1648,23 @@ const FoundSequence foundSequences[] = {
     // A B1on that misses the question of where it is asked before a row is renamed in place.
     { "AMissedQuestionBeforeARenameInPlaceOnAB1on",
       "B1on latency=0 store-on-leave=off: silent-question 0 0 +0; rename-row 4 1 +300; settle 0 0 +0" },
-    // A G3n that takes the store of Apply but whose answer is lost: the program's copies follow the pedal.
+    // A G3n that takes the store of Apply but whose answer is lost: the program's copies follow the pedal. The user
+    // was told "Device response timeout" and then that the changes to the patch were not saved, though the pedal
+    // held them (1 of 1). Mended: a store left unanswered is told as one that may not have been saved; the pedal's
+    // memory, read as the pedal is opened again, says whether it holds the patch, and the user is told that.
     { "ALostAnswerToTheStoreOfApplyOnAG3n",
       "zg3n latency=0 store-on-leave=off: knob 1 1 +300; lost-store-answer 0 0 +0; apply 0 0 +300; settle 0 0 +0" },
+    // The same with auto-save, the store made as Next leaves the patch: the question about the failed store came
+    // down as the pedal was counted lost, and its answer told the changes not saved though the pedal held them.
+    // Mended with the row above.
+    { "ALostAnswerToTheAutomaticStoreOfALeftPatchOnAG3n",
+      "zg3n latency=0 store-on-leave=off: auto-save 1 0 +0; knob 1 1 +300; lost-store-answer 0 0 +0; next 0 0 +300; "
+      "settle 0 0 +0" },
+    // The same as the first, the cable pulled before the pedal could be opened again: the user is told the changes
+    // may not have been saved, never that they were not.
+    { "ALostAnswerToTheStoreOfApplyOnAG3nUnpluggedAfter",
+      "zg3n latency=0 store-on-leave=off: knob 1 1 +300; lost-store-answer 0 0 +0; apply 0 0 +300; unplug 0 0 +0; "
+      "settle 0 0 +0" },
     // The footswitch pressed as the program first writes to a G3n it opened again, with an unsaved edit before.
     { "AFootswitchAsTheProgramWritesToAG3nPluggedInAgain",
       "zg3n latency=0 store-on-leave=on: knob 1 1 +300; unplug 0 0 +300; plug-in 0 0 +0; press-after-reopen 5 0 +0; "

@@ -2,6 +2,7 @@
 
 #include "cmn/app/EditorViewBase.h"
 #include "cmn/core/OnlineUtils.h"
+#include "support/FindChild.h"
 #include "support/LocalHttpServer.h"
 #include "cmn/app/QuickStartWizard.h"
 #include "cmn/ui/CallOutDialog.h"
@@ -862,6 +863,55 @@ TEST_F (FirstPedalChecks, SnapshotsOfTheBackupReminderAndTheScanLogInBothThemes)
         callOut->dismiss();
         ASSERT_TRUE (kz::test::waitUntil ([] { return findCallOut ("Checking device error") == nullptr; }, 5000));
     }
+}
+
+int countCallOuts (const juce::String& title)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    int count = 0;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = dynamic_cast<cmn::CallOutDialog*> (desktop.getComponent (i));
+            c != nullptr && c->getName() == title)
+            ++count;
+    return count;
+}
+
+TEST_F (FirstPedalChecks, TheScanLogWaitsForTheBoxInFrontAndThenShowsOnce)
+{
+    client = std::make_unique<TestClient> (manager);
+    ASSERT_TRUE (client->initialise());
+    kz::emu::PedalEmulator unsupported (*ports, kz::emu::PedalSetup{ "ZOOM x", 0x6E, 5, "2.20", 0 });
+    scan();
+    ASSERT_TRUE (manager->getScanLog().isNotEmpty());
+
+    // The box the scan has just posted about the lost pedal is on screen when the scan asks for its log.
+    cmn::MessageBoxPresenter::set (nullptr);
+    cmn::MessageBoxRequest lost;
+    lost.title = "Error";
+    lost.text = "Device \"Zoom G3n\": connection lost or can't be made";
+    lost.buttons = { "Ok" };
+    cmn::MessageBoxPresenter::get().present (lost);
+    ASSERT_TRUE (kz::test::waitUntil ([] { return findAlert() != nullptr; }, 5000));
+    auto* box = findAlert();
+
+    // Asked twice (each changed port list asks again) while the box is up.
+    EXPECT_TRUE (perform (*client, CommandIDs::showScanLog));
+    EXPECT_TRUE (perform (*client, CommandIDs::showScanLog));
+    kz::test::pump (400);
+    EXPECT_EQ (countCallOuts ("Checking device error"), 0) << "nothing covers the box";
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), box) << "the box takes the clicks";
+
+    // Its button ends it; then the log shows, once.
+    auto* ok = kz::test::findChild<juce::TextButton> (*box);
+    ASSERT_NE (ok, nullptr);
+    ok->triggerClick();
+    ASSERT_TRUE (kz::test::waitUntil ([] { return findCallOut ("Checking device error") != nullptr; }, 5000));
+    kz::test::pump (400);
+    EXPECT_EQ (countCallOuts ("Checking device error"), 1);
+    EXPECT_EQ (findAlert(), nullptr);
+
+    findCallOut ("Checking device error")->dismiss();
+    kz::test::waitUntil ([] { return findCallOut ("Checking device error") == nullptr; }, 2000);
 }
 } // namespace
 

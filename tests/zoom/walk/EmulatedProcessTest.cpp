@@ -573,6 +573,8 @@ struct FailedStoreCase
     const char* error;
     /** True when the pedal still answers after it, so that the edit can be saved later. */
     bool pedalKept;
+    /** What a quit nobody attends says of the edit: a store left unanswered may have been kept. */
+    const char* notSaved;
 };
 
 void PrintTo (const FailedStoreCase& storeCase, std::ostream* out) { *out << storeCase.name; }
@@ -650,14 +652,17 @@ TEST_P (EmulatedProgramFailedStore, AShutDownWithAutoSaveGoesOnAndSaysOnStandard
         if (line.startsWith ("Kestrum Zoom: the changes to patch \""))
             said.add (line);
     ASSERT_EQ (said.size(), 1) << errors.loadFileAsString();
-    EXPECT_TRUE (said[0].endsWith (juce::String ("\" were not saved: ") + storeCase.error)) << said[0];
+    EXPECT_TRUE (said[0].endsWith (juce::String ("\" ") + storeCase.notSaved + ": " + storeCase.error)) << said[0];
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    DesktopEvents, EmulatedProgramFailedStore,
-    ::testing::Values (FailedStoreCase{ "refused", "refuse", "Device response error: Flash Write Error Defect", true },
-                       FailedStoreCase{ "unanswered", "silent", "Device response timeout", false }),
-    [] (const ::testing::TestParamInfo<FailedStoreCase>& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (DesktopEvents, EmulatedProgramFailedStore,
+                          ::testing::Values (FailedStoreCase{ "refused", "refuse",
+                                                              "Device response error: Flash Write Error Defect", true,
+                                                              "were not saved" },
+                                             FailedStoreCase{ "unanswered", "silent", "Device response timeout", false,
+                                                              "may not have been saved" }),
+                          [] (const ::testing::TestParamInfo<FailedStoreCase>& info)
+                          { return std::string (info.param.name); });
 } // namespace
 
 namespace
@@ -1068,6 +1073,9 @@ TEST (EmulatedProgram, UnderAWindowManagerBoxesComeOneAtATimeAboveTheWindowAndTh
             order.add (w.title);
         EXPECT_GT (boxAt - stack.begin(), mainAt - stack.begin())
             << "the box \"" << text << "\" is on top; lowest first: " << order.joinIntoString (", ");
+        // And under none of the program's other windows, which would cover it and, modal, take its click.
+        EXPECT_EQ (boxAt - stack.begin(), (std::ptrdiff_t)stack.size() - 1)
+            << "the box \"" << text << "\" is the topmost; lowest first: " << order.joinIntoString (", ");
 
         // Its Ok, clicked where the user sees it, ends it. The question about the edit whose automatic store
         // failed is answered the way that lets the user leave.
