@@ -552,6 +552,19 @@ bool PlimHrdwDevice::isCellIndexRequestOpen()
     return ! cellIndexRequestTimes.empty();
 }
 
+bool PlimHrdwDevice::isFootswitchReport (int cell) const
+{
+    const int current = getCurrentCell();
+    if (! juce::isPositiveAndBelow (current, getNumCells()) || cell == current)
+        return false;
+
+    for (const int sent : { awaitedSelection, selectionAwaited, cellSentTo })
+        if (cell == sent)
+            return false;
+
+    return std::find (selectionsSinceReport.begin(), selectionsSinceReport.end(), cell) == selectionsSinceReport.end();
+}
+
 void PlimHrdwDevice::forgetUnansweredCellIndexRequests()
 {
     // A request the pedal left unanswered for as long as a selection may wait for its report answers nothing now.
@@ -1683,10 +1696,13 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
                 DeviceClock::elapsed (getClock().now(), loadOnItsWaySince) < silenceLimitMs &&
                 juce::isPositiveAndBelow (cell, (int)cells.size()))
             {
-                // It still pairs with a request, as any report does.
-                if (! cellIndexRequestTimes.empty())
-                    cellIndexRequestTimes.pop_front();
-                reportsBeforeSelection = std::max (0, reportsBeforeSelection - 1);
+                // It still pairs with a request, as any answer does.
+                if (! isFootswitchReport (cell))
+                {
+                    if (! cellIndexRequestTimes.empty())
+                        cellIndexRequestTimes.pop_front();
+                    reportsBeforeSelection = std::max (0, reportsBeforeSelection - 1);
+                }
 
                 intended = loadOnItsWayCell;
                 if (const auto& image = cells[(size_t)cell]; image != nullptr && image->getSize() > 0)
@@ -1716,11 +1732,16 @@ void PlimHrdwDevice::handleProgramChange (const juce::MidiMessage& message)
         // The report answers the oldest cell-index request still open, or none (the footswitch). A pedal that
         // does not report the program's selections tells where it went only by what it reports after it: one
         // that still names the current cell says it is back there, unless it may answer a request sent before
-        // the selection went out.
-        if (! cellIndexRequestTimes.empty())
+        // the selection went out. A footswitch reported while a request is open takes neither that request nor
+        // an answer owed from before the selection: taken for the request's answer, each later answer would be
+        // paired with the request after its own, and the answer to a request sent just before a selection, come
+        // after it, would be taken for the pedal's word that it stayed where it was.
+        const bool footswitch = isFootswitchReport (cell);
+        if (! footswitch && ! cellIndexRequestTimes.empty())
             cellIndexRequestTimes.pop_front();
         mayPrecedeSelection = reportsBeforeSelection > 0;
-        reportsBeforeSelection = std::max (0, reportsBeforeSelection - 1);
+        if (! footswitch)
+            reportsBeforeSelection = std::max (0, reportsBeforeSelection - 1);
 
         // The pedal has said where it is: any selection the program sent before is taken or overtaken. A report
         // of the current cell heard while the selection still waits in the queue, or one that may answer a

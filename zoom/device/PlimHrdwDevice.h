@@ -398,6 +398,11 @@ private:
     std::deque<juce::uint32> cellIndexRequestTimes;
     int reportsBeforeSelection = 0;
     void noteCellIndexRequest();
+    /** Under the lock: true when a report of the cell can only be the pedal's own, unasked report of its footswitch,
+        which answers no request: the pedal was not on the cell as far as the program knows, nor did the program send
+        it there since the pedal last said where it is. An answer names the patch the pedal was on when asked, which
+        either was current or, after a press, had its report come first. */
+    bool isFootswitchReport (int cell) const;
     void forgetUnansweredCellIndexRequests();
     // The cell-index requests in flight as the input thread pairs them with the pedal's reports, oldest first: when
     // each went, and for a check (confirmPedalIsOn) its number, whose answer is taken on the input thread; the last

@@ -3533,6 +3533,67 @@ INSTANTIATE_TEST_SUITE_P (ClassicUnansweredWrite, ClassicKeptBackRename,
                                              KeptBackRenameCase{ "VolumeSelectionMissed", true, false }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// A slow B1on reports its footswitch unasked and answers the program's questions of where it is in turn. A report of
+// the footswitch that comes while a question is open answers no question: taken for that question's answer, each
+// later answer is paired with the question after its own. The answer to a question asked just before a selection
+// went out is then taken, once it comes, for the pedal's word that it missed the selection and stayed: the shown
+// patch's next edit goes out and lands in the patch the pedal went to, and the program counts it in its own patch.
+TEST_F (ClassicUnansweredWrite, AFootswitchReportAnswersNoQuestionOfWhereThePedalIs)
+{
+    constexpr int shownCell = 7, pressedCell = 3, chosenCell = 0, latencyMs = 800;
+    open<zoom::ZoomB1on> (PlimModel::B1on);
+    makeCurrent (shownCell);
+    const auto before = pedalMemory();
+    boxes->showMessageSplash ({});
+    pedal->setLatency (latencyMs);
+    const auto startedAt = juce::Time::getMillisecondCounter();
+    const auto waitUntilMs = [startedAt] (int ms)
+    {
+        const auto now = juce::Time::getMillisecondCounter() - startedAt;
+        if (now < (juce::uint32)ms)
+            kz::test::pump (ms - (int)now);
+    };
+
+    // The player steps on; the program asks where the pedal is once the press has gone: the press's report comes
+    // first, and the program asks again before the answer to its first question comes.
+    pedal->pressCell (pressedCell);
+    waitUntilMs (latencyMs / 2);
+    device->requestCurrentCellIndex (true);
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return device->getCurrentCell() == pressedCell; }, 3 * latencyMs));
+    device->requestCurrentCellIndex (true);
+    ASSERT_LT (juce::Time::getMillisecondCounter() - startedAt, (juce::uint32)latencyMs * 3 / 2)
+        << "the answer to the first question came before the second question went";
+
+    // The first answer comes; the user then chooses another patch, whose selection goes out while the answer to the
+    // second question is still on its way.
+    waitUntilMs (latencyMs * 7 / 4);
+    device->selectCell (chosenCell, false);
+    device->timerCallback();
+    ASSERT_TRUE (kz::test::waitUntil ([&] { return pedal->getCurrentCell() == chosenCell; }, 1000));
+    ASSERT_LT (juce::Time::getMillisecondCounter() - startedAt, (juce::uint32)latencyMs * 2)
+        << "the answer to the second question came before the selection went";
+
+    // That answer names the patch the pedal was on as it was asked. The shown patch is then renamed.
+    waitUntilMs (latencyMs * 5 / 2);
+    device->setPresetName (pressedCell, "Take two");
+    device->loadPresetToEditBuffer (false, nullptr);
+    EXPECT_FALSE (loadQueued()) << "the edit is kept back from the pedal, which went on to the chosen patch";
+
+    pedal->setLatency (0);
+    for (int i = 0; i < 20; ++i)
+    {
+        clock->advance ((juce::uint32)device->getTimerInterval());
+        device->timerCallback();
+        kz::test::pump (10);
+    }
+
+    EXPECT_EQ (device->getCurrentCell(), chosenCell);
+    const auto memory = pedalMemory();
+    for (size_t cell = 0; cell < memory.size(); ++cell)
+        EXPECT_TRUE (memory[cell] == before[cell]) << "the edit reached cell " << cell;
+    expectCopiesAsThePedalHoldsThem();
+}
+
 // A load the B1on acknowledges very late, long after the program gave up on it (the pedal answering everything else in
 // its time meanwhile): its acknowledgement comes while a later load the pedal missed (a paste) waits for its own. A
 // classic acknowledgement does not say which load it answers: the load given up on still owes its acknowledgement, so

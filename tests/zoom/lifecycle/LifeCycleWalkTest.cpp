@@ -1846,6 +1846,20 @@ const FoundSequence foundSequences[] = {
     { "OpeningSelectionMissedOnAPedalFoundOnAnotherPatch",
       "zg3n latency=0 store-on-leave=off: unplug 0 0 +0; plug-in 3000 0 +0; footswitch 6 0 +0; silent-select 0 0 +0; "
       "settle 0 0 +0" },
+    // Fresh seed 1924768542673982901: on a slow B1on (298 ms) that stores on leaving, auto-save on, Prev, a knob, a
+    // click on row 7 and the player at once stepping to row 3 and back (no question: auto-save), then row 0 dragged
+    // onto row 3 and the shown patch renamed. At the settle the program's copy of cell 7 differed from the pedal's
+    // memory. The reports of the two presses each came while one of the program's polls of where the pedal is was
+    // open, and each was taken for that poll's answer: every later answer was then paired with the poll after its
+    // own, and the answer to the poll sent just before the drag's selection of row 0, come after that selection,
+    // was taken for the pedal's word that it had missed it and stayed on 7. The rename was then loaded at once, into
+    // patch 0 the pedal was on, and counted in patch 7 (the move then wrote over patch 0). Mended in the device: a
+    // report of a patch the pedal was neither on nor sent to by the program is its footswitch's, and answers no
+    // poll. About 1 run in 40 failed before (2 of 110 runs of these actions with the click's pause varied), none of
+    // 80 after; the device test of the pairing failed 3 of 3 before and passes 3 of 3 after.
+    { "AStepAwayAndBackJustAfterAClickThenADragOnASlowB1on",
+      "B1on latency=298 store-on-leave=on: auto-save 1 0 +0; answer 1 0 +77; prev 0 0 +591; knob 0 1 +348; click 7 0 "
+      "+152; away-and-back 3 0 +562; drag 0 3 +179; rename 8 2 +517; settle 0 0 +419" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1895,14 +1909,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Fresh seed 1924768542673982901: on a slow B1on (298 ms) that stores on leaving, auto-save on, Prev, a knob, a
-    // click on row 7 and the player at once stepping to row 3 and back (no question: auto-save), then row 0 dragged
-    // onto row 3 and the shown patch renamed. At the settle the program's copy of cell 7 differs from the pedal's
-    // memory (found at the ninth action, the settle kept here). 1 run of 5 of the whole seed failed, and 0 of 4 of
-    // these nine actions: about 1 run in 9. Not traced yet.
-    { "AStepAwayAndBackJustAfterAClickThenADragOnASlowB1on",
-      "B1on latency=298 store-on-leave=on: auto-save 1 0 +0; answer 1 0 +77; prev 0 0 +591; knob 0 1 +348; click 7 0 "
-      "+152; away-and-back 3 0 +562; drag 0 3 +179; rename 8 2 +517; settle 0 0 +419" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
