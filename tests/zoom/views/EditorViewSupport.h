@@ -114,6 +114,15 @@ protected:
         return waitForOpen ("Zoom G3n") && showEditor (width, height);
     }
 
+    /** Presses the pedal's footswitch of a patch; true once the program follows the pedal there and the ports are
+        quiet. */
+    bool stepPedalTo (int cell)
+    {
+        zxnActions->pressFootswitch (cell);
+        return kz::test::waitUntil ([&] { return device->getCurrentCell() == cell; }, 10000) &&
+               kz::test::settle (*ports, 300);
+    }
+
     /** Gives the open device a clock that runs only while the device waits for the pedal, so that an edit's quiet
         time ends when the test says (clear of the quick-selection window). */
     std::shared_ptr<ManualDeviceClock> useTheTestsClock()

@@ -736,9 +736,7 @@ TEST_P (EditorViewAskedWhileTheEditWaits, TheEditReachesThePedalOnlyOnceTheUserK
         kz::test::pump (400);
         if (param.playerStepsOn)
         {
-            zxnActions->pressFootswitch (away);
-            steppedOn = kz::test::waitUntil ([&] { return device->getCurrentCell() == away; }, 10000) &&
-                        kz::test::settle (*ports, 300);
+            steppedOn = stepPedalTo (away);
         }
         loadsWhileAsked = sent (0x28) - loads;
         autoSave = false;
@@ -831,12 +829,7 @@ TEST_P (EditorViewCancelAfterSteppingAwayAndBack, KeepsTheEditOrThePlayersLaterT
         questions.push_back (q);
         clock->advance (1000);
         kz::test::pump (400);
-        zxnActions->pressFootswitch (away);
-        back = kz::test::waitUntil ([&] { return device->getCurrentCell() == away; }, 10000) &&
-               kz::test::settle (*ports, 300);
-        zxnActions->pressFootswitch (cell);
-        back = back && kz::test::waitUntil ([&] { return device->getCurrentCell() == cell; }, 10000) &&
-               kz::test::settle (*ports, 300);
+        back = stepPedalTo (away) && stepPedalTo (cell);
         if (param.turnedOnThePedal)
         {
             // The program reads the turn into its copy.
@@ -946,12 +939,7 @@ TEST_P (EditorViewCancelPutBack, LeavesEveryPatchAsThePedalHoldsItOrTellsTheUser
         questions.push_back (q);
         clock->advance (1000);
         kz::test::pump (400);
-        zxnActions->pressFootswitch (away);
-        back = kz::test::waitUntil ([&] { return device->getCurrentCell() == away; }, 10000) &&
-               kz::test::settle (*ports, 300);
-        zxnActions->pressFootswitch (cell);
-        back = back && kz::test::waitUntil ([&] { return device->getCurrentCell() == cell; }, 10000) &&
-               kz::test::settle (*ports, 300) && pedal->getEditBuffer() == stored;
+        back = stepPedalTo (away) && stepPedalTo (cell) && pedal->getEditBuffer() == stored;
         loadsBeforeCancel = sent (0x28);
 
         // Armed last: the next load is the one that puts the edit back.
