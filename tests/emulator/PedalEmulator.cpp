@@ -207,13 +207,13 @@ bool PedalEmulator::isSilenceAhead() const
     return muteFrom > 0 && (muteUntil == 0 || received + 1 < muteUntil);
 }
 
-void PedalEmulator::ignoreNextCommand (int command)
+void PedalEmulator::ignoreNextCommand (int command, int after)
 {
     const juce::ScopedLock sl (lock);
     if (command < 0)
         ignoredCommandsWaiting.clear();
     else
-        ignoredCommandsWaiting.insert (command);
+        ignoredCommandsWaiting[command] = after;
 }
 
 int PedalEmulator::getIgnoredCommands() const
@@ -372,9 +372,14 @@ void PedalEmulator::receive (const juce::MidiMessage& message)
         muteFrom = received;
     if (muteFrom > 0 && received >= muteFrom)
         return;
-    for (const int command : ignoredCommandsWaiting)
+    for (auto& [command, after] : ignoredCommandsWaiting)
         if (isOwnCommand (message, command))
         {
+            if (after > 0)
+            {
+                --after;
+                break;
+            }
             ignoredCommandsWaiting.erase (command);
             ++ignoredCommands[command];
             return;

@@ -138,8 +138,8 @@ public:
     bool isSilenceAhead() const;
     /** The next message of the pedal's own frame with the command is logged and does nothing: it is not
         handled and not answered, as a message the pedal missed. Misses of different commands wait side by side;
-        -1 forgets every one still waiting. */
-    void ignoreNextCommand (int command);
+        -1 forgets every one still waiting. after: the number of messages with the command let through first. */
+    void ignoreNextCommand (int command, int after = 0);
     /** The number of messages that ignoreNextCommand made the pedal miss so far. */
     int getIgnoredCommands() const;
     /** The number of those that had the command. */
@@ -216,7 +216,8 @@ private:
     /** The first message answered again after muteFrom (0: none). */
     int muteUntil = 0;
     int muteOnCommand = -1;
-    std::set<int> ignoredCommandsWaiting;
+    // Per command: the messages with it still to let through before one is missed.
+    std::map<int, int> ignoredCommandsWaiting;
     /** The messages missed so far, per command. */
     std::map<int, int> ignoredCommands;
     bool ignoreSelection = false;

@@ -692,6 +692,53 @@ namespace
         }
     }
 
+    // As OpeningSelectionMissed, but the pedal misses the second question of where it is too (the one asked after the
+    // opening's selection). Open: nothing asks again, so the program shows patch 0 while the pedal plays patch 6 for
+    // good (still so after two seconds of the device timer); an edit of the shown patch is loaded into the edit buffer
+    // of patch 6, and a pedal that stores on leaving keeps it there as the player steps on: patch 6 is overwritten
+    // with patch 0's edit, and the program's copy of patch 6 does not show it.
+    TEST_F (ZxnPluggedBackIn, DISABLED_OpeningSelectionAndTheQuestionAfterItMissed)
+    {
+        constexpr int chosen = 6;
+        pedal = kz::emulator::makeZxnLivePedal (*ports, ZxnModel::byId ("zg3n"), shippedCatalogue(), clock, &actions,
+                                                &protocol);
+        auto first = std::make_shared<RememberingG3n> (manager.get(), lastUsed);
+        openLink (first);
+        ASSERT_EQ (first->getCurrentCell(), 0);
+        pedal->setStoreEditBufferOnLeave (true);
+        first->handleDeviceLost();
+        first->close();
+        settle (200);
+
+        const auto stored = pedalImage (chosen);
+        clock->advance (1000);
+        actions->pressFootswitch (chosen);
+        pedal->ignoreNextSelection();
+        pedal->ignoreNextCommand (0x33, 1); // the first question is answered, the one after the selection missed
+
+        device = std::make_shared<RememberingG3n> (manager.get(), lastUsed);
+        openLink (device);
+        ASSERT_FALSE (HasFatalFailure());
+        ASSERT_EQ (pedal->getIgnoredSelections(), 1);
+        ASSERT_EQ (pedal->getIgnoredCommands (0x33), 1);
+        for (int i = 0; i < 20; ++i)
+        {
+            clock->advance (100);
+            device->timerCallback();
+            settle (50);
+        }
+        EXPECT_EQ (device->getCurrentCell(), pedal->getCurrentCell()) << "the program shows a patch the pedal does not play";
+
+        // An edit of the patch shown, then the player steps on.
+        device->setPresetName (device->getCurrentCell(), "EDITED");
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle (300);
+        actions->pressFootswitch (chosen + 1);
+        settle (300);
+        EXPECT_EQ (pedalImage (chosen), stored) << "the edit of the patch shown was stored into patch 6";
+        EXPECT_EQ (deviceImage (chosen), pedalImage (chosen));
+    }
+
     INSTANTIATE_TEST_SUITE_P (PlayerOnPedal, ZxnOpenedOnAChangedPatch,
                               ::testing::Values (ChangedWhileClosed{ "AKnobTurned", true, true, 6 },
                                                  ChangedWhileClosed{ "NothingChanged", false, true, 0 },

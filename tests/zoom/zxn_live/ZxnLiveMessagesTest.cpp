@@ -864,6 +864,35 @@ namespace
                               [] (const ::testing::TestParamInfo<bool>& info)
                               { return std::string (info.param ? "JustBeforeTheLoad" : "JustAfterTheLoad"); });
 
+    // As JustBeforeTheLoad, but the player presses on to patch 5 right after the pedal took the load on patch 3, before
+    // the program has its answer. Open: the load's answer came after the report of patch 3, so the program selects
+    // patch 3 again though the player has since chosen patch 5: the pedal is taken back to patch 3 while the program,
+    // having followed the press, shows patch 5; and patch 3, left with the edit of patch 0 in its edit buffer, was
+    // stored with it on leaving while the program's copy still shows patch 3 as it was.
+    TEST_F (ZxnLive, DISABLED_ALoadMeetsAPressAndTheNextPress)
+    {
+        open();
+        pedal->setStoreEditBufferOnLeave (true);
+        clock->advance (1000); // past the spacing of the program's selections
+        const auto stored0 = pedalImage (0), stored5 = pedalImage (5);
+        device->setPresetName (0, "EDITED");
+
+        pedal->setLatency (300);
+        actions->pressFootswitch (3);
+        actions->pressAfterNextLoadOrSelection (5);
+        device->loadPresetToEditBuffer (true, nullptr);
+        kz::test::waitUntil ([this] { return device->getCurrentCell() == 5; }, 3000);
+        pedal->setLatency (0);
+        settle (800);
+
+        EXPECT_EQ (pedal->getCurrentCell(), 5) << "the pedal was taken from the patch the player chose last";
+        EXPECT_EQ (device->getCurrentCell(), pedal->getCurrentCell()) << "the program shows a patch the pedal does not play";
+        EXPECT_EQ (deviceImage (3), pedalImage (3)) << "the program's copy of patch 3 is not what the pedal holds";
+        EXPECT_EQ (pedalImage (0), stored0);
+        EXPECT_EQ (deviceImage (0), pedalImage (0));
+        EXPECT_EQ (pedalImage (5), stored5);
+    }
+
     // The player presses a footswitch just as the pedal has taken what the program sent: the pedal answers that first,
     // then tells the press, and the program follows it; the press comes once, not again with the next message.
     class ZxnPressAfterTheProgramsMessage : public ZxnLive, public ::testing::WithParamInterface<bool>
