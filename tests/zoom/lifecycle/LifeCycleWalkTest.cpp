@@ -1909,6 +1909,18 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
+    // Soak seed 4673018625860599906, shrunk from 31 actions: on a fast G3n, Apply, row 3 dragged onto row 9, the
+    // pedal set to fall silent after 10 messages, a knob, the question "save changes to patch 004?" answered Cancel
+    // with the next store's answer set to be lost, the pedal plugged in again and opened, then row 4 dragged onto
+    // row 0 and the same question answered Cancel while the player presses footswitches. At the end a cell holds a
+    // patch of 736 bytes "nobody kept" (the user was told of a response time-out and a lost connection). Flaky: 1
+    // of the first 2 replays failed, and about 1 in 3 of the soak's shrinking runs. Cause not yet traced.
+    { "AMoveAfterALostStoreAnswerAndAReopenWithFootswitchPressesOnAG3n",
+      "zg3n latency=0 store-on-leave=off: apply 0 0 +0; drag 3 9 +0; mute 10 4 +0; knob 3 0 +151; answer 3 0 +67; "
+      "lost-store-answer 0 0 +0; answer 3 0 +323; rename-row-open 8 0 +110; silent-question 0 0 +0; plug-in 0 0 "
+      "+395; expect-open 0 0 +0; knob 0 1 +0; settle 0 0 +445; drag 4 0 +0; mute 8 2 +0; press-after-load 8 0 +546; "
+      "footswitch 3 0 +300; press-after-load 8 0 +265; answer 3 0 +372; next 0 0 +578; rename-row-open 2 3 +0; "
+      "rename-row-end 1 0 +201; click 5 0 +370; click 9 0 +543" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
