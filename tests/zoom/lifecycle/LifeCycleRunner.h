@@ -440,6 +440,7 @@ private:
                               const std::vector<NamedPatch<Image>>& before)
     {
         bool told = false;
+        bool tookName = false;
         const auto renamed = kz::test::waitUntil (
             [&]
             {
@@ -450,9 +451,12 @@ private:
                     splash != nullptr && splash->isVisible() && splash->getText().getText().contains ("not renamed"))
                     told = true;
                 told = told || toldCount() > toldBefore;
-                return allowCellsThatTookName (before, name) || told;
+                tookName = allowCellsThatTookName (before, name);
+                return tookName || told;
             },
             3000);
+        if (! tookName)
+            allowRenameThePedalTook (name, before, row);
         note ("  \"" + name + "\" kept with Return: " + (told ? "not renamed, and the user was told" : "renamed"));
         if (! renamed && ! told)
             fail (describe (index), "the name \"" + name + "\" typed into row " + juce::String (row) +
@@ -782,8 +786,14 @@ private:
             view() != nullptr)
             return;
 
-        // The pedal took the rename but its answer was lost: the program gives the pedal up without learning of
-        // it, yet the row's cell holds the rename the user kept.
+        allowRenameThePedalTook (name, before, row);
+    }
+
+    /** The pedal took a rename but its answer was lost: the program gives the pedal up without learning of it (the
+        window may be gone before the program's copy shows the name), yet the row's cell holds the rename the user
+        kept. Allows it there when the rename is all that changed. */
+    void allowRenameThePedalTook (const juce::String& name, const std::vector<NamedPatch<Image>>& before, int row)
+    {
         if (storeFaults() != nullptr && juce::isPositiveAndBelow (row, (int)before.size()))
             if (const auto held = kz::test::bytesOf (pedal().getCellImage (row));
                 held != before[(size_t)row].image &&

@@ -1860,6 +1860,28 @@ const FoundSequence foundSequences[] = {
     { "AStepAwayAndBackJustAfterAClickThenADragOnASlowB1on",
       "B1on latency=298 store-on-leave=on: auto-save 1 0 +0; answer 1 0 +77; prev 0 0 +591; knob 0 1 +348; click 7 0 "
       "+152; away-and-back 3 0 +562; drag 0 3 +179; rename 8 2 +517; settle 0 0 +419" },
+    // Soak seed 4673018625860599906, shrunk from 31 actions: on a fast G3n, Apply, row 3 dragged onto row 9, the
+    // pedal set to fall silent after 10 messages, a knob, the question "save changes to patch 004?" answered Cancel
+    // with the next store's answer set to be lost, the pedal plugged in again and opened, row 4 dragged onto row 0
+    // and the question answered Cancel while the player presses footswitches, then row 2's name editor ended with
+    // Return. At the end cell 2 held its own patch renamed "Lead" and nothing else, "a patch nobody kept". The pedal
+    // took the rename and its answer was lost: the program gave the pedal up, read it as it opened it again and
+    // told the user it holds the change. The walk's own: after Return it waited for the name in the program's copy,
+    // stopped when the window went, and allowed nothing. Mended in the walk: after Return it also reads the row's
+    // cell on the pedal and allows the rename it holds when nothing else changed, as it does for a row renamed in
+    // one step (before: 1 of 3 replays failed, and 4 of 4 runs of a 15-action shrink of it; after: 4 of 4 runs of
+    // it pass, and 3 of 3 of the shrink).
+    { "AMoveAfterALostStoreAnswerAndAReopenThenARowRenamedWithReturnOnAG3n",
+      "zg3n latency=0 store-on-leave=off: apply 0 0 +0; drag 3 9 +0; mute 10 4 +0; knob 3 0 +151; answer 3 0 +67; "
+      "lost-store-answer 0 0 +0; answer 3 0 +323; rename-row-open 8 0 +110; silent-question 0 0 +0; plug-in 0 0 "
+      "+395; expect-open 0 0 +0; knob 0 1 +0; settle 0 0 +445; drag 4 0 +0; mute 8 2 +0; press-after-load 8 0 +546; "
+      "footswitch 3 0 +300; press-after-load 8 0 +265; answer 3 0 +372; next 0 0 +578; rename-row-open 2 3 +0; "
+      "rename-row-end 1 0 +201; click 5 0 +370; click 9 0 +543" },
+    // The same, made small: a store's answer to be lost, then another row's name editor ended with Return (before
+    // the walk's mend 4 of 4 runs failed, 2 of them with a click on a row before the check; 3 of 3 pass after).
+    { "ARowRenamedWithReturnWhoseStoreAnswerIsLostOnAG3n",
+      "zg3n latency=0 store-on-leave=off: lost-store-answer 0 0 +0; rename-row-open 2 3 +0; rename-row-end 1 0 +200; "
+      "settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
