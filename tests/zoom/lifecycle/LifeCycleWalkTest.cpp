@@ -1909,6 +1909,15 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
+    // Found by a soak (3 of 3 replays fail): with the save question for an edited patch up, the pedal is plugged
+    // in twice and the user answers "Discard changes"; at quit cell 4 holds a 736-byte patch the user never kept.
+    { "DiscardAfterTwoPlugInsDuringTheQuestion",
+      "zg3n latency=0 store-on-leave=on: silent-store 0 0 +235; settle 0 0 +0; footswitch 2 0 +198; "
+      "rename-row-open 5 0 +251; pedal-knob 6 0 +541; paste 0 0 +62; footswitch 4 0 +562; settle 0 0 +302; "
+      "knob 0 1 +109; apply 0 0 +208; revert 0 0 +298; rename-row-open 2 3 +505; rename 5 2 +274; "
+      "silent-select 0 0 +221; click 7 0 +389; knob 0 0 +506; apply 0 0 +0; rename 2 0 +562; close 0 0 +2; "
+      "away-and-back 2 0 +591; prev 0 0 +457; silent-question 0 0 +0; plug-in 0 0 +288; plug-in 0 0 +0; "
+      "silent-load 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
