@@ -1909,15 +1909,17 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Found by a soak (3 of 3 replays fail): with the save question for an edited patch up, the pedal is plugged
-    // in twice and the user answers "Discard changes"; at quit cell 4 holds a 736-byte patch the user never kept.
-    { "DiscardAfterTwoPlugInsDuringTheQuestion",
-      "zg3n latency=0 store-on-leave=on: silent-store 0 0 +235; settle 0 0 +0; footswitch 2 0 +198; "
-      "rename-row-open 5 0 +251; pedal-knob 6 0 +541; paste 0 0 +62; footswitch 4 0 +562; settle 0 0 +302; "
-      "knob 0 1 +109; apply 0 0 +208; revert 0 0 +298; rename-row-open 2 3 +505; rename 5 2 +274; "
-      "silent-select 0 0 +221; click 7 0 +389; knob 0 0 +506; apply 0 0 +0; rename 2 0 +562; close 0 0 +2; "
-      "away-and-back 2 0 +591; prev 0 0 +457; silent-question 0 0 +0; plug-in 0 0 +288; plug-in 0 0 +0; "
-      "silent-load 0 0 +0" },
+    // Found by a soak on a longer sequence; this hand-shortened one fails 3 of 3 replays (so did the soak's, 3 of 3).
+    // The rename loads the edited patch 7 into the pedal's edit buffer; close asks whether to save it; while the
+    // question is up the player steps to cell 2 and back, and the pedal, storing its edit buffer on leaving, keeps
+    // the edit in cell 7. The user answers "Discard changes": revertChanges takes reloadCurrentCell, which loads the
+    // patch as stored into the edit buffer and then stores the cell. The pedal misses that load (no answer); its
+    // time-out counts the pedal as lost, so storePresetToCell sends nothing, and the program quits with cell 7 still
+    // holding the discarded edit. With the load answered, the store that follows writes cell 7 back and all passes.
+    // Mending it needs the cell written back even when the load before it went unanswered (or the user told).
+    { "DiscardAtQuitWithItsLoadMissedAfterTheEditWasKeptOnLeaving",
+      "zg3n latency=0 store-on-leave=on: settle 0 0 +0; click 7 0 +389; knob 0 0 +506; rename 2 0 +562; "
+      "close 0 0 +2; away-and-back 2 0 +591; silent-load 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
