@@ -1931,6 +1931,17 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
+    // Found by a soak on a longer sequence; this hand-shortened one fails 3 of 3 replays (so did the soak's, 3 of 3).
+    // The rename loads the edited patch 7 into the pedal's edit buffer; close asks whether to save it; while the
+    // question is up the player steps to cell 2 and back, and the pedal, storing its edit buffer on leaving, keeps
+    // the edit in cell 7. The user answers "Discard changes": revertChanges takes reloadCurrentCell, which loads the
+    // patch as stored into the edit buffer and then stores the cell. The pedal misses that load (no answer); its
+    // time-out counts the pedal as lost, so storePresetToCell sends nothing, and the program quits with cell 7 still
+    // holding the discarded edit. With the load answered, the store that follows writes cell 7 back and all passes.
+    // Mending it needs the cell written back even when the load before it went unanswered (or the user told).
+    { "DiscardAtQuitWithItsLoadMissedAfterTheEditWasKeptOnLeaving",
+      "zg3n latency=0 store-on-leave=on: settle 0 0 +0; click 7 0 +389; knob 0 0 +506; rename 2 0 +562; "
+      "close 0 0 +2; away-and-back 2 0 +591; silent-load 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
