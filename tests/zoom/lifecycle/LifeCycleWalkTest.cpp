@@ -1909,6 +1909,14 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
+    // Soak seed 1156584037460871758, shrunk: on a B1on (42 ms), another row renamed while the shown patch has an
+    // unsaved edit, the pedal's selection missed and a store refused, then a click on row 4 and "Discard changes".
+    // The program told the user the pedal did not confirm it took patch A0 back as stored, yet at the end cell 0
+    // of the pedal's memory held a patch of 134 bytes the user never kept. The 12-action find failed 3 of 3 runs;
+    // each run shrank it to these 8 actions.
+    { "DiscardAfterARefusedStoreLeavesTheEditInCell0OnAB1on",
+      "B1on latency=42 store-on-leave=off: rename-other 3 1 +0; silent-load 0 0 +578; refuse-store 0 0 +0; click 4 "
+      "0 +432; click 4 0 +16; apply 0 0 +0; answer 2 0 +0; drag-off 8 0 +153" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
