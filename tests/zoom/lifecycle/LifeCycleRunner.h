@@ -865,11 +865,25 @@ private:
     {
         const auto now = memory();
 
+        // A discard whose reload the pedal never confirmed, though the program wrote the patch again, was told:
+        // the cell may still hold the edit the user discarded, and the program shows it as the pedal holds it.
+        std::vector<int> toldStillHoldingDiscarded;
+        for (int i = boxesAtCheck; i < boxes->texts.size(); ++i)
+            for (const int cell : cellsToldStillHoldingDiscarded (boxes->texts[i].toStdString(), cellLabels))
+                toldStillHoldingDiscarded.push_back (cell);
+        const auto toldItStillHoldsTheDiscardedEdit = [&] (size_t cell)
+        {
+            return std::find (toldStillHoldingDiscarded.begin(), toldStillHoldingDiscarded.end(), (int)cell) !=
+                       toldStillHoldingDiscarded.end() &&
+                   ownPatches.wasDiscarded ((int)cell, now[cell]);
+        };
+
         if (! moved)
         {
             for (size_t cell = 0; cell < now.size(); ++cell)
                 if (now[cell] != settled[cell] &&
-                    std::find (extra[cell].begin(), extra[cell].end(), now[cell]) == extra[cell].end())
+                    std::find (extra[cell].begin(), extra[cell].end(), now[cell]) == extra[cell].end() &&
+                    ! toldItStillHoldsTheDiscardedEdit (cell))
                     fail (where, "cell " + juce::String ((int)cell) + " changed to " + imageName (settled, now[cell]) +
                                      " though the user kept nothing there");
         }

@@ -938,6 +938,26 @@ inline std::vector<int> cellsToldMissing (const std::string& text, const std::ve
     return cells;
 }
 
+/** The cells a box names as perhaps still holding changes the user discarded: the pedal did not confirm that it
+    took the patch back as stored. The cell is the label in brackets just before the words that say so (a patch
+    name in quotes may hold brackets of its own, the label never does). */
+inline std::vector<int> cellsToldStillHoldingDiscarded (const std::string& text, const std::vector<std::string>& labels)
+{
+    static const std::string marker = ") back as stored: the patch may still hold the changes that were discarded";
+    std::vector<int> cells;
+    for (auto at = text.find (marker); at != std::string::npos; at = text.find (marker, at + marker.size()))
+    {
+        const auto open = text.rfind ('(', at);
+        if (open == std::string::npos)
+            continue;
+        const auto label = text.substr (open + 1, at - open - 1);
+        for (size_t cell = 0; cell < labels.size(); ++cell)
+            if (labels[cell] == label && std::find (cells.begin(), cells.end(), (int)cell) == cells.end())
+                cells.push_back ((int)cell);
+    }
+    return cells;
+}
+
 /** Makes a failing sequence shorter by leaving out runs of actions (halves, quarters, … single ones) while it
     still fails, until no run can go or the time is up. fails runs a sequence; a run that no longer fails keeps
     the actions. */

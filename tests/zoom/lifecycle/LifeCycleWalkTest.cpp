@@ -689,6 +689,41 @@ INSTANTIATE_TEST_SUITE_P (Boxes, LifeCycleToldMissing, ::testing::ValuesIn (miss
                           [] (const ::testing::TestParamInfo<MissingStory>& info)
                           { return std::string (info.param.name); });
 
+/** The cells a box names as perhaps still holding an edit the user discarded: only the label in brackets right
+    before the words that say so, whatever brackets the patch name holds, and none from other boxes' words. */
+TEST (LifeCycleToldDiscarded, NamesTheCellWhoseReloadThePedalDidNotConfirm)
+{
+    const std::vector<std::string> labels{ "A0", "A1", "A2", "B0" };
+    const struct
+    {
+        const char* what;
+        const char* text;
+        std::vector<int> cells;
+    } cases[] = {
+        { "a discard left unconfirmed",
+          "The pedal did not confirm that it took patch \"UK Groove\" (A0) back as stored: the patch may still hold "
+          "the changes that were discarded. The program now shows the patch as the pedal holds it.",
+          { 0 } },
+        { "a patch name with a label in brackets",
+          "The pedal did not confirm that it took patch \"Lead (A1)\" (B0) back as stored: the patch may still hold "
+          "the changes that were discarded.",
+          { 3 } },
+        { "a discard confirmed after a second write",
+          "The changes were discarded. The pedal was slow to confirm that it took patch \"X\" (A2) back as stored: it "
+          "was written again, and the pedal confirmed it.",
+          {} },
+        { "a store left unconfirmed",
+          "The pedal did not confirm that it kept the patch written to A1: its changes may be missing from the pedal.",
+          {} },
+        { "a label the pedal does not have",
+          "The pedal did not confirm that it took patch \"X\" (C9) back as stored: the patch may still hold the "
+          "changes that were discarded.",
+          {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (cellsToldStillHoldingDiscarded (c.text, labels), c.cells) << c.what;
+}
+
 //==============================================================================
 // The walk
 
@@ -1882,6 +1917,16 @@ const FoundSequence foundSequences[] = {
     { "ARowRenamedWithReturnWhoseStoreAnswerIsLostOnAG3n",
       "zg3n latency=0 store-on-leave=off: lost-store-answer 0 0 +0; rename-row-open 2 3 +0; rename-row-end 1 0 +200; "
       "settle 0 0 +0" },
+    // Soak seed 1156584037460871758, shrunk: on a B1on (42 ms), another row renamed while the shown patch has an
+    // unsaved edit (which the B1on keeps in cell 0 as its edit buffer takes it), the pedal set to miss the next load
+    // and to leave the next write unanswered, then a click on row 4 and "Discard changes". The pedal never
+    // confirmed taking A0 back as stored, so the program read the patch back and told the user that it may still
+    // hold the discarded changes, as it did; the walk still counted the discarded edit in cell 0 as a patch nobody
+    // kept. Mended in the walk: a cell a box names so may hold the edit the user discarded there. It failed 3
+    // of 3 runs before (and the 12-action find 3 of 3), and passes 3 of 3 after.
+    { "DiscardAfterARefusedStoreLeavesTheEditInCell0OnAB1on",
+      "B1on latency=42 store-on-leave=off: rename-other 3 1 +0; silent-load 0 0 +578; refuse-store 0 0 +0; click 4 "
+      "0 +432; click 4 0 +16; apply 0 0 +0; answer 2 0 +0; drag-off 8 0 +153" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
