@@ -593,6 +593,10 @@ private:
         reportsHeard when it was sent): a load of the patch as stored has the pedal select the patch again, so that
         it plays it from its memory, unless the pedal has reported another patch since. */
     void editBufferLoadUnanswered (int cell, const PlimRawPresetData& image, juce::uint32 reportsBefore);
+    /** After the pedal was selected again on the patch a load landed on: asks which patch it is on, and has the
+        program follow it there when the player's presses took the program elsewhere meanwhile (a thread that may
+        wait for the pedal). */
+    void followPedalAfterReselection();
     /** An edit-buffer dump of the cell that was current when it came, with the count of loads the pedal had
         answered by then. */
     void takeEditBufferDump (const juce::MidiMessage& message, int cell, juce::uint32 loadsAnsweredOnArrival);

@@ -336,6 +336,7 @@ juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
         landed != cell && getControlModeCount() == 0 && ! isRestoring())
     {
         sendFullPatchSelect (landed);
+        followPedalAfterReselection();
         return {};
     }
 
@@ -347,6 +348,33 @@ juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
     auto reloaded = cell;
     chosenBeforeStoreCell.compare_exchange_strong (reloaded, -1);
     return {};
+}
+
+void ZxNDevice::followPedalAfterReselection()
+{
+    // The player may have pressed on to yet another patch before the selection reached the pedal: the selection took
+    // the pedal back from there, while the program follows that press as reported and would show a patch the pedal
+    // does not play (and load its edits into the edit buffer of the other). The pedal answers in order, so asked now
+    // it names the patch it is on after the selection. The program follows it there after the reports already
+    // heard (posted in the order they came), unless the pedal has reported another patch since it answered.
+    const auto on = askCurrentCell();
+    const juce::uint32 heard = reportsHeard.load();
+    if (on < 0 || reportedCell.load() != on)
+        return;
+
+    postToMessageThread (
+        [on, heard] (ZxNDevice& d)
+        {
+            if (d.reportsHeard.load() != heard || d.getCurrentCell() == on || d.getControlModeCount() > 0)
+                return;
+
+            // Leaving the patch with the load in its edit buffer, a pedal that stores on leaving kept the load there,
+            // and plays that now: the program's copy is read from the pedal's memory, as the pedal holds it. A press
+            // during the read is followed by patchSelectedOnPedal.
+            if (auto image = d.readStoredImageOfLeftCell (on))
+                d.takeStoredImage (on, std::move (image));
+            d.patchSelectedOnPedal (on);
+        });
 }
 
 void ZxNDevice::editBufferLoadUnanswered (int cell, const PlimRawPresetData& image, juce::uint32 reportsBefore)
