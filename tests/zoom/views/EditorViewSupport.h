@@ -18,6 +18,7 @@
 #include "zoom/editors/PlimPresetListEditor.h"
 #include "zoom/views/PlimEditorManager.h"
 #include "zoom/views/PlimPopupMenus.h"
+#include "zoom/zxn/ZxNDevice.h"
 
 #include <optional>
 
@@ -121,6 +122,27 @@ protected:
         zxnActions->pressFootswitch (cell);
         return kz::test::waitUntil ([&] { return device->getCurrentCell() == cell; }, 10000) &&
                kz::test::settle (*ports, 300);
+    }
+
+    /** A G3n opened on the tests' clock, with its own auto-save as asked and a knob of the shown patch. */
+    struct G3nOnTheTestsClock
+    {
+        ZxNDevice* zxn = nullptr;
+        std::shared_ptr<ManualDeviceClock> clock;
+        PlimParamEditorNum* knob = nullptr; // null when anything failed
+        int cell = -1;                      // the patch shown
+    };
+
+    G3nOnTheTestsClock openG3nOnTheTestsClock (bool storeOnLeave)
+    {
+        G3nOnTheTestsClock opened;
+        if (! openG3n() || (opened.zxn = dynamic_cast<ZxNDevice*> (device.get())) == nullptr)
+            return opened;
+        opened.clock = useTheTestsClock();
+        pedal->setStoreEditBufferOnLeave (storeOnLeave);
+        opened.cell = device->getCurrentCell();
+        opened.knob = findKnob();
+        return opened;
     }
 
     /** Gives the open device a clock that runs only while the device waits for the pedal, so that an edit's quiet

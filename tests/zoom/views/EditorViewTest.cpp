@@ -659,18 +659,14 @@ INSTANTIATE_TEST_SUITE_P (Ways, EditorViewMissedReturn,
 
 TEST_F (EditorView, AnEditStillWaitingWhenAnotherPatchIsClickedStaysWithItsOwnPatch)
 {
-    ASSERT_TRUE (openG3n());
-    auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
-    ASSERT_NE (zxn, nullptr);
-
-    const auto clock = useTheTestsClock();
-
-    pedal->setStoreEditBufferOnLeave (true); // the pedal's own auto-save
-    const int cell = device->getCurrentCell();
+    const auto g3n = openG3nOnTheTestsClock (true); // the pedal's own auto-save
+    ASSERT_NE (g3n.knob, nullptr);
+    auto* const zxn = g3n.zxn;
+    auto* const knob = g3n.knob;
+    const auto clock = g3n.clock;
+    const int cell = g3n.cell;
     const int target = cell + 7;
     const auto storedTarget = pedal->getCellImage (target);
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
     answer = 1; // "Save"
 
     // The user turns a knob and, while the load waits out the damper's quiet time, clicks another patch.
@@ -712,18 +708,14 @@ class EditorViewAskedWhileTheEditWaits : public EditorViewOnPedal,
 TEST_P (EditorViewAskedWhileTheEditWaits, TheEditReachesThePedalOnlyOnceTheUserKeptIt)
 {
     const auto& param = GetParam();
-    ASSERT_TRUE (openG3n());
-    auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
-    ASSERT_NE (zxn, nullptr);
-
-    const auto clock = useTheTestsClock();
-
-    pedal->setStoreEditBufferOnLeave (true); // the pedal's own auto-save
-    const int cell = device->getCurrentCell();
+    const auto g3n = openG3nOnTheTestsClock (true); // the pedal's own auto-save
+    ASSERT_NE (g3n.knob, nullptr);
+    auto* const zxn = g3n.zxn;
+    auto* const knob = g3n.knob;
+    const auto clock = g3n.clock;
+    const int cell = g3n.cell;
     const int clicked = cell + 3, away = cell + 5;
     const auto stored = pedal->getCellImage (cell);
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
 
     // The question stays up well past the quiet time; the player may step on meanwhile.
     int loadsWhileAsked = -1;
@@ -811,16 +803,14 @@ class EditorViewCancelAfterSteppingAwayAndBack : public EditorViewOnPedal,
 TEST_P (EditorViewCancelAfterSteppingAwayAndBack, KeepsTheEditOrThePlayersLaterTurn)
 {
     const auto& param = GetParam();
-    ASSERT_TRUE (openG3n());
-    auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
-    ASSERT_NE (zxn, nullptr);
-    const auto clock = useTheTestsClock();
-    pedal->setStoreEditBufferOnLeave (param.storeOnLeave);
-    const int cell = device->getCurrentCell();
+    const auto g3n = openG3nOnTheTestsClock (param.storeOnLeave);
+    ASSERT_NE (g3n.knob, nullptr);
+    auto* const zxn = g3n.zxn;
+    auto* const knob = g3n.knob;
+    const auto clock = g3n.clock;
+    const int cell = g3n.cell;
     const int clicked = cell + 3, away = cell + 5;
     const auto stored = pedal->getCellImage (cell);
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
 
     bool back = false;
     juce::MemoryBlock turnedOnPedal;
@@ -919,18 +909,16 @@ class EditorViewCancelPutBack : public EditorViewOnPedal, public ::testing::With
 TEST_P (EditorViewCancelPutBack, LeavesEveryPatchAsThePedalHoldsItOrTellsTheUser)
 {
     const auto& param = GetParam();
-    ASSERT_TRUE (openG3n());
-    auto* zxn = dynamic_cast<ZxNDevice*> (device.get());
-    ASSERT_NE (zxn, nullptr);
-    const auto clock = useTheTestsClock();
-    pedal->setStoreEditBufferOnLeave (param.storeOnLeave);
-    const int cell = device->getCurrentCell();
+    const auto g3n = openG3nOnTheTestsClock (param.storeOnLeave);
+    ASSERT_NE (g3n.knob, nullptr);
+    auto* const zxn = g3n.zxn;
+    auto* const knob = g3n.knob;
+    const auto clock = g3n.clock;
+    const int cell = g3n.cell;
     const int clicked = cell + 3, away = cell + 5, pressed = cell + 1;
     const auto stored = pedal->getCellImage (cell);
     const auto storedPressed = pedal->getCellImage (pressed);
     ASSERT_NE (stored, storedPressed);
-    auto* knob = findKnob();
-    ASSERT_NE (knob, nullptr);
 
     bool back = false;
     int loadsBeforeCancel = -1;

@@ -34,6 +34,13 @@ namespace
             return out;
         }
 
+        /** The first parameter of the first effect of a cell, as the program holds it. */
+        int firstKnob (int cell)
+        {
+            const juce::ScopedLock sl (device->getLock());
+            return device->getPatchSlot (cell)->getUnits()[0]->getParamValue (0);
+        }
+
         /** Moves the current patch and waits for the move's completion. */
         void move (int to)
         {
@@ -198,11 +205,6 @@ namespace
     TEST_F (ZxnCells, AKnobTurnedOnThePedalJustBeforeASwapStaysOffTheCellMadeCurrent)
     {
         open();
-        const auto firstKnob = [this] (int cell)
-        {
-            const juce::ScopedLock sl (device->getLock());
-            return device->getPatchSlot (cell)->getUnits()[0]->getParamValue (0);
-        };
 
         // The player turns a knob on the pedal just before the program exchanges the current patch with
         // another cell, and the program takes the message only after the exchange: the knob was on the patch
@@ -229,11 +231,6 @@ namespace
     TEST_F (ZxnCells, AKnobTurnedOnThePedalJustAfterASwapStaysOffTheCellMadeCurrent)
     {
         open();
-        const auto firstKnob = [this] (int cell)
-        {
-            const juce::ScopedLock sl (device->getLock());
-            return device->getPatchSlot (cell)->getUnits()[0]->getParamValue (0);
-        };
 
         clock->advance (1000);
         const auto a = pedalImage (0), b = pedalImage (7);
