@@ -523,8 +523,9 @@ private:
     void keepReturnForReopening (int cell, const juce::MemoryBlock& stored, const juce::MemoryBlock& givenUp);
     /** Checks one unfinished move; false when the pedal did not answer (the move stays kept). */
     bool checkUnfinishedMove (const UnfinishedMove& move);
-    /** Leaves a check for this pedal's next opening: a store of the image into the cell went unanswered. */
-    void keepUnansweredStoreForReopening (int cell, juce::MemoryBlock image);
+    /** Leaves a check for this pedal's next opening: a store of the image into the cell went unanswered, the cell
+        known to hold before (empty when not known) as it went. */
+    void keepUnansweredStoreForReopening (int cell, juce::MemoryBlock image, juce::MemoryBlock before);
     /** Tells whether the pedal opened again holds the patch of a store it left unanswered: true once told, false
         while its cell is not read. */
     bool checkUnansweredStore (const UnansweredStoreCheck& store);

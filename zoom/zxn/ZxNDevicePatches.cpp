@@ -689,6 +689,7 @@ void ZxNDevice::storePresetToCell (int cell)
     }
 
     const bool sent = reachable();
+    const auto before = getKnownStoredImage (cell);
     const auto error = storePatchAt (cell, image);
     // No answer is not a refusal: the pedal may have written the patch and lost only its answer. Whether it did is
     // known once it is opened again, and told then.
@@ -700,7 +701,8 @@ void ZxNDevice::storePresetToCell (int cell)
             unansweredStore = { cell, juce::MemoryBlock (image->getData(), (size_t)image->getSize()) };
     }
     if (unanswered && ! isRestoring())
-        keepUnansweredStoreForReopening (cell, juce::MemoryBlock (image->getData(), (size_t)image->getSize()));
+        keepUnansweredStoreForReopening (cell, juce::MemoryBlock (image->getData(), (size_t)image->getSize()),
+                                         before);
     if (error.isEmpty() && image != nullptr && isRestoring() && cell == restoreShownCell.load())
     {
         const juce::ScopedLock sl (getLock());
