@@ -677,6 +677,8 @@ private:
     std::atomic<int> reportedSinceSelection{ -1 };
     // How many choices of a patch the pedal has reported: whether it reported one while a request waited.
     std::atomic<juce::uint32> reportsHeard{ 0 };
+    // Of those, the ones whose following waits for the message thread: heard, but not yet followed.
+    std::atomic<juce::uint32> reportsToFollow{ 0 };
     void noteReportedCell (int cell);
     // While askCurrentCell's question is open (it waits, or gave up no longer than slowAnswerCapMs ago), the
     // pedal's program change answers it rather than reports a choice of the player's; when it went; the cell it

@@ -306,7 +306,10 @@ juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
     const RequestScope requests (getRequestLock());
     const auto load = ++editBufferLoads;
     awaitedEditBufferLoad.store (load);
-    const juce::uint32 reportsBefore = reportsHeard.load();
+    // A report heard but not yet followed counts as one that comes after the load: the player chose that patch before
+    // the load went, and the program has not followed yet, so the load, meant for the patch shown, reaches the patch
+    // chosen.
+    const juce::uint32 reportsBefore = reportsHeard.load() - reportsToFollow.load();
 
     juce::MidiMessage reply;
     const auto error = sendAndWait (makeCommand (body), reply, ZxNReplyPattern::status());

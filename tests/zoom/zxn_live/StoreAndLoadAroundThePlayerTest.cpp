@@ -138,5 +138,43 @@ namespace
                               ::testing::Values (ReopenedCase{ "WithThePatchAsItWas", false },
                                                  ReopenedCase{ "WithAPatchThePlayerStoredSince", true }),
                               [] (const auto& info) { return std::string (info.param.name); });
+
+    // The player presses a footswitch; the program has heard the report, but not yet followed it, when it loads an
+    // edit of the shown patch at once. The pedal is on the patch pressed by then: the edit must not be kept there,
+    // by a pedal that stores its edit buffer as it leaves a patch or by one that keeps nothing.
+    class PressHeardBeforeALoad : public ZxnLiveFixture, public ::testing::WithParamInterface<bool>
+    {
+    };
+
+    TEST_P (PressHeardBeforeALoad, LeavesThePatchPressedAsStored)
+    {
+        open();
+        ASSERT_FALSE (HasFatalFailure());
+        pedal->setStoreEditBufferOnLeave (GetParam());
+        constexpr int shown = 0, pressed = 3, later = 5;
+        const auto storedPressed = pedalImage (pressed);
+        const auto storedShown = pedalImage (shown);
+        device->setPresetName (shown, "Edited");
+        ASSERT_NE (deviceImage (shown), storedShown);
+
+        actions->pressFootswitch (pressed);
+        // The report reaches the device; following it waits for the message thread, which loads the edit first.
+        ASSERT_TRUE (ports->waitUntilDelivered (2000));
+        ASSERT_EQ (device->getCurrentCell(), shown);
+        device->loadPresetToEditBuffer (true, nullptr);
+        settle (300);
+
+        EXPECT_EQ (device->getCurrentCell(), pressed) << "the program follows the player";
+        EXPECT_EQ (bytesOf (pedal->getEditBuffer()), storedPressed) << "the pedal plays the patch pressed as stored";
+
+        actions->pressFootswitch (later);
+        settle (300);
+        EXPECT_EQ (pedalImage (pressed), storedPressed) << "the edit was not kept in the patch pressed";
+        EXPECT_EQ (deviceImage (pressed), pedalImage (pressed)) << "the program's copy is what the pedal holds";
+        EXPECT_EQ (device->getCurrentCell(), later);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (ZxnLive, PressHeardBeforeALoad, ::testing::Values (false, true),
+                              [] (const auto& info) { return info.param ? "SavingOnLeave" : "Keeping"; });
 } // namespace
 } // namespace zxn_live_test
