@@ -314,19 +314,22 @@ bool ZxNDevice::checkUnansweredStore (const UnansweredStoreCheck& store)
         return false;
 
     // Only a patch as it was before the store says the store was not taken. Any other was stored there since, by the
-    // player on the pedal or by the program, over the changes or not: that cannot be told.
+    // player on the pedal or by the program, over the changes or not: that cannot be told. Nor can anything when what
+    // the cell held before is not known.
     if (auto* services = cmn::AppServices::get())
     {
+        const auto changes = "The changes to patch \"" + store.label + "\"";
         if (held == store.image)
             services->showInfoMessage ("The pedal did not answer when the changes to patch \"" + store.label +
                                        "\" were saved: its memory was read as it was opened again, and it holds them.");
-        else if (! store.before.isEmpty() && held == store.before)
-            services->showErrorMessage ("The changes to patch \"" + store.label + "\" were not saved.");
+        else if (store.before.isEmpty())
+            services->showErrorMessage (changes + " may not have been saved: the pedal did not answer.");
+        else if (held == store.before)
+            services->showErrorMessage (changes + " were not saved.");
         else
-            services->showErrorMessage ("The changes to patch \"" + store.label +
-                                        "\" may not have been saved: the pedal did not answer, and another patch has "
-                                        "been saved there since. The program now shows the patch as the pedal holds "
-                                        "it.");
+            services->showErrorMessage (changes + " may not have been saved: the pedal did not answer, and another "
+                                                  "patch has been saved there since. The program now shows the patch "
+                                                  "as the pedal holds it.");
     }
     return true;
 }
