@@ -279,9 +279,10 @@ struct ZxNDevice::UnfinishedMove : public PlimDeviceManager::ReopeningCheck
     waits for the pedal's memory, read as the pedal is opened again. */
 struct ZxNDevice::UnansweredStoreCheck : public PlimDeviceManager::ReopeningCheck
 {
-    UnansweredStoreCheck (int c, juce::MemoryBlock sent, juce::String cellLabel)
+    UnansweredStoreCheck (int c, juce::MemoryBlock sent, juce::MemoryBlock heldBefore, juce::String cellLabel)
         : cell (c),
           image (std::move (sent)),
+          before (std::move (heldBefore)),
           label (std::move (cellLabel))
     {
     }
@@ -295,6 +296,8 @@ struct ZxNDevice::UnansweredStoreCheck : public PlimDeviceManager::ReopeningChec
 
     const int cell;
     const juce::MemoryBlock image;
+    // What the program knew the pedal's memory to hold there as the store went (empty: nothing known).
+    const juce::MemoryBlock before;
     const juce::String label;
     bool noticeTaken = false;
 };
@@ -310,22 +313,33 @@ bool ZxNDevice::checkUnansweredStore (const UnansweredStoreCheck& store)
     if (held.isEmpty())
         return false;
 
+    // Only a patch as it was before the store says the store was not taken. Any other was stored there since, by the
+    // player on the pedal or by the program, over the changes or not: that cannot be told. Nor can anything when what
+    // the cell held before is not known.
     if (auto* services = cmn::AppServices::get())
     {
+        const auto changes = "The changes to patch \"" + store.label + "\"";
         if (held == store.image)
             services->showInfoMessage ("The pedal did not answer when the changes to patch \"" + store.label +
                                        "\" were saved: its memory was read as it was opened again, and it holds them.");
+        else if (store.before.isEmpty())
+            services->showErrorMessage (changes + " may not have been saved: the pedal did not answer.");
+        else if (held == store.before)
+            services->showErrorMessage (changes + " were not saved.");
         else
-            services->showErrorMessage ("The changes to patch \"" + store.label + "\" were not saved.");
+            services->showErrorMessage (changes + " may not have been saved: the pedal did not answer, and another "
+                                                  "patch has been saved there since. The program now shows the patch "
+                                                  "as the pedal holds it.");
     }
     return true;
 }
 
-void ZxNDevice::keepUnansweredStoreForReopening (int cell, juce::MemoryBlock image)
+void ZxNDevice::keepUnansweredStoreForReopening (int cell, juce::MemoryBlock image, juce::MemoryBlock before)
 {
     if (auto* manager = getManager())
-        manager->keepForReopening (
-            getName(), std::make_shared<UnansweredStoreCheck> (cell, std::move (image), getCellLabel (cell)));
+        manager->keepForReopening (getName(), std::make_shared<UnansweredStoreCheck> (cell, std::move (image),
+                                                                                     std::move (before),
+                                                                                     getCellLabel (cell)));
 }
 
 void ZxNDevice::keepReturnForReopening (int cell, const juce::MemoryBlock& stored, const juce::MemoryBlock& givenUp)

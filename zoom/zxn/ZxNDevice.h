@@ -523,8 +523,9 @@ private:
     void keepReturnForReopening (int cell, const juce::MemoryBlock& stored, const juce::MemoryBlock& givenUp);
     /** Checks one unfinished move; false when the pedal did not answer (the move stays kept). */
     bool checkUnfinishedMove (const UnfinishedMove& move);
-    /** Leaves a check for this pedal's next opening: a store of the image into the cell went unanswered. */
-    void keepUnansweredStoreForReopening (int cell, juce::MemoryBlock image);
+    /** Leaves a check for this pedal's next opening: a store of the image into the cell went unanswered, the cell
+        known to hold before (empty when not known) as it went. */
+    void keepUnansweredStoreForReopening (int cell, juce::MemoryBlock image, juce::MemoryBlock before);
     /** Tells whether the pedal opened again holds the patch of a store it left unanswered: true once told, false
         while its cell is not read. */
     bool checkUnansweredStore (const UnansweredStoreCheck& store);
@@ -676,6 +677,8 @@ private:
     std::atomic<int> reportedSinceSelection{ -1 };
     // How many choices of a patch the pedal has reported: whether it reported one while a request waited.
     std::atomic<juce::uint32> reportsHeard{ 0 };
+    // Of those, the ones whose following waits for the message thread: heard, but not yet followed.
+    std::atomic<juce::uint32> reportsToFollow{ 0 };
     void noteReportedCell (int cell);
     // While askCurrentCell's question is open (it waits, or gave up no longer than slowAnswerCapMs ago), the
     // pedal's program change answers it rather than reports a choice of the player's; when it went; the cell it

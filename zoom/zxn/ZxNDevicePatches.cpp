@@ -306,7 +306,10 @@ juce::String ZxNDevice::loadPatchToEditBuffer (int cell)
     const RequestScope requests (getRequestLock());
     const auto load = ++editBufferLoads;
     awaitedEditBufferLoad.store (load);
-    const juce::uint32 reportsBefore = reportsHeard.load();
+    // A report heard but not yet followed counts as one that comes after the load: the player chose that patch before
+    // the load went, and the program has not followed yet, so the load, meant for the patch shown, reaches the patch
+    // chosen.
+    const juce::uint32 reportsBefore = reportsHeard.load() - reportsToFollow.load();
 
     juce::MidiMessage reply;
     const auto error = sendAndWait (makeCommand (body), reply, ZxNReplyPattern::status());
@@ -689,6 +692,7 @@ void ZxNDevice::storePresetToCell (int cell)
     }
 
     const bool sent = reachable();
+    const auto before = getKnownStoredImage (cell);
     const auto error = storePatchAt (cell, image);
     // No answer is not a refusal: the pedal may have written the patch and lost only its answer. Whether it did is
     // known once it is opened again, and told then.
@@ -700,7 +704,8 @@ void ZxNDevice::storePresetToCell (int cell)
             unansweredStore = { cell, juce::MemoryBlock (image->getData(), (size_t)image->getSize()) };
     }
     if (unanswered && ! isRestoring())
-        keepUnansweredStoreForReopening (cell, juce::MemoryBlock (image->getData(), (size_t)image->getSize()));
+        keepUnansweredStoreForReopening (cell, juce::MemoryBlock (image->getData(), (size_t)image->getSize()),
+                                         before);
     if (error.isEmpty() && image != nullptr && isRestoring() && cell == restoreShownCell.load())
     {
         const juce::ScopedLock sl (getLock());

@@ -100,12 +100,16 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
     {
         const auto heard =
             heardBankGroup.load() * getBankGroupSize() + heardBank.load() * getPatchesPerBank() + live.value;
+        // Counted before it is noted as heard: a load that finds the report heard finds it still to be followed.
+        const bool followed = ! selectionPending.load();
+        if (followed)
+            ++reportsToFollow;
         noteReportedCell (heard);
         // Chosen before the pedal took a write of the patch: its edit buffer holds the patch as it was before.
         if (heard >= 0 && heard == storeAwaitedCell.load())
             chosenBeforeStoreCell.store (heard);
 
-        if (selectionPending.load())
+        if (! followed)
         {
             // The program does not follow the pedal while a selection of its own waits to go out, but the pedal
             // is on that patch now: what it reports next was done there.
@@ -121,7 +125,12 @@ bool ZxNDevice::handleUnsolicitedMessage (const juce::MidiMessage& message)
             if (juce::isPositiveAndBelow (cell, getPatchCount()))
                 loadDamper.forgetUnless (cell);
 
-            postToMessageThread ([cell] (ZxNDevice& d) { d.patchSelectedOnPedal (cell); });
+            postToMessageThread (
+                [cell] (ZxNDevice& d)
+                {
+                    --d.reportsToFollow;
+                    d.patchSelectedOnPedal (cell);
+                });
         }
         break;
     }
