@@ -76,7 +76,10 @@ bool ZxNDevice::isSelectionAwaited() const
            (juce::int32) (getClock().now() - selectionSentAt.load()) < (juce::int32)requestTimeoutMs;
 }
 
-bool ZxNDevice::isSelectionUnderway() const { return selectionPending.load() || isSelectionAwaited(); }
+bool ZxNDevice::isSelectionUnderway() const
+{
+    return selectionPending.load() || isSelectionAwaited() || placeUnconfirmed.load();
+}
 
 //==============================================================================
 void ZxNDevice::selectCell (int cell, bool force)
@@ -118,12 +121,12 @@ void ZxNDevice::sendPatchSelect (int cell)
         return;
 
     // The pedal's edit buffer still holds the patch being left: an edit waiting in the damper goes to it now,
-    // never to the patch chosen. After an earlier selection the pedal has not reported yet, it may be on
-    // another patch already: then an edit of the patch left goes nowhere.
+    // never to the patch chosen. After an earlier selection the pedal has not reported yet, or while it has not
+    // told where it is since it was opened, it may be on another patch: then an edit of the patch left goes nowhere.
     const auto leaving = getCurrentCell();
     if (cell != leaving)
     {
-        if (isSelectionAwaited())
+        if (isSelectionAwaited() || placeUnconfirmed.load())
             loadDamper.forgetUnless (cell);
         else
             loadDamper.sendBeforeLeaving (leaving);

@@ -423,6 +423,15 @@ void ZxNDevice::timerCallback()
     }
 
     tickDue.store (now + (juce::uint32)getTimerInterval());
+
+    // A pedal that missed the opening's selection and the question after it is asked again, a few times, while
+    // nothing else talks to it.
+    if (placeUnconfirmed.load() && placeQuestionsLeft > 0 && getBusyCount() == 0 && getControlModeCount() == 0 &&
+        ! isRestoring() && debouncer == nullptr && DeviceClock::elapsed (now, placeAskedAt.load()) >= placeRetryMs)
+    {
+        --placeQuestionsLeft;
+        askWhereThePedalIsAfterOpening();
+    }
 }
 
 //==============================================================================
@@ -790,10 +799,27 @@ void ZxNDevice::activate()
     // The cell above became current before the pedal went there, and a pedal that misses the selection stays where
     // it was found and says nothing: the program would go on showing a patch the pedal does not play, and load the
     // edits of it into the edit buffer of the patch the pedal plays. The pedal answers in order, so asked again it
-    // names the patch it is on after the selection, and is followed there as when the player chooses it.
+    // names the patch it is on after the selection, and is followed there as when the player chooses it. Should it
+    // miss that question too, no edit goes to it until it has told where it is: the link check asks again.
     if (foundOn >= 0 && foundOn != cell && getPendingSelection() < 0)
-        if (const auto on = askCurrentCell(); on >= 0 && on != cell)
-            patchSelectedOnPedal (on);
+    {
+        placeQuestionsLeft = placeQuestionRetries;
+        placeUnconfirmed.store (true);
+        askWhereThePedalIsAfterOpening();
+    }
+}
+
+bool ZxNDevice::askWhereThePedalIsAfterOpening()
+{
+    const auto on = askCurrentCell();
+    placeAskedAt.store (getClock().now());
+    if (on < 0 || ! placeUnconfirmed.load())
+        return on >= 0;
+
+    placeUnconfirmed.store (false);
+    if (on != getCurrentCell())
+        patchSelectedOnPedal (on);
+    return true;
 }
 
 bool ZxNDevice::takeChangeFoundOnPedal (int& foundOn)
@@ -876,6 +902,7 @@ void ZxNDevice::close()
     tickDue.store (0);
     probeTime.store (0);
     currentCellAsked.store (false);
+    placeUnconfirmed.store (false);
     PlimHrdwDevice::close();
 }
 

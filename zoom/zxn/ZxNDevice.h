@@ -328,8 +328,9 @@ public:
     /** The cell a pending debounced selection will send; -1 when none is pending. Message thread. */
     int getPendingSelection() const;
     /** True while a selection of the program waits in the debouncer, or has gone out and the pedal has not
-        reported taking it yet (for at most the request time-out): the pedal's edit buffer may hold another
-        patch than the current cell's, so no edit-buffer load may go to it. Any thread. */
+        reported taking it yet (for at most the request time-out), or while a pedal found on another patch as it
+        was opened has not told where it is since the opening selected the current cell: the pedal's edit buffer may
+        hold another patch than the current cell's, so no edit-buffer load may go to it. Any thread. */
     bool isSelectionUnderway() const;
     /** The error of the last move of a patch, empty when it succeeded. */
     juce::String getLastMoveError() const;
@@ -371,8 +372,9 @@ public:
     void close() override;
     /** Reads the memory figures, starts the damper and selects the last used cell; or, when the pedal is found
         holding a change of the patch it is on, makes that patch current with the change as its unsaved edit
-        (takeChangeFoundOnPedal). A pedal found on another patch that misses that selection is followed where it
-        stayed. */
+        (takeChangeFoundOnPedal). A pedal found on another patch is asked where it is after that selection, and
+        followed where it stayed when it missed it; one that leaves that question unanswered is asked again by the
+        link check, and is sent no edit until it has told. */
     void activate() override;
     /** Notes the cell the pedal shows: a restore writes the cells without moving the pedal. */
     void onRestoreStarted() override;
@@ -481,8 +483,13 @@ public:
     /** Notes a patch choice the pedal sends while the patch it left is read back, or a move runs, under a
         control-mode hold; and, during a read-back, a change the player made on the pedal, which is not applied. */
     void noteSelectionDuringReadBack (const juce::MidiMessage& message);
-    /** The 250 ms link check. */
+    /** The 250 ms link check; it also asks again where a pedal is that left the opening's question unanswered
+        (at most placeQuestionRetries times, placeRetryMs apart, while no other request or hold is under way). */
     void timerCallback() override;
+    /** How often, and how far apart, the link check asks again where a pedal is that has not told since the opening
+        selected the current cell. */
+    static constexpr int placeQuestionRetries = 4;
+    static constexpr int placeRetryMs = 1000;
 
     /** When the link check's identity probe went out (0: none pending). */
     juce::uint32 getProbeTime() const noexcept { return probeTime.load(); }
@@ -541,6 +548,9 @@ private:
         pedal holds no such change or does not tell (message thread). foundOn: the patch the pedal said it is on
         (-1: it did not say). */
     bool takeChangeFoundOnPedal (int& foundOn);
+    /** Asks a pedal found on another patch as it was opened where it is after the opening's selection, and follows
+        it there when it stayed; false when it did not answer (message thread). */
+    bool askWhereThePedalIsAfterOpening();
     /** Notes the image a cell of the pedal's memory holds, as read from it or written into it. */
     void noteStoredImage (int cell, const PlimRawPresetData& image);
     /** True when the program's copy of a cell differs from the image last noted as stored there; false while
@@ -687,6 +697,13 @@ private:
     std::atomic<juce::uint32> currentCellAskedAt{ 0 };
     std::atomic<int> currentCellAnswer{ -1 };
     juce::WaitableEvent currentCellAnswered;
+    // Whether a pedal found on another patch as it was opened has not told where it is since the opening selected
+    // the current cell: it may have missed that selection and play the patch it was found on. Cleared by its answer
+    // or any patch it reports as taken. When it was last asked, and how often the link check may still ask (message
+    // thread).
+    std::atomic<bool> placeUnconfirmed{ false };
+    std::atomic<juce::uint32> placeAskedAt{ 0 };
+    int placeQuestionsLeft = 0;
     // The identity requests still unanswered (probes, the opening's, the one after a question gave up), oldest
     // first, each with its serial and when it went; one the pedal left unanswered for slowAnswerCapMs is taken as
     // missed. The serial of the request sent after the open question gave up (0: none): once the reply to it, or to

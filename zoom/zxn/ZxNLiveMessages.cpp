@@ -197,6 +197,9 @@ void ZxNDevice::patchSelectedOnPedal (int cell)
     if (getControlModeCount() > 0 || ! juce::isPositiveAndBelow (cell, getPatchCount()))
         return;
 
+    // The pedal has told where it is.
+    placeUnconfirmed.store (false);
+
     // The pedal has taken the patch the program sent it to.
     auto awaited = cell;
     const bool selectionTaken = selectionAwaited.compare_exchange_strong (awaited, -1);

@@ -689,52 +689,122 @@ namespace
         }
     }
 
-    // As OpeningSelectionMissed, but the pedal misses the second question of where it is too (the one asked after the
-    // opening's selection). Open: nothing asks again, so the program shows patch 0 while the pedal plays patch 6 for
-    // good (still so after two seconds of the device timer); an edit of the shown patch is loaded into the edit buffer
-    // of patch 6, and a pedal that stores on leaving keeps it there as the player steps on: patch 6 is overwritten
-    // with patch 0's edit, and the program's copy of patch 6 does not show it.
-    TEST_F (ZxnPluggedBackIn, DISABLED_OpeningSelectionAndTheQuestionAfterItMissed)
+    /** The program gave a G3n that stores on leaving up on cell 0; meanwhile the player chose patch 6 on it. Opened
+        again, the pedal answers the first question of where it is, then misses the selection the opening sends and
+        the question asked after it. */
+    class ZxnOpeningQuestionMissed : public ZxnPluggedBackIn
     {
-        constexpr int chosen = 6;
-        pedal = kz::emulator::makeZxnLivePedal (*ports, ZxnModel::byId ("zg3n"), shippedCatalogue(), clock, &actions,
-                                                &protocol);
-        auto first = std::make_shared<RememberingG3n> (manager.get(), lastUsed);
-        openLink (first);
-        ASSERT_EQ (first->getCurrentCell(), 0);
-        pedal->setStoreEditBufferOnLeave (true);
-        first->handleDeviceLost();
-        first->close();
-        settle (200);
+    protected:
+        static constexpr int chosen = 6;
 
-        const auto stored = pedalImage (chosen);
-        clock->advance (1000);
-        actions->pressFootswitch (chosen);
-        pedal->ignoreNextSelection();
-        pedal->ignoreNextCommand (0x33, 1); // the first question is answered, the one after the selection missed
-
-        device = std::make_shared<RememberingG3n> (manager.get(), lastUsed);
-        openLink (device);
-        ASSERT_FALSE (HasFatalFailure());
-        ASSERT_EQ (pedal->getIgnoredSelections(), 1);
-        ASSERT_EQ (pedal->getIgnoredCommands (0x33), 1);
-        for (int i = 0; i < 20; ++i)
+        void openOnAChangedPatchMissingTheSelectionAndTheQuestionAfterIt()
         {
-            clock->advance (100);
-            device->timerCallback();
-            settle (50);
+            pedal = kz::emulator::makeZxnLivePedal (*ports, ZxnModel::byId ("zg3n"), shippedCatalogue(), clock,
+                                                    &actions, &protocol);
+            auto first = std::make_shared<RememberingG3n> (manager.get(), lastUsed);
+            openLink (first);
+            ASSERT_EQ (first->getCurrentCell(), 0);
+            pedal->setStoreEditBufferOnLeave (true);
+            first->handleDeviceLost();
+            first->close();
+            settle (200);
+
+            stored = pedalImage (chosen);
+            clock->advance (1000);
+            actions->pressFootswitch (chosen);
+            pedal->ignoreNextSelection();
+            pedal->ignoreNextCommand (0x33, 1);
+
+            device = std::make_shared<RememberingG3n> (manager.get(), lastUsed);
+            openLink (device);
+            ASSERT_FALSE (HasFatalFailure());
+            ASSERT_EQ (pedal->getIgnoredSelections(), 1);
+            ASSERT_EQ (pedal->getIgnoredCommands (0x33), 1);
         }
+
+        /** Two seconds of the link check. */
+        void runTheLinkCheck()
+        {
+            for (int i = 0; i < 20; ++i)
+            {
+                clock->advance (100);
+                device->timerCallback();
+                settle (50);
+            }
+        }
+
+        /** An edit of the patch shown; the player then steps on, or the user selects the next patch with the edit
+            still waiting. Returns the patch edited and its edited image. */
+        std::pair<int, Bytes> editTheShownPatchAndStepOn (bool onThePedal = true)
+        {
+            const auto shown = device->getCurrentCell();
+            device->setPresetName (shown, "EDITED");
+            device->loadPresetToEditBuffer (true, nullptr);
+            auto edited = deviceImage (shown);
+            if (onThePedal)
+            {
+                settle (300);
+                actions->pressFootswitch (chosen + 1);
+            }
+            else
+            {
+                device->selectCell (chosen + 1, false);
+            }
+            settle (300);
+            return { shown, std::move (edited) };
+        }
+
+        Bytes stored;
+    };
+
+    // The link check asks again, and the program follows the pedal where it stayed: the edit of the patch shown is
+    // an edit of patch 6, and the pedal keeps it there as the player steps on. Nothing else reaches patch 6.
+    TEST_F (ZxnOpeningQuestionMissed, OpeningSelectionAndTheQuestionAfterItMissed)
+    {
+        openOnAChangedPatchMissingTheSelectionAndTheQuestionAfterIt();
+        ASSERT_FALSE (HasFatalFailure());
+        runTheLinkCheck();
         EXPECT_EQ (device->getCurrentCell(), pedal->getCurrentCell()) << "the program shows a patch the pedal does not play";
 
-        // An edit of the patch shown, then the player steps on.
-        device->setPresetName (device->getCurrentCell(), "EDITED");
-        device->loadPresetToEditBuffer (true, nullptr);
-        settle (300);
-        actions->pressFootswitch (chosen + 1);
-        settle (300);
-        EXPECT_EQ (pedalImage (chosen), stored) << "the edit of the patch shown was stored into patch 6";
+        const auto [shown, edited] = editTheShownPatchAndStepOn();
+        EXPECT_EQ (pedalImage (chosen), shown == chosen ? edited : stored)
+            << "patch 6 holds the edit of patch " << shown;
         EXPECT_EQ (deviceImage (chosen), pedalImage (chosen));
+        EXPECT_EQ (device->getCurrentCell(), chosen + 1);
     }
+
+    // A pedal that leaves every question after the first unanswered: the program cannot know the pedal stayed on
+    // patch 6, so it sends no edit to it until the pedal tells where it is (here by taking the next patch, chosen by
+    // the player or by the user), and asks again only a few times.
+    class ZxnEveryQuestionMissed : public ZxnOpeningQuestionMissed, public ::testing::WithParamInterface<bool>
+    {
+    };
+
+    TEST_P (ZxnEveryQuestionMissed, SendsNoEditUntilThePedalTellsWhereItIs)
+    {
+        openOnAChangedPatchMissingTheSelectionAndTheQuestionAfterIt();
+        ASSERT_FALSE (HasFatalFailure());
+        protocol->replaceReplies (0x33, {}, 1000);
+        pedal->getTraffic().clear();
+        runTheLinkCheck();
+        runTheLinkCheck();
+        ASSERT_EQ (pedal->getCurrentCell(), chosen);
+        const auto questions = countSent (Bytes{ 0xF0, 0x52, 0x00, 0x6E, 0x33, 0xF7 });
+        EXPECT_GE (questions, 1) << "the link check did not ask again";
+        EXPECT_LE (questions, ZxNDevice::placeQuestionRetries) << "the link check asks without end";
+        ASSERT_EQ (device->getFailures(), 0) << "an unanswered question for the patch is no lost pedal";
+
+        const auto [shown, edited] = editTheShownPatchAndStepOn (GetParam());
+        EXPECT_NE (shown, chosen);
+        EXPECT_EQ (pedalImage (chosen), stored) << "the edit of patch " << shown << " was stored into patch 6";
+        EXPECT_EQ (deviceImage (chosen), pedalImage (chosen));
+        EXPECT_EQ (device->getCurrentCell(), chosen + 1) << "the program follows the pedal once it tells where it is";
+        EXPECT_EQ (pedalImage (shown), deviceImage (shown));
+    }
+
+    INSTANTIATE_TEST_SUITE_P (SteppedOn, ZxnEveryQuestionMissed, ::testing::Values (true, false),
+                              [] (const ::testing::TestParamInfo<bool>& info)
+                              { return info.param ? std::string ("OnThePedal") : std::string ("InTheProgram"); });
 
     INSTANTIATE_TEST_SUITE_P (PlayerOnPedal, ZxnOpenedOnAChangedPatch,
                               ::testing::Values (ChangedWhileClosed{ "AKnobTurned", true, true, 6 },
