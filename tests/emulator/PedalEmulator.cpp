@@ -380,8 +380,9 @@ void PedalEmulator::receive (const juce::MidiMessage& message)
                 --after;
                 break;
             }
-            ignoredCommandsWaiting.erase (command);
+            // The binding names the entry erased: the command is counted first.
             ++ignoredCommands[command];
+            ignoredCommandsWaiting.erase (command);
             return;
         }
     if (ignoreSelection && message.isProgramChange())
