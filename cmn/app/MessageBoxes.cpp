@@ -2,6 +2,7 @@
 
 #include "cmn/app/AppBase.h"
 #include "cmn/app/QuitSignals.h"
+#include "cmn/core/Version.h"
 
 #include <algorithm>
 #include <deque>
@@ -42,7 +43,10 @@ namespace
                              [&] (const MessageBoxRequest& w) { return isSameMessage (w, request); }))
                 return;
 
-            waiting.push_back (request);
+            if (request.beforeQuit)
+                waiting.push_front (request);
+            else
+                waiting.push_back (request);
             showNext();
         }
 
@@ -59,7 +63,7 @@ namespace
 
             // What ends the wait (a question answered, a progress window gone, a quit refused) tells
             // nobody: look again a little later.
-            if (isAnyMessageBoxUp() || QuitSignals::isQuitUnderWay())
+            if (isAnyMessageBoxUp() || (QuitSignals::isQuitUnderWay() && ! waiting.front().beforeQuit))
             {
                 if (! isTimerRunning())
                     startTimer (100);
@@ -117,6 +121,31 @@ namespace
 } // namespace
 
 MessageBoxPresenter& MessageBoxPresenter::get() { return *current(); }
+
+void showErrorBeforeQuit (const juce::String& text)
+{
+    if (text.isEmpty())
+        return;
+
+    if (QuitSignals::isUnattended())
+    {
+        juce::Logger::writeToLog (Version::current().getProductName() + ": " + text);
+        return;
+    }
+
+    MessageBoxRequest request;
+    request.icon = juce::MessageBoxIconType::WarningIcon;
+    request.title = "Error";
+    request.text = text;
+    request.buttons = { "Ok" };
+    request.beforeQuit = true;
+    MessageBoxPresenter::get().present (request);
+
+    // The box is modal while it is up; a signal that makes the quit unattended takes it down.
+    auto* messages = juce::MessageManager::getInstance();
+    while (isAnyMessageBoxUp() && ! messages->hasStopMessageBeenSent())
+        messages->runDispatchLoopUntil (20);
+}
 
 void MessageBoxPresenter::set (std::shared_ptr<MessageBoxPresenter> presenter)
 {

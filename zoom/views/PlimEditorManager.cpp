@@ -1,6 +1,7 @@
 #include "zoom/views/PlimEditorManager.h"
 
 #include "cmn/app/AppBase.h"
+#include "cmn/app/MessageBoxes.h"
 #include "cmn/app/QuitSignals.h"
 #include "cmn/core/AppServices.h"
 #include "cmn/core/Version.h"
@@ -1027,6 +1028,20 @@ void PlimEditorManager::revertChanges()
     else if (writeLeftPatch)
         device->storePresetToCell (restoredCell);
 
+    // The device has told of a write-back that failed already; a quit that goes on has the user read it before
+    // the program ends (askAboutLeaving).
+    revertFailure.clear();
+    if (const auto error = (sendToPedal || writeLeftPatch) ? device->getLastStoreError() : juce::String();
+        error.isNotEmpty())
+    {
+        const auto named =
+            "\"" + device->getPresetName (restoredCell).trim() + "\" (" + device->getCellLabel (restoredCell) + ")";
+        revertFailure = "The pedal did not confirm that it took patch " + named +
+                        " back as stored: the patch may still hold the changes that were discarded.";
+        if (error != revertFailure)
+            revertFailure << "\n\n" << error;
+    }
+
     {
         const juce::ScopedLock sl (device->getLock());
 
@@ -1183,6 +1198,7 @@ bool PlimEditorManager::canClose (bool quitting)
     {
         // Nobody is there to answer (a log-out, a shut-down): the pedal keeps what it has stored.
         revertChanges();
+        cmn::showErrorBeforeQuit (revertFailure);
         repaint();
         return true;
     }
@@ -1295,6 +1311,10 @@ bool PlimEditorManager::askAboutLeaving (bool quitting, const juce::String& stor
     {
         // Also when the question was taken down because nobody is there to answer it.
         revertChanges();
+
+        // The program ends after the answer: a patch that may still hold the discarded changes is told first.
+        if (quitting)
+            cmn::showErrorBeforeQuit (revertFailure);
     }
     else
     {

@@ -349,6 +349,8 @@ private:
     bool keepSnapshotOnce = false;
     /** The device changed while a question was up: the editors reload once it is answered. */
     bool refreshAfterQuestion = false;
+    // What the last revertChanges could not put back in the pedal, as the user is told; empty when it could.
+    juce::String revertFailure;
     bool leaveOvertaken = false;
     PlimFileManager* fileManagerListenedTo = nullptr;
 

@@ -125,12 +125,14 @@ juce::String ZxNDevice::sendAndWait (const juce::MidiMessage& request, juce::Mid
 
     // Once a request has gone unanswered the pedal counts as lost: later requests fail at once
     // instead of each blocking for the full time-out.
-    if (! isConnected() || getFailureCount() != 0)
+    if (! isConnected() || (getFailureCount() != 0 && ! writingBackToLostPedal.load()))
         return timeoutText;
 
     if (! channel.exchange (request, reply, expected))
     {
-        handleDeviceLost();
+        // The write-back goes to a pedal already counted as lost, which was told so once.
+        if (! writingBackToLostPedal.load())
+            handleDeviceLost();
         return timeoutText;
     }
 

@@ -458,6 +458,12 @@ public:
     /** Writes a cell's image into that cell of the pedal without selecting it; an error is kept and
         shown as for storeCurrentCell. */
     void storePresetToCell (int cell) override;
+    /** Loads the program's copy of the current cell into the edit buffer and writes it into the cell. A pedal
+        that leaves the load unanswered is counted as lost, but it may have missed only that message while its
+        memory keeps the discarded changes (stored there on leaving): the cell is written once more by address,
+        and the patch selected again so that the edit buffer holds it too. When that write is not answered either,
+        the user is told which patch may still hold the discarded changes, and it is checked at the next opening. */
+    void reloadCurrentCell() override;
 
     //==============================================================================
     // PlimHrdwDevice
@@ -604,6 +610,10 @@ private:
         reportsHeard when it was sent): a load of the patch as stored has the pedal select the patch again, so that
         it plays it from its memory, unless the pedal has reported another patch since. */
     void editBufferLoadUnanswered (int cell, const PlimRawPresetData& image, juce::uint32 reportsBefore);
+    /** The reload of the cell went unanswered (reportsBefore: reportsHeard when it was sent): the image is written
+        into the cell once more, past the count of failures, and the patch selected again unless the pedal has
+        reported another since; told when the pedal does not take it (message thread). */
+    void writeBackAfterMissedReload (int cell, juce::uint32 reportsBefore);
     /** After the pedal was selected again on the patch a load landed on: asks which patch it is on, and has the
         program follow it there when the player's presses took the program elsewhere meanwhile (a thread that may
         wait for the pedal). */
@@ -663,6 +673,9 @@ private:
     mutable juce::CriticalSection storeErrorLock;
     juce::String lastStoreError;
     UnansweredStore unansweredStore;
+    // Set under the request lock while a reload left unanswered is written back: the one request that goes to a
+    // pedal counted as lost.
+    std::atomic<bool> writingBackToLostPedal{ false };
 
     // The pedal's last bank selects, and whether a rhythm parameter change waits to swallow the rhythm on/off
     // message the pedal sends with it. Kept per device: one pedal talks at a time.

@@ -719,6 +719,77 @@ void ZxNDevice::storePresetToCell (int cell)
             services->showErrorMessage (error);
 }
 
+void ZxNDevice::reloadCurrentCell()
+{
+    const auto cell = getCurrentCell();
+    const auto failuresBefore = getFailureCount();
+    const juce::uint32 reportsBefore = reportsHeard.load();
+
+    loadPresetToEditBuffer (true, nullptr);
+
+    // Only a load sent now to a pedal that answered until then, and left unanswered, is written back past the
+    // failure: a load kept in the damper has not gone yet.
+    if (failuresBefore == 0 && getFailureCount() != 0 && isConnected() && ! isRestoring() &&
+        getControlModeCount() == 0 && cell == getCurrentCell())
+    {
+        writeBackAfterMissedReload (cell, reportsBefore);
+        return;
+    }
+
+    storePresetToCell (cell);
+}
+
+void ZxNDevice::writeBackAfterMissedReload (int cell, juce::uint32 reportsBefore)
+{
+    std::shared_ptr<PlimRawPresetData> image;
+    juce::MemoryBlock givenUp;
+    {
+        const juce::ScopedLock sl (getLock());
+        if (const auto& held = getCellData (cell); held != nullptr && held->getSize() > 0)
+            image = held->copy();
+        if (shownReplacedCell == cell)
+            givenUp = shownBeforeReplaced;
+    }
+    if (image == nullptr)
+        return;
+
+    // The write goes by address, whatever the edit buffer holds: the pedal may still hold the discarded changes in
+    // the patch, stored there as the player stepped off it and back.
+    juce::String error;
+    {
+        const RequestScope requests (getRequestLock());
+        writingBackToLostPedal.store (true);
+        error = storePatchAt (cell, image);
+        writingBackToLostPedal.store (false);
+    }
+
+    if (error.isEmpty())
+    {
+        {
+            const juce::ScopedLock sl (storeErrorLock);
+            lastStoreError.clear();
+        }
+        // Its edit buffer missed the load and may still hold the discarded changes, which a pedal that stores on
+        // leaving would keep in the patch: selected again, it plays the patch from its memory. A pedal the player
+        // has taken to another patch meanwhile is not taken back.
+        if (reportsHeard.load() == reportsBefore || reportedCell.load() == cell)
+            sendFullPatchSelect (cell);
+        return;
+    }
+
+    const auto named = "\"" + getPresetName (cell).trim() + "\" (" + getCellLabel (cell) + ")";
+    const auto told = "The pedal did not confirm that it took patch " + named +
+                      " back as stored: the patch may still hold the changes that were discarded.";
+    {
+        const juce::ScopedLock sl (storeErrorLock);
+        lastStoreError = told;
+    }
+    keepReturnForReopening (cell, juce::MemoryBlock (image->getData(), (size_t)image->getSize()), givenUp);
+
+    if (auto* services = cmn::AppServices::get())
+        services->showErrorMessage (told + " It is checked when the pedal is opened again.");
+}
+
 juce::String ZxNDevice::getLastStoreError() const
 {
     const juce::ScopedLock sl (storeErrorLock);

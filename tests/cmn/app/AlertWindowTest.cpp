@@ -138,4 +138,38 @@ TEST_F (AlertFixture, AMessageWaitsWhileAQuitIsUnderWayAndComesWhenTheQuitIsRefu
     cmn::QuitSignals::quitWasRefused();
     EXPECT_TRUE (waitUntil ([] { return visibleMessages() == juce::StringArray ("Not saved"); }));
 }
+
+TEST_F (AlertFixture, AnErrorBeforeQuitIsShownWhileTheQuitIsUnderWayAndWaitedFor)
+{
+    cmn::QuitSignals::quitStarted();
+    app.showErrorMessage ("Not saved");
+    kz::test::pump (200);
+
+    // The user reads the box that is up, then closes it.
+    struct Reader : juce::Timer
+    {
+        void timerCallback() override
+        {
+            if (auto* alert = visibleAlert(); alert != nullptr && alert->isCurrentlyModal())
+            {
+                seen = visibleMessages();
+                alert->exitModalState (1);
+                stopTimer();
+            }
+        }
+        juce::StringArray seen;
+    } reader;
+    reader.startTimer (50);
+
+    cmn::showErrorBeforeQuit ("The patch may still hold the changes that were discarded.");
+
+    EXPECT_EQ (reader.seen, juce::StringArray ("The patch may still hold the changes that were discarded."))
+        << "shown during the quit, ahead of the box that waits for the quit to be refused";
+    EXPECT_FALSE (cmn::isAnyMessageBoxUp()) << "the program goes on only once it is closed";
+    kz::test::pump (300);
+    EXPECT_EQ (visibleMessages(), juce::StringArray()) << "the posted box still waits";
+
+    cmn::QuitSignals::quitWasRefused();
+    EXPECT_TRUE (waitUntil ([] { return visibleMessages() == juce::StringArray ("Not saved"); }));
+}
 } // namespace

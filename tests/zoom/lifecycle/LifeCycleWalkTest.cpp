@@ -1927,6 +1927,22 @@ const FoundSequence foundSequences[] = {
     { "DiscardAfterARefusedStoreLeavesTheEditInCell0OnAB1on",
       "B1on latency=42 store-on-leave=off: rename-other 3 1 +0; silent-load 0 0 +578; refuse-store 0 0 +0; click 4 "
       "0 +432; click 4 0 +16; apply 0 0 +0; answer 2 0 +0; drag-off 8 0 +153" },
+    // Found by a soak on a longer sequence, shortened by hand: on a G3n that stores on leaving, row 7 clicked, a
+    // knob and a rename of the shown patch, the close button; while its question is up the player steps to row 2
+    // and back (the pedal keeps the edit in cell 7 as it leaves it), and the pedal is set to miss the next load.
+    // "Discard changes": the load of the patch as stored went unanswered, the pedal was counted as lost, the store
+    // after it was never sent, and the program quit with cell 7 holding the discarded edit, telling nobody (3 of 3
+    // runs failed). Mended: a reload the pedal left unanswered is written into the cell once more by address and the
+    // patch selected again (3 of 3 pass).
+    { "DiscardAtQuitWithItsLoadMissedAfterTheEditWasKeptOnLeaving",
+      "zg3n latency=0 store-on-leave=on: settle 0 0 +0; click 7 0 +389; knob 0 0 +506; rename 2 0 +562; "
+      "close 0 0 +2; away-and-back 2 0 +591; silent-load 0 0 +0" },
+    // The same with the pedal missing that write too: the user must be told that cell 7 may still hold the changes
+    // discarded, and the program ends right after the answer, so a box only posted is never shown (it failed so
+    // once the write was made). Mended: the quit shows the box and goes on once it is closed.
+    { "DiscardAtQuitWithItsLoadAndItsWriteBackMissedTellsBeforeTheEnd",
+      "zg3n latency=0 store-on-leave=on: settle 0 0 +0; click 7 0 +389; knob 0 0 +506; rename 2 0 +562; "
+      "close 0 0 +2; away-and-back 2 0 +591; silent-load 0 0 +0; silent-store 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1975,19 +1991,7 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
-const std::vector<FoundSequence> openSequences{
-    // Found by a soak on a longer sequence; this hand-shortened one fails 3 of 3 replays (so did the soak's, 3 of 3).
-    // The rename loads the edited patch 7 into the pedal's edit buffer; close asks whether to save it; while the
-    // question is up the player steps to cell 2 and back, and the pedal, storing its edit buffer on leaving, keeps
-    // the edit in cell 7. The user answers "Discard changes": revertChanges takes reloadCurrentCell, which loads the
-    // patch as stored into the edit buffer and then stores the cell. The pedal misses that load (no answer); its
-    // time-out counts the pedal as lost, so storePresetToCell sends nothing, and the program quits with cell 7 still
-    // holding the discarded edit. With the load answered, the store that follows writes cell 7 back and all passes.
-    // Mending it needs the cell written back even when the load before it went unanswered (or the user told).
-    { "DiscardAtQuitWithItsLoadMissedAfterTheEditWasKeptOnLeaving",
-      "zg3n latency=0 store-on-leave=on: settle 0 0 +0; click 7 0 +389; knob 0 0 +506; rename 2 0 +562; "
-      "close 0 0 +2; away-and-back 2 0 +591; silent-load 0 0 +0" },
-};
+const std::vector<FoundSequence> openSequences{};
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
                           [] (const ::testing::TestParamInfo<FoundSequence>& info)

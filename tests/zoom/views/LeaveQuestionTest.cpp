@@ -8,6 +8,8 @@
 #include "cmn/ui/PeerInput.h"
 #include "zoom/shared/PlimSettings.h"
 
+#include <algorithm>
+
 namespace
 {
 using namespace views_test;
@@ -543,4 +545,80 @@ TEST_P (FootswitchDuringRefusedAutoSave, SaveAgainTellsWhatBecameOfTheEdit)
 INSTANTIATE_TEST_SUITE_P (LeaveQuestion, FootswitchDuringRefusedAutoSave,
                           ::testing::Values (RefusedAndLeftCase{ "PedalDropsTheEdit", false },
                                              RefusedAndLeftCase{ "PedalKeepsTheEdit", true }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// "Discard changes" at a quit on a G3n that stores its edit buffer on leaving, after the player stepped off the
+// patch and back while asked: the pedal's memory holds the edit then. The load that puts the patch back as stored
+// goes unanswered, and the pedal is counted as lost; the patch is still written back where the pedal answers, and
+// the user is told which patch may hold the discarded changes where it does not.
+namespace
+{
+struct MissedReloadCase
+{
+    const char* name;
+    /** The pedal misses the write that follows the missed load too. */
+    bool writeMissed;
+};
+
+void PrintTo (const MissedReloadCase& c, std::ostream* os) { *os << c.name; }
+
+class MissedReloadAtQuit : public EditorViewOnPedal, public ::testing::WithParamInterface<MissedReloadCase>
+{
+};
+} // namespace
+
+TEST_P (MissedReloadAtQuit, TheDiscardedEditIsWrittenOverOrTheUserIsToldWhichPatchHoldsIt)
+{
+    const auto& param = GetParam();
+    ASSERT_TRUE (openG3n());
+    pedal->setStoreEditBufferOnLeave (true);
+    const auto edit = turnAKnobOfTheShownPatch();
+    ASSERT_TRUE (edit.has_value());
+    const int cell = edit->cell;
+    const auto named = "\"" + device->getPresetName (cell).trim() + "\" (" + device->getCellLabel (cell) + ")";
+
+    bool keptOnLeaving = false;
+    PlimEditorManager::leaveQuestionAsker() = [&] (const PlimEditorManager::LeaveQuestion& q, bool& autoSave)
+    {
+        questions.push_back (q);
+        keptOnLeaving = stepPedalTo (cell + 1) && stepPedalTo (cell) && pedal->getCellImage (cell) == edit->edited;
+        zxnProtocol->failNextLoad (true);
+        if (param.writeMissed)
+            zxnProtocol->failNextStore (true);
+        autoSave = false;
+        return discard;
+    };
+
+    const bool left = view->canClose (true);
+    // The program ends once the answer is taken: a box only posted by then is never shown.
+    const auto toldBeforeTheEnd = boxes->texts;
+    kz::test::pump (300);
+
+    ASSERT_EQ (questions.size(), 1u);
+    ASSERT_TRUE (keptOnLeaving) << "the pedal stored the edit into the patch as the player stepped off it";
+    ASSERT_EQ (zxnProtocol->getFailedLoads(), 1) << "the load of the patch as stored was missed";
+    EXPECT_TRUE (left) << "Discard changes ends a quit whatever the pedal missed";
+
+    const auto told = "The pedal did not confirm that it took patch " + named +
+                      " back as stored: the patch may still hold the changes that were discarded.";
+    const auto toldIn = [&] (const juce::StringArray& texts)
+    { return std::any_of (texts.begin(), texts.end(), [&] (const juce::String& t) { return t.contains (told); }); };
+    if (param.writeMissed)
+    {
+        EXPECT_EQ (pedal->getCellImage (cell), edit->edited) << "the pedal took nothing";
+        EXPECT_TRUE (toldIn (toldBeforeTheEnd)) << boxes->texts.joinIntoString ("\n");
+    }
+    else
+    {
+        EXPECT_EQ (pedal->getCellImage (cell), edit->stored) << "the patch is written back as stored";
+        EXPECT_EQ (pedal->getCurrentCell(), cell);
+        EXPECT_EQ (pedal->getEditBuffer(), edit->stored) << "the pedal plays the patch from its memory again";
+        EXPECT_FALSE (toldIn (boxes->texts)) << boxes->texts.joinIntoString ("\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (LeaveQuestion, MissedReloadAtQuit,
+                          ::testing::Values (MissedReloadCase{ "PedalTakesTheWriteBack", false },
+                                             MissedReloadCase{ "PedalMissesTheWriteBackToo", true }),
                           [] (const auto& info) { return std::string (info.param.name); });
