@@ -256,18 +256,69 @@ TEST (LifeCycleSequence, ManySeedsDrawEveryActionAndEveryPedal)
     // A pedal that refuses every store (drawn rarely), one that misses a selection, a late acknowledgement, a press
     // timed to an answer and the check that a pedal plugged in again is opened are drawn after a seed's other actions,
     // and so are a missed question, a lost answer to a store, a press timed to a reopen, a restore and the player
-    // stepping away and back: the few seeds may draw none of them; the table of found sequences walks them on every
-    // run.
+    // stepping away and back, a second press on the heels of a load or a press and what a pedal misses as it is opened
+    // again: the few seeds may draw none of them; the table of found sequences walks them on every run.
     for (auto& name : kindNames())
         if (name != nameOf (Kind::refuseAll) && name != nameOf (Kind::silentSelect) &&
             name != nameOf (Kind::lateAck) && name != nameOf (Kind::pressAfterAnswer) &&
             name != nameOf (Kind::expectOpen) && name != nameOf (Kind::silentQuestion) &&
             name != nameOf (Kind::lostStoreAnswer) && name != nameOf (Kind::pressAfterReopen) &&
-            name != nameOf (Kind::restoreBackup) && name != nameOf (Kind::awayAndBack))
+            name != nameOf (Kind::restoreBackup) && name != nameOf (Kind::awayAndBack) &&
+            name != nameOf (Kind::pressAgain) && name != nameOf (Kind::missedAtOpening))
         {
             EXPECT_GT (fixed.drawn[name], 0) << name << " in the fixed seeds";
         }
     EXPECT_TRUE (slow && keeping && b1on && g3n) << fixed.print();
+}
+
+TEST (LifeCycleSequence, SecondPressesAndMissesAtOpeningComeWhereTheyMeetWhatTheyAreFor)
+{
+    // What each missed-at-opening meets: a plug-in at once after it, of a pedal whose cable was pulled (or that fell
+    // silent for good) since the last plug-in; it misses a question, the selection or both.
+    int missesAtOpening = 0, selectionsMissed = 0, secondQuestionsMissed = 0;
+    int pressesAfterAPress = 0, pressesAfterTheReadOfAPress = 0, pressesBeforeALoad = 0;
+    for (std::uint64_t seed = 1; seed <= 400; ++seed)
+    {
+        const auto sequence = drawSequence (seed, sequenceLength);
+        const auto& actions = sequence.actions;
+        bool pulled = false;
+        for (size_t at = 0; at < actions.size(); ++at)
+        {
+            const auto& action = actions[at];
+            if (action.kind == Kind::unplug || (action.kind == Kind::mute && action.b == 0))
+                pulled = true;
+            else if (action.kind == Kind::plugIn)
+                pulled = false;
+            const auto next = at + 1 < actions.size() ? actions[at + 1].kind : Kind::settle;
+
+            if (action.kind == Kind::missedAtOpening)
+            {
+                ++missesAtOpening;
+                EXPECT_TRUE (pulled && next == Kind::plugIn) << seed << ": " << toText (sequence);
+                EXPECT_TRUE (action.a >= 0 && action.a <= 2 && action.b >= 0 && action.b <= 1 &&
+                             (action.a != 0 || action.b != 0))
+                    << seed << ": " << toText (sequence);
+                EXPECT_EQ (action.waitMs, 0) << seed;
+                selectionsMissed += action.b;
+                secondQuestionsMissed += action.a == 2 ? 1 : 0;
+            }
+            if (action.kind == Kind::pressAgain)
+            {
+                EXPECT_TRUE (action.a >= 0 && action.a < cellsWalked && action.b >= -20 && action.b <= 20)
+                    << seed << ": " << toText (sequence);
+                const bool beforeAPress = next == Kind::footswitch && action.waitMs == 0;
+                pressesAfterAPress += beforeAPress && action.b >= 0 ? 1 : 0;
+                pressesAfterTheReadOfAPress += beforeAPress && action.b < 0 ? 1 : 0;
+                pressesBeforeALoad += (next == Kind::clickRow || next == Kind::next || next == Kind::prev) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT (missesAtOpening, 10);
+    EXPECT_GT (selectionsMissed, 0);
+    EXPECT_GT (secondQuestionsMissed, 0);
+    EXPECT_GT (pressesAfterAPress, 0);
+    EXPECT_GT (pressesAfterTheReadOfAPress, 0);
+    EXPECT_GT (pressesBeforeALoad, 0);
 }
 
 TEST (LifeCycleSequence, ShrinkingKeepsOnlyTheActionsTheFailureNeeds)
@@ -1987,6 +2038,14 @@ const std::vector<FoundSequence> openSequences{
     { "DiscardAtQuitWithItsLoadMissedAfterTheEditWasKeptOnLeaving",
       "zg3n latency=0 store-on-leave=on: settle 0 0 +0; click 7 0 +389; knob 0 0 +506; rename 2 0 +562; "
       "close 0 0 +2; away-and-back 2 0 +591; silent-load 0 0 +0" },
+    // A G3n plugged in again busy for 3 s, the player stepping to patch 6 meanwhile; as the program opens it, the pedal
+    // answers the first question of where it is (6), misses the selection of patch 0 the opening sends, and misses the
+    // question asked after that selection too. Nothing asks again: the program shows patch 0 for good while the pedal
+    // plays patch 6 (still busy 15 s later), and an edit of the patch shown would be loaded into patch 6's edit
+    // buffer. Fails 3 of 3 replays.
+    { "OpeningSelectionAndTheQuestionAfterItMissedOnAPedalFoundOnAnotherPatch",
+      "zg3n latency=0 store-on-leave=on: unplug 0 0 +0; missed-at-opening 2 1 +0; plug-in 3000 0 +0; footswitch 6 0 "
+      "+0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
