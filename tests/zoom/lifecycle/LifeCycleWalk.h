@@ -641,18 +641,36 @@ inline Sequence drawSequence (std::uint64_t seed, int length)
 
     // Now and then a pedal plugged in again misses a question of which patch it is on, or the selection the program
     // sends it as it opens it, or both: armed with the cable still out, right before a plug-in that follows a pulled
-    // cable (or a pedal fallen silent for good).
+    // cable (or a pedal fallen silent for good). A sequence with no such plug-in now and then gets one of its own: the
+    // cable pulled somewhere, the misses armed and the pedal plugged in again, busy as it starts half the time, and
+    // half the time the player chooses a patch on it at once, so that the program finds it on another patch than the
+    // one it had open.
+    if (const auto at = reopenings(); ! at.empty())
     {
-        const auto at = reopenings();
         size_t inserted = 0;
         for (auto plugIn : at)
-            if (draw.chance (35))
+            if (draw.chance (50))
             {
                 auto missed = drawAction (draw, Kind::missedAtOpening);
                 missed.waitMs = 0;
                 sequence.actions.insert (sequence.actions.begin() + (long)(plugIn + inserted), missed);
                 ++inserted;
             }
+    }
+    else if (draw.chance (25))
+    {
+        auto missed = drawAction (draw, Kind::missedAtOpening);
+        missed.waitMs = 0;
+        auto plugIn = drawAction (draw, Kind::plugIn);
+        plugIn.a = draw.chance (50) ? draw.between (1100, 3000) : 0;
+        std::vector<Action> steps{ drawAction (draw, Kind::unplug), missed, plugIn };
+        if (draw.chance (50))
+        {
+            steps.back().waitMs = 0;
+            steps.push_back (drawAction (draw, Kind::footswitch));
+        }
+        const auto where = draw.between (0, (int)sequence.actions.size());
+        sequence.actions.insert (sequence.actions.begin() + where, steps.begin(), steps.end());
     }
 
     return sequence;
