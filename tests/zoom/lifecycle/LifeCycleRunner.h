@@ -615,7 +615,8 @@ private:
     /** The user discarded the edit of a cell as they left it (edit: the program's copy when asked). While the
         pedal is still on the cell, neither that edit nor the one its edit buffer holds may be stored there: the
         program puts the patch back as stored before the pedal leaves it, or writes it back after. A pedal that has
-        left already, or fell silent, kept what it kept. */
+        left already, or fell silent, kept what it kept. The patch a rename stored is no edit: the pedal on the cell
+        may hold it in its edit buffer before an import or edit reaches it, and it is what the discard puts back. */
     void noteDiscard (int cell, const Image& edit)
     {
         if (cell < 0 || cell >= (int)settled.size() || ! pedal().isPluggedIn() || mutedSinceCheck || mutedUntilPlugIn ||
@@ -627,7 +628,8 @@ private:
         for (const auto& image : given)
         {
             if (image.empty() || image == settled[(size_t)cell] ||
-                std::find (keptImages.begin(), keptImages.end(), image) != keptImages.end())
+                std::find (keptImages.begin(), keptImages.end(), image) != keptImages.end() ||
+                std::find (renamedImages.begin(), renamedImages.end(), image) != renamedImages.end())
                 continue;
             note ("  the user discarded " + imageName (settled, image) + " of cell " + juce::String (cell));
             ownPatches.discard (cell, image);
@@ -798,6 +800,10 @@ private:
                 note ("  the name typed into row " + juce::String (cell) + " is an unsaved edit of the shown patch");
                 noteUserEdit();
                 noteWindowEdit (cell);
+            }
+            else
+            {
+                renamedImages.push_back (now[(size_t)cell].image);
             }
         }
         return ! cells.empty();
@@ -985,6 +991,7 @@ private:
         settled = now;
         extra.assign (settled.size(), {});
         keptImages.clear();
+        renamedImages.clear();
         pastedImages.clear();
         if (! restoreUnderWay())
             restoredImages.clear();
@@ -2345,6 +2352,8 @@ private:
                       "the unsaved edit of the shown patch went before the rename, and nobody said so");
         }
         const auto stored = settled[(size_t)shown];
+        // A second press of the player's during the rename takes the pedal elsewhere, as an action in between does.
+        const auto pressesBefore = secondPress->getPressesMade();
         const auto before = memory();
         const auto actionsBefore = nextAction;
         const bool autoSaving = autoSaveOn();
@@ -2365,7 +2374,7 @@ private:
         takeWhatThePedalKept();
 
         if (quitting() || view() != &v || nextAction != actionsBefore || ! pedal().isPluggedIn() || moving ||
-            dragsSinceCheck > 0 || mutedSinceCheck)
+            dragsSinceCheck > 0 || mutedSinceCheck || secondPress->getPressesMade() != pressesBefore)
         {
             note ("  (something else came between: the rename's trip is not looked at)");
             return;
@@ -2453,6 +2462,9 @@ private:
     std::vector<std::vector<Image>> extra;
     std::vector<Keep> keeps;
     std::vector<Image> keptImages;
+    /** The patches renamed in place and stored since the last look (a rename of the shown patch's row that is an
+        unsaved edit of it aside). */
+    std::vector<Image> renamedImages;
     /** The patches pasted since the last look that the pedal may keep unsaved. */
     std::vector<Image> pastedImages;
     /** The backup's patches, from a restore begun since the last look. */

@@ -1978,6 +1978,14 @@ const FoundSequence foundSequences[] = {
     { "DiscardAfterARefusedStoreLeavesTheEditInCell0OnAB1on",
       "B1on latency=42 store-on-leave=off: rename-other 3 1 +0; silent-load 0 0 +578; refuse-store 0 0 +0; click 4 "
       "0 +432; click 4 0 +16; apply 0 0 +0; answer 2 0 +0; drag-off 8 0 +153" },
+    // Soak seed 2768237669434388122, shrunk from 31 actions: on a G3n, row 3 renamed in place (stored), a patch file
+    // dropped on row 3 at once and the close button, answered "Discard changes". At quit cell 3 held the renamed
+    // patch, "a patch nobody kept": as the question came the pedal was on patch 3 with the renamed patch as stored in
+    // its edit buffer (the import not loaded yet), and the walk took that for an edit the user discarded. The walk's
+    // own: the patch a rename stored is no edit a discard gives up. Failed 3 of 3 runs before, passes 3 of 3 after.
+    { "DiscardAtQuitOfAFileDroppedOnARowJustRenamed",
+      "zg3n latency=0 store-on-leave=off: settle 0 0 +0; rename-row 3 1 +86; answer 2 0 +0; drop-file 3 0 +0; close 0 "
+      "0 +596; knob 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
