@@ -2054,6 +2054,31 @@ const std::vector<FoundSequence> openSequences{
     { "OpeningSelectionAndTheQuestionAfterItMissedOnAPedalFoundOnAnotherPatch",
       "zg3n latency=0 store-on-leave=on: unplug 0 0 +0; missed-at-opening 2 1 +0; plug-in 3000 0 +0; footswitch 6 0 "
       "+0; settle 0 0 +0" },
+    // Soak seed 6832005694866526979, shrunk from 29 actions; fails 3 of 3 replays. On a B1on set to acknowledge a load
+    // late and to leave a store unanswered (and to miss a question of where it is), the user restores the walk's
+    // backup: the restore stops, telling that the pedal did not confirm the patch written to A0 and that its changes
+    // may be missing. At the settle the program's copy of cell 0 still differs from what the pedal's memory holds:
+    // nothing reads the cell back after the unconfirmed write. Not looked into yet: whether the program should read
+    // it back (or show it as the pedal holds it) or the walk should excuse a cell a box named so, as it does after a
+    // move.
+    { "RestoreStoppedByAnUnconfirmedWriteOfA0LeavesTheCopyOfCell0Behind",
+      "B1on latency=0 store-on-leave=off: drag 3 0 +0; mute 3 0 +0; late-ack 0 0 +371; refuse-store 0 0 +247; "
+      "drag-off 2 0 +0; click 2 0 +114; pedal-knob 38 0 +0; mute 0 1 +63; answer 2 0 +196; silent-question 0 0 +0; "
+      "apply 0 0 +592; revert 0 0 +557; knob 1 1 +209; restore 0 0 +4352; next 0 0 +186; plug-in 0 0 +0; settle 0 0 "
+      "+287" },
+    // Soak seed 2630380003469592686, shrunk from 30 actions; fails 3 of 3 replays (a second press on the heels of a
+    // load among them: without it, 2 of 2 pass). On a slow B1on (219 ms) that keeps its edit buffer on leaving: row 1
+    // dragged onto row 0, a patch file dropped on row 6 twice, a paste, a late acknowledgement, row 4 renamed in
+    // place, SIGTERM. At quit a cell holds a patch of 134 bytes nobody kept; the pedal had kept in cell 4 a patch
+    // that is none of the cell's own. A shrink to "drag 1 0 +69; drop-file 6 0 +202; paste 0 0 +0; late-ack 0 0
+    // +456; rename-row 4 3 +465; answer 3 0 +0; sigterm 0 0 +158" failed once, then passed 3 of 3: timing decides.
+    // Not looked into yet.
+    { "AMoveAFileTwiceAndARenameOnASlowB1onLeaveAPatchNobodyKept",
+      "B1on latency=219 store-on-leave=on: answer 2 0 +446; click 0 0 +0; drag 1 0 +69; drop-file 6 0 +202; "
+      "silent-select 0 0 +0; press-after-answer 0 0 +0; away-and-back 0 0 +0; press-again 8 -17 +317; drop-file 6 0 "
+      "+459; click 6 0 +101; paste 0 0 +0; late-ack 0 0 +456; pedal-knob 10 0 +210; prev 0 0 +453; rename-row 4 3 "
+      "+465; click 8 0 +365; apply 0 0 +453; next 0 0 +61; rename 0 0 +334; refuse-load 0 0 +0; answer 3 0 +0; "
+      "sigterm 0 0 +158; knob 3 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
