@@ -156,6 +156,12 @@ void PedalEmulator::setCellWrittenCallback (std::function<void (int)> callback)
     cellWritten = std::move (callback);
 }
 
+void PedalEmulator::setTakenCallback (std::function<void (const juce::MidiMessage&)> callback)
+{
+    const juce::ScopedLock sl (lock);
+    taken = std::move (callback);
+}
+
 void PedalEmulator::setStoredOnLeavingCallback (std::function<void (int)> callback)
 {
     const juce::ScopedLock sl (lock);
@@ -405,6 +411,9 @@ void PedalEmulator::receive (const juce::MidiMessage& message)
 
     for (auto& then : std::exchange (afterMessage, {}))
         then();
+
+    if (taken)
+        taken (message);
 }
 
 void PedalEmulator::afterThisMessage (std::function<void()> then)

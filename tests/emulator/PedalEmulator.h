@@ -110,6 +110,10 @@ public:
         another cell, under the pedal's lock (the cell-written callback follows); the edit buffer still holds what
         was stored. None: nothing is called. */
     void setStoredOnLeavingCallback (std::function<void (int cell)> callback);
+    /** Called with each message of the program's that the pedal took, once the pedal and its protocols have handled
+        and answered it, under the pedal's lock; a message it missed or left unanswered in a silence is not passed
+        on (none: nothing is called). */
+    void setTakenCallback (std::function<void (const juce::MidiMessage&)> callback);
     /** The edit buffer's image. */
     juce::MemoryBlock getEditBuffer() const;
     /** Replaces the edit buffer's image. */
@@ -205,6 +209,7 @@ private:
     std::vector<juce::MemoryBlock> cells;
     std::function<void (int)> cellWritten;
     std::function<void (int)> storedOnLeaving;
+    std::function<void (const juce::MidiMessage&)> taken;
     std::vector<std::function<void()>> afterMessage;
     juce::MemoryBlock editBuffer;
     int currentCell = 0;

@@ -2,6 +2,7 @@
 
 #include "emulator/ClassicProtocol.h"
 #include "emulator/PedalEmulator.h"
+#include "emulator/SecondPress.h"
 #include "emulator/classic/ClassicPatchImage.h"
 #include "zoom/device/ManualDeviceClock.h"
 
@@ -517,6 +518,75 @@ TEST_F (ClassicPedalFixture, IgnoresTheNextSelectionOnlyOnce)
     ASSERT_TRUE (handled (4));
     EXPECT_EQ (pedal->getCurrentCell(), 6);
     EXPECT_EQ (pedal->getIgnoredSelections(), 1);
+}
+
+TEST_F (ClassicPedalFixture, ASecondPressFollowsTheNextLoadSelectionOrReadItTookByItsDelay)
+{
+    SecondPress hand (*pedal, [&] (int cell) { pedal->pressCell (cell); });
+    const auto asked = [&] (std::initializer_list<juce::uint8> request)
+    {
+        host.clear();
+        const auto n = pedal->getNumReceived() + 1;
+        host.send (request);
+        return handled (n);
+    };
+
+    // Neither a question of where the pedal is nor a missed read sets the press off.
+    // Nor a press of the player's, unless the press is armed to follow one.
+    hand.arm (4, 30, false);
+    pedal->pressCell (0);
+    hand.notePress();
+    ASSERT_TRUE (asked ({ 0xF0, 0x52, 0x00, ms50g, 0x33, 0xF7 }));
+    pedal->ignoreNextCommand (0x29);
+    ASSERT_TRUE (asked ({ 0xF0, 0x52, 0x00, ms50g, 0x29, 0xF7 }));
+    juce::Thread::sleep (60);
+    EXPECT_TRUE (hand.isArmed());
+    EXPECT_EQ (pedal->getCurrentCell(), 0);
+
+    // The read it takes does, after the delay: the answer shows the patch it was on, the press comes after it.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (asked ({ 0xF0, 0x52, 0x00, ms50g, 0x29, 0xF7 }));
+    ASSERT_TRUE (host.waitFor (2));
+    const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+    const auto before = pedal->getCellImage (0);
+    const auto* image = static_cast<const juce::uint8*> (before.getData());
+    EXPECT_EQ (HostRecorder::bytesOf (host.at (0)), Bytes (image, image + before.getSize()))
+        << "the read's answer first, of the patch the pedal was on";
+    EXPECT_EQ (HostRecorder::bytesOf (host.at (1)), (Bytes{ 0xC0, 4 }));
+    EXPECT_GE (took, 29.0);
+    EXPECT_EQ (pedal->getCurrentCell(), 4);
+    EXPECT_EQ (hand.getPressesMade(), 1);
+    EXPECT_FALSE (hand.isArmed() || hand.isDue());
+
+    // Once made, it is not made again.
+    ASSERT_TRUE (asked ({ 0xC0, 7 }));
+    juce::Thread::sleep (60);
+    EXPECT_EQ (pedal->getCurrentCell(), 7);
+    EXPECT_EQ (hand.getPressesMade(), 1);
+}
+
+TEST_F (ClassicPedalFixture, ASecondPressFollowsAPressOrIsForgotten)
+{
+    SecondPress hand (*pedal, [&] (int cell) { pedal->pressCell (cell); });
+
+    hand.arm (5, 0, true);
+    pedal->pressCell (2);
+    hand.notePress();
+    ASSERT_TRUE (waitForCondition ([&] { return hand.getPressesMade() == 1; }));
+    EXPECT_EQ (pedal->getCurrentCell(), 5);
+
+    // Forgotten before it was due, or due while the cable was out: never made.
+    hand.arm (6, 0, true);
+    EXPECT_TRUE (hand.cancel());
+    EXPECT_FALSE (hand.cancel());
+    hand.notePress();
+    hand.arm (8, 20, true);
+    pedal->unplug();
+    hand.notePress();
+    EXPECT_TRUE (hand.isDue());
+    ASSERT_TRUE (waitForCondition ([&] { return ! hand.isDue(); }));
+    EXPECT_EQ (hand.getPressesMade(), 1);
+    EXPECT_EQ (pedal->getCurrentCell(), 5);
 }
 
 TEST_F (ClassicPedalFixture, LatencyDelaysEveryReply)

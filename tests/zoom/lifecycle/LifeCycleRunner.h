@@ -11,6 +11,7 @@
 #include "zoom/walk/WalkSupport.h"
 
 #include "emulator/ClassicProtocol.h"
+#include "emulator/SecondPress.h"
 #include "emulator/zxn/ZxnPatchImage.h"
 #include "emulator/zxn/ZxnPedalActions.h"
 #include "emulator/zxn/ZxnProtocol.h"
@@ -36,6 +37,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -127,6 +129,16 @@ public:
         }
 
         pedal().setStoreEditBufferOnLeave (sequence.setup.storeOnLeave);
+        auto* footswitches = application->getZxnActions (0);
+        auto& pressed = pedal();
+        const auto press = [footswitches, &pressed] (int cell)
+        {
+            if (footswitches != nullptr)
+                footswitches->pressFootswitch (cell);
+            else
+                pressed.pressCell (cell);
+        };
+        secondPress = std::make_unique<kz::emu::SecondPress> (pressed, press);
         // What a pedal that stores on leaving keeps, taken as it keeps it: an edit may reach its edit buffer a
         // few milliseconds before it leaves the patch, too briefly for the samples taken between actions.
         pedal().setStoredOnLeavingCallback (
@@ -203,6 +215,7 @@ public:
         if (! quitting())
             settle ("at the end");
 
+        secondPress.reset();
         if (quitting())
             checkQuit();
         else
@@ -343,6 +356,21 @@ private:
             classic->pressAfterNextQuestion (-1);
         }
 
+        // A second press on the heels of a load or a press comes a few milliseconds after it.
+        if (secondPress != nullptr && secondPress->isDue())
+            return false;
+
+        if (! quietAtThePedal())
+            return false;
+        // Nothing came that a second press armed could follow: the player never pressed again.
+        if (secondPress != nullptr && secondPress->cancel())
+            note ("  (the player never pressed again: nothing came to follow)");
+        return true;
+    }
+
+    /** The pedal and the program agree on where the pedal is and hold nothing back, or the program has none open. */
+    bool quietAtThePedal()
+    {
         if (! pedal().isPluggedIn())
             return true;
         // A pedal fallen silent for good: the program has to find out (its silence limit) and give it up first.
@@ -587,7 +615,8 @@ private:
     /** The user discarded the edit of a cell as they left it (edit: the program's copy when asked). While the
         pedal is still on the cell, neither that edit nor the one its edit buffer holds may be stored there: the
         program puts the patch back as stored before the pedal leaves it, or writes it back after. A pedal that has
-        left already, or fell silent, kept what it kept. */
+        left already, or fell silent, kept what it kept. The patch a rename stored is no edit: the pedal on the cell
+        may hold it in its edit buffer before an import or edit reaches it, and it is what the discard puts back. */
     void noteDiscard (int cell, const Image& edit)
     {
         if (cell < 0 || cell >= (int)settled.size() || ! pedal().isPluggedIn() || mutedSinceCheck || mutedUntilPlugIn ||
@@ -599,7 +628,8 @@ private:
         for (const auto& image : given)
         {
             if (image.empty() || image == settled[(size_t)cell] ||
-                std::find (keptImages.begin(), keptImages.end(), image) != keptImages.end())
+                std::find (keptImages.begin(), keptImages.end(), image) != keptImages.end() ||
+                std::find (renamedImages.begin(), renamedImages.end(), image) != renamedImages.end())
                 continue;
             note ("  the user discarded " + imageName (settled, image) + " of cell " + juce::String (cell));
             ownPatches.discard (cell, image);
@@ -770,6 +800,10 @@ private:
                 note ("  the name typed into row " + juce::String (cell) + " is an unsaved edit of the shown patch");
                 noteUserEdit();
                 noteWindowEdit (cell);
+            }
+            else
+            {
+                renamedImages.push_back (now[(size_t)cell].image);
             }
         }
         return ! cells.empty();
@@ -957,6 +991,7 @@ private:
         settled = now;
         extra.assign (settled.size(), {});
         keptImages.clear();
+        renamedImages.clear();
         pastedImages.clear();
         if (! restoreUnderWay())
             restoredImages.clear();
@@ -1084,6 +1119,12 @@ private:
         sampleShownEdit();
         for (; boxesNoted < boxes->texts.size(); ++boxesNoted)
             note ("  told: " + boxes->texts[boxesNoted].replace ("\n", " "));
+        if (secondPress != nullptr && secondPress->getPressesMade() != secondPressesNoted)
+        {
+            secondPressesNoted = secondPress->getPressesMade();
+            note ("  the player pressed again on the heels of a load or a press (" + juce::String (secondPressesNoted) +
+                  " so far)");
+        }
         checkLostAnswer (where);
         sampleEditBuffer();
         takeWhatThePedalKept();
@@ -1685,6 +1726,7 @@ private:
                 actions->pressFootswitch (action.a);
             else
                 pedal().pressCell (action.a);
+            secondPress->notePress();
             break;
 
         case Kind::awayAndBack:
@@ -1839,6 +1881,20 @@ private:
                 startRestore (*v);
             break;
 
+        case Kind::pressAgain:
+            if (pedal().isPluggedIn())
+                secondPress->arm (action.a, std::abs (action.b), action.b >= 0);
+            break;
+
+        case Kind::missedAtOpening:
+            // Armed with the cable out: the questions and the selection the program sends as it opens the pedal
+            // plugged in again. Misses of the question are counted with the others (see check).
+            if (action.a > 0)
+                pedal().ignoreNextCommand (whereQuestion, action.a - 1);
+            if (action.b != 0)
+                pedal().ignoreNextSelection();
+            break;
+
         case Kind::refuseStore:
         case Kind::silentStore:
             if (failedStores() >= 0)
@@ -1881,6 +1937,8 @@ private:
                 }
                 if (auto* actions = application->getZxnActions (0))
                     actions->pressAfterNextLoadOrSelection (-1);
+                // So does a second press still to come (once forgotten, nothing arms it again).
+                secondPress->cancel();
                 noteDeviceUnplugged();
                 pedal().unplug();
                 unpluggedSinceCheck = true;
@@ -1894,6 +1952,7 @@ private:
             {
                 noteDeviceUnplugged();
                 unpluggedSinceQuestionMissed = true;
+                secondPress->cancel();
                 pedal().unplug();
                 kz::test::pump (100);
             }
@@ -2293,6 +2352,8 @@ private:
                       "the unsaved edit of the shown patch went before the rename, and nobody said so");
         }
         const auto stored = settled[(size_t)shown];
+        // A second press of the player's during the rename takes the pedal elsewhere, as an action in between does.
+        const auto pressesBefore = secondPress->getPressesMade();
         const auto before = memory();
         const auto actionsBefore = nextAction;
         const bool autoSaving = autoSaveOn();
@@ -2313,7 +2374,7 @@ private:
         takeWhatThePedalKept();
 
         if (quitting() || view() != &v || nextAction != actionsBefore || ! pedal().isPluggedIn() || moving ||
-            dragsSinceCheck > 0 || mutedSinceCheck)
+            dragsSinceCheck > 0 || mutedSinceCheck || secondPress->getPressesMade() != pressesBefore)
         {
             note ("  (something else came between: the rename's trip is not looked at)");
             return;
@@ -2401,6 +2462,9 @@ private:
     std::vector<std::vector<Image>> extra;
     std::vector<Keep> keeps;
     std::vector<Image> keptImages;
+    /** The patches renamed in place and stored since the last look (a rename of the shown patch's row that is an
+        unsaved edit of it aside). */
+    std::vector<Image> renamedImages;
     /** The patches pasted since the last look that the pedal may keep unsaved. */
     std::vector<Image> pastedImages;
     /** The backup's patches, from a restore begun since the last look. */
@@ -2466,6 +2530,9 @@ private:
     bool unpluggedSinceQuestionMissed = false;
     Image patchFileImage;
     juce::StringArray failures;
+    /** The player's foot for a second press on the heels of a load or a press (made before the pedal goes). */
+    std::unique_ptr<kz::emu::SecondPress> secondPress;
+    int secondPressesNoted = 0;
     std::mutex keptByPedalLock;
     std::vector<std::pair<int, Image>> keptByPedal;
 

@@ -66,8 +66,13 @@ enum class Kind
                       // plugged in again, next loads its edit buffer or selects a patch
     restoreBackup,    // the user restores the walk's backup (the program asks first); the actions after it land while
                       // it runs, the user's in the window only where its progress window lets them
-    awayAndBack       // the player steps on the pedal to cell a (the next one when the pedal is on a) and back to the
+    awayAndBack,      // the player steps on the pedal to cell a (the next one when the pedal is on a) and back to the
                       // patch it was on, each step once the program has heard of the one before
+    pressAgain,       // the player presses the footswitch of cell a |b| milliseconds after the pedal next takes a load,
+                      // a selection or a read of a patch from the program, or (b >= 0) after the player's next
+                      // footswitch if that comes first
+    missedAtOpening   // as the program next opens the pedal, it misses the a-th question of which patch it is on (0:
+                      // none) and, with b 1, the opening's selection of a patch
 };
 
 /** The name of each kind in sequence texts, in the order of the enumeration. */
@@ -80,7 +85,7 @@ inline const std::vector<std::string>& kindNames()
         "footswitch", "pedal-knob",  "refuse-store", "silent-store",    "unplug",         "plug-in",      "refuse-all",
         "mute",       "refuse-load", "silent-load",  "pedal-store", "silent-select",  "late-ack",
         "press-after-answer", "press-after-load", "expect-open", "silent-question", "lost-store-answer",
-        "press-after-reopen", "restore", "away-and-back"
+        "press-after-reopen", "restore", "away-and-back", "press-again", "missed-at-opening"
     };
     return names;
 }
@@ -226,12 +231,13 @@ private:
     actions with them. A plug-in's busy start is drawn after all of them, and after it a press timed to the
     program's load or selection and the check that a pedal plugged in again is opened; after those a missed question
     of where the pedal is, a lost answer to a store, a press timed to the program's writes after a reopen and a
-    restore of the walk's backup, and last the player stepping away and back. */
+    restore of the walk's backup, the player stepping away and back, a second press on the heels of a load or of a
+    press, and last the questions and the selection a pedal misses as it is opened again. */
 inline const std::vector<int>& kindWeights()
 {
     static const std::vector<int> weights{ 12, 3, 3, 3, 3, 3, 10, 5, 5, 6, 3, 3, 6, 4, 3, 3, 14, 0,
                                            0,  3, 6, 8, 4, 3, 1, 2, 3,  0, 2, 2, 2, 0, 0, 0, 0, 0,
-                                           0,  0, 0, 0, 0 };
+                                           0,  0, 0, 0, 0, 0, 0 };
     return weights;
 }
 
@@ -285,6 +291,21 @@ inline Action drawAction (Draw& draw, Kind kind)
         break;
     case Kind::pedalKnob:
         action.a = draw.between (0, 40);
+        break;
+    case Kind::pressAgain:
+        // A few milliseconds: the load, the read or the report of the press before is still on its way, or just
+        // taken.
+        action.a = draw.between (0, cellsWalked - 1);
+        action.b = draw.between (0, 20) * (draw.chance (50) ? 1 : -1);
+        break;
+    case Kind::missedAtOpening:
+        // The first question, or the one asked after the opening's selection; the selection; or a question and the
+        // selection.
+        do
+        {
+            action.a = draw.between (0, 2);
+            action.b = draw.between (0, 1);
+        } while (action.a == 0 && action.b == 0);
         break;
     case Kind::mute:
         // A short silence mostly, which the program may live through; now and then one that lasts.
@@ -591,6 +612,65 @@ inline Sequence drawSequence (std::uint64_t seed, int length)
         if (! asking.empty() && draw.chance (50))
             at = asking[(size_t)draw.between (0, (int)asking.size() - 1)] + 1;
         sequence.actions.insert (sequence.actions.begin() + (long)at, steps);
+    }
+
+    // Now and then the player presses a footswitch again on the heels of something else. Half the time armed right
+    // before a press of the player's: the second press comes a few milliseconds after the first, as the program hears
+    // of it, or (half of those) a few milliseconds after the program's read of the patch pressed (or of the patch
+    // left). Else right before an action that makes the program select or load a patch (a click, Prev or Next, a
+    // knob, Revert), or anywhere, for whatever the program next loads, selects or reads.
+    if (draw.chance (35))
+        for (int presses = draw.between (1, 2); presses > 0; --presses)
+        {
+            auto again = drawAction (draw, Kind::pressAgain);
+            const auto pressed = positionsOf ({ Kind::footswitch });
+            const auto loading = positionsOf ({ Kind::clickRow, Kind::prev, Kind::next, Kind::knob, Kind::revert });
+            size_t at = (size_t)draw.between (0, (int)sequence.actions.size());
+            if (! pressed.empty() && draw.chance (50))
+            {
+                at = pressed[(size_t)draw.between (0, (int)pressed.size() - 1)];
+                again.waitMs = 0;
+            }
+            else if (! loading.empty() && draw.chance (50))
+            {
+                at = loading[(size_t)draw.between (0, (int)loading.size() - 1)];
+                again.waitMs = 0;
+            }
+            sequence.actions.insert (sequence.actions.begin() + (long)at, again);
+        }
+
+    // Now and then a pedal plugged in again misses a question of which patch it is on, or the selection the program
+    // sends it as it opens it, or both: armed with the cable still out, right before a plug-in that follows a pulled
+    // cable (or a pedal fallen silent for good). A sequence with no such plug-in now and then gets one of its own: the
+    // cable pulled somewhere, the misses armed and the pedal plugged in again, busy as it starts half the time, and
+    // half the time the player chooses a patch on it at once, so that the program finds it on another patch than the
+    // one it had open.
+    if (const auto at = reopenings(); ! at.empty())
+    {
+        size_t inserted = 0;
+        for (auto plugIn : at)
+            if (draw.chance (50))
+            {
+                auto missed = drawAction (draw, Kind::missedAtOpening);
+                missed.waitMs = 0;
+                sequence.actions.insert (sequence.actions.begin() + (long)(plugIn + inserted), missed);
+                ++inserted;
+            }
+    }
+    else if (draw.chance (25))
+    {
+        auto missed = drawAction (draw, Kind::missedAtOpening);
+        missed.waitMs = 0;
+        auto plugIn = drawAction (draw, Kind::plugIn);
+        plugIn.a = draw.chance (50) ? draw.between (1100, 3000) : 0;
+        std::vector<Action> steps{ drawAction (draw, Kind::unplug), missed, plugIn };
+        if (draw.chance (50))
+        {
+            steps.back().waitMs = 0;
+            steps.push_back (drawAction (draw, Kind::footswitch));
+        }
+        const auto where = draw.between (0, (int)sequence.actions.size());
+        sequence.actions.insert (sequence.actions.begin() + where, steps.begin(), steps.end());
     }
 
     return sequence;

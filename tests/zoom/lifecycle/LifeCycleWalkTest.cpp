@@ -256,18 +256,69 @@ TEST (LifeCycleSequence, ManySeedsDrawEveryActionAndEveryPedal)
     // A pedal that refuses every store (drawn rarely), one that misses a selection, a late acknowledgement, a press
     // timed to an answer and the check that a pedal plugged in again is opened are drawn after a seed's other actions,
     // and so are a missed question, a lost answer to a store, a press timed to a reopen, a restore and the player
-    // stepping away and back: the few seeds may draw none of them; the table of found sequences walks them on every
-    // run.
+    // stepping away and back, a second press on the heels of a load or a press and what a pedal misses as it is opened
+    // again: the few seeds may draw none of them; the table of found sequences walks them on every run.
     for (auto& name : kindNames())
         if (name != nameOf (Kind::refuseAll) && name != nameOf (Kind::silentSelect) &&
             name != nameOf (Kind::lateAck) && name != nameOf (Kind::pressAfterAnswer) &&
             name != nameOf (Kind::expectOpen) && name != nameOf (Kind::silentQuestion) &&
             name != nameOf (Kind::lostStoreAnswer) && name != nameOf (Kind::pressAfterReopen) &&
-            name != nameOf (Kind::restoreBackup) && name != nameOf (Kind::awayAndBack))
+            name != nameOf (Kind::restoreBackup) && name != nameOf (Kind::awayAndBack) &&
+            name != nameOf (Kind::pressAgain) && name != nameOf (Kind::missedAtOpening))
         {
             EXPECT_GT (fixed.drawn[name], 0) << name << " in the fixed seeds";
         }
     EXPECT_TRUE (slow && keeping && b1on && g3n) << fixed.print();
+}
+
+TEST (LifeCycleSequence, SecondPressesAndMissesAtOpeningComeWhereTheyMeetWhatTheyAreFor)
+{
+    // What each missed-at-opening meets: a plug-in at once after it, of a pedal whose cable was pulled (or that fell
+    // silent for good) since the last plug-in; it misses a question, the selection or both.
+    int missesAtOpening = 0, selectionsMissed = 0, secondQuestionsMissed = 0;
+    int pressesAfterAPress = 0, pressesAfterTheReadOfAPress = 0, pressesBeforeALoad = 0;
+    for (std::uint64_t seed = 1; seed <= 400; ++seed)
+    {
+        const auto sequence = drawSequence (seed, sequenceLength);
+        const auto& actions = sequence.actions;
+        bool pulled = false;
+        for (size_t at = 0; at < actions.size(); ++at)
+        {
+            const auto& action = actions[at];
+            if (action.kind == Kind::unplug || (action.kind == Kind::mute && action.b == 0))
+                pulled = true;
+            else if (action.kind == Kind::plugIn)
+                pulled = false;
+            const auto next = at + 1 < actions.size() ? actions[at + 1].kind : Kind::settle;
+
+            if (action.kind == Kind::missedAtOpening)
+            {
+                ++missesAtOpening;
+                EXPECT_TRUE (pulled && next == Kind::plugIn) << seed << ": " << toText (sequence);
+                EXPECT_TRUE (action.a >= 0 && action.a <= 2 && action.b >= 0 && action.b <= 1 &&
+                             (action.a != 0 || action.b != 0))
+                    << seed << ": " << toText (sequence);
+                EXPECT_EQ (action.waitMs, 0) << seed;
+                selectionsMissed += action.b;
+                secondQuestionsMissed += action.a == 2 ? 1 : 0;
+            }
+            if (action.kind == Kind::pressAgain)
+            {
+                EXPECT_TRUE (action.a >= 0 && action.a < cellsWalked && action.b >= -20 && action.b <= 20)
+                    << seed << ": " << toText (sequence);
+                const bool beforeAPress = next == Kind::footswitch && action.waitMs == 0;
+                pressesAfterAPress += beforeAPress && action.b >= 0 ? 1 : 0;
+                pressesAfterTheReadOfAPress += beforeAPress && action.b < 0 ? 1 : 0;
+                pressesBeforeALoad += (next == Kind::clickRow || next == Kind::next || next == Kind::prev) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT (missesAtOpening, 10);
+    EXPECT_GT (selectionsMissed, 0);
+    EXPECT_GT (secondQuestionsMissed, 0);
+    EXPECT_GT (pressesAfterAPress, 0);
+    EXPECT_GT (pressesAfterTheReadOfAPress, 0);
+    EXPECT_GT (pressesBeforeALoad, 0);
 }
 
 TEST (LifeCycleSequence, ShrinkingKeepsOnlyTheActionsTheFailureNeeds)
@@ -1943,6 +1994,14 @@ const FoundSequence foundSequences[] = {
     { "DiscardAtQuitWithItsLoadAndItsWriteBackMissedTellsBeforeTheEnd",
       "zg3n latency=0 store-on-leave=on: settle 0 0 +0; click 7 0 +389; knob 0 0 +506; rename 2 0 +562; "
       "close 0 0 +2; away-and-back 2 0 +591; silent-load 0 0 +0; silent-store 0 0 +0" },
+    // Soak seed 2768237669434388122, shrunk from 31 actions: on a G3n, row 3 renamed in place (stored), a patch file
+    // dropped on row 3 at once and the close button, answered "Discard changes". At quit cell 3 held the renamed
+    // patch, "a patch nobody kept": as the question came the pedal was on patch 3 with the renamed patch as stored in
+    // its edit buffer (the import not loaded yet), and the walk took that for an edit the user discarded. The walk's
+    // own: the patch a rename stored is no edit a discard gives up. Failed 3 of 3 runs before, passes 3 of 3 after.
+    { "DiscardAtQuitOfAFileDroppedOnARowJustRenamed",
+      "zg3n latency=0 store-on-leave=off: settle 0 0 +0; rename-row 3 1 +86; answer 2 0 +0; drop-file 3 0 +0; close 0 "
+      "0 +596; knob 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -1991,7 +2050,41 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // Sequences the walk found whose faults are not mended yet: they still fail, so they stay out of the suite's
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
-const std::vector<FoundSequence> openSequences{};
+const std::vector<FoundSequence> openSequences{
+    // A G3n plugged in again busy for 3 s, the player stepping to patch 6 meanwhile; as the program opens it, the pedal
+    // answers the first question of where it is (6), misses the selection of patch 0 the opening sends, and misses the
+    // question asked after that selection too. Nothing asks again: the program shows patch 0 for good while the pedal
+    // plays patch 6 (still busy 15 s later), and an edit of the patch shown would be loaded into patch 6's edit
+    // buffer. Fails 3 of 3 replays.
+    { "OpeningSelectionAndTheQuestionAfterItMissedOnAPedalFoundOnAnotherPatch",
+      "zg3n latency=0 store-on-leave=on: unplug 0 0 +0; missed-at-opening 2 1 +0; plug-in 3000 0 +0; footswitch 6 0 "
+      "+0; settle 0 0 +0" },
+    // Soak seed 6832005694866526979, shrunk from 29 actions; fails 3 of 3 replays. On a B1on set to acknowledge a load
+    // late and to leave a store unanswered (and to miss a question of where it is), the user restores the walk's
+    // backup: the restore stops, telling that the pedal did not confirm the patch written to A0 and that its changes
+    // may be missing. At the settle the program's copy of cell 0 still differs from what the pedal's memory holds:
+    // nothing reads the cell back after the unconfirmed write. Not looked into yet: whether the program should read
+    // it back (or show it as the pedal holds it) or the walk should excuse a cell a box named so, as it does after a
+    // move.
+    { "RestoreStoppedByAnUnconfirmedWriteOfA0LeavesTheCopyOfCell0Behind",
+      "B1on latency=0 store-on-leave=off: drag 3 0 +0; mute 3 0 +0; late-ack 0 0 +371; refuse-store 0 0 +247; "
+      "drag-off 2 0 +0; click 2 0 +114; pedal-knob 38 0 +0; mute 0 1 +63; answer 2 0 +196; silent-question 0 0 +0; "
+      "apply 0 0 +592; revert 0 0 +557; knob 1 1 +209; restore 0 0 +4352; next 0 0 +186; plug-in 0 0 +0; settle 0 0 "
+      "+287" },
+    // Soak seed 2630380003469592686, shrunk from 30 actions; fails 3 of 3 replays (a second press on the heels of a
+    // load among them: without it, 2 of 2 pass). On a slow B1on (219 ms) that keeps its edit buffer on leaving: row 1
+    // dragged onto row 0, a patch file dropped on row 6 twice, a paste, a late acknowledgement, row 4 renamed in
+    // place, SIGTERM. At quit a cell holds a patch of 134 bytes nobody kept; the pedal had kept in cell 4 a patch
+    // that is none of the cell's own. A shrink to "drag 1 0 +69; drop-file 6 0 +202; paste 0 0 +0; late-ack 0 0
+    // +456; rename-row 4 3 +465; answer 3 0 +0; sigterm 0 0 +158" failed once, then passed 3 of 3: timing decides.
+    // Not looked into yet.
+    { "AMoveAFileTwiceAndARenameOnASlowB1onLeaveAPatchNobodyKept",
+      "B1on latency=219 store-on-leave=on: answer 2 0 +446; click 0 0 +0; drag 1 0 +69; drop-file 6 0 +202; "
+      "silent-select 0 0 +0; press-after-answer 0 0 +0; away-and-back 0 0 +0; press-again 8 -17 +317; drop-file 6 0 "
+      "+459; click 6 0 +101; paste 0 0 +0; late-ack 0 0 +456; pedal-knob 10 0 +210; prev 0 0 +453; rename-row 4 3 "
+      "+465; click 8 0 +365; apply 0 0 +453; next 0 0 +61; rename 0 0 +334; refuse-load 0 0 +0; answer 3 0 +0; "
+      "sigterm 0 0 +158; knob 3 0 +0" },
+};
 
 INSTANTIATE_TEST_SUITE_P (DISABLED_Open, LifeCycleFound, ::testing::ValuesIn (openSequences),
                           [] (const ::testing::TestParamInfo<FoundSequence>& info)
