@@ -2002,6 +2002,15 @@ const FoundSequence foundSequences[] = {
     { "DiscardAtQuitOfAFileDroppedOnARowJustRenamed",
       "zg3n latency=0 store-on-leave=off: settle 0 0 +0; rename-row 3 1 +86; answer 2 0 +0; drop-file 3 0 +0; close 0 "
       "0 +596; knob 0 0 +0" },
+    // A G3n plugged in again busy for 3 s, the player stepping to patch 6 meanwhile; as the program opens it, the pedal
+    // answers the first question of where it is (6), misses the selection of patch 0 the opening sends, and misses the
+    // question asked after that selection too. Nothing asks again: the program shows patch 0 for good while the pedal
+    // plays patch 6 (still busy 15 s later), and an edit of the patch shown would be loaded into patch 6's edit
+    // buffer. Failed 3 of 3 replays. Mended: the link check asks again where a pedal is that left that question
+    // unanswered, and no edit goes to it until it has told (3 of 3 pass).
+    { "OpeningSelectionAndTheQuestionAfterItMissedOnAPedalFoundOnAnotherPatch",
+      "zg3n latency=0 store-on-leave=on: unplug 0 0 +0; missed-at-opening 2 1 +0; plug-in 3000 0 +0; footswitch 6 0 "
+      "+0; settle 0 0 +0" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -2051,14 +2060,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // A G3n plugged in again busy for 3 s, the player stepping to patch 6 meanwhile; as the program opens it, the pedal
-    // answers the first question of where it is (6), misses the selection of patch 0 the opening sends, and misses the
-    // question asked after that selection too. Nothing asks again: the program shows patch 0 for good while the pedal
-    // plays patch 6 (still busy 15 s later), and an edit of the patch shown would be loaded into patch 6's edit
-    // buffer. Fails 3 of 3 replays.
-    { "OpeningSelectionAndTheQuestionAfterItMissedOnAPedalFoundOnAnotherPatch",
-      "zg3n latency=0 store-on-leave=on: unplug 0 0 +0; missed-at-opening 2 1 +0; plug-in 3000 0 +0; footswitch 6 0 "
-      "+0; settle 0 0 +0" },
     // Soak seed 6832005694866526979, shrunk from 29 actions; fails 3 of 3 replays. On a B1on set to acknowledge a load
     // late and to leave a store unanswered (and to miss a question of where it is), the user restores the walk's
     // backup: the restore stops, telling that the pedal did not confirm the patch written to A0 and that its changes
