@@ -173,3 +173,71 @@ TEST_F (AlertFixture, AnErrorBeforeQuitIsShownWhileTheQuitIsUnderWayAndWaitedFor
     EXPECT_TRUE (waitUntil ([] { return visibleMessages() == juce::StringArray ("Not saved"); }));
 }
 } // namespace
+
+namespace
+{
+/** A box already up as the error before a quit comes: one the presenter shows, or a question of its own. */
+struct BoxUpCase
+{
+    const char* name;
+    bool throughThePresenter;
+};
+
+void PrintTo (const BoxUpCase& c, std::ostream* os) { *os << c.name; }
+
+class ErrorBeforeQuitBehindABox : public AlertFixture, public ::testing::WithParamInterface<BoxUpCase>
+{
+};
+
+// Open (fails with the question of its own): the question is closed, and showErrorBeforeQuit sees no box up in the
+// gap before the presenter looks again (its 100 ms timer), so it returns with the error box still waiting: the program
+// ends without the user having read that the patch may still hold the discarded changes.
+TEST_P (ErrorBeforeQuitBehindABox, DISABLED_IsReadBeforeTheQuitGoesOn)
+{
+    std::unique_ptr<juce::AlertWindow> question;
+    if (GetParam().throughThePresenter)
+    {
+        app.showErrorMessage ("Earlier");
+        ASSERT_TRUE (waitUntil ([] { return visibleMessages() == juce::StringArray ("Earlier"); }));
+    }
+    else
+    {
+        question.reset (cmn::getDefaultTheme().createAlertWindow (
+            "Question", "Save?", "Yes", "No", {}, juce::MessageBoxIconType::QuestionIcon, 2, nullptr));
+        question->enterModalState (false);
+    }
+    cmn::QuitSignals::quitStarted();
+
+    // The user closes the box that is up, then reads and closes what comes after it.
+    struct Reader : juce::Timer
+    {
+        void timerCallback() override
+        {
+            auto* alert = visibleAlert();
+            if (alert == nullptr || ! alert->isCurrentlyModal())
+                return;
+            const auto text = visibleMessages();
+            seen.addArray (text);
+            if (question != nullptr && alert == question)
+                question->setVisible (false);
+            alert->exitModalState (1);
+        }
+        juce::AlertWindow* question = nullptr;
+        juce::StringArray seen;
+    } reader;
+    reader.question = question.get();
+    reader.startTimer (150);
+
+    cmn::showErrorBeforeQuit ("The patch may still hold the changes that were discarded.");
+    const auto seenBeforeReturn = reader.seen;
+    reader.stopTimer();
+
+    EXPECT_TRUE (seenBeforeReturn.contains ("The patch may still hold the changes that were discarded."))
+        << "read: " << seenBeforeReturn.joinIntoString (" | ");
+    cmn::QuitSignals::quitWasRefused();
+}
+
+INSTANTIATE_TEST_SUITE_P (AlertFixture, ErrorBeforeQuitBehindABox,
+                          ::testing::Values (BoxUpCase{ "PresentersBox", true }, BoxUpCase{ "OwnQuestion", false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace

@@ -802,6 +802,31 @@ namespace
         EXPECT_EQ (pedalImage (shown), deviceImage (shown));
     }
 
+    // Open: the pedal left every question after the opening unanswered and still plays patch 6 while the program
+    // shows another patch. The exchange of the patch shown with another cell loads, under its hold, the other patch
+    // into the edit buffer, which is patch 6's; a pedal that stores on leaving keeps it there as the exchange selects
+    // away, and patch 6 is overwritten with a patch the user never put there.
+    TEST_F (ZxnOpeningQuestionMissed, DISABLED_AnExchangeWhileThePlaceIsUnconfirmedLeavesThePedalsPatchAlone)
+    {
+        openOnAChangedPatchMissingTheSelectionAndTheQuestionAfterIt();
+        ASSERT_FALSE (HasFatalFailure());
+        protocol->replaceReplies (0x33, {}, 1000);
+        runTheLinkCheck();
+        runTheLinkCheck();
+        ASSERT_EQ (pedal->getCurrentCell(), chosen);
+        const auto shown = device->getCurrentCell();
+        ASSERT_NE (shown, chosen);
+        const int other = chosen == 3 ? 4 : 3;
+        ASSERT_NE (other, shown);
+
+        device->swapCurrentCellWith (other);
+        settle (500);
+
+        EXPECT_EQ (pedalImage (chosen), stored) << "patch 6 was overwritten by the exchange of " << shown << " and "
+                                                << other;
+        EXPECT_EQ (deviceImage (chosen), pedalImage (chosen));
+    }
+
     INSTANTIATE_TEST_SUITE_P (SteppedOn, ZxnEveryQuestionMissed, ::testing::Values (true, false),
                               [] (const ::testing::TestParamInfo<bool>& info)
                               { return info.param ? std::string ("OnThePedal") : std::string ("InTheProgram"); });
