@@ -50,6 +50,13 @@ namespace
             showNext();
         }
 
+        bool hasBoxBeforeQuit() const override
+        {
+            return (shown && shown->beforeQuit) ||
+                   std::any_of (waiting.begin(), waiting.end(),
+                                [] (const MessageBoxRequest& w) { return w.beforeQuit; });
+        }
+
     private:
         void timerCallback() override { showNext(); }
 
@@ -141,9 +148,11 @@ void showErrorBeforeQuit (const juce::String& text)
     request.beforeQuit = true;
     MessageBoxPresenter::get().present (request);
 
-    // The box is modal while it is up; a signal that makes the quit unattended takes it down.
+    // The box is modal while it is up; a signal that makes the quit unattended takes it down. Behind another box it
+    // waits its turn, and between that box's end and its own showing no box may be up for a moment.
+    auto& presenter = MessageBoxPresenter::get();
     auto* messages = juce::MessageManager::getInstance();
-    while (isAnyMessageBoxUp() && ! messages->hasStopMessageBeenSent())
+    while ((isAnyMessageBoxUp() || presenter.hasBoxBeforeQuit()) && ! messages->hasStopMessageBeenSent())
         messages->runDispatchLoopUntil (20);
 }
 

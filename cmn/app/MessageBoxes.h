@@ -37,6 +37,9 @@ class MessageBoxPresenter
 public:
     virtual ~MessageBoxPresenter() = default;
     virtual void present (const MessageBoxRequest& request) = 0;
+    /** True while a box that must be read before a quit ends waits to be shown or is on screen. A presenter that
+        shows nothing itself has none. */
+    virtual bool hasBoxBeforeQuit() const { return false; }
 
     /** The presenter in use (unless replaced, the theme's alert windows, shown one at a time: a box asked
         for while another box is up follows it). */

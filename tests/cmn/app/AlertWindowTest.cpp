@@ -189,10 +189,9 @@ class ErrorBeforeQuitBehindABox : public AlertFixture, public ::testing::WithPar
 {
 };
 
-// Open (fails with the question of its own): the question is closed, and showErrorBeforeQuit sees no box up in the
-// gap before the presenter looks again (its 100 ms timer), so it returns with the error box still waiting: the program
-// ends without the user having read that the patch may still hold the discarded changes.
-TEST_P (ErrorBeforeQuitBehindABox, DISABLED_IsReadBeforeTheQuitGoesOn)
+// With a question of its own up, closing it leaves no box up for a moment before the presenter looks again: the quit
+// must not take that gap for the end of the error box it has not shown yet.
+TEST_P (ErrorBeforeQuitBehindABox, IsReadBeforeTheQuitGoesOn)
 {
     std::unique_ptr<juce::AlertWindow> question;
     if (GetParam().throughThePresenter)
