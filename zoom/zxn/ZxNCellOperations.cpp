@@ -177,7 +177,7 @@ juce::String ZxNDevice::getCellLabel (int cell) const
 void ZxNDevice::swapCurrentCellWith (int cell)
 {
     const auto current = getCurrentCell();
-    if (cell != current)
+    if (cell != current && isPlaceKnownForAMove())
     {
         // A footswitch press while the exchange runs is not applied under the hold: as during a move, it is noted
         // until the hold has ended, and followed at the end.
@@ -905,6 +905,9 @@ void ZxNDevice::insertCellToCurrentCellPos (int cell)
         const juce::ScopedLock sl (moveErrorLock);
         lastMoveError.clear();
     }
+
+    if (! isPlaceKnownForAMove())
+        return;
 
     auto job = std::make_shared<MoveJob> (weak_from_this(), current, cell);
 

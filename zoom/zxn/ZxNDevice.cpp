@@ -824,6 +824,30 @@ bool ZxNDevice::askWhereThePedalIsAfterOpening()
     return true;
 }
 
+bool ZxNDevice::isPlaceKnownForAMove()
+{
+    if (! placeUnconfirmed.load())
+        return true;
+
+    // The pedal may play another patch than the one shown: the loads of an exchange would go into that patch's edit
+    // buffer, and a pedal that stores on leaving would keep them there. It is asked once more; a pedal that does not
+    // say, or says it is elsewhere (and is followed there), is not moved.
+    const auto shown = getCurrentCell();
+    const bool known = askWhereThePedalIsAfterOpening() && getCurrentCell() == shown;
+    if (! known)
+    {
+        const juce::String error ("The pedal has not said which patch it plays, so no patch was moved. Choose a patch "
+                                  "on the pedal or in the list, then try again.");
+        {
+            const juce::ScopedLock sl (moveErrorLock);
+            lastMoveError = error;
+        }
+        if (auto* services = cmn::AppServices::get())
+            services->showErrorMessage (error);
+    }
+    return known;
+}
+
 bool ZxNDevice::takeChangeFoundOnPedal (int& foundOn)
 {
     const auto cell = askCurrentCell();

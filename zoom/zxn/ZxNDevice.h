@@ -557,6 +557,10 @@ private:
     /** Asks a pedal found on another patch as it was opened where it is after the opening's selection, and follows
         it there when it stayed; false when it did not answer (message thread). */
     bool askWhereThePedalIsAfterOpening();
+    /** True when the pedal is known to play the patch shown, as a move or an exchange needs; a pedal that has not
+        told where it is since it was opened is asked once more, and when it still does not say, or is elsewhere, the
+        user is told that nothing was moved (message thread). */
+    bool isPlaceKnownForAMove();
     /** Notes the image a cell of the pedal's memory holds, as read from it or written into it. */
     void noteStoredImage (int cell, const PlimRawPresetData& image);
     /** True when the program's copy of a cell differs from the image last noted as stored there; false while

@@ -802,12 +802,18 @@ namespace
         EXPECT_EQ (pedalImage (shown), deviceImage (shown));
     }
 
-    // Open: the pedal left every question after the opening unanswered and still plays patch 6 while the program
-    // shows another patch. The exchange of the patch shown with another cell loads, under its hold, the other patch
-    // into the edit buffer, which is patch 6's; a pedal that stores on leaving keeps it there as the exchange selects
-    // away, and patch 6 is overwritten with a patch the user never put there.
-    TEST_F (ZxnOpeningQuestionMissed, DISABLED_AnExchangeWhileThePlaceIsUnconfirmedLeavesThePedalsPatchAlone)
+    // The pedal left every question after the opening unanswered and still plays patch 6 while the program shows
+    // another patch. An exchange of the patch shown with another cell (or a move of it) loads, under its hold, patches
+    // into the edit buffer, which is patch 6's: a pedal that stores on leaving would keep one there as the pedal is
+    // taken away, overwriting patch 6 with a patch the user never put there. Nothing is moved; the user is told why.
+    class ZxnMovedWhileThePlaceIsUnconfirmed : public ZxnOpeningQuestionMissed,
+                                               public ::testing::WithParamInterface<bool>
     {
+    };
+
+    TEST_P (ZxnMovedWhileThePlaceIsUnconfirmed, LeavesThePedalsPatchAlone)
+    {
+        const bool exchange = GetParam();
         openOnAChangedPatchMissingTheSelectionAndTheQuestionAfterIt();
         ASSERT_FALSE (HasFatalFailure());
         protocol->replaceReplies (0x33, {}, 1000);
@@ -818,14 +824,30 @@ namespace
         ASSERT_NE (shown, chosen);
         const int other = chosen == 3 ? 4 : 3;
         ASSERT_NE (other, shown);
+        const auto shownImage = pedalImage (shown), otherImage = pedalImage (other);
 
-        device->swapCurrentCellWith (other);
+        const auto runs = runner->runs.size();
+        if (exchange)
+            device->swapCurrentCellWith (other);
+        else
+            device->insertCellToCurrentCellPos (other);
+        if (runner->runs.size() > runs)
+        {
+            ASSERT_TRUE (kz::test::waitUntil ([this] { return runner->lastCompleted(); }, 30000));
+        }
         settle (500);
 
         EXPECT_EQ (pedalImage (chosen), stored) << "patch 6 was overwritten by the exchange of " << shown << " and "
                                                 << other;
         EXPECT_EQ (deviceImage (chosen), pedalImage (chosen));
+        EXPECT_EQ (pedalImage (shown), shownImage) << "nothing is moved while the pedal's patch is unknown";
+        EXPECT_EQ (pedalImage (other), otherImage);
+        EXPECT_TRUE (device->getLastMoveError().contains ("no patch was moved")) << device->getLastMoveError();
     }
+
+    INSTANTIATE_TEST_SUITE_P (ZxnOpeningQuestionMissed, ZxnMovedWhileThePlaceIsUnconfirmed, ::testing::Values (true, false),
+                              [] (const ::testing::TestParamInfo<bool>& info)
+                              { return info.param ? std::string ("Exchange") : std::string ("Move"); });
 
     INSTANTIATE_TEST_SUITE_P (SteppedOn, ZxnEveryQuestionMissed, ::testing::Values (true, false),
                               [] (const ::testing::TestParamInfo<bool>& info)
