@@ -455,6 +455,12 @@ void BaseZoomDevice::storeCurrentCell (bool)
 
 void BaseZoomDevice::storeFailed (const std::vector<int>& unconfirmed)
 {
+    // The shown patch is read back from the edit buffer, whose answer may be taken for an earlier poll's and dropped.
+    // A pedal that drops its edit buffer on leaving keeps the patch as its memory holds it: it is read again from
+    // there when the pedal leaves it.
+    if (const int current = getCurrentCell();
+        std::find (unconfirmed.begin(), unconfirmed.end(), current) != unconfirmed.end())
+        notePedalMayHaveEdited (current);
     readBackCells (unconfirmed);
     const auto error = "The pedal did not confirm that it kept the patch written to " + describeCells (unconfirmed) +
                        ": its changes may be missing from the pedal.";

@@ -1114,6 +1114,51 @@ TEST_F (ClassicUnansweredWrite, AStoreOfAnotherCellIsAFailedStoreToldAndReadBack
     EXPECT_EQ (boxes->shown.size(), 1);
 }
 
+// A write of the shown patch the B1on neither takes nor answers, by a store or by a backup restore, and the pedal
+// misses the read of its edit buffer that follows: the program's copy still holds the write. The pedal, which drops
+// its edit buffer on leaving, then goes to another patch: the copy of the patch left must come back to what the
+// pedal's memory holds.
+class ClassicShownReadBackMissed : public ClassicUnansweredWrite, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ClassicShownReadBackMissed, IsReadFromMemoryWhenThePedalLeaves)
+{
+    const bool restoring = GetParam();
+    {
+        open<zoom::ZoomB1on> (PlimModel::B1on);
+        pedal->setStoreEditBufferOnLeave (false);
+        makeCurrent (2);
+        const auto stored = bytesOf (pedal->getCellImage (2));
+
+        device->setRestoring (restoring);
+        device->setPresetName (2, "Unkept");
+        protocol->failNextStore();
+        pedal->ignoreNextCommand (0x29);
+        device->storeCurrentCell (true);
+        device->setRestoring (false);
+        ASSERT_TRUE (device->getLastStoreError().contains ("did not confirm")) << device->getLastStoreError();
+        ASSERT_TRUE (kz::test::waitUntil ([this] { return pedal->getIgnoredCommands (0x29) == 1; }, 2000));
+        ASSERT_NE (bytesOf (device->getCellData (2)), stored) << "the missed read was to leave the write in the copy";
+
+        device->selectCell (5, false);
+        ASSERT_TRUE (kz::test::waitUntil (
+            [this]
+            {
+                clock->advance (20);
+                device->timerCallback();
+                return device->getCurrentCell() == 5 && pedal->getCurrentCell() == 5 && ! device->isReadBackAwaited();
+            },
+            3000));
+        ASSERT_EQ (bytesOf (pedal->getCellImage (2)), stored);
+        expectCopiesAsThePedalHoldsThem();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicDevice, ClassicShownReadBackMissed, ::testing::Bool(),
+                          [] (const ::testing::TestParamInfo<bool>& info)
+                          { return std::string (info.param ? "duringARestore" : "byAStore"); });
+
 // The pedal leaves one question of where it is unanswered and answers the next: the check made before another row
 // is written still finds the pedal on it, the row is written, and nothing is told.
 TEST_F (ClassicUnansweredWrite, AStoreOfAnotherRowAfterAQuestionThePedalLeftUnanswered)

@@ -2011,6 +2011,18 @@ const FoundSequence foundSequences[] = {
     { "OpeningSelectionAndTheQuestionAfterItMissedOnAPedalFoundOnAnotherPatch",
       "zg3n latency=0 store-on-leave=on: unplug 0 0 +0; missed-at-opening 2 1 +0; plug-in 3000 0 +0; footswitch 6 0 "
       "+0; settle 0 0 +0" },
+    // Soak seed 6832005694866526979, shrunk from 29 actions; failed 3 of 3 replays. On a B1on set to acknowledge a load
+    // late and to leave a store unanswered (and to miss a question of where it is), the user restores the walk's
+    // backup: the restore stops, telling that the pedal did not confirm the patch written to A0 and that its changes
+    // may be missing. The read of the edit buffer that should have brought the copy of cell 0 back came as an answer
+    // to an older poll and was not taken; the pedal then left patch 0, dropping its edit buffer, and at the settle the
+    // program's copy of cell 0 still held the restored patch the pedal never kept. Mended: a shown patch whose store
+    // the pedal did not confirm is read again from the pedal's memory when the pedal leaves it (3 of 3 pass).
+    { "RestoreStoppedByAnUnconfirmedWriteOfA0LeavesTheCopyOfCell0Behind",
+      "B1on latency=0 store-on-leave=off: drag 3 0 +0; mute 3 0 +0; late-ack 0 0 +371; refuse-store 0 0 +247; "
+      "drag-off 2 0 +0; click 2 0 +114; pedal-knob 38 0 +0; mute 0 1 +63; answer 2 0 +196; silent-question 0 0 +0; "
+      "apply 0 0 +592; revert 0 0 +557; knob 1 1 +209; restore 0 0 +4352; next 0 0 +186; plug-in 0 0 +0; settle 0 0 "
+      "+287" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Walked, LifeCycleFound, ::testing::ValuesIn (foundSequences),
@@ -2060,18 +2072,6 @@ INSTANTIATE_TEST_SUITE_P (Stalled, LifeCycleSlowProgram, ::testing::ValuesIn (sl
 // runs and are replayed with --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Open*'. Kept as a vector so
 // that the table may be empty.
 const std::vector<FoundSequence> openSequences{
-    // Soak seed 6832005694866526979, shrunk from 29 actions; fails 3 of 3 replays. On a B1on set to acknowledge a load
-    // late and to leave a store unanswered (and to miss a question of where it is), the user restores the walk's
-    // backup: the restore stops, telling that the pedal did not confirm the patch written to A0 and that its changes
-    // may be missing. At the settle the program's copy of cell 0 still differs from what the pedal's memory holds:
-    // nothing reads the cell back after the unconfirmed write. Not looked into yet: whether the program should read
-    // it back (or show it as the pedal holds it) or the walk should excuse a cell a box named so, as it does after a
-    // move.
-    { "RestoreStoppedByAnUnconfirmedWriteOfA0LeavesTheCopyOfCell0Behind",
-      "B1on latency=0 store-on-leave=off: drag 3 0 +0; mute 3 0 +0; late-ack 0 0 +371; refuse-store 0 0 +247; "
-      "drag-off 2 0 +0; click 2 0 +114; pedal-knob 38 0 +0; mute 0 1 +63; answer 2 0 +196; silent-question 0 0 +0; "
-      "apply 0 0 +592; revert 0 0 +557; knob 1 1 +209; restore 0 0 +4352; next 0 0 +186; plug-in 0 0 +0; settle 0 0 "
-      "+287" },
     // Soak seed 2630380003469592686, shrunk from 30 actions; fails 3 of 3 replays (a second press on the heels of a
     // load among them: without it, 2 of 2 pass). On a slow B1on (219 ms) that keeps its edit buffer on leaving: row 1
     // dragged onto row 0, a patch file dropped on row 6 twice, a paste, a late acknowledgement, row 4 renamed in
