@@ -1036,9 +1036,11 @@ void PlimEditorManager::revertChanges()
     {
         const auto named =
             "\"" + device->getPresetName (restoredCell).trim() + "\" (" + device->getCellLabel (restoredCell) + ")";
-        revertFailure = "The pedal did not confirm that it took patch " + named +
+        // Only a write-back the pedal left unanswered may have left the changes there: a refused one changed nothing.
+        if (device->getUnansweredStore().cell >= 0 || error.contains ("did not confirm"))
+            revertFailure = "The pedal did not confirm that it took patch " + named +
                         " back as stored: the patch may still hold the changes that were discarded.";
-        if (error != revertFailure)
+        if (revertFailure.isNotEmpty() && error != revertFailure)
             revertFailure << "\n\n" << error;
     }
 
